@@ -1,0 +1,2 @@
+// Courier, the relay service inside the application bundle.
+int main() { return 0; }

@@ -1,0 +1,48 @@
+#pragma once
+// Work queues in the shape the application expects: one main queue, one default global queue
+// backed by a pool sized to the cores, and labelled serial queues, each on a thread named after
+// its label. A queue object is a handle: copies refer to the same queue.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+class DispatchGroup;
+
+class DispatchQueue {
+public:
+    using Work = std::function<void()>;
+    using Duration = std::chrono::steady_clock::duration;
+
+    // A new serial queue. Its thread carries the label (cut to what the kernel keeps) and lives
+    // while handles to the queue exist or work is still pending.
+    explicit DispatchQueue(std::string label);
+
+    static DispatchQueue main();
+    static DispatchQueue global();
+
+    void async(Work work) const;
+    void async(const DispatchGroup& group, Work work) const;
+    // Runs the work on the queue and waits for it. Called on the queue's own thread, the work runs
+    // at once instead of deadlocking.
+    void sync(Work work) const;
+    void asyncAfter(Duration delay, Work work) const;
+    template <class Rep, class Period>
+    void asyncAfter(std::chrono::duration<Rep, Period> delay, Work work) const {
+        asyncAfter(std::chrono::duration_cast<Duration>(delay), std::move(work));
+    }
+
+    const std::string& label() const;
+    // True when the calling thread is the one this queue runs its work on (for the global queue:
+    // any of its pool threads).
+    bool isCurrent() const;
+
+    struct Impl;
+    explicit DispatchQueue(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    const std::shared_ptr<Impl>& impl() const { return impl_; }
+    bool operator==(const DispatchQueue& other) const { return impl_ == other.impl_; }
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
