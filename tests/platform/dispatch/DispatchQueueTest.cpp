@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -109,21 +110,25 @@ TEST(DispatchQueueTest, SerialQueueKeepsEachProducersOrderAndNeverOverlaps) {
 }
 
 TEST(DispatchQueueTest, GlobalQueueRunsWorkConcurrently) {
-    // Each work waits for the other: this finishes only when both run at the same time.
-    std::mutex mutex;
-    std::condition_variable cv;
-    int arrived = 0;
-    std::atomic<int> met{0};
-    auto rendezvous = [&] {
-        std::unique_lock lock(mutex);
-        ++arrived;
-        cv.notify_all();
-        if (cv.wait_for(lock, 20s, [&] { return arrived == 2; })) ++met;
+    // Each work waits for the other: this finishes only when both run at the same time. The
+    // state is shared so the work may finish after the test has seen the result.
+    struct Rendezvous {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int arrived = 0;
+        std::atomic<int> met{0};
+    };
+    auto state = std::make_shared<Rendezvous>();
+    auto rendezvous = [state] {
+        std::unique_lock lock(state->mutex);
+        ++state->arrived;
+        state->cv.notify_all();
+        if (state->cv.wait_for(lock, 20s, [&] { return state->arrived == 2; })) ++state->met;
     };
     auto global = DispatchQueue::global();
     global.async(rendezvous);
     global.async(rendezvous);
-    ASSERT_TRUE(waitFor([&] { return met == 2; }));
+    ASSERT_TRUE(waitFor([&] { return state->met == 2; }));
 }
 
 TEST(DispatchQueueTest, IsCurrentTellsTheQueuesOwnThreads) {

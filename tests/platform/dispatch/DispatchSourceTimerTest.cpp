@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -38,6 +39,7 @@ TEST(DispatchSourceTimerTest, StartsSuspendedThenFiresRepeatedlyOnItsQueue) {
     ASSERT_TRUE(drainUntil([&] { return fired >= 3; }));
     EXPECT_FALSE(offQueue);
     timer.cancel();
+    queue.sync([] {}); // a handler already running finishes before the counters go
 }
 
 TEST(DispatchSourceTimerTest, OneShotFiresOnceAndCanBeScheduledAgain) {
@@ -98,22 +100,25 @@ TEST(DispatchSourceTimerTest, CancelStopsFiringForGood) {
 }
 
 TEST(DispatchSourceTimerTest, CancelFromAnotherThreadLetsOnlyRunningHandlersFinish) {
+    struct Counts {
+        std::atomic<int> fired{0}, running{0};
+    };
+    auto counts = std::make_shared<Counts>(); // outlives a handler that is still finishing
     auto timer = DispatchSourceTimer::makeTimerSource(DispatchQueue::global());
-    std::atomic<int> fired{0}, running{0};
-    timer.setEventHandler([&] {
-        ++running;
-        ++fired;
+    timer.setEventHandler([counts] {
+        ++counts->running;
+        ++counts->fired;
         std::this_thread::sleep_for(1ms);
-        --running;
+        --counts->running;
     });
     timer.schedule(0ms, 1ms);
     timer.resume();
-    ASSERT_TRUE(drainUntil([&] { return fired >= 5; }));
+    ASSERT_TRUE(drainUntil([&] { return counts->fired >= 5; }));
     timer.cancel();
-    ASSERT_TRUE(drainUntil([&] { return running == 0; }));
-    const int atCancel = fired;
+    ASSERT_TRUE(drainUntil([&] { return counts->running == 0; }));
+    const int atCancel = counts->fired;
     idle();
-    EXPECT_EQ(fired, atCancel);
+    EXPECT_EQ(counts->fired, atCancel);
 }
 
 TEST(DispatchSourceTimerTest, CancelFromItsOwnHandler) {
@@ -166,16 +171,16 @@ TEST(DispatchSourceTimerTest, OneShotDueWhileSuspendedFiresOnResume) {
 }
 
 TEST(DispatchSourceTimerTest, TimerStopsWhenItsLastHandleGoes) {
-    std::atomic<int> fired{0};
+    auto fired = std::make_shared<std::atomic<int>>(0);
     {
         auto timer = DispatchSourceTimer::makeTimerSource(DispatchQueue::global());
-        timer.setEventHandler([&] { ++fired; });
+        timer.setEventHandler([fired] { ++*fired; });
         timer.schedule(0ms, 1ms);
         timer.resume();
-        ASSERT_TRUE(drainUntil([&] { return fired >= 2; }));
+        ASSERT_TRUE(drainUntil([&] { return *fired >= 2; }));
     }
     idle(); // a firing already handed to the queue may still run
-    const int atDrop = fired;
+    const int atDrop = *fired;
     idle();
-    EXPECT_EQ(fired, atDrop);
+    EXPECT_EQ(*fired, atDrop);
 }
