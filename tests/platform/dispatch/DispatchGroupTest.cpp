@@ -106,12 +106,14 @@ TEST(DispatchGroupTest, WaitTimesOutWhileEnteredAndReturnsOnceLeft) {
 TEST(DispatchGroupTest, LeaveWithoutEnterIsCaughtAndDoesNotBreakTheGroup) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     DispatchGroup group;
-    testing::internal::CaptureStderr();
-    // Debug builds stop here; release builds report it and keep the count at zero.
-    EXPECT_DEBUG_DEATH(group.leave(), "without a matching enter");
-    const std::string err = testing::internal::GetCapturedStderr();
 #ifdef NDEBUG
+    // Release builds report it and keep the count at zero.
+    testing::internal::CaptureStderr();
+    group.leave();
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("without a matching enter"), std::string::npos) << err;
+#else
+    EXPECT_DEATH(group.leave(), "without a matching enter");
 #endif
     EXPECT_TRUE(group.wait(0ms));
     group.enter();
