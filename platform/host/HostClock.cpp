@@ -20,6 +20,8 @@ HostClock::Fixed::Fixed(std::int64_t seconds) {
 }
 
 HostClock::Fixed::~Fixed() {
-    if (previous_) fixedSeconds.store(*previous_);
-    else fixed.store(false);
+    if (previous_)
+        fixedSeconds.store(*previous_);
+    else
+        fixed.store(false);
 }

@@ -9,7 +9,8 @@
 
 std::string HostFiles::at(const std::string& root, std::string_view hostPath) {
     std::string path = root;
-    while (!path.empty() && path.back() == '/') path.pop_back();
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
     path += hostPath;
     return path;
 }
@@ -39,8 +40,10 @@ std::optional<std::string> HostFiles::readPrefix(const std::string& path, std::s
 
 static std::string_view trimmed(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -76,7 +79,8 @@ std::optional<std::vector<int>> HostFiles::parseCPUList(std::string_view text) {
         auto first = parseInteger(item.substr(0, dash));
         auto last = dash == std::string_view::npos ? first : parseInteger(item.substr(dash + 1));
         if (!first || !last || *first < 0 || *last < *first || *last > 1 << 20) return std::nullopt;
-        for (auto cpu = *first; cpu <= *last; ++cpu) cpus.push_back(static_cast<int>(cpu));
+        for (auto cpu = *first; cpu <= *last; ++cpu)
+            cpus.push_back(static_cast<int>(cpu));
     }
     return cpus;
 }
@@ -87,7 +91,8 @@ std::optional<std::vector<std::int64_t>> HostFiles::numericEntries(const std::st
     std::vector<std::int64_t> entries;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name(entry->d_name);
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         if (auto value = parseInteger(name)) entries.push_back(*value);
     }

@@ -20,6 +20,10 @@ void HostRoot::set(std::string root) {
     rootPath() = std::move(root);
 }
 
-HostRoot::Scope::Scope(std::string root) : previous_(path()) { set(std::move(root)); }
+HostRoot::Scope::Scope(std::string root) : previous_(path()) {
+    set(std::move(root));
+}
 
-HostRoot::Scope::~Scope() { set(previous_); }
+HostRoot::Scope::~Scope() {
+    set(previous_);
+}

@@ -29,7 +29,9 @@ std::optional<std::int64_t> integer(const Entry& e, const char* name) {
     return HostFiles::readInteger(e.folder + name);
 }
 
-std::optional<std::string> line(const Entry& e, const char* name) { return HostFiles::readLine(e.folder + name); }
+std::optional<std::string> line(const Entry& e, const char* name) {
+    return HostFiles::readLine(e.folder + name);
+}
 
 // Capacities in mAh. Batteries report charge (µAh) or energy (µWh); energy becomes charge at the
 // design voltage, and a battery that reports neither gives its level in percent of 100.
@@ -49,7 +51,8 @@ Capacities capacities(const Entry& e) {
     if (!voltage || *voltage <= 0) voltage = integer(e, "voltage_now");
     if (auto now = integer(e, "energy_now"); now && voltage && *voltage > 0) {
         auto toCharge = [&](std::int64_t microwattHours) {
-            return static_cast<std::int64_t>(static_cast<double>(microwattHours) * 1000.0 / static_cast<double>(*voltage));
+            return static_cast<std::int64_t>(static_cast<double>(microwattHours) * 1000.0 /
+                                             static_cast<double>(*voltage));
         };
         c.now = toCharge(*now);
         if (auto full = integer(e, "energy_full")) c.full = toCharge(*full);

@@ -55,7 +55,8 @@ std::optional<LoadAverages> readLoadAverages(const std::string& root) {
     if (!(in >> loads.averages[0] >> loads.averages[1] >> loads.averages[2])) return std::nullopt;
     if (in >> running) {
         std::size_t slash = running.find('/');
-        if (slash != std::string::npos) loads.threads = HostFiles::parseInteger(running.substr(slash + 1)).value_or(0);
+        if (slash != std::string::npos)
+            loads.threads = HostFiles::parseInteger(running.substr(slash + 1)).value_or(0);
     }
     return loads;
 }
@@ -80,7 +81,8 @@ kern_return_t MachHost::cpuLoadInfo(const std::string& root, host_cpu_load_info&
         // already part of user and nice, and stolen time belongs to no state of this machine.
         std::uint64_t v[7] = {};
         int n = 0;
-        while (n < 7 && fields >> v[n]) ++n;
+        while (n < 7 && fields >> v[n])
+            ++n;
         if (n < 4) return KERN_FAILURE;
         info.cpu_ticks[CPU_STATE_USER] = v[0];
         info.cpu_ticks[CPU_STATE_NICE] = v[1];
@@ -102,7 +104,8 @@ kern_return_t MachHost::basicInfo(const std::string& root, host_basic_info& info
     std::set<std::pair<std::int64_t, std::int64_t>> cores;
     bool topologyKnown = true;
     for (int cpu : online) {
-        std::string topology = HostFiles::at(root, "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/");
+        std::string topology =
+            HostFiles::at(root, "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/");
         auto package = HostFiles::readInteger(topology + "physical_package_id");
         auto core = HostFiles::readInteger(topology + "core_id");
         if (!package || !core) {
@@ -143,7 +146,8 @@ int MachHost::loadAverage(const std::string& root, double averages[], int count)
     auto loads = readLoadAverages(root);
     if (!loads || count < 0) return -1;
     int filled = count < 3 ? count : 3;
-    for (int i = 0; i < filled; ++i) averages[i] = loads->averages[i];
+    for (int i = 0; i < filled; ++i)
+        averages[i] = loads->averages[i];
     return filled;
 }
 

@@ -15,13 +15,15 @@ kern_return_t MachTasks::processorSets(const std::string& root, std::vector<proc
     return KERN_SUCCESS;
 }
 
-kern_return_t MachTasks::processorSetPriv(const std::string&, processor_set_name_t name, processor_set_t& set) {
+kern_return_t MachTasks::processorSetPriv(const std::string&, processor_set_name_t name,
+                                          processor_set_t& set) {
     if (name != defaultSetName) return KERN_INVALID_ARGUMENT;
     set = defaultSet;
     return KERN_SUCCESS;
 }
 
-kern_return_t MachTasks::processorSetTasks(const std::string& root, processor_set_t set, std::vector<task_t>& tasks) {
+kern_return_t MachTasks::processorSetTasks(const std::string& root, processor_set_t set,
+                                           std::vector<task_t>& tasks) {
     if (set != defaultSet) return KERN_INVALID_ARGUMENT;
     auto pids = HostFiles::numericEntries(HostFiles::at(root, "/proc"));
     if (!pids) return KERN_FAILURE;

@@ -17,9 +17,11 @@ public:
     // host_processor_sets: KERN_FAILURE when proc/ cannot be read.
     static kern_return_t processorSets(const std::string& root, std::vector<processor_set_name_t>& sets);
     // host_processor_set_priv: the control port of a set named by processorSets().
-    static kern_return_t processorSetPriv(const std::string& root, processor_set_name_t name, processor_set_t& set);
+    static kern_return_t processorSetPriv(const std::string& root, processor_set_name_t name,
+                                          processor_set_t& set);
     // processor_set_tasks: the tasks of the set as the kernel lists them now.
-    static kern_return_t processorSetTasks(const std::string& root, processor_set_t set, std::vector<task_t>& tasks);
+    static kern_return_t processorSetTasks(const std::string& root, processor_set_t set,
+                                           std::vector<task_t>& tasks);
     // pid_for_task.
     static kern_return_t pidForTask(task_t task, int& pid);
 };

@@ -26,7 +26,8 @@ std::string unescapeOctal(std::string_view field) {
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
             octal(field[i + 3])) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
             i += 3;
             continue;
         }
@@ -61,7 +62,8 @@ std::optional<MountLine> parse(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> fields;
     std::string field;
-    while (in >> field) fields.push_back(field);
+    while (in >> field)
+        fields.push_back(field);
     auto dash = std::find(fields.begin(), fields.end(), "-");
     if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3 || dash - fields.begin() < 6)
         return std::nullopt;
@@ -74,7 +76,7 @@ std::optional<MountLine> parse(const std::string& line) {
 }
 
 bool isNetwork(const std::string& fileSystem) {
-    static const std::array<std::string_view, 10> kinds = {"nfs", "nfs4", "cifs", "smb3", "smbfs",
+    static const std::array<std::string_view, 10> kinds = {"nfs", "nfs4", "cifs",      "smb3",       "smbfs",
                                                            "afs", "ceph", "glusterfs", "fuse.sshfs", "davfs"};
     return std::find(kinds.begin(), kinds.end(), fileSystem) != kinds.end();
 }
@@ -149,15 +151,17 @@ std::optional<std::vector<MountedVolume>> MountedVolumes::list(const std::string
         auto mount = parse(line);
         if (!mount) continue;
         // A later mount on the same folder hides the earlier one.
-        std::erase_if(volumes, [&](const MountedVolume& v) { return v.mountPoint == mount->volume.mountPoint; });
+        std::erase_if(volumes,
+                      [&](const MountedVolume& v) { return v.mountPoint == mount->volume.mountPoint; });
         if (isVisible(*mount)) volumes.push_back(mount->volume);
     }
-    std::stable_partition(volumes.begin(), volumes.end(), [](const MountedVolume& v) { return v.mountPoint == "/"; });
+    std::stable_partition(volumes.begin(), volumes.end(),
+                          [](const MountedVolume& v) { return v.mountPoint == "/"; });
     return volumes;
 }
 
-std::optional<VolumeResourceValues> MountedVolumes::resourceValues(const std::string& root,
-                                                                   const std::string& mountPoint, int& error) {
+std::optional<VolumeResourceValues>
+MountedVolumes::resourceValues(const std::string& root, const std::string& mountPoint, int& error) {
     struct statvfs fs {};
     if (::statvfs(HostFiles::at(root, mountPoint).c_str(), &fs) != 0) {
         error = errno;
@@ -177,9 +181,12 @@ std::optional<VolumeResourceValues> MountedVolumes::resourceValues(const std::st
     }
     if (!values.name) {
         std::string folder = fs::path(mountPoint).filename().string();
-        if (!folder.empty()) values.name = folder;
-        else if (device) values.name = *device;
-        else values.name = mountPoint;
+        if (!folder.empty())
+            values.name = folder;
+        else if (device)
+            values.name = *device;
+        else
+            values.name = mountPoint;
     }
     error = 0;
     return values;

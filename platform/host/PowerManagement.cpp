@@ -12,7 +12,8 @@ IOReturn PowerManagement::copyCPUPowerStatus(const std::string& root, std::optio
     std::vector<int> online = MachHost::onlineCPUs(root);
     if (online.empty()) return kIOReturnNotFound;
     std::int64_t speedLimit = 100;
-    std::string cpufreq = HostFiles::at(root, "/sys/devices/system/cpu/cpu" + std::to_string(online.front()) + "/cpufreq/");
+    std::string cpufreq =
+        HostFiles::at(root, "/sys/devices/system/cpu/cpu" + std::to_string(online.front()) + "/cpufreq/");
     auto allowed = HostFiles::readInteger(cpufreq + "scaling_max_freq");
     auto highest = HostFiles::readInteger(cpufreq + "cpuinfo_max_freq");
     if (allowed && highest && *highest > 0 && *allowed >= 0)
@@ -44,8 +45,10 @@ IOReturn PowerManagement::thermalWarningLevel(const std::string& root, std::uint
             if (!type) break;
             auto limit = HostFiles::readInteger(prefix + "temp");
             if (!limit || *limit <= 0 || *temperature < *limit) continue;
-            if (*type == "critical") worst = std::max(worst, kIOPMThermalLevelCrisis);
-            else if (*type == "hot") worst = std::max(worst, kIOPMThermalLevelDanger);
+            if (*type == "critical")
+                worst = std::max(worst, kIOPMThermalLevelCrisis);
+            else if (*type == "hot")
+                worst = std::max(worst, kIOPMThermalLevelDanger);
         }
     }
     if (!published) return kIOReturnNotFound;

@@ -71,17 +71,22 @@ std::optional<timeval> bootTime(const std::string& root) {
 
 std::int8_t stateOf(char state) {
     switch (state) {
-    case 'R': return SRUN;
+    case 'R':
+        return SRUN;
     case 'S':
     case 'D':
     case 'I':
-    case 'W': return SSLEEP;
+    case 'W':
+        return SSLEEP;
     case 'T':
-    case 't': return SSTOP;
+    case 't':
+        return SSTOP;
     case 'Z':
     case 'X':
-    case 'x': return SZOMB;
-    default: return SIDL;
+    case 'x':
+        return SZOMB;
+    default:
+        return SIDL;
     }
 }
 
@@ -118,18 +123,29 @@ std::optional<kinfo_proc> processRecord(const std::string& root, std::int64_t pi
 // The CPU type of an executable, from the machine field of its ELF header.
 std::optional<cpu_type_t> cpuTypeOf(const std::string& root, std::int64_t pid) {
     auto header = HostFiles::readPrefix(HostFiles::at(root, "/proc/" + std::to_string(pid) + "/exe"), 20);
-    if (!header || header->size() < 20 || header->compare(0, 4, "\x7f" "ELF") != 0) return std::nullopt;
+    if (!header || header->size() < 20 ||
+        header->compare(0, 4,
+                        "\x7f"
+                        "ELF") != 0)
+        return std::nullopt;
     const auto* bytes = reinterpret_cast<const unsigned char*>(header->data());
     bool little = bytes[5] == 1;
     unsigned machine = little ? bytes[18] | bytes[19] << 8 : bytes[19] | bytes[18] << 8;
     switch (machine) {
-    case 3: return 7;                     // i386
-    case 62: return 7 | CPU_ARCH_ABI64;   // x86-64
-    case 40: return 12;                   // ARM
-    case 183: return 12 | CPU_ARCH_ABI64; // AArch64
-    case 20: return 18;                   // PowerPC
-    case 21: return 18 | CPU_ARCH_ABI64;  // PowerPC 64
-    default: return std::nullopt;
+    case 3:
+        return 7; // i386
+    case 62:
+        return 7 | CPU_ARCH_ABI64; // x86-64
+    case 40:
+        return 12; // ARM
+    case 183:
+        return 12 | CPU_ARCH_ABI64; // AArch64
+    case 20:
+        return 18; // PowerPC
+    case 21:
+        return 18 | CPU_ARCH_ABI64; // PowerPC 64
+    default:
+        return std::nullopt;
     }
 }
 
@@ -160,7 +176,8 @@ int Sysctl::byName(const std::string& root, const char* name, void* oldp, std::s
     return missing();
 }
 
-int Sysctl::byMib(const std::string& root, const int* name, unsigned namelen, void* oldp, std::size_t* oldlenp) {
+int Sysctl::byMib(const std::string& root, const int* name, unsigned namelen, void* oldp,
+                  std::size_t* oldlenp) {
     if (!name) return missing();
     if (namelen == 2 && name[0] == CTL_KERN && name[1] == KERN_BOOTTIME) {
         auto tv = bootTime(root);
@@ -201,7 +218,9 @@ int Sysctl::nameToMib(const char* name, int* mibp, std::size_t* sizep) {
 }
 
 int Sysctl::uname(const std::string& root, host_utsname& names) {
-    auto kernel = [&](const char* file) { return HostFiles::readLine(HostFiles::at(root, std::string("/proc/sys/kernel/") + file)); };
+    auto kernel = [&](const char* file) {
+        return HostFiles::readLine(HostFiles::at(root, std::string("/proc/sys/kernel/") + file));
+    };
     auto sysname = kernel("ostype");
     auto nodename = kernel("hostname");
     auto release = kernel("osrelease");

@@ -29,7 +29,9 @@ const char* meminfo(bool zswap) {
                    "PageTables:        16384 kB\n";
 }
 
-std::uint64_t pages(std::uint64_t kB) { return kB * 1024 / MachHost::pageSize(); }
+std::uint64_t pages(std::uint64_t kB) {
+    return kB * 1024 / MachHost::pageSize();
+}
 
 } // namespace
 

@@ -6,7 +6,8 @@
 
 TEST(MachTasksTest, OneSetHoldsTheProcessesInIdOrder) {
     HostFixture host;
-    for (const char* entry : {"/proc/300", "/proc/1", "/proc/22", "/proc/self", "/proc/sys"}) host.folder(entry);
+    for (const char* entry : {"/proc/300", "/proc/1", "/proc/22", "/proc/self", "/proc/sys"})
+        host.folder(entry);
     std::vector<processor_set_name_t> sets;
     ASSERT_EQ(MachTasks::processorSets(host.root(), sets), KERN_SUCCESS);
     ASSERT_EQ(sets.size(), 1u);

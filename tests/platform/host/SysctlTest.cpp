@@ -13,15 +13,18 @@ namespace {
 void process(const HostFixture& host, int pid, const std::string& comm, char state, int ppid, int pgrp,
              const std::string& uid) {
     std::string folder = "/proc/" + std::to_string(pid);
-    host.write(folder + "/stat", std::to_string(pid) + " (" + comm + ") " + state + " " + std::to_string(ppid) +
-                                     " " + std::to_string(pgrp) + " 0 0 -1 4194560 0 0 0 0\n");
-    host.write(folder + "/status", "Name:\t" + comm + "\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t1000\t" + uid +
-                                       "\t" + uid + "\t" + uid + "\nGid:\t1000\t1000\t1000\t1000\n");
+    host.write(folder + "/stat", std::to_string(pid) + " (" + comm + ") " + state + " " +
+                                     std::to_string(ppid) + " " + std::to_string(pgrp) +
+                                     " 0 0 -1 4194560 0 0 0 0\n");
+    host.write(folder + "/status", "Name:\t" + comm + "\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t1000\t" +
+                                       uid + "\t" + uid + "\t" + uid + "\nGid:\t1000\t1000\t1000\t1000\n");
 }
 
 std::string elfHeader(unsigned char elfClass, unsigned machine) {
     std::string header(64, '\0');
-    header.replace(0, 4, "\x7f" "ELF");
+    header.replace(0, 4,
+                   "\x7f"
+                   "ELF");
     header[4] = static_cast<char>(elfClass);
     header[5] = 1; // little-endian
     header[18] = static_cast<char>(machine & 0xff);
@@ -119,8 +122,8 @@ TEST(SysctlTest, ProcessStatesMapToTheKernelCodes) {
         char state;
         std::int8_t code;
     };
-    const Case cases[] = {{'R', SRUN}, {'S', SSLEEP}, {'D', SSLEEP}, {'I', SSLEEP},
-                          {'T', SSTOP}, {'t', SSTOP}, {'Z', SZOMB}, {'X', SZOMB}};
+    const Case cases[] = {{'R', SRUN},  {'S', SSLEEP}, {'D', SSLEEP}, {'I', SSLEEP},
+                          {'T', SSTOP}, {'t', SSTOP},  {'Z', SZOMB},  {'X', SZOMB}};
     HostFixture host;
     int pid = 100;
     for (const auto& c : cases) {
@@ -165,7 +168,8 @@ TEST(SysctlTest, CPUTypeComesFromTheExecutablesHeader) {
         mib[length] = pid;
         cpu_type_t type = 0;
         std::size_t size = sizeof type;
-        ASSERT_EQ(Sysctl::byMib(host.root(), mib, static_cast<unsigned>(length + 1), &type, &size), 0) << c.machine;
+        ASSERT_EQ(Sysctl::byMib(host.root(), mib, static_cast<unsigned>(length + 1), &type, &size), 0)
+            << c.machine;
         EXPECT_EQ(type, c.type) << c.machine;
         ++pid;
     }
