@@ -15,7 +15,7 @@ ModalResponse showDialog(const Alert& alert) {
     QMessageBox box(QApplication::activeWindow());
     box.setText(QString::fromStdString(alert.messageText));
     box.setInformativeText(QString::fromStdString(alert.informativeText));
-    box.setIcon(alert.alertStyle == AlertStyle::critical ? QMessageBox::Critical
+    box.setIcon(alert.alertStyle == AlertStyle::critical        ? QMessageBox::Critical
                 : alert.alertStyle == AlertStyle::informational ? QMessageBox::Information
                                                                 : QMessageBox::Warning);
     if (alert.icon && !alert.icon->isEmpty()) {
@@ -49,4 +49,6 @@ ModalResponse Alert::runModal() const {
     return showDialog(*this);
 }
 
-void Alert::setPresenter(Presenter p) { presenter() = std::move(p); }
+void Alert::setPresenter(Presenter p) {
+    presenter() = std::move(p);
+}

@@ -12,9 +12,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-Button::Button(QWidget* parent) : View(parent) { setFocusPolicy(Qt::TabFocus); }
+Button::Button(QWidget* parent) : View(parent) {
+    setFocusPolicy(Qt::TabFocus);
+}
 
-Button::Button(const Rect& frame, QWidget* parent) : View(frame, parent) { setFocusPolicy(Qt::TabFocus); }
+Button::Button(const Rect& frame, QWidget* parent) : View(frame, parent) {
+    setFocusPolicy(Qt::TabFocus);
+}
 
 Button* Button::checkbox(const std::string& title, QWidget* parent) {
     auto* b = new Button(parent);
@@ -63,9 +67,12 @@ void Button::setImage(std::optional<Image> image) {
 
 void Button::setState(std::int64_t state) {
     // As on the Mac: a box that may not show mixed shows on instead.
-    if (state == StateOff) state_ = StateOff;
-    else if (state < 0 && allowsMixedState_) state_ = StateMixed;
-    else state_ = StateOn;
+    if (state == StateOff)
+        state_ = StateOff;
+    else if (state < 0 && allowsMixedState_)
+        state_ = StateMixed;
+    else
+        state_ = StateOn;
     update();
 }
 
@@ -117,7 +124,7 @@ void Button::draw(const Rect&) {
     if (type_ == ButtonType::switchButton) {
         QStyleOptionButton option;
         option.initFrom(this);
-        option.state |= state_ == StateOn ? QStyle::State_On
+        option.state |= state_ == StateOn    ? QStyle::State_On
                         : state_ == StateOff ? QStyle::State_Off
                                              : QStyle::State_NoChange;
         if (pressed_) option.state |= QStyle::State_Sunken;
@@ -134,14 +141,16 @@ void Button::draw(const Rect&) {
         return;
     }
 
-    const bool hasBackground = layerIfAny() && layerIfAny()->backgroundColor &&
-                               layerIfAny()->backgroundColor->alpha > 0;
+    const bool hasBackground =
+        layerIfAny() && layerIfAny()->backgroundColor && layerIfAny()->backgroundColor->alpha > 0;
     if (bordered_ && !hasBackground) {
         QStyleOptionButton option;
         option.initFrom(this);
         option.rect = rect();
-        if (pressed_) option.state |= QStyle::State_Sunken;
-        else option.state |= QStyle::State_Raised;
+        if (pressed_)
+            option.state |= QStyle::State_Sunken;
+        else
+            option.state |= QStyle::State_Raised;
         style()->drawControl(QStyle::CE_PushButtonBevel, &option, painter, this);
     }
     if (pressed_) painter->fillRect(all, QColor(0, 0, 0, 40));
@@ -160,9 +169,14 @@ void Button::draw(const Rect&) {
     Qt::Alignment align = Qt::AlignVCenter | Qt::AlignHCenter;
     if (attributedTitle_ && attributedTitle_->paragraphStyle) {
         switch (attributedTitle_->paragraphStyle->alignment) {
-        case TextAlignment::left: align = Qt::AlignVCenter | Qt::AlignLeft; break;
-        case TextAlignment::right: align = Qt::AlignVCenter | Qt::AlignRight; break;
-        default: break;
+        case TextAlignment::left:
+            align = Qt::AlignVCenter | Qt::AlignLeft;
+            break;
+        case TextAlignment::right:
+            align = Qt::AlignVCenter | Qt::AlignRight;
+            break;
+        default:
+            break;
         }
     }
     painter->setFont(font);

@@ -17,8 +17,13 @@ enum class ButtonType { momentaryPushIn, switchButton };
 enum : std::int64_t { StateOff = 0, StateOn = 1, StateMixed = -1 };
 
 // The Mac's bezel style values, of which the interface uses a few.
-enum class BezelStyle : std::int64_t { rounded = 1, regularSquare = 2, shadowlessSquare = 6, texturedSquare = 8,
-                                        inline_ = 15 };
+enum class BezelStyle : std::int64_t {
+    rounded = 1,
+    regularSquare = 2,
+    shadowlessSquare = 6,
+    texturedSquare = 8,
+    inline_ = 15
+};
 
 class Button : public View {
 public:

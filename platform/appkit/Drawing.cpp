@@ -18,9 +18,15 @@ Drawing::Scope::~Scope() {
     currentFill = previousFill_;
 }
 
-QPainter* Drawing::current() { return currentPainter; }
-void Drawing::setFill(const Color& color) { currentFill = color; }
-Color Drawing::fill() { return currentFill; }
+QPainter* Drawing::current() {
+    return currentPainter;
+}
+void Drawing::setFill(const Color& color) {
+    currentFill = color;
+}
+Color Drawing::fill() {
+    return currentFill;
+}
 
 void Drawing::rectFill(const Rect& rect) {
     if (!currentPainter) return;

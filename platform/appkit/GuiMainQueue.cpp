@@ -9,8 +9,11 @@ void GuiMainQueue::bind() {
     MainQueue::bind([] {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
-        QMetaObject::invokeMethod(app, [] { MainQueue::runOne(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { MainQueue::runOne(); }, Qt::QueuedConnection);
     });
 }
 
-void GuiMainQueue::unbind() { MainQueue::unbind(); }
+void GuiMainQueue::unbind() {
+    MainQueue::unbind();
+}

@@ -53,7 +53,9 @@ std::optional<Image> Image::named(const std::string& name) {
     return image;
 }
 
-void Image::clearNamedCache() { namedCache().clear(); }
+void Image::clearNamedCache() {
+    namedCache().clear();
+}
 
 std::optional<Image> Image::contentsOfFile(const std::string& path) {
     auto impl = std::make_shared<Impl>();
@@ -87,9 +89,15 @@ Image Image::empty(Size size) {
     return Image(std::move(impl));
 }
 
-const std::string& Image::name() const { return impl_->name; }
-Size Image::size() const { return impl_->size; }
-bool Image::isEmpty() const { return !impl_->svg && impl_->bitmap.isNull(); }
+const std::string& Image::name() const {
+    return impl_->name;
+}
+Size Image::size() const {
+    return impl_->size;
+}
+bool Image::isEmpty() const {
+    return !impl_->svg && impl_->bitmap.isNull();
+}
 
 void Image::draw(QPainter& painter, const QRectF& target) const {
     if (isEmpty() || target.isEmpty() || impl_->size.width <= 0 || impl_->size.height <= 0) return;

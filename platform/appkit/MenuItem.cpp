@@ -2,7 +2,8 @@
 
 #include "platform/appkit/QtConversions.hpp"
 
-MenuItem::MenuItem(const std::string& title, QObject* parent) : QAction(QString::fromStdString(title), parent) {
+MenuItem::MenuItem(const std::string& title, QObject* parent)
+    : QAction(QString::fromStdString(title), parent) {
     QObject::connect(this, &QAction::triggered, this, [this] { performAction(); });
 }
 

@@ -9,8 +9,7 @@ class OutlineItem {
 public:
     OutlineItem() = default;
 
-    template <class T>
-    static OutlineItem of(std::shared_ptr<T> object) {
+    template <class T> static OutlineItem of(std::shared_ptr<T> object) {
         OutlineItem item;
         if (object) {
             item.type_ = &typeid(T);
@@ -19,8 +18,7 @@ public:
         return item;
     }
 
-    template <class T>
-    std::shared_ptr<T> as() const {
+    template <class T> std::shared_ptr<T> as() const {
         if (!type_ || *type_ != typeid(T)) return nullptr;
         return std::static_pointer_cast<T>(object_);
     }

@@ -8,17 +8,25 @@
 
 #include <cmath>
 
-OutlineItem OutlineViewDataSource::outlineViewObjectValueFor(OutlineView&, TableColumn*, const OutlineItem& byItem) {
+OutlineItem OutlineViewDataSource::outlineViewObjectValueFor(OutlineView&, TableColumn*,
+                                                             const OutlineItem& byItem) {
     return byItem;
 }
 
-TableCellView* OutlineViewDelegate::outlineView(OutlineView&, TableColumn*, const OutlineItem&) { return nullptr; }
+TableCellView* OutlineViewDelegate::outlineView(OutlineView&, TableColumn*, const OutlineItem&) {
+    return nullptr;
+}
 double OutlineViewDelegate::outlineViewHeightOfRowByItem(OutlineView& outlineView, const OutlineItem&) {
     return outlineView.rowHeight();
 }
-bool OutlineViewDelegate::outlineViewIsGroupItem(OutlineView&, const OutlineItem&) { return false; }
-bool OutlineViewDelegate::outlineViewShouldSelectItem(OutlineView&, const OutlineItem&) { return true; }
-std::unique_ptr<TableRowView> OutlineViewDelegate::outlineViewRowViewForItem(OutlineView&, const OutlineItem&) {
+bool OutlineViewDelegate::outlineViewIsGroupItem(OutlineView&, const OutlineItem&) {
+    return false;
+}
+bool OutlineViewDelegate::outlineViewShouldSelectItem(OutlineView&, const OutlineItem&) {
+    return true;
+}
+std::unique_ptr<TableRowView> OutlineViewDelegate::outlineViewRowViewForItem(OutlineView&,
+                                                                             const OutlineItem&) {
     return nullptr;
 }
 void OutlineViewDelegate::outlineViewSelectionDidChange(OutlineView&) {}
@@ -126,7 +134,8 @@ std::unique_ptr<TableRowView> OutlineView::loadRowView(std::int64_t row) {
 
 bool OutlineView::askShouldSelect(std::int64_t row) {
     if (row < 0 || row >= std::int64_t(nodes_.size())) return false;
-    return !outlineDelegate_ || outlineDelegate_->outlineViewShouldSelectItem(*this, nodes_[std::size_t(row)].item);
+    return !outlineDelegate_ ||
+           outlineDelegate_->outlineViewShouldSelectItem(*this, nodes_[std::size_t(row)].item);
 }
 
 void OutlineView::notifySelectionChanged() {
@@ -136,7 +145,8 @@ void OutlineView::notifySelectionChanged() {
 bool OutlineView::nodeExpandable(std::size_t row) {
     Node& node = nodes_[row];
     if (node.expandable < 0)
-        node.expandable = outlineDataSource_ && outlineDataSource_->outlineViewIsItemExpandable(*this, node.item) ? 1 : 0;
+        node.expandable =
+            outlineDataSource_ && outlineDataSource_->outlineViewIsItemExpandable(*this, node.item) ? 1 : 0;
     return node.expandable == 1;
 }
 
@@ -146,7 +156,8 @@ void OutlineView::rowDidAppear(std::int64_t row, TableRowView& rowView) {
     const Node& node = nodes_[std::size_t(row)];
     OutlineItem item = node.item;
     auto* triangle = new DisclosureTriangle(&rowView, isItemExpanded(item), [this, item] { toggle(item); });
-    triangle->setGeometry(int(std::lround(node.level * indentation_)), 0, int(disclosureWidth), rowView.height());
+    triangle->setGeometry(int(std::lround(node.level * indentation_)), 0, int(disclosureWidth),
+                          rowView.height());
     triangle->show();
 }
 
@@ -165,7 +176,8 @@ std::int64_t OutlineView::row(const OutlineItem& forItem) const {
     if (!rowMapValid_) {
         rowOfItem_.clear();
         rowOfItem_.reserve(nodes_.size());
-        for (std::size_t i = 0; i < nodes_.size(); ++i) rowOfItem_.emplace(nodes_[i].item.identity(), std::int64_t(i));
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            rowOfItem_.emplace(nodes_[i].item.identity(), std::int64_t(i));
         rowMapValid_ = true;
     }
     auto it = rowOfItem_.find(forItem.identity());
@@ -177,7 +189,9 @@ std::int64_t OutlineView::level(std::int64_t forRow) const {
     return nodes_[std::size_t(forRow)].level;
 }
 
-std::int64_t OutlineView::levelForItem(const OutlineItem& item) const { return level(row(item)); }
+std::int64_t OutlineView::levelForItem(const OutlineItem& item) const {
+    return level(row(item));
+}
 
 OutlineItem OutlineView::parent(const OutlineItem& forItem) const {
     const std::int64_t r = row(forItem);
@@ -197,7 +211,8 @@ bool OutlineView::isItemExpanded(const OutlineItem& item) const {
 std::int64_t OutlineView::descendantCount(std::size_t row) const {
     const std::int64_t level = nodes_[row].level;
     std::size_t end = row + 1;
-    while (end < nodes_.size() && nodes_[end].level > level) ++end;
+    while (end < nodes_.size() && nodes_[end].level > level)
+        ++end;
     return std::int64_t(end - row - 1);
 }
 
@@ -221,7 +236,8 @@ void OutlineView::expandItem(const OutlineItem& item, bool expandChildren) {
             if (nodes_[std::size_t(r + i)].level == nodes_[std::size_t(r)].level + 1)
                 children.push_back(nodes_[std::size_t(r + i)].item);
         }
-        for (const auto& child : children) expandItem(child, true);
+        for (const auto& child : children)
+            expandItem(child, true);
     }
 }
 
@@ -230,7 +246,8 @@ void OutlineView::collapseItem(const OutlineItem& item, bool collapseChildren) {
     if (r < 0) return;
     const std::int64_t count = descendantCount(std::size_t(r));
     if (collapseChildren) {
-        for (std::int64_t i = 1; i <= count; ++i) expanded_.erase(nodes_[std::size_t(r + i)].item.identity());
+        for (std::int64_t i = 1; i <= count; ++i)
+            expanded_.erase(nodes_[std::size_t(r + i)].item.identity());
     }
     if (!isItemExpanded(item)) return;
     expanded_.erase(item.identity());
@@ -240,11 +257,15 @@ void OutlineView::collapseItem(const OutlineItem& item, bool collapseChildren) {
 }
 
 void OutlineView::toggle(const OutlineItem& item) {
-    if (isItemExpanded(item)) collapseItem(item);
-    else expandItem(item);
+    if (isItemExpanded(item))
+        collapseItem(item);
+    else
+        expandItem(item);
 }
 
-void OutlineView::reloadItem(const OutlineItem& item) { reloadItem(item, false); }
+void OutlineView::reloadItem(const OutlineItem& item) {
+    reloadItem(item, false);
+}
 
 void OutlineView::reloadItem(const OutlineItem& item, bool reloadChildren) {
     if (!item) {
@@ -266,8 +287,10 @@ void OutlineView::reloadItem(const OutlineItem& item, bool reloadChildren) {
     }
     const std::int64_t removed = descendantCount(std::size_t(r));
     std::vector<Node> children;
-    if (nodeExpandable(std::size_t(r))) appendChildren(item, node.level + 1, children);
-    else expanded_.erase(item.identity());
+    if (nodeExpandable(std::size_t(r)))
+        appendChildren(item, node.level + 1, children);
+    else
+        expanded_.erase(item.identity());
     const auto inserted = std::int64_t(children.size());
     nodes_.erase(nodes_.begin() + r + 1, nodes_.begin() + r + 1 + removed);
     nodes_.insert(nodes_.begin() + r + 1, std::make_move_iterator(children.begin()),

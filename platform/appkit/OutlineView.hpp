@@ -14,8 +14,10 @@ class OutlineViewDataSource {
 public:
     virtual ~OutlineViewDataSource() = default;
     // `item` is none for the root.
-    virtual std::int64_t outlineViewNumberOfChildrenOfItem(OutlineView& outlineView, const OutlineItem& item) = 0;
-    virtual OutlineItem outlineViewChild(OutlineView& outlineView, std::int64_t child, const OutlineItem& ofItem) = 0;
+    virtual std::int64_t outlineViewNumberOfChildrenOfItem(OutlineView& outlineView,
+                                                           const OutlineItem& item) = 0;
+    virtual OutlineItem outlineViewChild(OutlineView& outlineView, std::int64_t child,
+                                         const OutlineItem& ofItem) = 0;
     virtual bool outlineViewIsItemExpandable(OutlineView& outlineView, const OutlineItem& item) = 0;
     virtual OutlineItem outlineViewObjectValueFor(OutlineView& outlineView, TableColumn* objectValueFor,
                                                   const OutlineItem& byItem);
@@ -24,8 +26,10 @@ public:
 class OutlineViewDelegate {
 public:
     virtual ~OutlineViewDelegate() = default;
-    virtual TableCellView* outlineView(OutlineView& outlineView, TableColumn* viewFor, const OutlineItem& item);
-    virtual double outlineViewHeightOfRowByItem(OutlineView& outlineView, const OutlineItem& heightOfRowByItem);
+    virtual TableCellView* outlineView(OutlineView& outlineView, TableColumn* viewFor,
+                                       const OutlineItem& item);
+    virtual double outlineViewHeightOfRowByItem(OutlineView& outlineView,
+                                                const OutlineItem& heightOfRowByItem);
     virtual bool outlineViewIsGroupItem(OutlineView& outlineView, const OutlineItem& isGroupItem);
     // Asked only when a user selects a row.
     virtual bool outlineViewShouldSelectItem(OutlineView& outlineView, const OutlineItem& shouldSelectItem);

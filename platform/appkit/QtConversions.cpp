@@ -9,7 +9,9 @@
 
 namespace {
 
-double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+double clamp01(double v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+}
 
 struct StyleWord {
     const char* word;
@@ -19,18 +21,21 @@ struct StyleWord {
 
 // The style words of Mac font names after the "-".
 const StyleWord styleWords[] = {
-    {"Roman", QFont::Normal, false},     {"Regular", QFont::Normal, false},  {"Medium", QFont::Medium, false},
-    {"Light", QFont::Light, false},      {"Thin", QFont::Thin, false},       {"UltraLight", QFont::ExtraLight, false},
-    {"Semibold", QFont::DemiBold, false}, {"SemiBold", QFont::DemiBold, false}, {"Bold", QFont::Bold, false},
-    {"Heavy", QFont::ExtraBold, false},  {"Black", QFont::Black, false},     {"Italic", QFont::Normal, true},
-    {"Oblique", QFont::Normal, true},    {"BoldItalic", QFont::Bold, true},  {"LightItalic", QFont::Light, true},
+    {"Roman", QFont::Normal, false},      {"Regular", QFont::Normal, false},
+    {"Medium", QFont::Medium, false},     {"Light", QFont::Light, false},
+    {"Thin", QFont::Thin, false},         {"UltraLight", QFont::ExtraLight, false},
+    {"Semibold", QFont::DemiBold, false}, {"SemiBold", QFont::DemiBold, false},
+    {"Bold", QFont::Bold, false},         {"Heavy", QFont::ExtraBold, false},
+    {"Black", QFont::Black, false},       {"Italic", QFont::Normal, true},
+    {"Oblique", QFont::Normal, true},     {"BoldItalic", QFont::Bold, true},
+    {"LightItalic", QFont::Light, true},
 };
 
 } // namespace
 
 QColor toQColor(const Color& color) {
-    return QColor::fromRgbF(float(clamp01(color.red)), float(clamp01(color.green)), float(clamp01(color.blue)),
-                            float(clamp01(color.alpha)));
+    return QColor::fromRgbF(float(clamp01(color.red)), float(clamp01(color.green)),
+                            float(clamp01(color.blue)), float(clamp01(color.alpha)));
 }
 
 Color fromQColor(const QColor& color) {
@@ -69,6 +74,10 @@ QFont toQFont(const Font& font) {
     return out;
 }
 
-QRectF toQRect(const Rect& rect) { return QRectF(rect.x, rect.y, rect.width, rect.height); }
+QRectF toQRect(const Rect& rect) {
+    return QRectF(rect.x, rect.y, rect.width, rect.height);
+}
 
-Rect fromQRect(const QRectF& rect) { return Rect{rect.x(), rect.y(), rect.width(), rect.height()}; }
+Rect fromQRect(const QRectF& rect) {
+    return Rect{rect.x(), rect.y(), rect.width(), rect.height()};
+}

@@ -10,13 +10,22 @@
 #include <algorithm>
 #include <cmath>
 
-TableCellView* TableViewDelegate::tableView(TableView&, TableColumn*, std::int64_t) { return nullptr; }
-double TableViewDelegate::tableViewHeightOfRow(TableView& tableView, std::int64_t) { return tableView.rowHeight(); }
-bool TableViewDelegate::tableViewShouldSelectRow(TableView&, std::int64_t) { return true; }
-std::unique_ptr<TableRowView> TableViewDelegate::tableViewRowViewForRow(TableView&, std::int64_t) { return nullptr; }
+TableCellView* TableViewDelegate::tableView(TableView&, TableColumn*, std::int64_t) {
+    return nullptr;
+}
+double TableViewDelegate::tableViewHeightOfRow(TableView& tableView, std::int64_t) {
+    return tableView.rowHeight();
+}
+bool TableViewDelegate::tableViewShouldSelectRow(TableView&, std::int64_t) {
+    return true;
+}
+std::unique_ptr<TableRowView> TableViewDelegate::tableViewRowViewForRow(TableView&, std::int64_t) {
+    return nullptr;
+}
 void TableViewDelegate::tableViewSelectionDidChange(TableView&) {}
 
-TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent), column_(std::make_unique<TableColumn>("main")) {
+TableView::TableView(QWidget* parent)
+    : QAbstractScrollArea(parent), column_(std::make_unique<TableColumn>("main")) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -48,7 +57,9 @@ TableCellView* TableView::makeView(const std::string& identifier, const void*) {
     return made.release();
 }
 
-std::int64_t TableView::loadRowCount() { return dataSource_ ? std::max<std::int64_t>(0, dataSource_->numberOfRows(*this)) : 0; }
+std::int64_t TableView::loadRowCount() {
+    return dataSource_ ? std::max<std::int64_t>(0, dataSource_->numberOfRows(*this)) : 0;
+}
 
 double TableView::loadRowHeight(std::int64_t row) {
     return delegate_ ? delegate_->tableViewHeightOfRow(*this, row) : rowHeight_;
@@ -72,10 +83,13 @@ void TableView::notifySelectionChanged() {
 
 void TableView::rowDidAppear(std::int64_t, TableRowView&) {}
 
-double TableView::cellIndent(std::int64_t) const { return 0; }
+double TableView::cellIndent(std::int64_t) const {
+    return 0;
+}
 
 void TableView::reloadData() {
-    for (auto& [row, live] : live_) retire(live);
+    for (auto& [row, live] : live_)
+        retire(live);
     live_.clear();
     const std::int64_t count = loadRowCount();
     heights_.assign(std::size_t(count), rowHeight_);
@@ -93,7 +107,8 @@ void TableView::reloadData() {
 }
 
 void TableView::reloadData(const IndexSet& forRowIndexes, const IndexSet&) {
-    for (std::int64_t row : forRowIndexes) reloadCell(row);
+    for (std::int64_t row : forRowIndexes)
+        reloadCell(row);
 }
 
 void TableView::reloadCell(std::int64_t row) {
@@ -119,9 +134,12 @@ void TableView::rowsReplaced(std::int64_t first, std::int64_t removed, std::int6
     IndexSet moved;
     bool changed = false;
     for (std::int64_t r : selection_) {
-        if (r < first) moved.insert(r);
-        else if (r >= first + removed) moved.insert(r - removed + inserted);
-        else changed = true;
+        if (r < first)
+            moved.insert(r);
+        else if (r >= first + removed)
+            moved.insert(r - removed + inserted);
+        else
+            changed = true;
     }
     selection_ = std::move(moved);
     refreshVisibleRows();
@@ -129,7 +147,8 @@ void TableView::rowsReplaced(std::int64_t first, std::int64_t removed, std::int6
 }
 
 void TableView::refreshVisibleRows() {
-    for (auto& [row, live] : live_) retire(live);
+    for (auto& [row, live] : live_)
+        retire(live);
     live_.clear();
     updateScrollBar();
     layoutVisibleRows();
@@ -139,7 +158,8 @@ void TableView::refreshVisibleRows() {
 void TableView::rebuildTops(std::size_t from) {
     tops_.resize(heights_.size() + 1);
     if (from == 0) tops_[0] = 0;
-    for (std::size_t i = from; i < heights_.size(); ++i) tops_[i + 1] = tops_[i] + heights_[i];
+    for (std::size_t i = from; i < heights_.size(); ++i)
+        tops_[i + 1] = tops_[i] + heights_[i];
 }
 
 void TableView::updateScrollBar() {
@@ -278,7 +298,9 @@ void TableView::selectRowIndexes(const IndexSet& indexes, bool byExtendingSelect
     notifySelectionChanged();
 }
 
-void TableView::deselectAll() { selectRowIndexes({}, false); }
+void TableView::deselectAll() {
+    selectRowIndexes({}, false);
+}
 
 void TableView::applySelectionToLiveRows() {
     for (auto& [row, live] : live_) {
@@ -316,13 +338,19 @@ void TableView::scrollRowToVisible(std::int64_t row) {
     const double top = tops_[std::size_t(row)];
     const double bottom = tops_[std::size_t(row) + 1];
     const double offset = scrollOffset();
-    if (top < offset) setScrollOffset(top);
-    else if (bottom > offset + viewport()->height()) setScrollOffset(bottom - viewport()->height());
+    if (top < offset)
+        setScrollOffset(top);
+    else if (bottom > offset + viewport()->height())
+        setScrollOffset(bottom - viewport()->height());
 }
 
-double TableView::scrollOffset() const { return verticalScrollBar()->value(); }
+double TableView::scrollOffset() const {
+    return verticalScrollBar()->value();
+}
 
-void TableView::setScrollOffset(double y) { verticalScrollBar()->setValue(int(std::lround(y))); }
+void TableView::setScrollOffset(double y) {
+    verticalScrollBar()->setValue(int(std::lround(y)));
+}
 
 void TableView::setBackgroundColor(const Color& color) {
     backgroundColor_ = color;
@@ -340,7 +368,9 @@ void TableView::resizeEvent(QResizeEvent* event) {
     layoutVisibleRows();
 }
 
-void TableView::scrollContentsBy(int, int) { layoutVisibleRows(); }
+void TableView::scrollContentsBy(int, int) {
+    layoutVisibleRows();
+}
 
 void TableView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
@@ -354,9 +384,12 @@ void TableView::mousePressEvent(QMouseEvent* event) {
 void TableView::keyPressEvent(QKeyEvent* event) {
     const std::int64_t current = selectedRow();
     std::int64_t next = -1;
-    if (event->key() == Qt::Key_Down) next = current < 0 ? 0 : current + 1;
-    else if (event->key() == Qt::Key_Up) next = current < 0 ? 0 : current - 1;
-    else return QAbstractScrollArea::keyPressEvent(event);
+    if (event->key() == Qt::Key_Down)
+        next = current < 0 ? 0 : current + 1;
+    else if (event->key() == Qt::Key_Up)
+        next = current < 0 ? 0 : current - 1;
+    else
+        return QAbstractScrollArea::keyPressEvent(event);
     if (next >= 0 && next < numberOfRows()) {
         userSelectRow(next);
         scrollRowToVisible(next);

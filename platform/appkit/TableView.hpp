@@ -49,7 +49,8 @@ public:
     // Asked only when a user selects a row, never for selections made in code.
     virtual bool tableViewShouldSelectRow(TableView& tableView, std::int64_t shouldSelectRow);
     // A new row view for a row, or nullptr for the table's plain one.
-    virtual std::unique_ptr<TableRowView> tableViewRowViewForRow(TableView& tableView, std::int64_t rowViewForRow);
+    virtual std::unique_ptr<TableRowView> tableViewRowViewForRow(TableView& tableView,
+                                                                 std::int64_t rowViewForRow);
     virtual void tableViewSelectionDidChange(TableView& tableView);
 };
 

@@ -16,7 +16,9 @@ TextField* TextField::labelWithString(const std::string& text, QWidget* parent) 
     return field;
 }
 
-std::string TextField::stringValue() const { return attributed_ ? attributed_->string : text_; }
+std::string TextField::stringValue() const {
+    return attributed_ ? attributed_->string : text_;
+}
 
 void TextField::setStringValue(const std::string& text) {
     text_ = text;
@@ -60,15 +62,21 @@ void TextField::setDrawsBackground(bool draws) {
     update();
 }
 
-std::string TextField::toolTipText() const { return toolTip().toStdString(); }
+std::string TextField::toolTipText() const {
+    return toolTip().toStdString();
+}
 
-void TextField::setToolTipText(const std::string& tip) { setToolTip(QString::fromStdString(tip)); }
+void TextField::setToolTipText(const std::string& tip) {
+    setToolTip(QString::fromStdString(tip));
+}
 
 Color TextField::effectiveTextColor() const {
     return attributed_ && attributed_->foregroundColor ? *attributed_->foregroundColor : textColor_;
 }
 
-Font TextField::effectiveFont() const { return attributed_ && attributed_->font ? *attributed_->font : font_; }
+Font TextField::effectiveFont() const {
+    return attributed_ && attributed_->font ? *attributed_->font : font_;
+}
 
 ParagraphStyle TextField::effectiveParagraphStyle() const {
     if (attributed_ && attributed_->paragraphStyle) return *attributed_->paragraphStyle;
@@ -86,18 +94,27 @@ void TextField::draw(const Rect&) {
     const ParagraphStyle style = effectiveParagraphStyle();
     // Labels keep two points of padding on each side, as the Mac's do.
     QRectF box = all.adjusted(2, 0, -2, 0);
-    if (style.tailIndent > 0) box.setWidth(std::min(box.width(), style.tailIndent));
-    else if (style.tailIndent < 0) box.setWidth(std::max(0.0, box.width() + style.tailIndent));
+    if (style.tailIndent > 0)
+        box.setWidth(std::min(box.width(), style.tailIndent));
+    else if (style.tailIndent < 0)
+        box.setWidth(std::max(0.0, box.width() + style.tailIndent));
 
     const QFont font = toQFont(effectiveFont());
     painter->setFont(font);
     painter->setPen(toQColor(effectiveTextColor()));
     Qt::Alignment align = Qt::AlignVCenter;
     switch (style.alignment) {
-    case TextAlignment::right: align |= Qt::AlignRight; break;
-    case TextAlignment::center: align |= Qt::AlignHCenter; break;
-    default: align |= Qt::AlignLeft; break;
+    case TextAlignment::right:
+        align |= Qt::AlignRight;
+        break;
+    case TextAlignment::center:
+        align |= Qt::AlignHCenter;
+        break;
+    default:
+        align |= Qt::AlignLeft;
+        break;
     }
-    const QString text = QFontMetricsF(font).elidedText(QString::fromStdString(shown), Qt::ElideRight, box.width());
+    const QString text =
+        QFontMetricsF(font).elidedText(QString::fromStdString(shown), Qt::ElideRight, box.width());
     painter->drawText(box, int(align) | Qt::TextSingleLine, text);
 }

@@ -10,15 +10,23 @@
 
 View::View(QWidget* parent) : QWidget(parent) {}
 
-View::View(const Rect& frame, QWidget* parent) : QWidget(parent) { setFrame(frame); }
+View::View(const Rect& frame, QWidget* parent) : QWidget(parent) {
+    setFrame(frame);
+}
 
 View::~View() = default;
 
-Rect View::frame() const { return fromQRect(QRectF(geometry())); }
+Rect View::frame() const {
+    return fromQRect(QRectF(geometry()));
+}
 
-void View::setFrame(const Rect& frame) { setGeometry(toQRect(frame).toRect()); }
+void View::setFrame(const Rect& frame) {
+    setGeometry(toQRect(frame).toRect());
+}
 
-Rect View::bounds() const { return Rect{0, 0, double(width()), double(height())}; }
+Rect View::bounds() const {
+    return Rect{0, 0, double(width()), double(height())};
+}
 
 void View::setWantsLayer(bool wants) {
     if (wants && !layer_) layer_.emplace();

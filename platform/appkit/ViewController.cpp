@@ -6,7 +6,8 @@ ViewController::ViewController() = default;
 
 ViewController::~ViewController() {
     // Children go first: their views may sit inside this one.
-    while (!children_.empty()) children_.pop_back();
+    while (!children_.empty())
+        children_.pop_back();
     delete view_.data();
 }
 
@@ -52,7 +53,9 @@ std::unique_ptr<ViewController> ViewController::removeChild(std::size_t at) {
     return child;
 }
 
-void ViewController::loadView() { view_ = new View(); }
+void ViewController::loadView() {
+    view_ = new View();
+}
 void ViewController::viewDidLoad() {}
 void ViewController::viewWillAppear() {}
 void ViewController::viewDidAppear() {}

@@ -19,7 +19,9 @@ Workspace& Workspace::shared() {
     return *slot;
 }
 
-void Workspace::setShared(std::unique_ptr<Workspace> workspace) { sharedSlot() = std::move(workspace); }
+void Workspace::setShared(std::unique_ptr<Workspace> workspace) {
+    sharedSlot() = std::move(workspace);
+}
 
 bool Workspace::selectFile(const std::string& fullPath, const std::string&) {
     struct stat st {};

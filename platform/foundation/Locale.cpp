@@ -34,8 +34,10 @@ std::u32string decode(std::string_view s) {
         bool ok = len > 0 && i + std::size_t(len) <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             const auto cc = static_cast<unsigned char>(s[i + std::size_t(k)]);
-            if ((cc >> 6) != 2) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
+            if ((cc >> 6) != 2)
+                ok = false;
+            else
+                cp = (cp << 6) | (cc & 0x3F);
         }
         if (!ok) {
             out.push_back(0x10FF00 + c);
@@ -94,7 +96,8 @@ std::vector<std::string> Locale::preferredLanguages() {
     std::vector<std::string> tags;
     for (const auto& n : names) {
         std::string tag = languageTag(n);
-        if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
+        if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back(std::move(tag));
     }
     if (tags.empty()) tags.emplace_back("en");
     return tags;
@@ -104,7 +107,9 @@ bool Locale::localizedCaseInsensitiveContains(std::string_view text, std::string
     if (other.empty()) return false;
     std::u32string hay = decode(text);
     std::u32string needle = decode(other);
-    for (auto& c : hay) c = fold(c);
-    for (auto& c : needle) c = fold(c);
+    for (auto& c : hay)
+        c = fold(c);
+    for (auto& c : needle)
+        c = fold(c);
     return hay.find(needle) != std::u32string::npos;
 }

@@ -7,10 +7,12 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(std::string name, const void* object, Observer observer) {
+NotificationCenter::Token NotificationCenter::addObserver(std::string name, const void* object,
+                                                          Observer observer) {
     std::lock_guard lock(mutex_);
     const Token token = next_++;
-    entries_.push_back(Entry{token, std::move(name), object, std::make_shared<Observer>(std::move(observer))});
+    entries_.push_back(
+        Entry{token, std::move(name), object, std::make_shared<Observer>(std::move(observer))});
     return token;
 }
 
@@ -19,7 +21,8 @@ void NotificationCenter::removeObserver(Token token) {
     std::erase_if(entries_, [token](const Entry& e) { return e.token == token; });
 }
 
-void NotificationCenter::post(const std::string& name, const void* object, std::optional<PropertyList> userInfo) {
+void NotificationCenter::post(const std::string& name, const void* object,
+                              std::optional<PropertyList> userInfo) {
     post(Notification{name, object, std::move(userInfo)});
 }
 
@@ -37,7 +40,8 @@ void NotificationCenter::post(const Notification& notification) {
         bool stillThere = false;
         {
             std::lock_guard lock(mutex_);
-            stillThere = std::any_of(entries_.begin(), entries_.end(), [t = token](const Entry& e) { return e.token == t; });
+            stillThere = std::any_of(entries_.begin(), entries_.end(),
+                                     [t = token](const Entry& e) { return e.token == t; });
         }
         // An observer removed by an earlier one during this post is not called.
         if (stillThere && *observer) (*observer)(notification);

@@ -28,8 +28,10 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
 std::string UserDefaults::standardPath() {
     std::string folder;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (HostPaths::root().empty() && xdg && *xdg == '/') folder = xdg;
-    else folder = HostPaths::homeDirectory() + "/.config";
+    if (HostPaths::root().empty() && xdg && *xdg == '/')
+        folder = xdg;
+    else
+        folder = HostPaths::homeDirectory() + "/.config";
     std::string domain = applicationDomain();
     if (domain.empty()) domain = "Tidvel";
     return folder + "/" + domain + ".plist";
@@ -38,7 +40,8 @@ std::string UserDefaults::standardPath() {
 UserDefaults& UserDefaults::standard() {
     std::lock_guard lock(standardMutex);
     const std::string path = standardPath();
-    if (!standardDefaults || standardDefaults->path() != path) standardDefaults = std::make_unique<UserDefaults>(path);
+    if (!standardDefaults || standardDefaults->path() != path)
+        standardDefaults = std::make_unique<UserDefaults>(path);
     return *standardDefaults;
 }
 
