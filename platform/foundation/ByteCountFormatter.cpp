@@ -29,7 +29,8 @@ std::string ByteCountFormatter::string(std::int64_t byteCount) const {
     unsigned __int128 divisor = 1000;
     for (std::size_t u = 0; u < std::size(units); ++u, divisor *= 1000) {
         unsigned __int128 scale = 1;
-        for (int i = 0; i < units[u].decimals; ++i) scale *= 10;
+        for (int i = 0; i < units[u].decimals; ++i)
+            scale *= 10;
         // Rounded half away from zero, in units of 1/scale of the unit.
         unsigned __int128 scaled = (bytes * scale * 2 + divisor) / (divisor * 2);
         if (scaled >= 1000 * scale && u + 1 < std::size(units)) continue;
@@ -39,7 +40,8 @@ std::string ByteCountFormatter::string(std::int64_t byteCount) const {
         if (fraction != 0) {
             std::string digits = std::to_string(fraction);
             digits.insert(0, static_cast<std::size_t>(units[u].decimals) - digits.size(), '0');
-            while (!digits.empty() && digits.back() == '0') digits.pop_back();
+            while (!digits.empty() && digits.back() == '0')
+                digits.pop_back();
             text += decimalSeparator_ + digits;
         }
         return text + " " + units[u].name;

@@ -11,7 +11,8 @@ class ByteCountFormatter {
 public:
     // Takes the decimal separator of the process's numeric locale.
     ByteCountFormatter();
-    explicit ByteCountFormatter(std::string decimalSeparator) : decimalSeparator_(std::move(decimalSeparator)) {}
+    explicit ByteCountFormatter(std::string decimalSeparator)
+        : decimalSeparator_(std::move(decimalSeparator)) {}
 
     std::string string(std::int64_t byteCount) const;
 

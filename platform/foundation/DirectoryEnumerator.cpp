@@ -12,8 +12,8 @@ using resource_detail::EntryType;
 
 struct DirectoryEnumerator::Folder {
     int fd = -1;
-    std::string path; // decoded, ends in "/"
-    std::string url;  // encoded, ends in "/"
+    std::string path;  // decoded, ends in "/"
+    std::string url;   // encoded, ends in "/"
     std::string names; // every name, each followed by a NUL
     struct Item {
         std::uint32_t offset;
@@ -48,14 +48,13 @@ bool readFolder(int fd, std::vector<char>& buffer, DirectoryEnumerator::Folder& 
             const char* nm = d->d_name;
             if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
             std::size_t len = std::strlen(nm);
-            folder.items.push_back({static_cast<std::uint32_t>(folder.names.size()), static_cast<std::uint32_t>(len),
-                                    d->d_type});
+            folder.items.push_back({static_cast<std::uint32_t>(folder.names.size()),
+                                    static_cast<std::uint32_t>(len), d->d_type});
             folder.names.append(nm, len + 1);
         }
     }
-    std::sort(folder.items.begin(), folder.items.end(), [&](const auto& a, const auto& b) {
-        return folder.nameView(a) < folder.nameView(b);
-    });
+    std::sort(folder.items.begin(), folder.items.end(),
+              [&](const auto& a, const auto& b) { return folder.nameView(a) < folder.nameView(b); });
     return true;
 }
 
@@ -69,8 +68,8 @@ DirectoryEnumerator::DirectoryEnumerator(const URL& folder, std::optional<std::v
 
 DirectoryEnumerator::~DirectoryEnumerator() = default;
 
-bool DirectoryEnumerator::openFolder(const std::string& openPath, int parentFd, const char* name, std::string path,
-                                     std::string url, const URL& reportAs) {
+bool DirectoryEnumerator::openFolder(const std::string& openPath, int parentFd, const char* name,
+                                     std::string path, std::string url, const URL& reportAs) {
     int fd = parentFd >= 0 ? ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                            : ::open(openPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int err = fd < 0 ? errno : 0;
@@ -88,7 +87,9 @@ bool DirectoryEnumerator::openFolder(const std::string& openPath, int parentFd, 
     return true;
 }
 
-void DirectoryEnumerator::popFolder() { stack_.pop_back(); }
+void DirectoryEnumerator::popFolder() {
+    stack_.pop_back();
+}
 
 std::optional<URL> DirectoryEnumerator::nextObject() {
     if (finished_) return std::nullopt;
@@ -96,7 +97,8 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
         started_ = true;
         std::string path = rootPath_ == "/" ? "/" : rootPath_ + "/";
         std::string url = URL::fileURLWithPath(rootPath_, true).absoluteString();
-        if (!openFolder(rootPath_, -1, nullptr, std::move(path), std::move(url), URL::fileURLWithPath(rootPath_, true)))
+        if (!openFolder(rootPath_, -1, nullptr, std::move(path), std::move(url),
+                        URL::fileURLWithPath(rootPath_, true)))
             finished_ = true;
     } else if (descendPending_ && currentURL_) {
         descendPending_ = false;
@@ -138,7 +140,8 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
 
         currentItem_ = index;
         currentLevel_ = static_cast<int>(stack_.size());
-        descendPending_ = isDir && !contains(options_, DirectoryEnumerationOptions::skipsSubdirectoryDescendants) &&
+        descendPending_ = isDir &&
+                          !contains(options_, DirectoryEnumerationOptions::skipsSubdirectoryDescendants) &&
                           !(contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants) &&
                             URLResourceValues::isPackageName(nm));
         currentURL_ = URL::fromEncoded(std::move(s));
@@ -153,7 +156,8 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(const std::
     return resourceValues(URLResourceKeySet(keys), error);
 }
 
-std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResourceKeySet keys, std::error_code* error) {
+std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResourceKeySet keys,
+                                                                     std::error_code* error) {
     if (!currentURL_ || stack_.empty()) {
         if (error) *error = std::make_error_code(std::errc::no_such_file_or_directory);
         return std::nullopt;
@@ -165,7 +169,8 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResource
     Folder& folder = *stack_.back();
     const Folder::Item& item = folder.items[currentItem_];
     if (unsigned mask = resource_detail::missingMask(keys, stat_)) {
-        if (!resource_detail::statEntry(folder.fd, folder.name(item), mask, stat_, error)) return std::nullopt;
+        if (!resource_detail::statEntry(folder.fd, folder.name(item), mask, stat_, error))
+            return std::nullopt;
     }
     return resource_detail::makeValues(folder.path, folder.nameView(item), stat_, keys);
 }

@@ -23,7 +23,8 @@ enum class DirectoryEnumerationOptions : unsigned {
     skipsHiddenFiles = 1u << 2,
 };
 
-constexpr DirectoryEnumerationOptions operator|(DirectoryEnumerationOptions a, DirectoryEnumerationOptions b) {
+constexpr DirectoryEnumerationOptions operator|(DirectoryEnumerationOptions a,
+                                                DirectoryEnumerationOptions b) {
     return static_cast<DirectoryEnumerationOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 constexpr bool contains(DirectoryEnumerationOptions set, DirectoryEnumerationOptions option) {

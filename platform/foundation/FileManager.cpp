@@ -14,7 +14,9 @@
 
 namespace {
 
-std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+std::error_code lastError() {
+    return std::error_code(errno, std::generic_category());
+}
 
 struct Name {
     std::string name;
@@ -44,7 +46,8 @@ bool listNames(int fd, std::vector<Name>& out) {
 // Splits a path into its folder and last name, trailing "/" dropped. False for "/" and "".
 bool splitPath(const std::string& path, std::string& folder, std::string& name) {
     std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     if (p.empty() || p == "/") return false;
     auto slash = p.rfind('/');
     if (slash == std::string::npos) {
@@ -88,8 +91,10 @@ std::error_code removeAt(int parent, const char* name) {
         std::vector<Name> names;
         if (!listNames(fd.get(), names)) keep(first, lastError());
         for (const Name& n : names) {
-            if (n.type == DT_DIR || n.type == DT_UNKNOWN) keep(first, removeAt(fd.get(), n.name.c_str()));
-            else if (unlinkat(fd.get(), n.name.c_str(), 0) != 0) keep(first, lastError());
+            if (n.type == DT_DIR || n.type == DT_UNKNOWN)
+                keep(first, removeAt(fd.get(), n.name.c_str()));
+            else if (unlinkat(fd.get(), n.name.c_str(), 0) != 0)
+                keep(first, lastError());
         }
     }
     if (unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
@@ -229,7 +234,8 @@ public:
             stopping_ = true;
         }
         work_.notify_all();
-        for (auto& t : threads_) t.join();
+        for (auto& t : threads_)
+            t.join();
     }
 
 private:
@@ -245,7 +251,8 @@ private:
     SizeWalk() : pid_(getpid()) {
         unsigned n = std::thread::hardware_concurrency();
         unsigned helpers = n > 1 ? std::min(n - 1, 15u) : 0;
-        for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { worker(); });
+        for (unsigned i = 0; i < helpers; ++i)
+            threads_.emplace_back([this] { worker(); });
     }
 
     // Lists one folder: files are added to the job's total, subfolders go on `todo`.
@@ -269,8 +276,10 @@ private:
                     struct statx sx {};
                     unsigned mask = STATX_SIZE | (d->d_type == DT_UNKNOWN ? STATX_TYPE : 0u);
                     if (statx(fd.get(), nm, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) continue;
-                    if (d->d_type == DT_UNKNOWN && S_ISDIR(sx.stx_mode)) isDir = true;
-                    else sum += static_cast<std::int64_t>(sx.stx_size);
+                    if (d->d_type == DT_UNKNOWN && S_ISDIR(sx.stx_mode))
+                        isDir = true;
+                    else
+                        sum += static_cast<std::int64_t>(sx.stx_size);
                 }
                 if (isDir) {
                     std::string sub = path;
@@ -292,12 +301,15 @@ private:
                 std::size_t give = todo.size() / 2;
                 {
                     std::lock_guard lock(mutex_);
-                    for (std::size_t i = 0; i < give; ++i) job.queue.push_back(std::move(todo[i]));
+                    for (std::size_t i = 0; i < give; ++i)
+                        job.queue.push_back(std::move(todo[i]));
                     job.queued.store(job.queue.size(), std::memory_order_relaxed);
                 }
                 todo.erase(todo.begin(), todo.begin() + static_cast<std::ptrdiff_t>(give));
-                if (give == 1) work_.notify_one();
-                else work_.notify_all();
+                if (give == 1)
+                    work_.notify_one();
+                else
+                    work_.notify_all();
                 job.changed.notify_one();
             }
             std::string next = std::move(todo.back());
@@ -389,7 +401,8 @@ std::error_code FileManager::removeItem(const std::string& path) const {
 }
 
 std::error_code FileManager::moveItem(const URL& source, const URL& destination) const {
-    if (!source.isFileURL() || !destination.isFileURL()) return std::make_error_code(std::errc::invalid_argument);
+    if (!source.isFileURL() || !destination.isFileURL())
+        return std::make_error_code(std::errc::invalid_argument);
     return moveItem(source.path(), destination.path());
 }
 
@@ -425,9 +438,11 @@ std::error_code FileManager::createDirectory(const URL& url, bool withIntermedia
     return createDirectory(url.path(), withIntermediateDirectories);
 }
 
-std::error_code FileManager::createDirectory(const std::string& path, bool withIntermediateDirectories) const {
+std::error_code FileManager::createDirectory(const std::string& path,
+                                             bool withIntermediateDirectories) const {
     if (path.empty()) return std::make_error_code(std::errc::invalid_argument);
-    if (!withIntermediateDirectories) return ::mkdir(path.c_str(), 0777) == 0 ? std::error_code() : lastError();
+    if (!withIntermediateDirectories)
+        return ::mkdir(path.c_str(), 0777) == 0 ? std::error_code() : lastError();
     std::string partial;
     std::size_t pos = 0;
     while (pos <= path.size()) {
@@ -446,9 +461,9 @@ std::error_code FileManager::createDirectory(const std::string& path, bool withI
     return {};
 }
 
-std::optional<std::vector<URL>> FileManager::contentsOfDirectory(
-    const URL& url, const std::optional<std::vector<URLResourceKey>>& keys, DirectoryEnumerationOptions options,
-    std::error_code* error) const {
+std::optional<std::vector<URL>>
+FileManager::contentsOfDirectory(const URL& url, const std::optional<std::vector<URLResourceKey>>& keys,
+                                 DirectoryEnumerationOptions options, std::error_code* error) const {
     if (!url.isFileURL()) {
         if (error) *error = std::make_error_code(std::errc::invalid_argument);
         return std::nullopt;
@@ -460,7 +475,8 @@ std::optional<std::vector<URL>> FileManager::contentsOfDirectory(
                                  return false;
                              });
     std::vector<URL> urls;
-    while (auto next = walk.nextObject()) urls.push_back(std::move(*next));
+    while (auto next = walk.nextObject())
+        urls.push_back(std::move(*next));
     if (failure) {
         if (error) *error = failure;
         return std::nullopt;
@@ -478,15 +494,16 @@ std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const s
     }
     std::vector<std::string> out;
     out.reserve(names.size());
-    for (auto& n : names) out.push_back(std::move(n.name));
+    for (auto& n : names)
+        out.push_back(std::move(n.name));
     std::sort(out.begin(), out.end());
     return out;
 }
 
-std::unique_ptr<DirectoryEnumerator> FileManager::enumerator(const URL& url,
-                                                             std::optional<std::vector<URLResourceKey>> keys,
-                                                             DirectoryEnumerationOptions options,
-                                                             DirectoryEnumerator::ErrorHandler errorHandler) const {
+std::unique_ptr<DirectoryEnumerator>
+FileManager::enumerator(const URL& url, std::optional<std::vector<URLResourceKey>> keys,
+                        DirectoryEnumerationOptions options,
+                        DirectoryEnumerator::ErrorHandler errorHandler) const {
     if (!url.isFileURL()) return nullptr;
     return std::make_unique<DirectoryEnumerator>(url, std::move(keys), options, std::move(errorHandler));
 }

@@ -43,18 +43,18 @@ public:
 
     // The entries directly in a folder, sorted by name, as URLs (folders ending in "/"). Only
     // skipsHiddenFiles changes a shallow listing. Nothing when the folder cannot be listed.
-    std::optional<std::vector<URL>> contentsOfDirectory(const URL& url,
-                                                        const std::optional<std::vector<URLResourceKey>>& keys,
-                                                        DirectoryEnumerationOptions options,
-                                                        std::error_code* error = nullptr) const;
+    std::optional<std::vector<URL>>
+    contentsOfDirectory(const URL& url, const std::optional<std::vector<URLResourceKey>>& keys,
+                        DirectoryEnumerationOptions options, std::error_code* error = nullptr) const;
     // The names in a folder, hidden ones included, sorted.
     std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
                                                                 std::error_code* error = nullptr) const;
 
     // A walk below a folder (see DirectoryEnumerator); nothing for a URL that is not a file URL.
-    std::unique_ptr<DirectoryEnumerator> enumerator(const URL& url, std::optional<std::vector<URLResourceKey>> keys,
-                                                    DirectoryEnumerationOptions options,
-                                                    DirectoryEnumerator::ErrorHandler errorHandler = {}) const;
+    std::unique_ptr<DirectoryEnumerator>
+    enumerator(const URL& url, std::optional<std::vector<URLResourceKey>> keys,
+               DirectoryEnumerationOptions options,
+               DirectoryEnumerator::ErrorHandler errorHandler = {}) const;
 
     // The sum of fileSize over everything a walk below the folder with no options and no error
     // handler would yield: hidden items and package contents included, unreadable folders passed

@@ -9,8 +9,8 @@
 class ImageHandle {
 public:
     enum class Kind : std::uint8_t {
-        empty, // an image with nothing in it, as a no-argument image initializer gives
-        named, // a named image such as "NSFolder"
+        empty,    // an image with nothing in it, as a no-argument image initializer gives
+        named,    // a named image such as "NSFolder"
         fileIcon, // the icon the file browser shows for the item at a path
     };
 

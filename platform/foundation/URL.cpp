@@ -21,9 +21,24 @@ int hexValue(char c) {
 bool keptInPath(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-    case '-': case '.': case '_': case '~':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';':
-    case '=': case ':': case '@': case '/':
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
+    case '/':
         return true;
     default:
         return false;
@@ -114,7 +129,8 @@ std::optional<URL> URL::string(std::string_view s) {
 
 URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
     std::string abs = absolutePath(path);
-    while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
+    while (abs.size() > 1 && abs.back() == '/')
+        abs.pop_back();
     std::string s = "file://" + percentEncodePath(abs);
     if (isDirectory && s.back() != '/') s.push_back('/');
     return URL(std::move(s));
@@ -145,7 +161,8 @@ bool URL::hasDirectoryPath() const {
 
 std::string URL::path() const {
     std::string p = percentDecode(pathPart(string_));
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p;
 }
 
@@ -159,8 +176,10 @@ std::string URL::lastPathComponent() const {
 URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
     std::string s = string_;
     if (s.empty() || s.back() != '/') s.push_back('/');
-    while (!component.empty() && component.front() == '/') component.remove_prefix(1);
-    while (!component.empty() && component.back() == '/') component.remove_suffix(1);
+    while (!component.empty() && component.front() == '/')
+        component.remove_prefix(1);
+    while (!component.empty() && component.back() == '/')
+        component.remove_suffix(1);
     s += percentEncodePath(component);
     if (isDirectory && s.back() != '/') s.push_back('/');
     return URL(std::move(s));

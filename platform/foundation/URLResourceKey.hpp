@@ -24,7 +24,8 @@ class URLResourceKeySet {
 public:
     constexpr URLResourceKeySet() = default;
     URLResourceKeySet(const std::vector<URLResourceKey>& keys) {
-        for (URLResourceKey k : keys) insert(k);
+        for (URLResourceKey k : keys)
+            insert(k);
     }
     constexpr void insert(URLResourceKey key) { bits_ |= bit(key); }
     constexpr bool contains(URLResourceKey key) const { return (bits_ & bit(key)) != 0; }

@@ -121,8 +121,7 @@ bool lowerExtension(std::string_view name, std::string& out) {
     return true;
 }
 
-template <std::size_t N>
-const TypeEntry* find(const TypeEntry (&table)[N], std::string_view ext) {
+template <std::size_t N> const TypeEntry* find(const TypeEntry (&table)[N], std::string_view ext) {
     auto it = std::lower_bound(std::begin(table), std::end(table), ext,
                                [](const TypeEntry& e, std::string_view x) { return e.extension < x; });
     if (it != std::end(table) && it->extension == ext) return it;
@@ -144,7 +143,8 @@ bool URLResourceValues::isPackageName(std::string_view name) {
     return lowerExtension(name, ext) && find(packageTypes, ext) != nullptr;
 }
 
-std::string URLResourceValues::typeIdentifierFor(std::string_view name, bool isDirectory, bool isSymbolicLink) {
+std::string URLResourceValues::typeIdentifierFor(std::string_view name, bool isDirectory,
+                                                 bool isSymbolicLink) {
     if (isSymbolicLink) return "public.symlink";
     std::string ext;
     bool hasExt = lowerExtension(name, ext);
@@ -162,11 +162,16 @@ namespace resource_detail {
 
 EntryType fromDirentType(unsigned char dtype) {
     switch (dtype) {
-    case DT_DIR: return EntryType::directory;
-    case DT_REG: return EntryType::regular;
-    case DT_LNK: return EntryType::symlink;
-    case DT_UNKNOWN: return EntryType::unknown;
-    default: return EntryType::other;
+    case DT_DIR:
+        return EntryType::directory;
+    case DT_REG:
+        return EntryType::regular;
+    case DT_LNK:
+        return EntryType::symlink;
+    case DT_UNKNOWN:
+        return EntryType::unknown;
+    default:
+        return EntryType::other;
     }
 }
 
@@ -175,8 +180,8 @@ unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat) {
     using K = URLResourceKey;
     if (keys.contains(K::fileSizeKey)) want |= STATX_TYPE | STATX_SIZE;
     if (keys.contains(K::contentModificationDateKey)) want |= STATX_MTIME;
-    if (keys.contains(K::isRegularFileKey) || keys.contains(K::isDirectoryKey) || keys.contains(K::isPackageKey) ||
-        keys.contains(K::typeIdentifierKey))
+    if (keys.contains(K::isRegularFileKey) || keys.contains(K::isDirectoryKey) ||
+        keys.contains(K::isPackageKey) || keys.contains(K::typeIdentifierKey))
         want |= STATX_TYPE;
     unsigned have = stat.have;
     if (stat.type != EntryType::unknown) have |= STATX_TYPE;
@@ -193,10 +198,18 @@ bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std:
     }
     if (sx.stx_mask & STATX_TYPE) {
         switch (sx.stx_mode & S_IFMT) {
-        case S_IFDIR: stat.type = EntryType::directory; break;
-        case S_IFREG: stat.type = EntryType::regular; break;
-        case S_IFLNK: stat.type = EntryType::symlink; break;
-        default: stat.type = EntryType::other; break;
+        case S_IFDIR:
+            stat.type = EntryType::directory;
+            break;
+        case S_IFREG:
+            stat.type = EntryType::regular;
+            break;
+        case S_IFLNK:
+            stat.type = EntryType::symlink;
+            break;
+        default:
+            stat.type = EntryType::other;
+            break;
         }
     }
     if (sx.stx_mask & STATX_SIZE) stat.size = static_cast<std::int64_t>(sx.stx_size);

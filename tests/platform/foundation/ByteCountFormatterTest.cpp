@@ -33,7 +33,8 @@ TEST(ByteCountFormatterTest, FileStyle) {
         {-1'500, "-2 KB"},
     };
     ByteCountFormatter formatter(".");
-    for (const auto& c : cases) EXPECT_EQ(formatter.string(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatter.string(c.bytes), c.text) << c.bytes;
 }
 
 TEST(ByteCountFormatterTest, UsesTheGivenDecimalSeparator) {

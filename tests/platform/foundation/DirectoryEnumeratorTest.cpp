@@ -35,7 +35,8 @@ struct Tree {
     }
 };
 
-std::vector<std::string> walk(const Tree& t, DirectoryEnumerationOptions options, std::vector<int>* levels = nullptr) {
+std::vector<std::string> walk(const Tree& t, DirectoryEnumerationOptions options,
+                              std::vector<int>* levels = nullptr) {
     DirectoryEnumerator e(t.url(), std::nullopt, options);
     std::vector<std::string> out;
     while (auto u = e.nextObject()) {
@@ -52,8 +53,8 @@ TEST(DirectoryEnumeratorTest, FoldersComeBeforeTheirContentsSortedByName) {
     std::vector<int> levels;
     auto all = walk(t, DirectoryEnumerationOptions::none, &levels);
     const std::vector<std::string> expected = {
-        ".hid/", ".hid/x", "App.app/", "App.app/Contents/", "App.app/Contents/bin", "a.txt",
-        "b%20dir/", "b%20dir/.h", "b%20dir/c.txt", "b%20dir/deep/", "b%20dir/deep/d", "link"};
+        ".hid/",    ".hid/x",     "App.app/",      "App.app/Contents/", "App.app/Contents/bin", "a.txt",
+        "b%20dir/", "b%20dir/.h", "b%20dir/c.txt", "b%20dir/deep/",     "b%20dir/deep/d",       "link"};
     EXPECT_EQ(all, expected);
     EXPECT_EQ(levels, (std::vector<int>{1, 2, 1, 2, 3, 1, 1, 2, 2, 2, 3, 1}));
 }
@@ -61,9 +62,10 @@ TEST(DirectoryEnumeratorTest, FoldersComeBeforeTheirContentsSortedByName) {
 TEST(DirectoryEnumeratorTest, SkipOptions) {
     Tree t;
     using O = DirectoryEnumerationOptions;
-    EXPECT_EQ(walk(t, O::skipsHiddenFiles),
-              (std::vector<std::string>{"App.app/", "App.app/Contents/", "App.app/Contents/bin", "a.txt", "b%20dir/",
-                                        "b%20dir/c.txt", "b%20dir/deep/", "b%20dir/deep/d", "link"}));
+    EXPECT_EQ(
+        walk(t, O::skipsHiddenFiles),
+        (std::vector<std::string>{"App.app/", "App.app/Contents/", "App.app/Contents/bin", "a.txt",
+                                  "b%20dir/", "b%20dir/c.txt", "b%20dir/deep/", "b%20dir/deep/d", "link"}));
     EXPECT_EQ(walk(t, O::skipsPackageDescendants | O::skipsHiddenFiles),
               (std::vector<std::string>{"App.app/", "a.txt", "b%20dir/", "b%20dir/c.txt", "b%20dir/deep/",
                                         "b%20dir/deep/d", "link"}));
@@ -79,20 +81,21 @@ TEST(DirectoryEnumeratorTest, SkipDescendantsKeepsTheWalkOutOfTheLastFolder) {
         seen.push_back(t.rel(*u));
         if (t.rel(*u) == "b%20dir/" || t.rel(*u) == "a.txt") e.skipDescendants();
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"App.app/", "App.app/Contents/", "App.app/Contents/bin", "a.txt",
-                                               "b%20dir/", "link"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"App.app/", "App.app/Contents/", "App.app/Contents/bin",
+                                              "a.txt", "b%20dir/", "link"}));
 }
 
 TEST(DirectoryEnumeratorTest, PrefetchedValuesDescribeTheEntryItself) {
     Tree t;
-    DirectoryEnumerator e(t.url(), std::vector<URLResourceKey>{URLResourceKey::fileSizeKey, URLResourceKey::isDirectoryKey},
-                          DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
+    DirectoryEnumerator e(
+        t.url(), std::vector<URLResourceKey>{URLResourceKey::fileSizeKey, URLResourceKey::isDirectoryKey},
+        DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
     std::map<std::string, URLResourceValues> values;
     while (auto u = e.nextObject()) {
-        auto v = e.resourceValues({URLResourceKey::fileSizeKey, URLResourceKey::isDirectoryKey,
-                                   URLResourceKey::isPackageKey, URLResourceKey::isHiddenKey,
-                                   URLResourceKey::pathKey, URLResourceKey::typeIdentifierKey,
-                                   URLResourceKey::contentModificationDateKey, URLResourceKey::isRegularFileKey});
+        auto v = e.resourceValues(
+            {URLResourceKey::fileSizeKey, URLResourceKey::isDirectoryKey, URLResourceKey::isPackageKey,
+             URLResourceKey::isHiddenKey, URLResourceKey::pathKey, URLResourceKey::typeIdentifierKey,
+             URLResourceKey::contentModificationDateKey, URLResourceKey::isRegularFileKey});
         ASSERT_TRUE(v) << u->absoluteString();
         values[t.rel(*u)] = *v;
     }
@@ -124,7 +127,8 @@ TEST(DirectoryEnumeratorTest, AStartingFolderReachedThroughALinkIsWalked) {
     DirectoryEnumerator e(URL::fileURLWithPath((t.top / "link").string(), true), std::nullopt,
                           DirectoryEnumerationOptions::none);
     std::vector<std::string> seen;
-    while (auto u = e.nextObject()) seen.push_back(u->lastPathComponent());
+    while (auto u = e.nextObject())
+        seen.push_back(u->lastPathComponent());
     EXPECT_EQ(seen, (std::vector<std::string>{".h", "c.txt", "deep", "d"}));
 }
 
@@ -156,7 +160,8 @@ TEST(DirectoryEnumeratorTest, UnreadableFolders) {
         auto names = [&](DirectoryEnumerator::ErrorHandler handler) {
             DirectoryEnumerator e(top, std::nullopt, DirectoryEnumerationOptions::none, handler);
             std::string out;
-            while (auto u = e.nextObject()) out += u->lastPathComponent() + " ";
+            while (auto u = e.nextObject())
+                out += u->lastPathComponent() + " ";
             return out;
         };
         std::string errors;

@@ -12,7 +12,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-FileManager& fm() { return FileManager::defaultManager(); }
+FileManager& fm() {
+    return FileManager::defaultManager();
+}
 } // namespace
 
 TEST(FileManagerTest, ExistenceFollowsTheLastLink) {
@@ -61,7 +63,8 @@ TEST(FileManagerTest, DeletableMeansTheFolderLetsUsTakeTheEntryOut) {
     unprivileged::share(root.path(), root / "open", true);
     unprivileged::share(root.path(), root / "sticky", true);
     ::chmod((root / "sticky").c_str(), 01777);
-    if (geteuid() == 0) (void)::chown((root / "sticky").c_str(), 0, 0), (void)::chown((root / "sticky/theirs").c_str(), 0, 0);
+    if (geteuid() == 0)
+        (void)::chown((root / "sticky").c_str(), 0, 0), (void)::chown((root / "sticky/theirs").c_str(), 0, 0);
     ::chmod((root / "closed").c_str(), 0555);
     EXPECT_TRUE(fm().isDeletableFile((root / "open/item").string()));
     EXPECT_FALSE(fm().isDeletableFile((root / "open/missing").string()));
@@ -89,7 +92,8 @@ TEST(FileManagerTest, MoveRefusesToReplaceAndKeepsLinksAsLinks) {
 
 TEST(FileManagerTest, MoveAcrossFileSystemsCopiesThenRemoves) {
     fs::path other = "/dev/shm";
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     TempRoot root;
     if (::stat(other.c_str(), &a) != 0 || ::stat(root.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system at hand";
@@ -128,7 +132,8 @@ TEST(FileManagerTest, ShallowListings) {
     root.writeFile("/f/b", 1);
     root.writeFile("/f/.a", 1);
     root.writeFile("/f/c dir/inner", 1);
-    auto urls = fm().contentsOfDirectory(URL::fileURLWithPath((root / "f").string(), true), std::vector<URLResourceKey>{},
+    auto urls = fm().contentsOfDirectory(URL::fileURLWithPath((root / "f").string(), true),
+                                         std::vector<URLResourceKey>{},
                                          DirectoryEnumerationOptions::skipsHiddenFiles);
     ASSERT_TRUE(urls);
     ASSERT_EQ(urls->size(), 2u);
@@ -153,14 +158,16 @@ TEST(FileManagerTest, TotalFileSizeCountsEverythingBelowOnce) {
         for (int b = 0; b < 30; ++b)
             for (int c = 0; c < 3; ++c) {
                 std::size_t size = static_cast<std::size_t>(a * 101 + b * 7 + c);
-                root.writeFile("/t/d" + std::to_string(a) + "/e" + std::to_string(b) + "/.f" + std::to_string(c), size);
+                root.writeFile(
+                    "/t/d" + std::to_string(a) + "/e" + std::to_string(b) + "/.f" + std::to_string(c), size);
                 expected += static_cast<std::int64_t>(size);
             }
     root.writeFile("/t/X.app/Contents/MacOS/bin", 1000);
     fs::create_symlink("d0", root / "t/link");
     expected += 1000 + 2;
     URL t = URL::fileURLWithPath((root / "t").string(), true);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(fm().totalFileSize(t), expected);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fm().totalFileSize(t), expected);
     EXPECT_EQ(fm().totalFileSize(URL::fileURLWithPath((root / "nope").string(), true)), 0);
 
     unprivileged::share(root.path(), root.path(), false);

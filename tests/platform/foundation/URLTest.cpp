@@ -26,7 +26,8 @@ TEST(URLTest, FileURLsEncodeEveryByteOutsideTheKeptSet) {
     for (const auto& c : cases) {
         URL url = URL::fileURLWithPath(c.path, c.isDirectory);
         EXPECT_EQ(url.absoluteString(), c.url) << c.path;
-        std::string expected = c.path.size() > 1 && c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
+        std::string expected =
+            c.path.size() > 1 && c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
         EXPECT_EQ(url.path(), expected) << c.url;
     }
 }
@@ -72,7 +73,8 @@ TEST(URLTest, EscapesThatAreNotUTF8DecodeToBytes) {
 }
 
 TEST(URLTest, MalformedStringsDoNotParse) {
-    for (const char* s : {"", "file:///a b", "file:///a%2", "file:///a%zz", "file:///caf\xc3\xa9", "file:///a\tb"})
+    for (const char* s :
+         {"", "file:///a b", "file:///a%2", "file:///a%zz", "file:///caf\xc3\xa9", "file:///a\tb"})
         EXPECT_FALSE(URL::string(s)) << s;
     for (const char* s : {"file:///a%20b", "~/.nonepath", "http://example.com/x?y=1"})
         EXPECT_TRUE(URL::string(s)) << s;
@@ -82,8 +84,7 @@ TEST(URLTest, AppendingAComponentUsesTheSameEncoder) {
     URL folder = URL::fileURLWithPath("/a/b c", true);
     EXPECT_EQ(folder.appendingPathComponent("d%e", false).absoluteString(), "file:///a/b%20c/d%25e");
     EXPECT_EQ(folder.appendingPathComponent("sub", true).absoluteString(), "file:///a/b%20c/sub/");
-    EXPECT_EQ(folder.appendingPathComponent("sub", true),
-              URL::fileURLWithPath("/a/b c/sub", true));
+    EXPECT_EQ(folder.appendingPathComponent("sub", true), URL::fileURLWithPath("/a/b c/sub", true));
 }
 
 TEST(URLTest, FileURLWithPathAsksTheFileSystemWhetherItIsAFolder) {
