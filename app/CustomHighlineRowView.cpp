@@ -4,7 +4,9 @@
 
 CustomHighlineRowView::CustomHighlineRowView(const Rect& frame) : TableRowView(frame) {}
 
-void CustomHighlineRowView::setTableSelectColor(const Color& color) { tableSelectColor = color; }
+void CustomHighlineRowView::setTableSelectColor(const Color& color) {
+    tableSelectColor = color;
+}
 
 void CustomHighlineRowView::draw(const Rect& dirtyRect) {
     TableRowView::draw(dirtyRect);

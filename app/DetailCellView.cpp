@@ -13,7 +13,9 @@ std::optional<DetailCellView::Kind> DetailCellView::kind(const std::string& rawV
     return std::nullopt;
 }
 
-std::string DetailCellView::rawValue(Kind kind) { return kind == Kind::openSerive ? "openSerive" : "closeSerive"; }
+std::string DetailCellView::rawValue(Kind kind) {
+    return kind == Kind::openSerive ? "openSerive" : "closeSerive";
+}
 
 DetailCellView::DetailCellView(const Rect& frame) : TableCellView(frame) {}
 
@@ -68,7 +70,9 @@ void DetailCellView::buildLayout(DetailCellView& cell) {
     row->addWidget(cell.detailDate);
 }
 
-void DetailCellView::showFolder(QObject*) { showFolder(); }
+void DetailCellView::showFolder(QObject*) {
+    showFolder();
+}
 
 void DetailCellView::showFolder() {
     if (Workspace::shared().selectFile(path, "")) return;

@@ -20,8 +20,8 @@ struct MyUI {
     double balpha = 0;
 
     MyUI() = default;
-    MyUI(std::string name, double size, std::int64_t weight, double red, double green, double blue, double alpha,
-         double bred, double bgreen, double bblue, double balpha)
+    MyUI(std::string name, double size, std::int64_t weight, double red, double green, double blue,
+         double alpha, double bred, double bgreen, double bblue, double balpha)
         : name(std::move(name)), size(size), weight(weight), red(red), green(green), blue(blue), alpha(alpha),
           bred(bred), bgreen(bgreen), bblue(bblue), balpha(balpha) {}
 

@@ -7,7 +7,9 @@ Color UIUtil::textColor(const MyUI& myui) {
     return Color::colorWithRed(myui.red / 255, myui.green / 255, myui.blue / 255, myui.alpha);
 }
 
-Font UIUtil::font(const MyUI& myui) { return Font::fontWithName(myui.name, myui.size); }
+Font UIUtil::font(const MyUI& myui) {
+    return Font::fontWithName(myui.name, myui.size);
+}
 
 void UIUtil::setBtnAttribute(Button& btn, const std::string& title, const MyUI& myui) {
     const ParagraphStyle centred{TextAlignment::center, 0};
@@ -33,7 +35,8 @@ void UIUtil::setTextAttribute(TextField& txt, const std::string& title, const My
 }
 
 void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui) {
-    txt.setAttributedStringValue(AttributedString{txt.stringValue(), textColor(myui), font(myui), std::nullopt});
+    txt.setAttributedStringValue(
+        AttributedString{txt.stringValue(), textColor(myui), font(myui), std::nullopt});
 }
 
 void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle) {
@@ -41,7 +44,8 @@ void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fo
         AttributedString{txt.stringValue(), textColor(myui), font(myui), ParagraphStyle{fontStyle, 0}});
 }
 
-void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle, std::int64_t tailIndent) {
+void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle,
+                              std::int64_t tailIndent) {
     txt.setAttributedStringValue(AttributedString{txt.stringValue(), textColor(myui), font(myui),
                                                   ParagraphStyle{fontStyle, double(tailIndent)}});
 }

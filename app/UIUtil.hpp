@@ -25,14 +25,15 @@ public:
     // Restyles the text the field holds now.
     static void setTextAttribute(TextField& txt, const MyUI& myui);
     static void setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle);
-    static void setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle, std::int64_t tailIndent);
+    static void setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle,
+                                 std::int64_t tailIndent);
 
     // True when the user answers "Confirm". Main thread; waits for the answer.
     static bool dialogOKCancel(const std::string& question, const std::string& text);
     static void showEmptyInfoModule();
 
-    static AttributedString setAttributedString(const std::string& string, const std::string& style, double size,
-                                                const Color& stringColor = Color::white());
+    static AttributedString setAttributedString(const std::string& string, const std::string& style,
+                                                double size, const Color& stringColor = Color::white());
 
 private:
     static Color textColor(const MyUI& myui);

@@ -16,7 +16,8 @@ static bool hasDisplay() {
 
 int main(int argc, char** argv) {
     if (!hasDisplay()) {
-        std::fprintf(stderr, "Tidvel: no display found (DISPLAY is not set); start it from a desktop session.\n");
+        std::fprintf(stderr,
+                     "Tidvel: no display found (DISPLAY is not set); start it from a desktop session.\n");
         return 1;
     }
     QApplication app(argc, argv);
