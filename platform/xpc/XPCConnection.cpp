@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 thread_local std::shared_ptr<XPCConnectionImpl> tCurrent;

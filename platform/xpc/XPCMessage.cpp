@@ -179,10 +179,13 @@ public:
             std::uint32_t n = 0;
             if (!bytes(e.domain) || !u64(code) || !u32(n) || n > (in_.size() - pos_) / 8) return false;
             e.code = static_cast<std::int64_t>(code);
+            // Keys come sorted and once each, as the encoder writes them.
+            std::string last;
             for (std::uint32_t i = 0; i < n; ++i) {
                 std::string key, text;
-                if (!bytes(key) || !bytes(text)) return false;
-                e.userInfo[std::move(key)] = std::move(text);
+                if (!bytes(key) || !bytes(text) || (i > 0 && key <= last)) return false;
+                last = key;
+                e.userInfo.emplace_hint(e.userInfo.end(), std::move(key), std::move(text));
             }
             v = XPCValue(std::move(e));
             return true;
