@@ -29,15 +29,15 @@ private:
 } // namespace
 
 const XPCProtocol& XPCProtocolTraits<CourierProtocol>::protocol() {
-    static const XPCProtocol p("CourierProtocol",
-                               {
-                                   {"bundledHelperVersionWithReply:", {}, std::vector<XPCType>{XPCType::String}},
-                                   {"installWardenWithReply:", {}, std::vector<XPCType>{XPCType::Error}},
-                                   {"connectWithReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
-                                   {"disconnect", {}, std::nullopt},
-                                   {"operationFilesWithUrls:kind:", {XPCType::StringArray, XPCType::Integer},
-                                    std::nullopt},
-                               });
+    static const XPCProtocol p(
+        "CourierProtocol",
+        {
+            {"bundledHelperVersionWithReply:", {}, std::vector<XPCType>{XPCType::String}},
+            {"installWardenWithReply:", {}, std::vector<XPCType>{XPCType::Error}},
+            {"connectWithReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
+            {"disconnect", {}, std::nullopt},
+            {"operationFilesWithUrls:kind:", {XPCType::StringArray, XPCType::Integer}, std::nullopt},
+        });
     return p;
 }
 
@@ -48,7 +48,8 @@ void XPCProtocolTraits<CourierProtocol>::dispatch(CourierProtocol& object, XPCIn
         object.bundledHelperVersion([reply](std::string v) { reply({std::move(v)}); });
     } else if (s == "installWardenWithReply:") {
         auto reply = call.reply();
-        object.installWarden([reply](std::optional<XPCError> e) { reply({e ? XPCValue(std::move(*e)) : XPCValue()}); });
+        object.installWarden(
+            [reply](std::optional<XPCError> e) { reply({e ? XPCValue(std::move(*e)) : XPCValue()}); });
     } else if (s == "connectWithReply:") {
         auto reply = call.reply();
         object.connect([reply](std::optional<XPCListenerEndpoint> e) {

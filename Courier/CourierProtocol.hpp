@@ -18,8 +18,7 @@ public:
     static XPCInterface interface();
 };
 
-template <>
-struct XPCProtocolTraits<CourierProtocol> {
+template <> struct XPCProtocolTraits<CourierProtocol> {
     static const XPCProtocol& protocol();
     static void dispatch(CourierProtocol& object, XPCInvocation& call);
     static std::shared_ptr<CourierProtocol> proxy(XPCRemoteObject remote);

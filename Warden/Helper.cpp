@@ -73,7 +73,8 @@ std::string lastComponent(const std::string& path) {
 
 // Drops trailing slashes, so "/a/b/" names "b" in "/a".
 std::string normalized(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -124,7 +125,9 @@ bool removeItem(const std::string& path, const std::function<void()>& onEntry) {
     return ok;
 }
 
-std::int64_t fileSizeOf(const struct stat& st) { return S_ISREG(st.st_mode) ? st.st_size : 0; }
+std::int64_t fileSizeOf(const struct stat& st) {
+    return S_ISREG(st.st_mode) ? st.st_size : 0;
+}
 
 bool makeFolders(const std::string& path) {
     if (path.empty() || path == "/") return true;
@@ -136,7 +139,8 @@ bool makeFolders(const std::string& path) {
 
 // Replaces every occurrence of `what` in s.
 std::string removingAll(std::string s, const std::string& what) {
-    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at)) s.erase(at, what.size());
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at))
+        s.erase(at, what.size());
     return s;
 }
 
@@ -176,7 +180,8 @@ struct OperationState {
 
 class RunningOperation {
 public:
-    RunningOperation(std::atomic<int>& count, std::function<void()> done) : count_(count), done_(std::move(done)) {
+    RunningOperation(std::atomic<int>& count, std::function<void()> done)
+        : count_(count), done_(std::move(done)) {
         ++count_;
     }
     ~RunningOperation() {
@@ -200,13 +205,22 @@ const PropertyList& Helper::launchdPlist() {
     return job;
 }
 
-std::string Helper::version() { return requiredString(infoDictionary(), "CFBundleVersion"); }
+std::string Helper::version() {
+    return requiredString(infoDictionary(), "CFBundleVersion");
+}
 
 Helper::Helper()
     : listener(XPCListener::machServiceName(requiredString(infoDictionary(), "CFBundleIdentifier"))),
-      timeoutInterval(idleInterval()),
-      keysToRead{"localizedName", "path",           "fileSize",    "customIcon", "effectiveIcon",
-                 "typeIdentifier", "contentModificationDate", "isDirectory", "isPackage",  "isHidden"} {}
+      timeoutInterval(idleInterval()), keysToRead{"localizedName",
+                                                  "path",
+                                                  "fileSize",
+                                                  "customIcon",
+                                                  "effectiveIcon",
+                                                  "typeIdentifier",
+                                                  "contentModificationDate",
+                                                  "isDirectory",
+                                                  "isPackage",
+                                                  "isHidden"} {}
 
 void Helper::run() {
     if (!listener.isValid()) {
@@ -385,8 +399,9 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
     state->finish(result);
 }
 
-std::pair<bool, std::vector<std::string>> Helper::moveFiles(
-    const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+std::pair<bool, std::vector<std::string>>
+Helper::moveFiles(const std::vector<std::string>& urls,
+                  const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
     bool result = true;
     std::vector<std::string> list;
     for (const auto& item : urls) {
@@ -404,7 +419,8 @@ std::pair<bool, std::vector<std::string>> Helper::moveFiles(
         std::string target;
         bool ok = true;
         if (parentName.find(" Display") != std::string::npos) {
-            target = parentOf(parent) + (parentOf(parent) == "/" ? "" : "/") + removingAll(parentName, " Display");
+            target =
+                parentOf(parent) + (parentOf(parent) == "/" ? "" : "/") + removingAll(parentName, " Display");
         } else {
             target = parent + " Display";
             struct stat ts {};

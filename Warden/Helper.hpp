@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
-class Helper : public HelperProtocol, public XPCListenerDelegate, public std::enable_shared_from_this<Helper> {
+class Helper : public HelperProtocol,
+               public XPCListenerDelegate,
+               public std::enable_shared_from_this<Helper> {
 public:
     enum class operaKind : std::int64_t { delete_ = 1, shredder = 2, move = 4 };
 
@@ -38,15 +40,18 @@ public:
     void getVersionWithReply(std::function<void(std::string)> reply) override;
     void uninstall() override;
     void exitWithCode(std::int64_t code) override;
-    void operationFiles(const std::vector<std::string>& urls, std::shared_ptr<DeleteFilesProgressProtocol> progress,
-                        std::int64_t kind) override;
+    void operationFiles(const std::vector<std::string>& urls,
+                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
 
     bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection newConnection) override;
 
-    void delteFiles(const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
-    void shredFiles(const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
-    std::pair<bool, std::vector<std::string>> moveFiles(const std::vector<std::string>& urls,
-                                                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+    void delteFiles(const std::vector<std::string>& urls,
+                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+    void shredFiles(const std::vector<std::string>& urls,
+                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+    std::pair<bool, std::vector<std::string>>
+    moveFiles(const std::vector<std::string>& urls,
+              const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
     // A file URL string as a plain path: nothing when the item is no "file://" URL, an escape does
     // not decode, or the path is not absolute or holds a NUL byte. Such items are never acted on.
     static std::optional<std::string> handleString(const std::string& url);

@@ -25,14 +25,16 @@ public:
         });
     }
     void getVersionWithReply(std::function<void(std::string)> reply) override {
-        remote_.send("getVersionWithReply:", {}, [reply](const std::vector<XPCValue>& a) { reply(a[0].string()); });
+        remote_.send("getVersionWithReply:", {},
+                     [reply](const std::vector<XPCValue>& a) { reply(a[0].string()); });
     }
     void uninstall() override { remote_.send("uninstall", {}); }
     void exitWithCode(std::int64_t code) override { remote_.send("exitWithCode:", {code}); }
-    void operationFiles(const std::vector<std::string>& urls, std::shared_ptr<DeleteFilesProgressProtocol> progress,
-                        std::int64_t kind) override {
+    void operationFiles(const std::vector<std::string>& urls,
+                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override {
         const std::string selector = "operationFilesWithUrls:progress:kind:";
-        remote_.send(selector, {XPCValue::strings(urls), remote_.exportArgument(progress, selector, 1), kind});
+        remote_.send(selector,
+                     {XPCValue::strings(urls), remote_.exportArgument(progress, selector, 1), kind});
     }
 
 private:
@@ -41,41 +43,43 @@ private:
 } // namespace
 
 const XPCProtocol& XPCProtocolTraits<DeleteFilesProgressProtocol>::protocol() {
-    static const XPCProtocol p("DeleteFilesProgressProtocol",
-                               {
-                                   {"installFailWithError:", {XPCType::String}, std::nullopt},
-                                   {"processedWithUrl:size:", {XPCType::String, XPCType::Integer}, std::nullopt},
-                                   {"finishedWithResult:errorFiles:", {XPCType::Bool, XPCType::StringArray},
-                                    std::nullopt},
-                               });
+    static const XPCProtocol p(
+        "DeleteFilesProgressProtocol",
+        {
+            {"installFailWithError:", {XPCType::String}, std::nullopt},
+            {"processedWithUrl:size:", {XPCType::String, XPCType::Integer}, std::nullopt},
+            {"finishedWithResult:errorFiles:", {XPCType::Bool, XPCType::StringArray}, std::nullopt},
+        });
     return p;
 }
 
 void XPCProtocolTraits<DeleteFilesProgressProtocol>::dispatch(DeleteFilesProgressProtocol& object,
                                                               XPCInvocation& call) {
     const std::string& s = call.selector();
-    if (s == "installFailWithError:") object.installFail(call.argument(0).string());
-    else if (s == "processedWithUrl:size:") object.processed(call.argument(0).string(), call.argument(1).integer());
+    if (s == "installFailWithError:")
+        object.installFail(call.argument(0).string());
+    else if (s == "processedWithUrl:size:")
+        object.processed(call.argument(0).string(), call.argument(1).integer());
     else if (s == "finishedWithResult:errorFiles:")
         object.finished(call.argument(0).boolean(), call.stringsArgument(1));
 }
 
-std::shared_ptr<DeleteFilesProgressProtocol> XPCProtocolTraits<DeleteFilesProgressProtocol>::proxy(
-    XPCRemoteObject remote) {
+std::shared_ptr<DeleteFilesProgressProtocol>
+XPCProtocolTraits<DeleteFilesProgressProtocol>::proxy(XPCRemoteObject remote) {
     return std::make_shared<ProgressProxy>(std::move(remote));
 }
 
 const XPCProtocol& XPCProtocolTraits<HelperProtocol>::protocol() {
-    static const XPCProtocol p(
-        "HelperProtocol",
-        {
-            {"connectWithEndpointReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
-            {"getVersionWithReply:", {}, std::vector<XPCType>{XPCType::String}},
-            {"uninstall", {}, std::nullopt},
-            {"exitWithCode:", {XPCType::Integer}, std::nullopt},
-            {"operationFilesWithUrls:progress:kind:", {XPCType::StringArray, XPCType::Object, XPCType::Integer},
-             std::nullopt},
-        });
+    static const XPCProtocol p("HelperProtocol",
+                               {
+                                   {"connectWithEndpointReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
+                                   {"getVersionWithReply:", {}, std::vector<XPCType>{XPCType::String}},
+                                   {"uninstall", {}, std::nullopt},
+                                   {"exitWithCode:", {XPCType::Integer}, std::nullopt},
+                                   {"operationFilesWithUrls:progress:kind:",
+                                    {XPCType::StringArray, XPCType::Object, XPCType::Integer},
+                                    std::nullopt},
+                               });
     return p;
 }
 
@@ -83,9 +87,8 @@ void XPCProtocolTraits<HelperProtocol>::dispatch(HelperProtocol& object, XPCInvo
     const std::string& s = call.selector();
     if (s == "connectWithEndpointReply:") {
         auto reply = call.reply();
-        object.connectWithEndpointReply([reply](XPCListenerEndpoint e) {
-            reply({e.isValid() ? XPCValue(std::move(e)) : XPCValue()});
-        });
+        object.connectWithEndpointReply(
+            [reply](XPCListenerEndpoint e) { reply({e.isValid() ? XPCValue(std::move(e)) : XPCValue()}); });
     } else if (s == "getVersionWithReply:") {
         auto reply = call.reply();
         object.getVersionWithReply([reply](std::string v) { reply({std::move(v)}); });
@@ -113,6 +116,7 @@ XPCInterface HelperProtocol::interface() {
 
 XPCInterface HelperProtocol::interfaceWithProgress() {
     XPCInterface i = interface();
-    i.setInterface(DeleteFilesProgressProtocol::interface(), "operationFilesWithUrls:progress:kind:", 1, false);
+    i.setInterface(DeleteFilesProgressProtocol::interface(), "operationFilesWithUrls:progress:kind:", 1,
+                   false);
     return i;
 }

@@ -31,7 +31,9 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size, off_t offset)
 }
 } // namespace
 
-int rand_byte() { return std::rand() % 256; }
+int rand_byte() {
+    return std::rand() % 256;
+}
 
 int shred_file(const char* path, const std::function<void()>& afterBlock) {
     int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -50,7 +52,8 @@ int shred_file(const char* path, const std::function<void()>& afterBlock) {
     for (int pass = 1; pass <= kPasses; ++pass) {
         std::printf("- - - - -\npass_count: %i\n", pass);
         std::fflush(stdout);
-        for (auto& b : random_byte_ar) b = static_cast<unsigned char>(rand_byte());
+        for (auto& b : random_byte_ar)
+            b = static_cast<unsigned char>(rand_byte());
         off_t offset = 0;
         for (std::int64_t i = 0; i < blocks; ++i) {
             if (!writeAll(fd, random_byte_ar, kShredBlockSize, offset)) {
@@ -63,7 +66,8 @@ int shred_file(const char* path, const std::function<void()>& afterBlock) {
         // The tail takes fresh values of its own, written at once rather than byte by byte.
         if (tail > 0) {
             std::vector<unsigned char> rest(tail);
-            for (auto& b : rest) b = static_cast<unsigned char>(rand_byte());
+            for (auto& b : rest)
+                b = static_cast<unsigned char>(rand_byte());
             if (!writeAll(fd, rest.data(), tail, offset)) {
                 ::close(fd);
                 return 20;

@@ -19,7 +19,9 @@ EmbeddedSection::Result EmbeddedSection::readBytes(const std::string& file, cons
     if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
         eh.e_shentsize != sizeof(Elf64_Shdr))
         return {Status::NotExecutable, {}};
-    auto fits = [&](std::uint64_t off, std::uint64_t size) { return off <= file.size() && size <= file.size() - off; };
+    auto fits = [&](std::uint64_t off, std::uint64_t size) {
+        return off <= file.size() && size <= file.size() - off;
+    };
     if (eh.e_shnum == 0 || !fits(eh.e_shoff, std::uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr)) ||
         eh.e_shstrndx >= eh.e_shnum)
         return {Status::NotExecutable, {}};
@@ -38,7 +40,8 @@ EmbeddedSection::Result EmbeddedSection::readBytes(const std::string& file, cons
         if (strnlen(name, maxLen) == maxLen || sectionName != name) continue;
         if (sh.sh_type == SHT_NOBITS || !fits(sh.sh_offset, sh.sh_size)) return {Status::NotExecutable, {}};
         std::string bytes = file.substr(sh.sh_offset, sh.sh_size);
-        while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+        while (!bytes.empty() && bytes.back() == '\0')
+            bytes.pop_back();
         return {Status::Found, bytes};
     }
     return {Status::NoSection, {}};

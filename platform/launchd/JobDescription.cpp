@@ -25,7 +25,8 @@ PropertyList JobDescription::propertyList() const {
     p.set("Label", label);
     p.set("Program", program);
     PropertyList::Dictionary services;
-    for (const auto& s : machServices) services[s] = PropertyList(true);
+    for (const auto& s : machServices)
+        services[s] = PropertyList(true);
     p.set("MachServices", PropertyList(services));
     return p;
 }
@@ -35,8 +36,18 @@ bool JobDescription::isPlainName(const std::string& name) {
            name.find('\0') == std::string::npos && name.size() < 200;
 }
 
-std::string JobDescription::privilegedToolsFolder() { return HostPaths::resolve("/Library/PrivilegedHelperTools"); }
-std::string JobDescription::launchDaemonsFolder() { return HostPaths::resolve("/Library/LaunchDaemons"); }
-std::string JobDescription::jobPath(const std::string& label) { return launchDaemonsFolder() + "/" + label + ".plist"; }
-std::string JobDescription::toolPath(const std::string& label) { return privilegedToolsFolder() + "/" + label; }
-std::string JobDescription::toolMacPath(const std::string& label) { return "/Library/PrivilegedHelperTools/" + label; }
+std::string JobDescription::privilegedToolsFolder() {
+    return HostPaths::resolve("/Library/PrivilegedHelperTools");
+}
+std::string JobDescription::launchDaemonsFolder() {
+    return HostPaths::resolve("/Library/LaunchDaemons");
+}
+std::string JobDescription::jobPath(const std::string& label) {
+    return launchDaemonsFolder() + "/" + label + ".plist";
+}
+std::string JobDescription::toolPath(const std::string& label) {
+    return privilegedToolsFolder() + "/" + label;
+}
+std::string JobDescription::toolMacPath(const std::string& label) {
+    return "/Library/PrivilegedHelperTools/" + label;
+}

@@ -22,7 +22,9 @@
 extern char** environ;
 
 namespace {
-std::string servicesFolder() { return HostPaths::resolve("/var/run/launchd/services"); }
+std::string servicesFolder() {
+    return HostPaths::resolve("/var/run/launchd/services");
+}
 
 bool makeFolder(const std::string& path) {
     std::string at;
@@ -81,7 +83,8 @@ std::optional<std::string> ask(const std::string& line) {
     }
     std::string answer;
     char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n' && answer.size() < 4096) answer.push_back(c);
+    while (::read(fd, &c, 1) == 1 && c != '\n' && answer.size() < 4096)
+        answer.push_back(c);
     ::close(fd);
     return answer;
 }
@@ -135,7 +138,8 @@ struct Launchd::Impl {
         for (const auto& name : description->machServices) {
             int fd = listenOn(servicesFolder() + "/" + name, error);
             if (fd < 0) {
-                for (auto& s : job.sockets) ::close(s.fd);
+                for (auto& s : job.sockets)
+                    ::close(s.fd);
                 return false;
             }
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -157,7 +161,8 @@ struct Launchd::Impl {
         if (pid == 0) {
             // Move the sockets to 3, 4, ... without one overwriting another.
             std::vector<int> high;
-            for (int fd : fds) high.push_back(::fcntl(fd, F_DUPFD, 100));
+            for (int fd : fds)
+                high.push_back(::fcntl(fd, F_DUPFD, 100));
             for (std::size_t i = 0; i < high.size(); ++i) {
                 ::dup2(high[i], 3 + static_cast<int>(i));
                 ::fcntl(3 + static_cast<int>(i), F_SETFD, 0);
@@ -194,7 +199,8 @@ struct Launchd::Impl {
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         std::string line;
         char c;
-        while (::read(fd, &c, 1) == 1 && c != '\n' && line.size() < 512) line.push_back(c);
+        while (::read(fd, &c, 1) == 1 && c != '\n' && line.size() < 512)
+            line.push_back(c);
         ucred cred{};
         socklen_t len = sizeof cred;
         bool root = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == 0;
@@ -204,9 +210,12 @@ struct Launchd::Impl {
         std::string label = space == std::string::npos ? "" : line.substr(space + 1);
         if (verb == "load") {
             std::string error;
-            if (!root) answer = "error only root may load jobs";
-            else if (load(label, error)) answer = "ok";
-            else answer = "error " + error;
+            if (!root)
+                answer = "error only root may load jobs";
+            else if (load(label, error))
+                answer = "ok";
+            else
+                answer = "error " + error;
         } else if (verb == "status") {
             auto it = jobs.find(label);
             answer = it == jobs.end() ? "absent" : "loaded " + std::to_string(it->second.pid);
@@ -222,7 +231,9 @@ struct Launchd::Impl {
 Launchd::Launchd() : impl_(std::make_unique<Impl>()) {}
 Launchd::~Launchd() = default;
 
-std::string Launchd::controlSocketPath() { return HostPaths::resolve("/var/run/launchd/control"); }
+std::string Launchd::controlSocketPath() {
+    return HostPaths::resolve("/var/run/launchd/control");
+}
 
 bool Launchd::start(std::string& error) {
     if (!makeFolder(servicesFolder())) {
@@ -235,7 +246,8 @@ bool Launchd::start(std::string& error) {
         while (dirent* e = ::readdir(dir)) {
             std::string name = e->d_name;
             const std::string suffix = ".plist";
-            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            if (name.size() <= suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             std::string why;
             if (!impl_->load(name.substr(0, name.size() - suffix.size()), why))

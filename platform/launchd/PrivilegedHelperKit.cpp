@@ -48,7 +48,9 @@ std::int64_t PrivilegedHelperError::code() const {
 namespace {
 using Kind = PrivilegedHelperError::Kind;
 
-PrivilegedHelperError failure(Kind kind, std::string underlying = {}) { return {kind, std::move(underlying), {}}; }
+PrivilegedHelperError failure(Kind kind, std::string underlying = {}) {
+    return {kind, std::move(underlying), {}};
+}
 
 std::string nameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -205,11 +207,13 @@ std::optional<PrivilegedHelperError> fromInstallerStatus(int status) {
     }
 }
 
-std::optional<PrivilegedHelperError> installWithPkexec(const std::string& toolPath, const std::string& identifier) {
+std::optional<PrivilegedHelperError> installWithPkexec(const std::string& toolPath,
+                                                       const std::string& identifier) {
     char self[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return failure(Kind::blessFailed, "cannot find the installer");
-    const std::string installer = parentOf(std::string(self, static_cast<std::size_t>(n))) + "/HelperInstaller";
+    const std::string installer =
+        parentOf(std::string(self, static_cast<std::size_t>(n))) + "/HelperInstaller";
     if (::access(installer.c_str(), X_OK) != 0) return failure(Kind::blessFailed, "the installer is missing");
     std::string a0 = "pkexec", a1 = installer, a2 = toolPath, a3 = identifier;
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
@@ -248,7 +252,8 @@ std::optional<std::string> PrivilegedHelperKit::bundledVersion(const std::string
 std::optional<PrivilegedHelperError> PrivilegedHelperKit::checkTool(const std::string& toolPath,
                                                                     const std::string& identifier) {
     struct stat st {};
-    if (!JobDescription::isPlainName(identifier) || ::stat(toolPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!JobDescription::isPlainName(identifier) || ::stat(toolPath.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return failure(Kind::bundledHelperNotFound);
     auto bytes = readFile(toolPath);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
@@ -270,7 +275,8 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::install(const std::str
 std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const std::string& toolPath,
                                                                         const std::string& identifier) {
     struct stat st {};
-    if (!JobDescription::isPlainName(identifier) || ::stat(toolPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!JobDescription::isPlainName(identifier) || ::stat(toolPath.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return failure(Kind::bundledHelperNotFound);
     auto bytes = readFile(toolPath);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
@@ -278,7 +284,8 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const st
     if (auto e = checkBytes(*bytes, identifier, &job)) return e;
 
     std::string error;
-    if (!makeFolder(JobDescription::privilegedToolsFolder()) || !makeFolder(JobDescription::launchDaemonsFolder()))
+    if (!makeFolder(JobDescription::privilegedToolsFolder()) ||
+        !makeFolder(JobDescription::launchDaemonsFolder()))
         return failure(Kind::blessFailed, "cannot make the folders for privileged tools");
     if (!writeRootFile(JobDescription::toolPath(identifier), *bytes, 0544, error))
         return failure(Kind::blessFailed, error);

@@ -31,13 +31,13 @@ public:
     static std::optional<PrivilegedHelperError> installAsRoot(const std::string& toolPath,
                                                               const std::string& identifier);
     // The tool's checks (1000 to 1003); nothing when the tool is the one asked for.
-    static std::optional<PrivilegedHelperError> checkTool(const std::string& toolPath, const std::string& identifier);
+    static std::optional<PrivilegedHelperError> checkTool(const std::string& toolPath,
+                                                          const std::string& identifier);
 };
 
 // The kit's client class: a client names the tool it installs, and calls the kit through its
 // class so that the kit reads that name.
-template <class Client>
-class PrivilegedHelperClient {
+template <class Client> class PrivilegedHelperClient {
 public:
     static std::optional<PrivilegedHelperError> installWithPrompt(const std::optional<std::string>& prompt) {
         return PrivilegedHelperKit::install(Client::helperToolIdentifier(), prompt);

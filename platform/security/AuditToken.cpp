@@ -18,13 +18,16 @@ struct AuditToken::Descriptor {
 };
 
 namespace {
-int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int openPidfd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 } // namespace
 
 std::optional<AuditToken> AuditToken::ofPeer(int socketFd) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.pid <= 0) return std::nullopt;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.pid <= 0)
+        return std::nullopt;
     AuditToken t;
     t.pid_ = cred.pid;
     t.uid_ = cred.uid;
@@ -52,7 +55,9 @@ std::optional<AuditToken> AuditToken::ofProcess(pid_t pid) {
     return t;
 }
 
-int AuditToken::pidfd() const { return pidfd_ ? pidfd_->fd : -1; }
+int AuditToken::pidfd() const {
+    return pidfd_ ? pidfd_->fd : -1;
+}
 
 bool AuditToken::isAlive() const {
     if (!pidfd_ || pidfd_->fd < 0) return false;

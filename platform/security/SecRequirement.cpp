@@ -41,7 +41,8 @@ std::optional<std::vector<Token>> tokenize(const std::string& s) {
             ++i;
         } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
             std::string text;
-            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '.'))
+            while (i < s.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '.'))
                 text.push_back(s[i++]);
             out.push_back({Token::Kind::Word, text});
         } else {
@@ -65,7 +66,9 @@ public:
 
 private:
     using NodePtr = std::shared_ptr<const SecRequirement::Node>;
-    bool isWord(const char* w) const { return pos_ < t_.size() && t_[pos_].kind == Token::Kind::Word && t_[pos_].text == w; }
+    bool isWord(const char* w) const {
+        return pos_ < t_.size() && t_[pos_].kind == Token::Kind::Word && t_[pos_].text == w;
+    }
 
     NodePtr binary(SecRequirement::Node::Kind kind, NodePtr l, NodePtr r) {
         auto n = std::make_shared<SecRequirement::Node>();

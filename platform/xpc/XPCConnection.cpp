@@ -53,7 +53,8 @@ XPCError xpcConnectionError(std::int64_t code) {
     return e;
 }
 
-XPCConnectionImpl::XPCConnectionImpl(Kind k, std::string n) : kind(k), name(std::move(n)), queue(queueLabel(k, name)) {}
+XPCConnectionImpl::XPCConnectionImpl(Kind k, std::string n)
+    : kind(k), name(std::move(n)), queue(queueLabel(k, name)) {}
 
 XPCConnectionImpl::~XPCConnectionImpl() {
     if (loopToken) XPCEventLoop::shared().remove(loopToken);
@@ -212,10 +213,12 @@ void XPCConnectionImpl::onReadable() {
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); n >= 0 && c; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
             std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < count; ++i) infds_.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+            for (std::size_t i = 0; i < count; ++i)
+                infds_.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
         }
         if (n <= 0 || truncated || infds_.size() > 4 * XPCCodec::kMaxDescriptors) {
-            for (int f : infds_) ::close(f);
+            for (int f : infds_)
+                ::close(f);
             infds_.clear();
             lost(n > 0);
             return;
@@ -239,7 +242,8 @@ void XPCConnectionImpl::onReadable() {
             }
             std::vector<int> fds(infds_.begin(), infds_.begin() + header->descriptorCount);
             infds_.erase(infds_.begin(), infds_.begin() + header->descriptorCount);
-            auto message = XPCCodec::decode(rest.substr(XPCCodec::kHeaderSize, header->payloadSize), std::move(fds));
+            auto message =
+                XPCCodec::decode(rest.substr(XPCCodec::kHeaderSize, header->payloadSize), std::move(fds));
             used += XPCCodec::kHeaderSize + header->payloadSize;
             if (!message) {
                 std::fprintf(stderr, "xpc: refused a malformed message\n");
@@ -343,7 +347,8 @@ bool XPCConnectionImpl::write(const XPCCodec::Frame& frame) {
             c->cmsg_level = SOL_SOCKET;
             c->cmsg_type = SCM_RIGHTS;
             c->cmsg_len = CMSG_LEN(sizeof(int) * frame.fds.size());
-            for (std::size_t i = 0; i < frame.fds.size(); ++i) reinterpret_cast<int*>(CMSG_DATA(c))[i] = frame.fds[i];
+            for (std::size_t i = 0; i < frame.fds.size(); ++i)
+                reinterpret_cast<int*>(CMSG_DATA(c))[i] = frame.fds[i];
         }
         ssize_t n = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -357,9 +362,10 @@ bool XPCConnectionImpl::write(const XPCCodec::Frame& frame) {
     return true;
 }
 
-void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& selector, std::vector<XPCValue> arguments,
-                                   std::shared_ptr<const XPCInterface> interface, XPCRemoteObject::ReplyHandler reply,
-                                   XPCRemoteObject::ErrorHandler error) {
+void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& selector,
+                                   std::vector<XPCValue> arguments,
+                                   std::shared_ptr<const XPCInterface> interface,
+                                   XPCRemoteObject::ReplyHandler reply, XPCRemoteObject::ErrorHandler error) {
     XPCMessage m;
     m.kind = XPCMessage::Kind::Invoke;
     m.target = target;
@@ -378,7 +384,8 @@ void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& sele
     }
     auto frame = invalid ? std::nullopt : XPCCodec::encode(m);
     if (!frame) {
-        if (!invalid) std::fprintf(stderr, "xpc: cannot send \"%s\": the message is too large\n", selector.c_str());
+        if (!invalid)
+            std::fprintf(stderr, "xpc: cannot send \"%s\": the message is too large\n", selector.c_str());
         std::lock_guard lock(mutex);
         if (m.replyId) replies.erase(m.replyId);
         if (error) {
@@ -399,7 +406,8 @@ void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& sele
     }
     if (!write(*frame)) {
         // Without a reply, the error handler still learns that the call went nowhere.
-        if (!wantsReply && error) queue.async([error] { error(xpcConnectionError(XPCConnection::kInvalid)); });
+        if (!wantsReply && error)
+            queue.async([error] { error(xpcConnectionError(XPCConnection::kInvalid)); });
     }
 }
 
@@ -480,8 +488,12 @@ void XPCConnection::setInterruptionHandler(std::function<void()> handler) {
     if (impl_->state != XPCConnectionImpl::State::Invalid) impl_->interruptionHandler = std::move(handler);
 }
 
-void XPCConnection::resume() { impl_->resume(); }
-void XPCConnection::invalidate() { impl_->invalidate(); }
+void XPCConnection::resume() {
+    impl_->resume();
+}
+void XPCConnection::invalidate() {
+    impl_->invalidate();
+}
 
 pid_t XPCConnection::processIdentifier() const {
     std::lock_guard lock(impl_->mutex);
@@ -510,12 +522,14 @@ XPCRemoteObject::XPCRemoteObject(std::shared_ptr<XPCConnectionImpl> connection, 
     : connection_(std::move(connection)), target_(target), interface_(std::move(interface)),
       errorHandler_(std::move(errorHandler)) {}
 
-void XPCRemoteObject::send(const std::string& selector, std::vector<XPCValue> arguments, ReplyHandler reply) const {
-    connection_->sendInvoke(target_, selector, std::move(arguments), interface_, std::move(reply), errorHandler_);
+void XPCRemoteObject::send(const std::string& selector, std::vector<XPCValue> arguments,
+                           ReplyHandler reply) const {
+    connection_->sendInvoke(target_, selector, std::move(arguments), interface_, std::move(reply),
+                            errorHandler_);
 }
 
-XPCValue XPCRemoteObject::exportDispatcher(std::function<void(XPCInvocation&)> dispatch, const std::string& selector,
-                                           std::size_t index) const {
+XPCValue XPCRemoteObject::exportDispatcher(std::function<void(XPCInvocation&)> dispatch,
+                                           const std::string& selector, std::size_t index) const {
     const XPCInterface* sub = interface_->interfaceFor(selector, index, false);
     if (!sub) {
         std::fprintf(stderr, "xpc: \"%s\" takes no proxy in argument %zu\n", selector.c_str(), index);

@@ -30,16 +30,14 @@ public:
     static XPCConnection listenerEndpoint(const XPCListenerEndpoint& endpoint);
 
     void setExportedInterface(const XPCInterface& interface);
-    template <class P>
-    void setExportedObject(std::shared_ptr<P> object) {
+    template <class P> void setExportedObject(std::shared_ptr<P> object) {
         setExportedDispatch([object](XPCInvocation& call) { XPCProtocolTraits<P>::dispatch(*object, call); },
                             &XPCProtocolTraits<P>::protocol(), object);
     }
     void setRemoteObjectInterface(const XPCInterface& interface);
 
     // Null when the remote interface is not of protocol P.
-    template <class P>
-    std::shared_ptr<P> remoteObjectProxy() const {
+    template <class P> std::shared_ptr<P> remoteObjectProxy() const {
         return remoteObjectProxyWithErrorHandler<P>({});
     }
     template <class P>

@@ -49,7 +49,8 @@ void XPCInterface::setInterface(const XPCInterface& interface, const std::string
 const XPCInterface* XPCInterface::interfaceFor(const std::string& selector, std::size_t argumentIndex,
                                                bool ofReply) const {
     for (const auto& s : slots_)
-        if (s.selector == selector && s.index == argumentIndex && s.ofReply == ofReply) return s.interface.get();
+        if (s.selector == selector && s.index == argumentIndex && s.ofReply == ofReply)
+            return s.interface.get();
     return nullptr;
 }
 
@@ -60,7 +61,8 @@ bool argumentsMatch(const XPCInterface& iface, const std::string& selector, cons
     for (std::size_t i = 0; i < types.size(); ++i) {
         if (!xpcValueMatches(values[i], types[i])) return false;
         // A proxy may only arrive where this side knows what it can be called with.
-        if (values[i].type() == XPCValue::Type::Proxy && !iface.interfaceFor(selector, i, ofReply)) return false;
+        if (values[i].type() == XPCValue::Type::Proxy && !iface.interfaceFor(selector, i, ofReply))
+            return false;
     }
     return true;
 }

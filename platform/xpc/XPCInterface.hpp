@@ -41,7 +41,8 @@ public:
     // The object in that argument position crosses as a proxy described by `interface`.
     void setInterface(const XPCInterface& interface, const std::string& selector, std::size_t argumentIndex,
                       bool ofReply);
-    const XPCInterface* interfaceFor(const std::string& selector, std::size_t argumentIndex, bool ofReply) const;
+    const XPCInterface* interfaceFor(const std::string& selector, std::size_t argumentIndex,
+                                     bool ofReply) const;
 
     const XPCProtocol& protocol() const { return *protocol_; }
 
@@ -67,5 +68,4 @@ class XPCRemoteObject;
 
 // Binds a C++ protocol class to its description: how a received call reaches an object of the
 // class, and how a proxy of the class turns calls into messages. Each protocol specialises it.
-template <class P>
-struct XPCProtocolTraits;
+template <class P> struct XPCProtocolTraits;

@@ -19,8 +19,7 @@ public:
     std::vector<std::string> stringsArgument(std::size_t index) const;
 
     // A proxy for the object the caller passed in that position; null when it passed none.
-    template <class P>
-    std::shared_ptr<P> proxyArgument(std::size_t index) const {
+    template <class P> std::shared_ptr<P> proxyArgument(std::size_t index) const {
         auto remote = remoteArgument(index);
         if (!remote) return nullptr;
         if (&remote->interface().protocol() != &XPCProtocolTraits<P>::protocol()) return nullptr;

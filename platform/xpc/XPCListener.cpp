@@ -82,13 +82,15 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
             for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
                 if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
                 std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-                for (std::size_t i = 0; i < count; ++i) fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+                for (std::size_t i = 0; i < count; ++i)
+                    fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
             }
             // One stream socket per packet; anything else is not a connection request.
             for (std::size_t i = 0; i < fds.size(); ++i) {
                 int type = 0;
                 socklen_t len = sizeof type;
-                if (i == 0 && ::getsockopt(fds[i], SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_STREAM)
+                if (i == 0 && ::getsockopt(fds[i], SOL_SOCKET, SO_TYPE, &type, &len) == 0 &&
+                    type == SOCK_STREAM)
                     accept(fds[i]);
                 else
                     ::close(fds[i]);
@@ -157,7 +159,9 @@ XPCListener XPCListener::service() {
     return XPCListener(impl);
 }
 
-XPCListener XPCListener::anonymous() { return XPCListener(std::make_shared<Impl>(Impl::Kind::Anonymous, "anonymous")); }
+XPCListener XPCListener::anonymous() {
+    return XPCListener(std::make_shared<Impl>(Impl::Kind::Anonymous, "anonymous"));
+}
 
 XPCListener XPCListener::machServiceName(const std::string& name) {
     auto impl = std::make_shared<Impl>(Impl::Kind::MachService, name);
@@ -200,7 +204,8 @@ void XPCListener::resume() {
 void XPCListener::invalidate() {
     std::lock_guard lock(impl_->mutex);
     impl_->invalid = true;
-    for (auto t : impl_->tokens) XPCEventLoop::shared().remove(t);
+    for (auto t : impl_->tokens)
+        XPCEventLoop::shared().remove(t);
     impl_->tokens.clear();
 }
 

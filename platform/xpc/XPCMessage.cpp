@@ -17,10 +17,12 @@ enum Tag : std::uint8_t {
 };
 
 void put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 void put64(std::string& out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
 class Writer {
@@ -63,7 +65,8 @@ public:
         case XPCValue::Type::Array:
             out.push_back(TagArray);
             put32(out, static_cast<std::uint32_t>(v.array().size()));
-            for (const auto& item : v.array()) value(item, depth + 1);
+            for (const auto& item : v.array())
+                value(item, depth + 1);
             break;
         case XPCValue::Type::Error: {
             const XPCError& e = v.error();
@@ -84,7 +87,8 @@ public:
                 break;
             }
             std::uint32_t index = 0;
-            while (index < fds.size() && fds[index] != fd) ++index;
+            while (index < fds.size() && fds[index] != fd)
+                ++index;
             if (index == fds.size()) fds.push_back(fd);
             if (fds.size() > XPCCodec::kMaxDescriptors) failed = true;
             out.push_back(TagEndpoint);
@@ -114,14 +118,16 @@ public:
     bool u32(std::uint32_t& v) {
         if (in_.size() - pos_ < 4) return false;
         v = 0;
-        for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= std::uint32_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
         pos_ += 4;
         return true;
     }
     bool u64(std::uint64_t& v) {
         if (in_.size() - pos_ < 8) return false;
         v = 0;
-        for (int i = 0; i < 8; ++i) v |= std::uint64_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
+        for (int i = 0; i < 8; ++i)
+            v |= std::uint64_t(static_cast<std::uint8_t>(in_[pos_ + i])) << (8 * i);
         pos_ += 8;
         return true;
     }
@@ -227,7 +233,8 @@ std::optional<XPCCodec::Frame> XPCCodec::encode(const XPCMessage& message) {
     put64(w.out, message.replyId);
     if (message.arguments.size() > kMaxArguments) return std::nullopt;
     put32(w.out, static_cast<std::uint32_t>(message.arguments.size()));
-    for (const auto& a : message.arguments) w.value(a, 1);
+    for (const auto& a : message.arguments)
+        w.value(a, 1);
     const std::size_t payload = w.out.size() - kHeaderSize;
     if (w.failed || payload > kMaxPayloadSize) return std::nullopt;
     std::string header;
@@ -252,7 +259,8 @@ std::optional<XPCCodec::Header> XPCCodec::readHeader(std::string_view bytes) {
 std::optional<XPCMessage> XPCCodec::decode(std::string_view payload, std::vector<int> fds) {
     std::vector<XPCListenerEndpoint> endpoints;
     endpoints.reserve(fds.size());
-    for (int fd : fds) endpoints.push_back(XPCListenerEndpoint::adopt(fd));
+    for (int fd : fds)
+        endpoints.push_back(XPCListenerEndpoint::adopt(fd));
     if (payload.size() > kMaxPayloadSize || endpoints.size() > kMaxDescriptors) return std::nullopt;
 
     Reader r(payload, endpoints);
@@ -261,7 +269,8 @@ std::optional<XPCMessage> XPCCodec::decode(std::string_view payload, std::vector
     if (!r.u8(kind)) return std::nullopt;
     if (kind == static_cast<std::uint8_t>(XPCMessage::Kind::Invoke)) {
         m.kind = XPCMessage::Kind::Invoke;
-        if (!r.u64(m.target) || !r.bytes(m.selector, kMaxSelectorSize) || m.selector.empty()) return std::nullopt;
+        if (!r.u64(m.target) || !r.bytes(m.selector, kMaxSelectorSize) || m.selector.empty())
+            return std::nullopt;
     } else if (kind == static_cast<std::uint8_t>(XPCMessage::Kind::Reply)) {
         m.kind = XPCMessage::Kind::Reply;
     } else {

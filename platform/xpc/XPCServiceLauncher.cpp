@@ -69,7 +69,8 @@ std::optional<Running> spawnService(const std::string& name) {
     env.push_back("XPC_SERVICE_NAME=" + name);
     env.push_back("XPC_SERVICE_FD=3");
     std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
+    for (auto& s : env)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string arg0 = *exe;
     char* argv[] = {arg0.data(), nullptr};

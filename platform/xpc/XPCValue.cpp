@@ -17,7 +17,9 @@ XPCListenerEndpoint XPCListenerEndpoint::adopt(int fd) {
     return e;
 }
 
-int XPCListenerEndpoint::fd() const { return fd_ ? fd_->fd : -1; }
+int XPCListenerEndpoint::fd() const {
+    return fd_ ? fd_->fd : -1;
+}
 
 std::string XPCError::localizedDescription() const {
     if (auto it = userInfo.find(NSLocalizedDescriptionKey); it != userInfo.end()) return it->second;
@@ -27,7 +29,8 @@ std::string XPCError::localizedDescription() const {
 XPCValue XPCValue::strings(const std::vector<std::string>& list) {
     Array a;
     a.reserve(list.size());
-    for (const auto& s : list) a.emplace_back(s);
+    for (const auto& s : list)
+        a.emplace_back(s);
     return XPCValue(std::move(a));
 }
 

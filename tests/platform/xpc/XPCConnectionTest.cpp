@@ -27,8 +27,7 @@ public:
 };
 } // namespace
 
-template <>
-struct XPCProtocolTraits<TickProtocol> {
+template <> struct XPCProtocolTraits<TickProtocol> {
     static const XPCProtocol& protocol() {
         static const XPCProtocol p("TickProtocol", {{"tick:", {XPCType::Integer}, std::nullopt}});
         return p;
@@ -44,12 +43,11 @@ struct XPCProtocolTraits<TickProtocol> {
     }
 };
 
-template <>
-struct XPCProtocolTraits<EchoProtocol> {
+template <> struct XPCProtocolTraits<EchoProtocol> {
     static const XPCProtocol& protocol() {
-        static const XPCProtocol p("EchoProtocol",
-                                   {{"echo:withReply:", {XPCType::String}, std::vector<XPCType>{XPCType::String}},
-                                    {"count:ticker:", {XPCType::Integer, XPCType::Object}, std::nullopt}});
+        static const XPCProtocol p(
+            "EchoProtocol", {{"echo:withReply:", {XPCType::String}, std::vector<XPCType>{XPCType::String}},
+                             {"count:ticker:", {XPCType::Integer, XPCType::Object}, std::nullopt}});
         return p;
     }
     static void dispatch(EchoProtocol& o, XPCInvocation& call) {
@@ -65,7 +63,8 @@ struct XPCProtocolTraits<EchoProtocol> {
             XPCRemoteObject r;
             explicit P(XPCRemoteObject x) : r(std::move(x)) {}
             void echo(const std::string& t, std::function<void(std::string)> reply) override {
-                r.send("echo:withReply:", {t}, [reply](const std::vector<XPCValue>& a) { reply(a[0].string()); });
+                r.send("echo:withReply:", {t},
+                       [reply](const std::vector<XPCValue>& a) { reply(a[0].string()); });
             }
             void count(std::int64_t n, std::shared_ptr<TickProtocol> ticker) override {
                 r.send("count:ticker:", {n, r.exportArgument(ticker, "count:ticker:", 1)});
@@ -76,7 +75,9 @@ struct XPCProtocolTraits<EchoProtocol> {
 };
 
 namespace {
-XPCInterface tickInterface() { return XPCInterface::withProtocol(XPCProtocolTraits<TickProtocol>::protocol()); }
+XPCInterface tickInterface() {
+    return XPCInterface::withProtocol(XPCProtocolTraits<TickProtocol>::protocol());
+}
 XPCInterface echoInterface() {
     auto i = XPCInterface::withProtocol(XPCProtocolTraits<EchoProtocol>::protocol());
     i.setInterface(tickInterface(), "count:ticker:", 1, false);
@@ -86,8 +87,7 @@ XPCInterface echoInterface() {
 struct Waiter {
     std::mutex m;
     std::condition_variable cv;
-    template <class F>
-    bool until(F pred, int ms = 5000) {
+    template <class F> bool until(F pred, int ms = 5000) {
         std::unique_lock lock(m);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
     }
@@ -99,7 +99,9 @@ struct Waiter {
 
 class EchoService : public EchoProtocol {
 public:
-    void echo(const std::string& text, std::function<void(std::string)> reply) override { reply("echo " + text); }
+    void echo(const std::string& text, std::function<void(std::string)> reply) override {
+        reply("echo " + text);
+    }
     void count(std::int64_t n, std::shared_ptr<TickProtocol> ticker) override {
         for (std::int64_t i = 1; i <= n; ++i)
             if (ticker) ticker->tick(i);
@@ -168,7 +170,8 @@ TEST(XPCConnectionTest, CallsRepliesAndProxyArgumentsThroughAnEndpoint) {
     ticks->expected = c;
     proxy->count(500, ticks);
     ASSERT_TRUE(w.until([&] { return ticks->seen.size() == 500; }));
-    for (std::int64_t i = 0; i < 500; ++i) ASSERT_EQ(ticks->seen[i], i + 1) << "in order";
+    for (std::int64_t i = 0; i < 500; ++i)
+        ASSERT_EQ(ticks->seen[i], i + 1) << "in order";
     EXPECT_EQ(std::count(ticks->onQueueOfConnection.begin(), ticks->onQueueOfConnection.end(), true), 500)
         << "callbacks arrive on the queue of the connection that carried the request";
 
@@ -255,7 +258,8 @@ TEST(XPCConnectionTest, MalformedOrUnexpectedInputClosesOnlyThatConnection) {
 
     auto le32 = [](std::uint32_t v) {
         std::string s;
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
         return s;
     };
     XPCMessage wrongTypes;

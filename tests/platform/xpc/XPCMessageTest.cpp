@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 namespace {
-std::string payloadOf(const XPCCodec::Frame& f) { return f.bytes.substr(XPCCodec::kHeaderSize); }
+std::string payloadOf(const XPCCodec::Frame& f) {
+    return f.bytes.substr(XPCCodec::kHeaderSize);
+}
 
 XPCMessage sample() {
     XPCMessage m;
@@ -13,9 +15,14 @@ XPCMessage sample() {
     m.target = 7;
     m.selector = "operationFilesWithUrls:progress:kind:";
     m.replyId = 0;
-    XPCError e{"Courier", 1021, {{NSLocalizedDescriptionKey, "Tidvel is stopping without making any changes."}}};
-    m.arguments = {XPCValue::strings({"file:///a%20b", "", "file:///c"}), XPCValue(XPCProxyReference{3}),
-                   XPCValue(std::int64_t{-4}), XPCValue(true), XPCValue(e), XPCValue(),
+    XPCError e{
+        "Courier", 1021, {{NSLocalizedDescriptionKey, "Tidvel is stopping without making any changes."}}};
+    m.arguments = {XPCValue::strings({"file:///a%20b", "", "file:///c"}),
+                   XPCValue(XPCProxyReference{3}),
+                   XPCValue(std::int64_t{-4}),
+                   XPCValue(true),
+                   XPCValue(e),
+                   XPCValue(),
                    XPCValue(std::string("with\0nul", 8))};
     return m;
 }
@@ -73,10 +80,13 @@ TEST(XPCMessageTest, RefusesMalformedPayloads) {
 
     auto le32 = [](std::uint32_t v) {
         std::string s;
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
         return s;
     };
-    auto le64 = [&](std::uint64_t v) { return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32)); };
+    auto le64 = [&](std::uint64_t v) {
+        return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
+    };
     const std::string reply = std::string("\x02") + le64(1);
     struct Case {
         const char* what;
@@ -95,11 +105,13 @@ TEST(XPCMessageTest, RefusesMalformedPayloads) {
         {"proxy reference 0", reply + le32(1) + "\x07" + le64(0)},
         {"error with more keys than bytes", reply + le32(1) + "\x05" + le32(0) + le64(0) + le32(1000)},
     };
-    for (const auto& c : cases) EXPECT_FALSE(XPCCodec::decode(c.payload, {})) << c.what;
+    for (const auto& c : cases)
+        EXPECT_FALSE(XPCCodec::decode(c.payload, {})) << c.what;
 
     // Nesting deeper than the cap.
     std::string deep = reply + le32(1);
-    for (int i = 0; i < 100; ++i) deep += std::string("\x04") + le32(1);
+    for (int i = 0; i < 100; ++i)
+        deep += std::string("\x04") + le32(1);
     deep += "\x00";
     EXPECT_FALSE(XPCCodec::decode(deep, {}));
 }
@@ -107,8 +119,10 @@ TEST(XPCMessageTest, RefusesMalformedPayloads) {
 TEST(XPCMessageTest, HeadersAreCapped) {
     auto header = [](std::uint32_t size, std::uint32_t fds) {
         std::string s;
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((size >> (8 * i)) & 0xff));
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((fds >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((size >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((fds >> (8 * i)) & 0xff));
         return s;
     };
     EXPECT_TRUE(XPCCodec::readHeader(header(100, 1)));
@@ -125,7 +139,8 @@ TEST(XPCMessageTest, RefusesToEncodeWhatItWouldNotDecode) {
     m.arguments = {XPCValue(std::string(XPCCodec::kMaxPayloadSize + 1, 'x'))};
     EXPECT_FALSE(XPCCodec::encode(m));
     XPCValue v("leaf");
-    for (int i = 0; i < 20; ++i) v = XPCValue(XPCValue::Array{v});
+    for (int i = 0; i < 20; ++i)
+        v = XPCValue(XPCValue::Array{v});
     m.arguments = {v};
     EXPECT_FALSE(XPCCodec::encode(m));
 }
