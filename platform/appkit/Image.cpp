@@ -153,7 +153,7 @@ Size Image::size() const {
     return impl_->size;
 }
 bool Image::isEmpty() const {
-    return !impl_->svg && impl_->bitmap.isNull();
+    return !impl_->svg && impl_->bitmap.isNull() && impl_->icon.isNull();
 }
 
 void Image::draw(QPainter& painter, const QRectF& target) const {
