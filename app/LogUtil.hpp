@@ -2,6 +2,7 @@
 // Console logging shared by the three programs: one plain line on standard output per call,
 // "<file part><method>[<line>]:<message>", where the position is the caller's.
 
+#include <charconv>
 #include <source_location>
 #include <sstream>
 #include <string>
@@ -43,7 +44,7 @@ public:
     // The line log() writes, without the newline.
     static std::string line(const std::string& message, const std::string& fileName,
                             const std::string& methodName, int lineNumber);
-    // "Type::name(args) const" and the like as the bare "name(...)" a line shows.
+    // The bare "name()" a line shows for a compiler's "Ret Type::name(args) const" and the like.
     static std::string methodNameOf(const char* prettyFunction);
 
 private:
@@ -51,12 +52,18 @@ private:
                       int lineNumber);
     static void osLogLine(const char* message, const void* dso, LogType type);
 
-    template <class T>
-    static std::string describe(const T& value) {
+    template <class T> static std::string describe(const T& value) {
         if constexpr (std::is_same_v<T, bool>) {
             return value ? "true" : "false";
+        } else if constexpr (std::is_pointer_v<T> && std::is_convertible_v<const T&, std::string>) {
+            return value ? std::string(value) : std::string("(null)");
         } else if constexpr (std::is_convertible_v<const T&, std::string>) {
             return std::string(value);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            // The shortest text that reads back as the same number, not the stream's six digits.
+            char text[64];
+            auto end = std::to_chars(text, text + sizeof text, value).ptr;
+            return std::string(text, end);
         } else {
             std::ostringstream out;
             out << value;

@@ -13,6 +13,8 @@ public:
     DispatchGroup();
 
     void enter() const;
+    // A leave() without an enter() is a programming error: it asserts in debug builds and is
+    // reported on standard error and ignored otherwise.
     void leave() const;
     void notify(const DispatchQueue& queue, DispatchQueue::Work work) const;
     // Waits without limit, or up to the timeout; returns false when the timeout passed first.

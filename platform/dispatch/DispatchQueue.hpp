@@ -1,7 +1,8 @@
 #pragma once
 // Work queues in the shape the application expects: one main queue, one default global queue
 // backed by a pool sized to the cores, and labelled serial queues, each on a thread named after
-// its label. A queue object is a handle: copies refer to the same queue.
+// its label. A queue object is a handle: copies refer to the same queue. An exception thrown by
+// work never leaves the queue: it is reported on standard error.
 
 #include <chrono>
 #include <functional>
@@ -15,8 +16,9 @@ public:
     using Work = std::function<void()>;
     using Duration = std::chrono::steady_clock::duration;
 
-    // A new serial queue. Its thread carries the label (cut to what the kernel keeps) and lives
-    // while handles to the queue exist or work is still pending.
+    // A new serial queue, strictly first in, first out. Its thread starts with the first work,
+    // carries the label (cut to what the kernel keeps) and ends once no handle to the queue is
+    // left and its work is done. Pending asyncAfter() work holds a handle.
     explicit DispatchQueue(std::string label);
 
     static DispatchQueue main();

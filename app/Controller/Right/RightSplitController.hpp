@@ -1,0 +1,30 @@
+#pragma once
+// The right side of the main window and the navigation vocabulary of the whole frame: module
+// names, the 21 screen names and their child positions in the two pane containers, and the record
+// of whether each module last showed its overview or its detail.
+
+#include <map>
+#include <string>
+#include <utility>
+
+class RightSplitController {
+public:
+    // Both panes' position among this controller's children.
+    static inline std::map<std::string, int> chilrenDict{{"TopController", 0}, {"BottomController", 1}};
+    // Screen name to child position in both pane containers.
+    static std::map<std::string, int> tabChildrenDict;
+    // Module name to 0 (overview current) or 1 (detail current).
+    static std::map<std::string, int> viewStatusDict;
+
+    // Module-table position to module name; "None" for any other number.
+    static std::string viewNumberConvertViewName(int toNumber);
+    // Module name to module-table position; 0 for anything that is not exactly a module name.
+    static int viewNameConvertViewNumber(const std::string& toName);
+
+    // (0, module name) for an overview screen name, (1, the name without " Detail") otherwise.
+    std::pair<int, std::string> stringDeleteOverviewOrDetail(const std::string& toName) const;
+    void viewStatusChangeStatus(const std::string& toName);
+
+    std::string currentRightTopController = "System Status Overview";
+    std::string currentRightBottomController = "System Status Overview";
+};
