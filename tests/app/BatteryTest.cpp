@@ -1,0 +1,172 @@
+#include "app/Battery.hpp"
+
+#include "platform/host/HostRoot.hpp"
+#include "tests/platform/host/HostFixture.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+const std::string bat = "/sys/class/power_supply/BAT0/";
+const std::string source = std::string(TIDVEL_SOURCE_DIR) + "/app/Battery.cpp";
+
+void laptop(const HostFixture& host) {
+    host.write("/sys/class/power_supply/AC/type", "Mains\n");
+    host.write("/sys/class/power_supply/AC/online", "0\n");
+    host.write(bat + "type", "Battery\n");
+    host.write(bat + "status", "Discharging\n");
+    host.write(bat + "charge_now", "4000000\n");
+    host.write(bat + "charge_full", "5000000\n");
+    host.write(bat + "charge_full_design", "5500000\n");
+    host.write(bat + "cycle_count", "512\n");
+    host.write(bat + "current_now", "1000000\n");
+    host.write(bat + "temp", "301\n");
+}
+
+void capacities(const HostFixture& host, int current, int maximum) {
+    host.write(bat + "charge_now", std::to_string(current * 1000) + "\n");
+    host.write(bat + "charge_full", std::to_string(maximum * 1000) + "\n");
+}
+
+} // namespace
+
+TEST(BatteryTest, ALaptopOpensAndReadsItsFigures) {
+    HostFixture host;
+    HostRoot::Scope scope(host.root());
+    laptop(host);
+    Battery battery;
+    CaptureStdout();
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    EXPECT_EQ(battery.currentCapacity(), 4000);
+    EXPECT_EQ(battery.maxCapactiy(), 5000);
+    EXPECT_EQ(battery.designCapacity(), 5500);
+    EXPECT_EQ(battery.cycleCount(), 512);
+    EXPECT_EQ(battery.designCycleCount(), 0);
+    EXPECT_FALSE(battery.isACPowered());
+    EXPECT_FALSE(battery.isCharging());
+    EXPECT_FALSE(battery.isCharged());
+    EXPECT_EQ(battery.charge(), 80.0);
+    EXPECT_EQ(battery.timeRemaining(), 240);
+    EXPECT_EQ(battery.timeRemainingFormatted(), "4:00");
+    EXPECT_EQ(battery.close(), kIOReturnSuccess);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    // A reader opened again after close() finds the service afresh.
+    EXPECT_EQ(battery.open(), kIOReturnSuccess);
+    battery.close();
+}
+
+TEST(BatteryTest, ChargeIsRoundedDown) {
+    struct Case {
+        int current, maximum;
+        double charge;
+    };
+    const Case cases[] = {{4000, 5000, 80.0}, {4999, 5000, 99.0}, {5100, 5000, 102.0}, {0, 5000, 0.0}};
+    HostFixture host;
+    HostRoot::Scope scope(host.root());
+    laptop(host);
+    Battery battery;
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    for (const auto& c : cases) {
+        capacities(host, c.current, c.maximum);
+        EXPECT_EQ(battery.charge(), c.charge) << c.current << "/" << c.maximum;
+    }
+    capacities(host, 100, 0);
+    EXPECT_TRUE(std::isinf(battery.charge()));
+    capacities(host, 0, 0);
+    EXPECT_TRUE(std::isnan(battery.charge()));
+    battery.close();
+}
+
+TEST(BatteryTest, TimeRemainingAsHoursAndMinutes) {
+    struct Case {
+        int minutes;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0:00"}, {59, "0:59"}, {60, "1:00"}, {125, "2:05"}, {600, "10:00"}};
+    HostFixture host;
+    HostRoot::Scope scope(host.root());
+    laptop(host);
+    Battery battery;
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    for (const auto& c : cases) {
+        host.write(bat + "time_to_empty_now", std::to_string(c.minutes * 60) + "\n");
+        EXPECT_EQ(battery.timeRemainingFormatted(), c.text) << c.minutes;
+    }
+    battery.close();
+}
+
+TEST(BatteryTest, TemperatureIsRoundedUpInEachUnit) {
+    struct Case {
+        int hundredths;
+        double celsius, fahrenheit, kelvin;
+    };
+    // The kernel counts tenths of a degree; the registry hundredths.
+    const Case cases[] = {{3010, 31.0, 87.0, 304.0}, {3000, 30.0, 86.0, 304.0}};
+    HostFixture host;
+    HostRoot::Scope scope(host.root());
+    laptop(host);
+    Battery battery;
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    for (const auto& c : cases) {
+        host.write(bat + "temp", std::to_string(c.hundredths / 10) + "\n");
+        EXPECT_EQ(battery.temperature(), c.celsius);
+        EXPECT_EQ(battery.temperature(Battery::TemperatureUnit::Celsius), c.celsius);
+        EXPECT_EQ(battery.temperature(Battery::TemperatureUnit::Fahrenheit), c.fahrenheit);
+        EXPECT_EQ(battery.temperature(Battery::TemperatureUnit::Kelvin), c.kelvin);
+    }
+    battery.close();
+}
+
+TEST(BatteryTest, ChargingAndFullStates) {
+    HostFixture host;
+    HostRoot::Scope scope(host.root());
+    laptop(host);
+    host.write("/sys/class/power_supply/AC/online", "1\n");
+    host.write(bat + "status", "Charging\n");
+    Battery battery;
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    EXPECT_TRUE(battery.isACPowered());
+    EXPECT_TRUE(battery.isCharging());
+    EXPECT_FALSE(battery.isCharged());
+    host.write(bat + "status", "Full\n");
+    EXPECT_TRUE(battery.isCharged());
+    EXPECT_FALSE(battery.isCharging());
+    battery.close();
+}
+
+TEST(BatteryTest, OpeningTwiceWarnsAndKeepsTheFirstHandle) {
+    HostFixture host;
+    HostRoot::Scope scope(host.root());
+    laptop(host);
+    Battery battery;
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    CaptureStdout();
+    EXPECT_EQ(battery.open(), kIOReturnStillOpen);
+    EXPECT_EQ(GetCapturedStdout(),
+              "WARNING - " + source + ":open() - AppleSmartBattery connection already open\n");
+    EXPECT_EQ(battery.currentCapacity(), 4000);
+    EXPECT_EQ(battery.close(), kIOReturnSuccess);
+}
+
+TEST(BatteryTest, ADesktopHasNoBatteryEveryTime) {
+    HostFixture host;
+    HostRoot::Scope scope(host.root());
+    host.write("/sys/class/power_supply/AC/type", "Mains\n");
+    host.write("/sys/class/power_supply/AC/online", "1\n");
+    Battery battery;
+    CaptureStdout();
+    EXPECT_EQ(battery.open(), kIOReturnNotFound);
+    EXPECT_EQ(battery.open(), kIOReturnNotFound);
+    const std::string line = "ERROR - " + source + ":open() - AppleSmartBattery service not found\n";
+    EXPECT_EQ(GetCapturedStdout(), line + line);
+    // Nothing is open: reads give zeros and closing fails.
+    EXPECT_EQ(battery.currentCapacity(), 0);
+    EXPECT_FALSE(battery.isCharging());
+    CaptureStdout();
+    EXPECT_NE(battery.close(), kIOReturnSuccess);
+    EXPECT_EQ(GetCapturedStdout(), "ERROR - " + source + ":close() - Failed to close\n");
+}
