@@ -165,7 +165,10 @@ std::optional<std::vector<Module>> AppModuleService::modulesFromPropertyList(con
 std::string AppModuleService::updateModuleURL(const std::string& url) {
     static const std::string tilde = "file://~/";
     if (url.find(tilde) == std::string::npos) return url;
-    const std::string replacement = "file://" + FolderInfo::getUserHomeDirectory() + "/";
+    // The home folder goes in encoded, as every file URL is, so a blank or a "%" in it still
+    // gives a URL that reads back as the same path.
+    const std::string replacement =
+        "file://" + URL::percentEncodePath(FolderInfo::getUserHomeDirectory()) + "/";
     std::string out;
     std::size_t pos = 0;
     for (;;) {

@@ -2,8 +2,8 @@
 // One category of a module: its texts, where a scan looks, its check mark and, after a scan, the
 // rows found. A copy is independent of its source except for the rows, which are shared nodes.
 
-#include "app/FolderInfo.hpp"
 #include "app/FolderUrl.hpp"
+#include "platform/foundation/ImageHandle.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,7 @@ struct Category {
     std::vector<std::shared_ptr<FolderInfo>> files;
     std::int64_t state = 0;
     // A picture made at run time (an application's icon, a photo) shown instead of `image`.
-    std::optional<NSImage> realImage;
+    std::optional<ImageHandle> realImage;
     // The category's position in the list it was appended to, given by the finders that build
     // result categories.
     std::optional<std::int64_t> finder;

@@ -6,11 +6,11 @@
 #include "app/FolderInfo.hpp"
 #include "app/LogUtil.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
 
 #include <algorithm>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 
 namespace {
 
@@ -35,7 +35,9 @@ void handToWarden(const std::vector<std::string>& urls, const std::shared_ptr<Cl
     if (handOff) {
         handOff(urls, manager);
     } else {
-        FolderInfo::wardenDeleteFiles(urls, manager);
+        // No privileged channel in this build: the list cannot be handed over, as when Warden
+        // cannot be installed.
+        manager->installFail("0");
     }
 }
 
@@ -46,10 +48,8 @@ std::string filePath(const FolderInfo& node) {
     return node.url.path();
 }
 
-// Something is still there, a dangling link included.
 bool existsAtPath(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    return !path.empty() && FileManager::defaultManager().fileExists(path);
 }
 
 void postProgress(const std::shared_ptr<CleanProtocol>& screen, std::string text, std::int64_t size) {

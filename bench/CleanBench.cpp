@@ -65,11 +65,11 @@ std::vector<Category> rowsOf(const fs::path& top) {
             paths.push_back(e.path());
         std::sort(paths.begin(), paths.end());
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            auto row = std::make_shared<FolderInfo>();
-            row->findex = static_cast<std::int64_t>(i);
-            row->size = 16;
+            auto row = std::make_shared<FolderInfo>(static_cast<std::int64_t>(i),
+                                                    paths[i].filename().string(), ImageHandle(), 16,
+                                                    ColorState::white(), false, Date::distantPast(),
+                                                    URL::fileURLWithPath(paths[i].string(), false));
             row->checked = 1;
-            row->url = URL::fileURLWithPath(paths[i].string());
             c.files.push_back(row);
         }
         categories.push_back(std::move(c));

@@ -1,5 +1,6 @@
 #include "app/AppModuleService.hpp"
 
+#include "app/Services.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 
@@ -42,7 +43,7 @@ Category loadOne(Dict categoryExtra) {
 }
 
 std::string home() {
-    return "file://" + FolderInfo::getUserHomeDirectory() + "/";
+    return "file://" + URL::percentEncodePath(FolderInfo::getUserHomeDirectory()) + "/";
 }
 
 PropertyList target(const char* url, const char* type, std::int64_t checked) {
@@ -193,6 +194,25 @@ TEST(AppModuleServiceTest, UpdateModuleURLExpandsTheTildeFormOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppModuleService::updateModuleURL(c.in), c.out) << c.in;
+}
+
+TEST(AppModuleServiceTest, HomeFolderGoesInEncoded) {
+    // A root with a blank and a percent sign puts both into the home folder's path.
+    const char* old = std::getenv("TIDVEL_ROOT");
+    const std::string previous = old ? old : "";
+    ::setenv("TIDVEL_ROOT", "/tmp/tidvel root 100%", 1);
+    const std::string expanded = AppModuleService::updateModuleURL("file://~/Library/");
+    const std::string homePath = FolderInfo::getUserHomeDirectory();
+    if (old) {
+        ::setenv("TIDVEL_ROOT", previous.c_str(), 1);
+    } else {
+        ::unsetenv("TIDVEL_ROOT");
+    }
+    EXPECT_EQ(expanded.find(' '), std::string::npos) << expanded;
+    std::optional<URL> url = URL::string(expanded);
+    ASSERT_TRUE(url) << expanded;
+    EXPECT_EQ(url->path(), homePath + "/Library");
+    EXPECT_EQ(Services::handleString(expanded), homePath + "/Library/");
 }
 
 TEST(AppModuleServiceTest, ShippedTableHasEveryPositionAndKind) {

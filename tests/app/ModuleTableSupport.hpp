@@ -60,12 +60,10 @@ inline std::vector<Module>& table() {
 inline std::shared_ptr<FolderInfo> node(std::int64_t findex, std::int64_t size, std::int64_t checked,
                                         std::vector<std::shared_ptr<FolderInfo>> children = {},
                                         const std::string& url = "") {
-    auto n = std::make_shared<FolderInfo>();
-    n->findex = findex;
-    n->size = size;
-    n->checked = checked;
-    n->children = std::move(children);
-    n->url = URL{url};
+    std::optional<URL> u = URL::string(url);
+    auto n = std::make_shared<FolderInfo>(findex, "None", ImageHandle(), size, ColorState::white(), false,
+                                          Date::distantPast(), u ? *u : FolderInfo().url, false,
+                                          std::move(children), false, checked);
     return n;
 }
 
