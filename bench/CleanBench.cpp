@@ -183,6 +183,8 @@ int main(int argc, char** argv) {
 
     fs::remove_all(tree);
     makeTree(tree, files);
+    // Both sides start from a tree that has just been listed once.
+    const std::size_t rmTreeFiles = regularFilesUnder(tree);
     const auto rmStart = std::chrono::steady_clock::now();
     pid_t pid = 0;
     std::string target = tree.string();
@@ -194,7 +196,8 @@ int main(int argc, char** argv) {
     const std::size_t leftByRm = regularFilesUnder(tree);
     fs::remove_all(work);
 
-    const bool same = leftByUs == 0 && leftByRm == 0 && cleaned == files && screen->result;
+    const bool same = leftByUs == 0 && leftByRm == 0 && cleaned == files &&
+                      rmTreeFiles == static_cast<std::size_t>(files) && screen->result;
     std::printf("clean: ours removed %lld of %d files, %lld progress reports\n",
                 static_cast<long long>(cleaned), files, static_cast<long long>(screen->progresses));
     if (!same) {
