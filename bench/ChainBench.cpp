@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         ::execl(exe.c_str(), exe.c_str(), nullptr);
         ::_exit(127);
     }
-    while (!Launchd::jobStatus("probe")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!Launchd::jobStatus("probe"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     auto warm = std::make_shared<Waiter>();
     FolderInfo::wardenDeleteFiles({}, warm);
@@ -86,8 +87,10 @@ int main(int argc, char** argv) {
 
     auto w = std::make_shared<Waiter>();
     auto start = std::chrono::steady_clock::now();
-    if (mode == "shred") FolderInfo::wardenShredFiles(urls, w);
-    else FolderInfo::wardenDeleteFiles(urls, w);
+    if (mode == "shred")
+        FolderInfo::wardenShredFiles(urls, w);
+    else
+        FolderInfo::wardenDeleteFiles(urls, w);
     w->wait();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("seconds %.4f processed %ld result %s\n", seconds, w->count, w->result ? "true" : "false");

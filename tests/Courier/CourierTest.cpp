@@ -13,7 +13,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kBuiltWarden = std::string(TIDVEL_BUNDLE_DIR) + "/Contents/Library/LaunchServices/com.korvan.Tidvel.Warden";
+const std::string kBuiltWarden =
+    std::string(TIDVEL_BUNDLE_DIR) + "/Contents/Library/LaunchServices/com.korvan.Tidvel.Warden";
 
 // An application bundle in the temporary root with a Courier of the given identifier; its Warden
 // is whatever `warden` holds (nothing: none).
@@ -53,7 +54,9 @@ std::optional<XPCError> install(Courier& courier) {
     return result;
 }
 
-Courier makeCourier() { return Courier(XPCConnection::serviceName("unused")); }
+Courier makeCourier() {
+    return Courier(XPCConnection::serviceName("unused"));
+}
 } // namespace
 
 TEST(CourierTest, FailuresOfTheKitMapToTheFailureTable) {
@@ -61,7 +64,8 @@ TEST(CourierTest, FailuresOfTheKitMapToTheFailureTable) {
     std::string warden = builtWarden();
     ASSERT_FALSE(warden.empty());
     std::string broken = warden;
-    for (auto at = broken.find("<plist"); at != std::string::npos; at = broken.find("<plist", at)) broken[at + 1] = 'q';
+    for (auto at = broken.find("<plist"); at != std::string::npos; at = broken.find("<plist", at))
+        broken[at + 1] = 'q';
 
     struct Case {
         const char* what;
@@ -76,20 +80,24 @@ TEST(CourierTest, FailuresOfTheKitMapToTheFailureTable) {
         {"unreadable identity", broken, nullptr, 1002, "Failed to install helper utility."},
         {"user cancels the prompt", warden, "cancel", 1021, "Tidvel is stopping without making any changes."},
         {"authorization denied", warden, "deny", 1020, "You entered an incorrect administrator password."},
-        {"no interaction allowed", warden, "no-interaction", 1022, "Failed to authorize as an administrator."},
+        {"no interaction allowed", warden, "no-interaction", 1022,
+         "Failed to authorize as an administrator."},
         {"other authorization failure", warden, "fail", 1023, "Failed to authorize as an administrator."},
     };
     for (const auto& c : cases) {
         CourierBundle bundle(root, "com.korvan.Tidvel.Courier", "com.korvan.Tidvel.Warden", c.tool);
-        if (c.authorization) ::setenv("TIDVEL_TEST_AUTHORIZATION", c.authorization, 1);
-        else ::unsetenv("TIDVEL_TEST_AUTHORIZATION");
+        if (c.authorization)
+            ::setenv("TIDVEL_TEST_AUTHORIZATION", c.authorization, 1);
+        else
+            ::unsetenv("TIDVEL_TEST_AUTHORIZATION");
         Courier courier = makeCourier();
         auto error = install(courier);
         ::unsetenv("TIDVEL_TEST_AUTHORIZATION");
         ASSERT_TRUE(error) << c.what;
         EXPECT_EQ(error->domain, "Courier") << c.what;
         EXPECT_EQ(error->code, c.code) << c.what;
-        EXPECT_EQ(error->userInfo, (std::map<std::string, std::string>{{NSLocalizedDescriptionKey, c.message}}))
+        EXPECT_EQ(error->userInfo,
+                  (std::map<std::string, std::string>{{NSLocalizedDescriptionKey, c.message}}))
             << c.what;
         EXPECT_EQ(courier.promptName(), "Tidvel") << c.what;
     }
@@ -121,9 +129,10 @@ TEST(CourierTest, EditionsNameThePromptTheToolAndTheMachService) {
     };
     const Case cases[] = {
         {"com.korvan.Tidvel.Courier", "Tidvel", "com.korvan.Tidvel.Warden", "com.korvan.Tidvel.Warden", 1021},
-        {"com.Darvick.Quandrill.Courier", "Quandrill", "com.Darvick.Quandrill.Warden", "com.Darvick.Quandrill.Warden",
-         1003},
-        {"com.korvan.Ostravel.Courier", "Ostravel", "com.korvan.Ostravel.Warden", "com.korvan.Ostravel.Warden", 1003},
+        {"com.Darvick.Quandrill.Courier", "Quandrill", "com.Darvick.Quandrill.Warden",
+         "com.Darvick.Quandrill.Warden", 1003},
+        {"com.korvan.Ostravel.Courier", "Ostravel", "com.korvan.Ostravel.Warden",
+         "com.korvan.Ostravel.Warden", 1003},
         {"com.example.Other.Courier", "name", "", "com..name.Warden", 1000},
     };
     ::setenv("TIDVEL_TEST_AUTHORIZATION", "cancel", 1);

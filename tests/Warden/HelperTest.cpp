@@ -33,7 +33,9 @@ public:
     int finishedCount = 0;
 };
 
-std::string url(const fs::path& p) { return URL::fileURLWithPath(p.string()).absoluteString(); }
+std::string url(const fs::path& p) {
+    return URL::fileURLWithPath(p.string()).absoluteString();
+}
 } // namespace
 
 TEST(HelperTest, ItemsBecomePathsOnlyWhenTheyAreAbsoluteFileURLs) {
@@ -54,7 +56,8 @@ TEST(HelperTest, ItemsBecomePathsOnlyWhenTheyAreAbsoluteFileURLs) {
         {"file:///a/q?x", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(Helper::handleString(c.item), c.path) << c.item;
+    for (const auto& c : cases)
+        EXPECT_EQ(Helper::handleString(c.item), c.path) << c.item;
 }
 
 TEST(HelperTest, DeleteReportsEachItemAndTheFailuresAsSent) {
@@ -63,12 +66,13 @@ TEST(HelperTest, DeleteReportsEachItemAndTheFailuresAsSent) {
     auto file = root.writeFile("/Users/u/a.txt", 100);
     root.writeFile("/Users/u/Folder/b/c.txt", 5);
     auto p = std::make_shared<Progress>();
-    const std::vector<std::string> items = {url(file), url(root / "/Users/u/Folder"), url(root / "/Users/u/none"),
-                                            url(file)};
+    const std::vector<std::string> items = {url(file), url(root / "/Users/u/Folder"),
+                                            url(root / "/Users/u/none"), url(file)};
     helper->delteFiles(items, p);
     EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[0], 100}, {items[1], 0}}));
     EXPECT_FALSE(p->result);
-    EXPECT_EQ(p->errorFiles, (std::vector<std::string>{items[2], items[3]})) << "a duplicate is gone the second time";
+    EXPECT_EQ(p->errorFiles, (std::vector<std::string>{items[2], items[3]}))
+        << "a duplicate is gone the second time";
     EXPECT_EQ(p->finishedCount, 1);
 
     // An empty list: finished at once with true, for every kind.

@@ -23,7 +23,8 @@ TEST(ShredderTest, OverwritesInPlaceToTheOldLength) {
         std::size_t size;
         int blocks;
     };
-    const Case cases[] = {{0, 0}, {1, 0}, {kShredBlockSize, 1}, {kShredBlockSize + 3, 1}, {3 * kShredBlockSize + 7, 3}};
+    const Case cases[] = {
+        {0, 0}, {1, 0}, {kShredBlockSize, 1}, {kShredBlockSize + 3, 1}, {3 * kShredBlockSize + 7, 3}};
     for (const auto& c : cases) {
         auto f = root.writeFile("/f" + std::to_string(c.size), c.size);
         // A second name for the same blocks shows what was written where the content lay.
@@ -41,7 +42,8 @@ TEST(ShredderTest, OverwritesInPlaceToTheOldLength) {
             EXPECT_NE(after, before) << c.size;
         }
         if (c.size >= kShredBlockSize) {
-            EXPECT_EQ(std::memcmp(after.data(), random_byte_ar, kShredBlockSize), 0) << "the buffer is each block";
+            EXPECT_EQ(std::memcmp(after.data(), random_byte_ar, kShredBlockSize), 0)
+                << "the buffer is each block";
         }
     }
 }

@@ -23,8 +23,7 @@ struct Calls {
     }
 };
 
-template <class F>
-bool eventually(F f, std::chrono::milliseconds limit = 5000ms) {
+template <class F> bool eventually(F f, std::chrono::milliseconds limit = 5000ms) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(10ms))
         if (f()) return true;

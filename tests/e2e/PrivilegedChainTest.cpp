@@ -32,7 +32,9 @@ namespace {
 const std::string kWarden = "com.korvan.Tidvel.Warden";
 
 // The file URL string of a path, made by the system's one encoder.
-std::string fileURL(const std::string& path) { return URL::fileURLWithPath(path).absoluteString(); }
+std::string fileURL(const std::string& path) {
+    return URL::fileURLWithPath(path).absoluteString();
+}
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
