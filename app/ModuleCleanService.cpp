@@ -35,9 +35,7 @@ void handToWarden(const std::vector<std::string>& urls, const std::shared_ptr<Cl
     if (handOff) {
         handOff(urls, manager);
     } else {
-        // No privileged channel in this build: the list cannot be handed over, as when Warden
-        // cannot be installed.
-        manager->installFail("0");
+        FolderInfo::wardenDeleteFiles(urls, manager);
     }
 }
 
