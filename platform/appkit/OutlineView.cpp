@@ -109,7 +109,8 @@ std::int64_t OutlineView::loadRowCount() {
     if (!expanded_.empty()) {
         std::unordered_map<const void*, OutlineItem> kept;
         for (const Node& n : nodes) {
-            if (auto it = expanded_.find(n.item.identity()); n.item && it != expanded_.end()) kept.emplace(*it);
+            if (auto it = expanded_.find(n.item.identity()); n.item && it != expanded_.end())
+                kept.emplace(*it);
         }
         expanded_ = std::move(kept);
     }
