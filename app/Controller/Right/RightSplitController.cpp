@@ -1,6 +1,15 @@
 #include "app/Controller/Right/RightSplitController.hpp"
 
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/SplitView.hpp"
+#include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
+#include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+
+#include <QVBoxLayout>
+
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -72,4 +81,81 @@ RightSplitController::stringDeleteOverviewOrDetail(const std::string& toName) co
 void RightSplitController::viewStatusChangeStatus(const std::string& toName) {
     const auto [status, module] = stringDeleteOverviewOrDetail(toName);
     viewStatusDict[module] = status;
+}
+
+RightSplitController::RightSplitController() = default;
+
+void RightSplitController::loadView() {
+    auto* root = new QWidget();
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    horizontalSplitView = new SplitView(root);
+    layout->addWidget(horizontalSplitView);
+    setView(root);
+}
+
+void RightSplitController::viewWillAppear() {
+    ViewController::viewWillAppear();
+    // The panes must be there: a frame without them cannot show a single screen.
+    if (!horizontalSplitView || children().size() < 2) {
+        std::fprintf(stderr, "RightSplitController: the split view or one of its two panes is missing\n");
+        std::abort();
+    }
+    rightTopController = dynamic_cast<RightTopTabSwitchController*>(child(chilrenDict.at("TopController")));
+    rightBottomController =
+        dynamic_cast<RightBottomTabSwitchController*>(child(chilrenDict.at("BottomController")));
+    for (ViewController* pane : {static_cast<ViewController*>(rightTopController),
+                                 static_cast<ViewController*>(rightBottomController)}) {
+        if (pane && pane->view()->parentWidget() != horizontalSplitView)
+            horizontalSplitView->addWidget(pane->view());
+    }
+    if (horizontalSplitView->count() == 2 && horizontalSplitView->sizes().value(0) == 0) {
+        // The top pane holds the module picture and lists; the bottom one its bar of buttons.
+        horizontalSplitView->setStretchFactor(0, 1);
+        horizontalSplitView->setStretchFactor(1, 0);
+    }
+    if (rightTopController) rightTopController->viewWillAppear();
+    if (rightBottomController) rightBottomController->viewWillAppear();
+}
+
+void RightSplitController::leftViewTransitionRightTopAndBottomView(const std::string& toName,
+                                                                   TransitionOptions topOption,
+                                                                   TransitionOptions bottomOption) {
+    if (rightTopController)
+        rightTopController->rootTransitionChildren(currentRightTopController, toName, topOption);
+    if (rightBottomController)
+        rightBottomController->rootTransitionChildren(currentRightBottomController, toName, bottomOption);
+    currentRightTopController = toName;
+    currentRightBottomController = toName;
+    viewStatusChangeStatus(toName);
+}
+
+void RightSplitController::rightBottomViewTransitionRightTopAndBottomView(const std::string& toName,
+                                                                          TransitionOptions option) {
+    leftViewTransitionRightTopAndBottomView(toName, option, option);
+}
+
+void RightSplitController::cleanDoneViewTransition(bool to, std::int64_t moduleIndex, std::int64_t cleanSize,
+                                                   std::int64_t) {
+    if (to) {
+        RightTopCleanDoneViewController::cleanSize = cleanSize;
+        RightTopCleanDoneViewController::moduleIndex = moduleIndex;
+        if (rightTopController)
+            rightTopController->rootTransitionChildren(currentRightTopController, "cleanDoneView",
+                                                       TransitionOptions::slideLeft);
+        if (rightBottomController)
+            rightBottomController->rootTransitionChildren(currentRightBottomController, "cleanDoneView",
+                                                          TransitionOptions::slideLeft);
+        currentRightTopController = currentRightBottomController = "cleanDoneView";
+        return;
+    }
+    const std::string module = viewNumberConvertViewName(static_cast<int>(moduleIndex));
+    const auto status = viewStatusDict.find(module);
+    const std::string back =
+        module + (status == viewStatusDict.end() || status->second == 0 ? " Overview" : " Detail");
+    currentRightBottomController = currentRightTopController = back;
+    if (rightTopController)
+        rightTopController->rootTransitionChildren("cleanDoneView", back, TransitionOptions::slideRight);
+    if (rightBottomController)
+        rightBottomController->rootTransitionChildren("cleanDoneView", back, TransitionOptions::slideRight);
 }

@@ -3,12 +3,24 @@
 // names, the 21 screen names and their child positions in the two pane containers, and the record
 // of whether each module last showed its overview or its detail.
 
+#include "platform/appkit/TabViewController.hpp"
+#include "platform/appkit/ViewController.hpp"
+
+#include <QPointer>
+
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 
-class RightSplitController {
+class RightBottomTabSwitchController;
+class RightTopTabSwitchController;
+class SplitView;
+
+class RightSplitController : public ViewController {
 public:
+    RightSplitController();
+
     // Both panes' position among this controller's children.
     static inline std::map<std::string, int> chilrenDict{{"TopController", 0}, {"BottomController", 1}};
     // Screen name to child position in both pane containers.
@@ -25,6 +37,26 @@ public:
     std::pair<int, std::string> stringDeleteOverviewOrDetail(const std::string& toName) const;
     void viewStatusChangeStatus(const std::string& toName);
 
+    // Both panes to a screen, each with its own slide, as the left list asks.
+    virtual void leftViewTransitionRightTopAndBottomView(const std::string& toName,
+                                                         TransitionOptions topOption,
+                                                         TransitionOptions bottomOption);
+    // Both panes to a screen with one slide, as a module screen asks.
+    virtual void rightBottomViewTransitionRightTopAndBottomView(const std::string& toName,
+                                                                TransitionOptions option);
+    // Into the clean-done screen (to true) after a clean, or back to the cleaned module's screen.
+    virtual void cleanDoneViewTransition(bool to, std::int64_t moduleIndex, std::int64_t cleanSize,
+                                         std::int64_t cleanNumber);
+
+    // Links the panes each time the view is about to be shown.
+    void viewWillAppear() override;
+
+    QPointer<SplitView> horizontalSplitView;
     std::string currentRightTopController = "System Status Overview";
     std::string currentRightBottomController = "System Status Overview";
+    RightTopTabSwitchController* rightTopController = nullptr;
+    RightBottomTabSwitchController* rightBottomController = nullptr;
+
+protected:
+    void loadView() override;
 };

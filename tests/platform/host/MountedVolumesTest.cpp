@@ -88,7 +88,10 @@ TEST(MountedVolumesTest, VolumeValuesComeFromStatvfsAndTheBlockDevice) {
     struct statvfs fs {};
     ASSERT_EQ(statvfs((host / "/media/My Disk").c_str(), &fs), 0);
     EXPECT_EQ(values->totalCapacity, static_cast<std::int64_t>(fs.f_blocks * fs.f_frsize));
-    EXPECT_EQ(values->availableCapacity, static_cast<std::int64_t>(fs.f_bavail * fs.f_frsize));
+    // Other tests write to the same file system meanwhile, so the free space only comes close.
+    EXPECT_NEAR(static_cast<double>(values->availableCapacity),
+                static_cast<double>(fs.f_bavail * fs.f_frsize), 256.0 * 1024 * 1024);
+    EXPECT_LE(values->availableCapacity, values->totalCapacity);
     EXPECT_EQ(values->name, "Holiday Photos");
     EXPECT_TRUE(values->isRemovable);
     EXPECT_TRUE(values->isLocal);

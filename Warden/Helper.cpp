@@ -1,0 +1,443 @@
+#include "Warden/Helper.hpp"
+
+#include "Warden/TimeCountdown.hpp"
+#include "Warden/WardenLog.hpp"
+#include "Warden/shredder/Shredder.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/launchd/JobDescription.hpp"
+#include "platform/security/SecCode.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" const unsigned char kWardenInfoPlist[];
+extern "C" const std::size_t kWardenInfoPlistSize;
+extern "C" const unsigned char kWardenLaunchdPlist[];
+extern "C" const std::size_t kWardenLaunchdPlistSize;
+
+std::shared_ptr<Helper> helper;
+
+namespace {
+PropertyList embedded(const unsigned char* bytes, std::size_t size) {
+    auto parsed = PropertyList::parse(std::string(reinterpret_cast<const char*>(bytes), size));
+    if (!parsed || !parsed->dictionaryValue()) {
+        NSLog("the embedded property lists are unreadable");
+        std::abort();
+    }
+    return *parsed;
+}
+
+std::string requiredString(const PropertyList& plist, const char* key) {
+    auto v = plist.get(key) ? plist.get(key)->stringValue() : std::nullopt;
+    if (!v) {
+        NSLog(std::string("the embedded bundle information has no ") + key);
+        std::abort();
+    }
+    return *v;
+}
+
+// Test seam: the launchd stand-in's environment may shorten the idle interval.
+double idleInterval() {
+    if (const char* s = std::getenv("TIDVEL_WARDEN_IDLE_SECONDS")) {
+        double v = std::atof(s);
+        if (v > 0) return v;
+    }
+    return 30;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string lastComponent(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Drops trailing slashes, so "/a/b/" names "b" in "/a".
+std::string normalized(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The file manager's test: the item exists (as itself, links not followed) and its folder may be
+// written and searched by this process, the sticky rule included.
+bool isDeletableFile(const std::string& path) {
+    if (path == "/") return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    const std::string parent = parentOf(path);
+    if (::access(parent.c_str(), W_OK | X_OK) != 0) return false;
+    struct stat ps {};
+    if (::stat(parent.c_str(), &ps) == 0 && (ps.st_mode & S_ISVTX)) {
+        uid_t me = ::geteuid();
+        if (me != 0 && st.st_uid != me && ps.st_uid != me) return false;
+    }
+    return true;
+}
+
+// Removes an entry and, for a folder, everything in it. Links are removed, never followed.
+bool removeEntry(int dirfd, const char* name, const std::function<void()>& onEntry, int depth) {
+    if (onEntry) onEntry();
+    if (::unlinkat(dirfd, name, 0) == 0) return true;
+    if (errno != EISDIR && errno != EPERM) return false;
+    if (depth > 512) return false;
+    int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (dirent* e = ::readdir(dir)) {
+        if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..") continue;
+        if (!removeEntry(fd, e->d_name, onEntry, depth + 1)) ok = false;
+    }
+    ::closedir(dir);
+    return ok && ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0;
+}
+
+bool removeItem(const std::string& path, const std::function<void()>& onEntry) {
+    const std::string parent = parentOf(path);
+    int dirfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return false;
+    bool ok = removeEntry(dirfd, lastComponent(path).c_str(), onEntry, 0);
+    ::close(dirfd);
+    return ok;
+}
+
+std::int64_t fileSizeOf(const struct stat& st) {
+    return S_ISREG(st.st_mode) ? st.st_size : 0;
+}
+
+bool makeFolders(const std::string& path) {
+    if (path.empty() || path == "/") return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (!makeFolders(parentOf(path))) return false;
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// Replaces every occurrence of `what` in s.
+std::string removingAll(std::string s, const std::string& what) {
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at))
+        s.erase(at, what.size());
+    return s;
+}
+
+// What a delete or shred shares with its watchdog: exactly one finished goes out.
+struct OperationState {
+    std::mutex mutex;
+    bool finished = false;
+    std::vector<std::string> errorFiles;
+    std::shared_ptr<DeleteFilesProgressProtocol> progress;
+
+    void fail(const std::string& item) {
+        std::lock_guard lock(mutex);
+        errorFiles.push_back(item);
+    }
+    void finish(bool result) {
+        std::vector<std::string> list;
+        {
+            std::lock_guard lock(mutex);
+            if (finished) return;
+            finished = true;
+            list = errorFiles;
+        }
+        if (progress) progress->finished(result, list);
+    }
+    void overTime(const std::string& path) {
+        std::vector<std::string> list;
+        {
+            std::lock_guard lock(mutex);
+            if (finished) return;
+            finished = true;
+            errorFiles.push_back(path);
+            list = errorFiles;
+        }
+        if (progress) progress->finished(false, list);
+    }
+};
+
+class RunningOperation {
+public:
+    RunningOperation(std::atomic<int>& count, std::function<void()> done)
+        : count_(count), done_(std::move(done)) {
+        ++count_;
+    }
+    ~RunningOperation() {
+        --count_;
+        done_();
+    }
+
+private:
+    std::atomic<int>& count_;
+    std::function<void()> done_;
+};
+} // namespace
+
+const PropertyList& Helper::infoDictionary() {
+    static const PropertyList info = embedded(kWardenInfoPlist, kWardenInfoPlistSize);
+    return info;
+}
+
+const PropertyList& Helper::launchdPlist() {
+    static const PropertyList job = embedded(kWardenLaunchdPlist, kWardenLaunchdPlistSize);
+    return job;
+}
+
+std::string Helper::version() {
+    return requiredString(infoDictionary(), "CFBundleVersion");
+}
+
+Helper::Helper()
+    : listener(XPCListener::machServiceName(requiredString(infoDictionary(), "CFBundleIdentifier"))),
+      timeoutInterval(idleInterval()), keysToRead{"localizedName",
+                                                  "path",
+                                                  "fileSize",
+                                                  "customIcon",
+                                                  "effectiveIcon",
+                                                  "typeIdentifier",
+                                                  "contentModificationDate",
+                                                  "isDirectory",
+                                                  "isPackage",
+                                                  "isHidden"} {}
+
+void Helper::run() {
+    if (!listener.isValid()) {
+        NSLog("no socket was handed over for the Mach service; Warden runs only under launchd");
+        std::fflush(stdout);
+        ::_exit(1);
+    }
+    listener.setDelegate(shared_from_this());
+    listener.resume();
+    armIdleTimer();
+    int code = MainQueue::run();
+    std::fflush(stdout);
+    ::_exit(code);
+}
+
+void Helper::armIdleTimer() {
+    const std::uint64_t generation = ++timerGeneration_;
+    auto self = shared_from_this();
+    DispatchQueue::main().asyncAfter(std::chrono::duration<double>(timeoutInterval), [self, generation] {
+        if (generation == self->timerGeneration_) self->timeout();
+    });
+}
+
+void Helper::timeout() {
+    if (runningOperations_ > 0) {
+        // A running operation holds the exit off; its end arms the timer again.
+        return;
+    }
+    NSLog("timeout when wating for the new request");
+    exitWithCode(0);
+}
+
+void Helper::exitWithCode(std::int64_t code) {
+    if (code < INT32_MIN || code > INT32_MAX) {
+        NSLog("exit code " + std::to_string(code) + " does not fit in 32 bits; not exiting");
+        return;
+    }
+    NSLog("exit with code " + std::to_string(code));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(static_cast<int>(code));
+}
+
+void Helper::connectWithEndpointReply(std::function<void(XPCListenerEndpoint)> reply) {
+    armIdleTimer();
+    NSLog("Yes it is in");
+    reply(listener.endpoint());
+}
+
+void Helper::getVersionWithReply(std::function<void(std::string)> reply) {
+    armIdleTimer();
+    reply(version());
+}
+
+void Helper::uninstall() {
+    armIdleTimer();
+    const std::string identifier = requiredString(infoDictionary(), "CFBundleIdentifier");
+    if (::unlink(JobDescription::toolPath(identifier).c_str()) != 0 ||
+        ::unlink(JobDescription::jobPath(identifier).c_str()) != 0) {
+        std::printf("error in uninstalling helper tool\n");
+        std::fflush(stdout);
+    }
+}
+
+bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection) {
+    const PropertyList& info = infoDictionary();
+    const auto* clients = info.array("SMAuthorizedClients");
+    auto text = clients && !clients->empty() ? (*clients)[0].stringValue() : std::nullopt;
+    auto requirement = text ? SecRequirement::withString(*text) : std::nullopt;
+    auto token = newConnection.auditToken();
+    auto code = token ? SecCode::withAuditToken(*token) : std::nullopt;
+    if (!requirement || !code || !code->checkValidity(*requirement)) {
+        NSLog("refused a connection from process " + std::to_string(token ? token->pid() : -1) + " (" +
+              (code ? code->executablePath() : std::string("unknown")) + ")");
+        return false;
+    }
+    newConnection.setExportedInterface(HelperProtocol::interfaceWithProgress());
+    newConnection.setExportedObject<HelperProtocol>(shared_from_this());
+    newConnection.resume();
+    return true;
+}
+
+void Helper::operationFiles(const std::vector<std::string>& urls,
+                            std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
+    armIdleTimer();
+    auto self = shared_from_this();
+    RunningOperation running(runningOperations_, [self] { self->armIdleTimer(); });
+    if (kind == static_cast<std::int64_t>(operaKind::delete_)) {
+        delteFiles(urls, progress);
+    } else if (kind == static_cast<std::int64_t>(operaKind::shredder)) {
+        shredFiles(urls, progress);
+    } else {
+        auto [result, list] = moveFiles(urls, progress);
+        if (progress) progress->finished(result, list);
+    }
+}
+
+std::optional<std::string> Helper::handleString(const std::string& url) {
+    static const std::string scheme = "file://";
+    if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    std::string path;
+    path.reserve(url.size() - scheme.size());
+    for (std::size_t i = scheme.size(); i < url.size(); ++i) {
+        char c = url[i];
+        if (c == '%') {
+            if (i + 2 >= url.size()) return std::nullopt;
+            int hi = hexDigit(url[i + 1]), lo = hexDigit(url[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            path.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else if (c == '?' || c == '#') {
+            // The encoder escapes these; raw, they would not be part of the path.
+            return std::nullopt;
+        } else {
+            path.push_back(c);
+        }
+    }
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
+    return normalized(path);
+}
+
+void Helper::delteFiles(const std::vector<std::string>& urls,
+                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+    auto state = std::make_shared<OperationState>();
+    state->progress = progress;
+    bool result = true;
+    auto watchdog = TimeCountdown::shareInstance();
+    for (const auto& item : urls) {
+        auto path = handleString(item);
+        struct stat st {};
+        if (!path || !isDeletableFile(*path) || ::lstat(path->c_str(), &st) != 0) {
+            state->fail(item);
+            result = false;
+            continue;
+        }
+        const std::int64_t size = fileSizeOf(st);
+        watchdog->startTimeOut(30, *path, [state](const std::string& p) { state->overTime(p); });
+        if (!removeItem(*path, [watchdog] { watchdog->restartCount(); })) {
+            state->fail(item);
+            result = false;
+            continue;
+        }
+        if (progress) progress->processed(item, size);
+    }
+    state->finish(result);
+}
+
+void Helper::shredFiles(const std::vector<std::string>& urls,
+                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+    auto state = std::make_shared<OperationState>();
+    state->progress = progress;
+    bool result = true;
+    auto watchdog = TimeCountdown::shareInstance();
+    for (const auto& item : urls) {
+        auto path = handleString(item);
+        if (!path) {
+            state->fail(item);
+            result = false;
+            continue;
+        }
+        watchdog->startTimeOut(2, *path, [state](const std::string& p) { state->overTime(p); });
+        if (shred_file(path->c_str(), [watchdog] { watchdog->restartCount(); }) != 1) {
+            state->fail(item);
+            result = false;
+            continue;
+        }
+        struct stat st {};
+        const std::int64_t size = ::lstat(path->c_str(), &st) == 0 ? fileSizeOf(st) : 0;
+        if (::unlink(path->c_str()) != 0) {
+            state->fail(item);
+            result = false;
+            continue;
+        }
+        if (progress) progress->processed(item, size);
+    }
+    state->finish(result);
+}
+
+std::pair<bool, std::vector<std::string>>
+Helper::moveFiles(const std::vector<std::string>& urls,
+                  const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+    bool result = true;
+    std::vector<std::string> list;
+    for (const auto& item : urls) {
+        auto path = handleString(item);
+        if (!path || *path == "/") {
+            result = false;
+            list.push_back(item);
+            continue;
+        }
+        struct stat st {};
+        const std::int64_t size = ::lstat(path->c_str(), &st) == 0 ? fileSizeOf(st) : 0;
+        const std::string name = lastComponent(*path);
+        const std::string parent = parentOf(*path);
+        const std::string parentName = lastComponent(parent);
+        std::string target;
+        bool ok = true;
+        if (parentName.find(" Display") != std::string::npos) {
+            target =
+                parentOf(parent) + (parentOf(parent) == "/" ? "" : "/") + removingAll(parentName, " Display");
+        } else {
+            target = parent + " Display";
+            struct stat ts {};
+            if (::lstat(target.c_str(), &ts) != 0) ok = makeFolders(target);
+        }
+        // Root moves only into a real folder: a link in its place could point anywhere.
+        struct stat ts {};
+        ok = ok && ::lstat(target.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode);
+        const std::string destination = target + "/" + name;
+        ok = ok && ::renameat2(AT_FDCWD, path->c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0;
+        if (ok) {
+            list.push_back(destination);
+            if (progress) progress->processed(item, size);
+        } else {
+            result = false;
+            list.push_back(item);
+        }
+    }
+    return {result, list};
+}

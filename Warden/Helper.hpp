@@ -1,0 +1,72 @@
+#pragma once
+// Warden's one service object: it listens on its Mach service, admits only the clients that its
+// authorized-client requirement names, hands out the endpoint of its listener, and deletes,
+// shreds or moves lists of items as root, reporting each item and the result on the progress
+// proxy of the request.
+//
+// Warden exits when idle: every request puts the exit off by the idle interval again, and a
+// running operation holds it off until the operation has sent its result.
+
+#include "Warden/HelperProtocol.hpp"
+#include "platform/foundation/PropertyList.hpp"
+#include "platform/xpc/XPCListener.hpp"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Helper : public HelperProtocol,
+               public XPCListenerDelegate,
+               public std::enable_shared_from_this<Helper> {
+public:
+    enum class operaKind : std::int64_t { delete_ = 1, shredder = 2, move = 4 };
+
+    Helper();
+
+    // The embedded bundle information and launchd job of this executable.
+    static const PropertyList& infoDictionary();
+    static const PropertyList& launchdPlist();
+    static std::string version();
+
+    // Resumes the listener, arms the idle timer and runs the main run loop; does not return.
+    [[noreturn]] void run();
+    // Runs on the main queue when the idle interval has passed.
+    void timeout();
+
+    void connectWithEndpointReply(std::function<void(XPCListenerEndpoint)> reply) override;
+    void getVersionWithReply(std::function<void(std::string)> reply) override;
+    void uninstall() override;
+    void exitWithCode(std::int64_t code) override;
+    void operationFiles(const std::vector<std::string>& urls,
+                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
+
+    bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection newConnection) override;
+
+    void delteFiles(const std::vector<std::string>& urls,
+                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+    void shredFiles(const std::vector<std::string>& urls,
+                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+    std::pair<bool, std::vector<std::string>>
+    moveFiles(const std::vector<std::string>& urls,
+              const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+    // A file URL string as a plain path: nothing when the item is no "file://" URL, an escape does
+    // not decode, or the path is not absolute or holds a NUL byte. Such items are never acted on.
+    static std::optional<std::string> handleString(const std::string& url);
+
+    XPCListener listener;
+    double timeoutInterval = 30;
+    std::vector<std::string> keysToRead;
+
+private:
+    // Puts the idle exit off by the idle interval from now.
+    void armIdleTimer();
+
+    std::atomic<std::uint64_t> timerGeneration_{0};
+    std::atomic<int> runningOperations_{0};
+};
+
+// The one Helper of the process.
+extern std::shared_ptr<Helper> helper;

@@ -1,0 +1,318 @@
+#include "app/FolderInfo.hpp"
+
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+using K = URLResourceKey;
+
+// The scanners' own console lines: plain text on standard output, one write per line so lines
+// from scans on several threads do not mix.
+void consoleLine(std::string_view text) {
+    std::string line(text);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Posts each report as its own main-queue work item; the closure is shared, not copied per post.
+class Reporter {
+public:
+    explicit Reporter(const FolderInfo::Progress& progress)
+        : progress_(progress ? std::make_shared<const FolderInfo::Progress>(progress) : nullptr) {}
+    void operator()(std::string path, std::int64_t size) const {
+        if (!progress_) return;
+        DispatchQueue::main().async([p = progress_, path = std::move(path), size] { (*p)(path, size); });
+    }
+
+private:
+    std::shared_ptr<const FolderInfo::Progress> progress_;
+};
+
+class PercentReporter {
+public:
+    explicit PercentReporter(const FolderInfo::ShowPercent& showPercent)
+        : showPercent_(showPercent ? std::make_shared<const FolderInfo::ShowPercent>(showPercent) : nullptr) {
+    }
+    void operator()(float step) const {
+        if (!showPercent_) return;
+        DispatchQueue::main().async([p = showPercent_, step] { (*p)(step); });
+    }
+
+private:
+    std::shared_ptr<const FolderInfo::ShowPercent> showPercent_;
+};
+
+ImageHandle targetIcon(URLResourceValues& v) {
+    if (v.customIcon) return std::move(*v.customIcon);
+    if (v.effectiveIcon) return std::move(*v.effectiveIcon);
+    return ImageHandle::named("NSFolder");
+}
+
+// The one rule by which an entry's values become a node; size, icon and colour are the caller's.
+std::shared_ptr<FolderInfo> nodeFrom(std::size_t findex, URLResourceValues& v, ImageHandle icon,
+                                     std::int64_t size, ColorState color, URL url, std::int64_t checked) {
+    return std::make_shared<FolderInfo>(
+        static_cast<std::int64_t>(findex), std::move(v.localizedName).value_or(""), std::move(icon), size,
+        color, v.isDirectory.value_or(false), v.contentModificationDate.value_or(Date::distantPast()),
+        std::move(url), v.isPackage.value_or(false), FolderInfo::NodeList{}, v.isHidden.value_or(false),
+        checked);
+}
+
+std::string entryPath(URLResourceValues& v, const URL& url) {
+    return v.path ? *v.path : url.path();
+}
+
+// Node from an entry, for the listings that size folders in full.
+void addEntry(ChildrenInfo& result, const URL& entry, URLResourceValues& v, const FolderUrl& target,
+              const Reporter& report) {
+    std::int64_t size = v.fileSize ? *v.fileSize : FolderInfo::getFolderSize(entry);
+    result.totalSize += size;
+    report(entryPath(v, entry), size);
+    ImageHandle icon = v.effectiveIcon ? std::move(*v.effectiveIcon) : ImageHandle();
+    result.children.push_back(
+        nodeFrom(result.children.size(), v, std::move(icon), size, ColorState{}, entry, target.checked));
+}
+
+// Node for a target: its own values, then the children that `list` gives for a folder.
+std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChildren,
+                                       const FolderInfo::Progress& progress,
+                                       const std::function<ChildrenInfo()>& list) {
+    auto url = URL::string(target.url);
+    if (!url) return nullptr;
+    std::string path = url->path();
+    if (!url->isFileURL() || !FileManager::defaultManager().fileExists(path)) return nullptr;
+    auto v = url->resourceValues(FolderInfo::keysToRead());
+    if (!v) {
+        consoleLine("Error in get attribute of file " + target.url);
+        return nullptr;
+    }
+    std::int64_t size = v->fileSize.value_or(0);
+    FolderInfo::NodeList children;
+    if (v->isDirectory.value_or(false) && includeChildren) {
+        ChildrenInfo listed = list();
+        children = std::move(listed.children);
+        size = listed.totalSize;
+    }
+    Reporter report(progress);
+    report(path, size);
+    auto node = nodeFrom(0, *v, targetIcon(*v), size, ColorState{}, *url, target.checked);
+    node->children = std::move(children);
+    return node;
+}
+
+// The filtered walk; withVarFoldersRule is the URL-only form's fixed rule.
+ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress& progress,
+                          const FolderInfo::EnumeratorFilter& filter, bool withVarFoldersRule) {
+    ChildrenInfo result;
+    auto url = URL::string(folderURL.url);
+    if (!url) return result;
+    auto walk = FileManager::defaultManager().enumerator(
+        *url, FolderInfo::keysToRead(), DirectoryEnumerationOptions::skipsPackageDescendants);
+    if (!walk) return result;
+    Reporter report(progress);
+    const URLResourceKeySet keys(FolderInfo::keysToRead());
+    while (auto entry = walk->nextObject()) {
+        auto v = walk->resourceValues(keys);
+        if (!v) {
+            consoleLine("Error reading file attributes");
+            continue;
+        }
+        if (!filter || !filter(*entry, *walk)) continue;
+        if (withVarFoldersRule && walk->level() < 4 &&
+            entry->absoluteString().find("/var/folders") != std::string::npos)
+            continue;
+        bool walkedInto = v->isDirectory.value_or(true);
+        addEntry(result, *entry, *v, folderURL, report);
+        if (walkedInto) walk->skipDescendants();
+    }
+    return result;
+}
+
+FolderInfo::EnumeratorFilter urlOnly(const FolderInfo::URLFilter& filter) {
+    if (!filter) return {};
+    return [&filter](const URL& entry, DirectoryEnumerator&) { return filter(entry); };
+}
+
+} // namespace
+
+FolderInfo::FolderInfo(std::int64_t findex, std::string name, ImageHandle icon, std::int64_t size,
+                       ColorState color, bool isFolder, Date date, URL url, bool isPackage, NodeList children,
+                       bool hidden, std::int64_t checked, std::optional<std::string> dbNumber)
+    : findex(findex), name(std::move(name)), icon(std::move(icon)), size(size), color(color),
+      isFolder(isFolder), date(date), url(std::move(url)), isPackage(isPackage),
+      children(std::move(children)), hidden(hidden), checked(checked),
+      dbNumber(std::move(dbNumber).value_or("")) {}
+
+URL FolderInfo::noneURL() {
+    static const URL none = *URL::string("~/.nonepath");
+    return none;
+}
+
+const std::vector<URLResourceKey>& FolderInfo::keysToRead() {
+    static const std::vector<URLResourceKey> keys = {
+        K::localizedNameKey, K::pathKey,          K::fileSizeKey,       K::customIconKey,
+        K::effectiveIconKey, K::isRegularFileKey, K::typeIdentifierKey, K::contentModificationDateKey,
+        K::isDirectoryKey,   K::isPackageKey,     K::isHiddenKey,
+    };
+    return keys;
+}
+
+std::int64_t FolderInfo::getFolderSize(const URL& url) {
+    if (!url.isFileURL()) return 0;
+    bool isDirectory = false;
+    if (!FileManager::defaultManager().fileExists(url.path(), isDirectory) || !isDirectory) return 0;
+    return FileManager::defaultManager().totalFileSize(url);
+}
+
+FolderInfo::FolderUsage FolderInfo::getFolderUsageWithFilter(const URL& url, const URLFilter& filter) {
+    FolderUsage usage;
+    FileManager& fm = FileManager::defaultManager();
+    auto entries = fm.contentsOfDirectory(url, std::vector<URLResourceKey>{},
+                                          DirectoryEnumerationOptions::skipsHiddenFiles);
+    if (!entries) return usage;
+    for (const URL& entry : *entries) {
+        if (filter && filter(entry)) continue;
+        std::string path = entry.path();
+        bool isDirectory = false;
+        if (fm.fileExists(path, isDirectory) && isDirectory) usage[path] = fm.totalFileSize(entry);
+    }
+    return usage;
+}
+
+std::int64_t FolderInfo::fastFolderSizeAtFSRef(const std::string& theFilePath) {
+    FileManager& fm = FileManager::defaultManager();
+    std::int64_t total = 0;
+    bool exists = fm.fileExists(theFilePath);
+    consoleLine(theFilePath);
+    consoleLine(exists ? "true" : "false");
+    if (!exists) return 0;
+    // A path that exists but cannot be listed holds nothing we can count.
+    auto names = fm.contentsOfDirectory(theFilePath);
+    if (!names) return 0;
+    for (const std::string& name : *names) {
+        if (name.find(".DS_Store") != std::string::npos) continue;
+        consoleLine("file://" + theFilePath + "/" + name);
+        std::string child = theFilePath + "/" + name;
+        if (!fm.fileExists(child)) continue;
+        auto v = URL::fileURLWithPath(child).resourceValues({K::isDirectoryKey, K::fileSizeKey});
+        if (v && v->isDirectory.value_or(false)) total += fastFolderSizeAtFSRef(child);
+        // An item whose values cannot be read adds nothing.
+        else if (v)
+            total += v->fileSize.value_or(0);
+    }
+    return total;
+}
+
+std::string FolderInfo::getUserHomeDirectory() {
+    std::string home = HostPaths::homeDirectory();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home;
+}
+
+ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const Progress& progress) {
+    ChildrenInfo result;
+    auto url = URL::string(folderURL.url);
+    if (!url) return result;
+    auto walk = FileManager::defaultManager().enumerator(
+        *url, keysToRead(), DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
+    if (!walk) return result;
+    Reporter report(progress);
+    const URLResourceKeySet keys(keysToRead());
+    while (auto entry = walk->nextObject()) {
+        auto v = walk->resourceValues(keys);
+        if (!v) {
+            consoleLine("Error reading file attributes");
+            continue;
+        }
+        addEntry(result, *entry, *v, folderURL, report);
+    }
+    return result;
+}
+
+std::shared_ptr<FolderInfo> FolderInfo::folderInfo(const FolderUrl& target, bool includeChildren,
+                                                   const Progress& progress) {
+    return targetNode(target, includeChildren, progress, [&] { return childrenOfDirectory(target, {}); });
+}
+
+ChildrenInfo FolderInfo::filterChildrenOfDirectory(const FolderUrl& folderURL, const Progress& progress,
+                                                   const EnumeratorFilter& filter) {
+    return filteredWalk(folderURL, progress, filter, false);
+}
+
+ChildrenInfo FolderInfo::filterChildrenOfDirectory(const FolderUrl& folderURL, const Progress& progress,
+                                                   const URLFilter& filter) {
+    return filteredWalk(folderURL, progress, urlOnly(filter), true);
+}
+
+std::shared_ptr<FolderInfo> FolderInfo::filterFolderInfo(const FolderUrl& target, bool includeChildren,
+                                                         const Progress& progress,
+                                                         const EnumeratorFilter& filter) {
+    return targetNode(target, includeChildren, progress,
+                      [&] { return filterChildrenOfDirectory(target, {}, filter); });
+}
+
+std::shared_ptr<FolderInfo> FolderInfo::filterFolderInfo(const FolderUrl& target, bool includeChildren,
+                                                         const Progress& progress, const URLFilter& filter) {
+    return targetNode(target, includeChildren, progress,
+                      [&] { return filterChildrenOfDirectory(target, {}, filter); });
+}
+
+ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, const Progress& progress,
+                                                const ShowPercent& showPercent, const ValuesFilter& filter) {
+    using O = DirectoryEnumerationOptions;
+    ChildrenInfo result;
+    Reporter report(progress);
+    PercentReporter percent(showPercent);
+    FileManager& fm = FileManager::defaultManager();
+    auto url = URL::string(folderURL.url);
+
+    std::size_t n = 1;
+    if (url) {
+        if (auto top = fm.contentsOfDirectory(*url, std::vector<URLResourceKey>{},
+                                              O::skipsPackageDescendants | O::skipsSubdirectoryDescendants |
+                                                  O::skipsHiddenFiles))
+            n = top->size();
+    }
+    const float step = 1.0f / static_cast<float>(n + 1);
+
+    std::int64_t pending = 0;
+    auto walk =
+        url ? fm.enumerator(*url, keysToRead(), O::skipsPackageDescendants | O::skipsHiddenFiles) : nullptr;
+    const URLResourceKeySet keys(keysToRead());
+    while (walk) {
+        auto entry = walk->nextObject();
+        if (!entry) break;
+        auto v = walk->resourceValues(keys);
+        if (!v) {
+            consoleLine("Error reading file attributes from " + entry->absoluteString());
+            continue;
+        }
+        const int level = walk->level();
+        if (level == 1) percent(step);
+        FilterType verdict = filter ? filter(*v) : FilterType::NoSkip;
+        if (verdict == FilterType::SkipChildren || verdict == FilterType::SkipSelfAndChildren)
+            walk->skipDescendants();
+        if (verdict == FilterType::SkipSelf || verdict == FilterType::SkipSelfAndChildren) continue;
+
+        std::int64_t size = v->fileSize.value_or(0);
+        result.totalSize += size;
+        pending += size;
+        if (level < 5) {
+            report(entryPath(*v, *entry), pending);
+            pending = 0;
+        }
+        ImageHandle icon = targetIcon(*v);
+        result.children.push_back(nodeFrom(result.children.size(), *v, std::move(icon), size,
+                                           ColorState::black(), std::move(*entry), folderURL.checked));
+    }
+    if (pending > 0) report("", pending);
+    percent(step);
+    return result;
+}

@@ -1,0 +1,160 @@
+#include "app/XPCUtil.hpp"
+
+#include "app/Editions.hpp"
+#include "app/LogUtil.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+std::function<void(const std::string&, const std::string&)> XPCUtil::alertPresenter;
+
+namespace {
+void consoleLine(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string editionName() {
+    const PropertyList* v = Bundle::main().objectForInfoDictionaryKey("File Name");
+    auto name = v ? v->stringValue() : std::nullopt;
+    if (!name) {
+        std::fprintf(stderr, "Tidvel: the bundle's Info.plist has no \"File Name\" string\n");
+        std::abort();
+    }
+    return *name;
+}
+} // namespace
+
+std::shared_ptr<XPCUtil> XPCUtil::main() {
+    static const std::shared_ptr<XPCUtil> instance = std::make_shared<XPCUtil>();
+    return instance;
+}
+
+XPCUtil::XPCUtil() : serviceName(editionName()) {}
+
+XPCConnection XPCUtil::courierConnection() {
+    std::lock_guard lock(mutex_);
+    if (!courierConnection_) {
+        auto c = XPCConnection::serviceName(Editions::courierServiceName(serviceName));
+        c.setRemoteObjectInterface(CourierProtocol::interface());
+        c.setExportedInterface(DeleteFilesProgressProtocol::interface());
+        c.setExportedObject<DeleteFilesProgressProtocol>(shared_from_this());
+        // A request under way when Courier goes away would otherwise wait for ever.
+        std::weak_ptr<XPCUtil> weak = weak_from_this();
+        c.setInterruptionHandler([weak] {
+            if (auto self = weak.lock()) self->endRunning(0);
+        });
+        c.setInvalidationHandler([weak] {
+            if (auto self = weak.lock()) self->endRunning(0);
+        });
+        c.resume();
+        courierConnection_ = c;
+    }
+    return *courierConnection_;
+}
+
+void XPCUtil::operationFiles(const std::vector<std::string>& urls,
+                             std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
+    {
+        std::lock_guard lock(mutex_);
+        if (progress) customerProgress_ = progress;
+        waiting_.push_back({nextId_++, urls, customerProgress_, kind});
+        if (running_) return;
+    }
+    startNext();
+}
+
+void XPCUtil::startNext() {
+    Request request;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ || waiting_.empty()) return;
+        running_ = waiting_.front();
+        waiting_.pop_front();
+        request = *running_;
+    }
+    auto connection = courierConnection();
+    std::weak_ptr<XPCUtil> weak = weak_from_this();
+    const std::uint64_t id = request.id;
+    auto proxy = connection.remoteObjectProxyWithErrorHandler<CourierProtocol>([weak, id](const XPCError& e) {
+        consoleLine("Courier Error: " + e.localizedDescription());
+        if (auto self = weak.lock()) self->endRunning(id);
+    });
+    if (!proxy) {
+        endRunning(id);
+        return;
+    }
+    proxy->operationFiles(request.urls, request.kind);
+}
+
+std::shared_ptr<DeleteFilesProgressProtocol> XPCUtil::runningDelegate() {
+    std::lock_guard lock(mutex_);
+    return running_ ? running_->delegate : nullptr;
+}
+
+std::shared_ptr<DeleteFilesProgressProtocol> XPCUtil::takeRunning() {
+    std::lock_guard lock(mutex_);
+    if (!running_) return nullptr;
+    auto d = running_->delegate;
+    running_.reset();
+    return d;
+}
+
+void XPCUtil::endRunning(std::uint64_t id) {
+    std::optional<Request> ended;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_ || (id != 0 && running_->id != id)) return;
+        ended = std::move(running_);
+        running_.reset();
+    }
+    if (ended->delegate) ended->delegate->finished(false, ended->urls);
+    consoleLine("false");
+    startNext();
+}
+
+void XPCUtil::processed(const std::string& url, std::int64_t size) {
+    if (auto d = runningDelegate()) d->processed(url, size);
+    consoleLine("Deleted file: " + url);
+}
+
+void XPCUtil::finished(bool result, const std::vector<std::string>& errorFiles) {
+    if (auto d = takeRunning()) d->finished(result, errorFiles);
+    consoleLine(result ? "true" : "false");
+    startNext();
+}
+
+void XPCUtil::installFail(const std::string& error) {
+    if (auto d = takeRunning()) d->installFail(error);
+    consoleLine(error);
+    startNext();
+}
+
+void XPCUtil::installHelper(std::function<void(bool)> reply) {
+    auto proxy = courierConnection().remoteObjectProxyWithErrorHandler<CourierProtocol>(
+        [](const XPCError& e) { LogUtil::debug("Courier error: " + e.localizedDescription()); });
+    if (!proxy) return;
+    proxy->installWarden([reply](std::optional<XPCError> error) {
+        if (!error) {
+            reply(true);
+            return;
+        }
+        std::string message = error->localizedDescription();
+        std::string informative = " ";
+        for (const char* key : {"NSLocalizedRecoverySuggestion", "NSLocalizedFailureReason"}) {
+            if (auto it = error->userInfo.find(key); it != error->userInfo.end()) {
+                informative = it->second;
+                break;
+            }
+        }
+        DispatchQueue::main().async([message, informative] {
+            if (alertPresenter)
+                alertPresenter(message, informative);
+            else
+                consoleLine(message);
+        });
+        reply(false);
+    });
+}

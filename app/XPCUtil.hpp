@@ -1,0 +1,66 @@
+#pragma once
+// Tidvel's end of the privileged channel: one connection to Courier for the life of the process,
+// over which every delete, shred and move request goes, and from which the callbacks come back.
+//
+// Requests run one at a time: the next is sent when the running one has ended with `finished` or
+// `installFail`, so every callback reaches the delegate of its own request. A request that cannot
+// reach Courier, or loses it before it has ended, ends with `finished(false, the items as sent)`.
+// Callbacks arrive on the connection's queue, not on the main queue; delegates move their work.
+
+#include "Courier/CourierProtocol.hpp"
+#include "platform/xpc/XPCConnection.hpp"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class XPCUtil : public DeleteFilesProgressProtocol, public std::enable_shared_from_this<XPCUtil> {
+public:
+    enum class operaKind : std::int64_t { delete_ = 1, shredder = 2, move = 4 };
+
+    static std::shared_ptr<XPCUtil> main();
+
+    // Returns at once; the outcome reaches the delegate later.
+    void operationFiles(const std::vector<std::string>& urls,
+                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind);
+    void installHelper(std::function<void(bool)> reply);
+
+    void processed(const std::string& url, std::int64_t size) override;
+    void finished(bool result, const std::vector<std::string>& errorFiles) override;
+    void installFail(const std::string& error) override;
+
+    // Shows an installation error (message, informative text) from the main queue. The screens
+    // set it to their critical alert; unset, the error is written to standard output.
+    static std::function<void(const std::string&, const std::string&)> alertPresenter;
+
+    std::optional<XPCConnection> helperConnection;
+    const std::string serviceName;
+
+    XPCConnection courierConnection();
+
+    XPCUtil();
+
+private:
+    struct Request {
+        std::uint64_t id = 0;
+        std::vector<std::string> urls;
+        std::shared_ptr<DeleteFilesProgressProtocol> delegate;
+        std::int64_t kind = 0;
+    };
+    void startNext();
+    // Ends the running request if it is still the one given (0: whichever runs).
+    void endRunning(std::uint64_t id);
+    std::shared_ptr<DeleteFilesProgressProtocol> runningDelegate();
+    std::shared_ptr<DeleteFilesProgressProtocol> takeRunning();
+
+    std::mutex mutex_;
+    std::optional<XPCConnection> courierConnection_;
+    std::shared_ptr<DeleteFilesProgressProtocol> customerProgress_;
+    std::deque<Request> waiting_;
+    std::optional<Request> running_;
+    std::uint64_t nextId_ = 1;
+};

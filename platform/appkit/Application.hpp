@@ -1,0 +1,26 @@
+#pragma once
+// The application object: its windows and its modal runs. A modal run shows one window, lets input
+// reach only it, and returns when stopModal() is called.
+
+#include "platform/appkit/Alert.hpp"
+
+#include <vector>
+
+class QEventLoop;
+class Window;
+
+class Application {
+public:
+    static Application& shared();
+
+    std::vector<Window*> windows() const;
+
+    // Shows the window application-modal and waits until stopModal(); returns modalResponseStop.
+    ModalResponse runModal(Window& forWindow);
+    // Ends the innermost modal run once control is back in its loop; nothing when none runs.
+    void stopModal();
+    bool isRunningModal() const { return !loops_.empty(); }
+
+private:
+    std::vector<QEventLoop*> loops_;
+};

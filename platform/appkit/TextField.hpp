@@ -1,0 +1,59 @@
+#pragma once
+// A one-line text label: plain text in the field's own colour, font and alignment, or an
+// attributed text whose attributes take their place. A text too long for the field is cut at its
+// tail with an ellipsis.
+
+#include "platform/appkit/AttributedString.hpp"
+#include "platform/appkit/View.hpp"
+
+#include <optional>
+#include <string>
+
+class TextField : public View {
+public:
+    explicit TextField(QWidget* parent = nullptr);
+    explicit TextField(const Rect& frame, QWidget* parent = nullptr);
+    // A label showing the text, sized by its container.
+    static TextField* labelWithString(const std::string& text, QWidget* parent = nullptr);
+
+    // The characters shown, attributed or not.
+    std::string stringValue() const;
+    // Shows plain text in the field's colour and font; an attributed text shown before is dropped.
+    void setStringValue(const std::string& text);
+    // The shown text with its attributes; a plain text comes back with none.
+    AttributedString attributedStringValue() const;
+    void setAttributedStringValue(const AttributedString& text);
+    bool hasAttributedText() const { return attributed_.has_value(); }
+
+    Color textColor() const { return textColor_; }
+    void setTextColor(const Color& color);
+    Font font() const { return font_; }
+    void setFont(const Font& font);
+    TextAlignment alignment() const { return alignment_; }
+    void setAlignment(TextAlignment alignment);
+
+    std::optional<Color> backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const Color& color);
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool draws);
+
+    std::string toolTipText() const;
+    void setToolTipText(const std::string& tip);
+
+    // What is drawn: colour, font and paragraph style after the attributes are applied.
+    Color effectiveTextColor() const;
+    Font effectiveFont() const;
+    ParagraphStyle effectiveParagraphStyle() const;
+
+protected:
+    void draw(const Rect& dirtyRect) override;
+
+private:
+    std::string text_;
+    std::optional<AttributedString> attributed_;
+    Color textColor_ = Color::black();
+    Font font_ = Font::systemFont(13);
+    TextAlignment alignment_ = TextAlignment::natural;
+    std::optional<Color> backgroundColor_;
+    bool drawsBackground_ = false;
+};

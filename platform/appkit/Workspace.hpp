@@ -1,0 +1,22 @@
+#pragma once
+// The desktop's shared services the interface asks for: showing a file in the file viewer and
+// opening a web link in the default browser. Tests install a workspace of their own, so no test
+// starts a file viewer or a browser.
+
+#include <memory>
+#include <string>
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    static Workspace& shared();
+    // Replaces the shared workspace; nullptr restores the desktop's.
+    static void setShared(std::unique_ptr<Workspace> workspace);
+
+    // Shows the item at fullPath selected in the file viewer; an empty root means the viewer's
+    // main window. False when the item does not exist or no viewer could be started.
+    virtual bool selectFile(const std::string& fullPath, const std::string& inFileViewerRootedAtPath);
+    // Opens a URL text (a web link, or a file URL) with its default application.
+    virtual bool open(const std::string& url);
+};

@@ -1,0 +1,20 @@
+#pragma once
+// A point in time as seconds since 1970-01-01 UTC, kept as a double so that dates far in the past
+// and the ones the platform uses as "no date" fit without overflow.
+
+#include <compare>
+
+struct Date {
+    double timeIntervalSince1970 = 0;
+
+    constexpr Date() = default;
+    constexpr explicit Date(double secondsSince1970) : timeIntervalSince1970(secondsSince1970) {}
+
+    static Date now();
+    // The platform's "long ago" and "far ahead" dates: January 1 of year 1 and of year 4001
+    // (as the platform counts them, before the Gregorian reform), the values every Mac uses.
+    static constexpr Date distantPast() { return Date(-62135769600.0); }
+    static constexpr Date distantFuture() { return Date(64092211200.0); }
+
+    auto operator<=>(const Date&) const = default;
+};

@@ -1,0 +1,84 @@
+#pragma once
+// Walks the tree below a folder, yielding each entry's file URL: a folder comes before its
+// contents, the entries of one folder come sorted by name so results repeat, and links are entries
+// like any other, never followed (only the starting folder may be reached through one). Entries
+// of unreadable folders are passed over, or reported to the error handler when one is given.
+// The values of the keys asked for are read while walking, with only the kernel calls they need.
+
+#include "platform/foundation/ResourceReading.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/URLResourceKey.hpp"
+#include "platform/foundation/URLResourceValues.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+enum class DirectoryEnumerationOptions : unsigned {
+    none = 0,
+    skipsSubdirectoryDescendants = 1u << 0,
+    skipsPackageDescendants = 1u << 1,
+    skipsHiddenFiles = 1u << 2,
+};
+
+constexpr DirectoryEnumerationOptions operator|(DirectoryEnumerationOptions a,
+                                                DirectoryEnumerationOptions b) {
+    return static_cast<DirectoryEnumerationOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool contains(DirectoryEnumerationOptions set, DirectoryEnumerationOptions option) {
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(option)) != 0;
+}
+
+class DirectoryEnumerator {
+public:
+    // Called with the URL of a folder that cannot be read and the error met there; true goes on
+    // with the walk, false ends it.
+    using ErrorHandler = std::function<bool(const URL&, const std::error_code&)>;
+
+    // keys: what to read for every entry as it is yielded (none: read on demand).
+    DirectoryEnumerator(const URL& folder, std::optional<std::vector<URLResourceKey>> keys,
+                        DirectoryEnumerationOptions options, ErrorHandler errorHandler = {});
+    ~DirectoryEnumerator();
+    DirectoryEnumerator(const DirectoryEnumerator&) = delete;
+    DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
+
+    // The next entry, or nothing once the walk is over.
+    std::optional<URL> nextObject();
+    // Depth of the entry last yielded: 1 for an entry that lies directly in the starting folder.
+    int level() const { return currentLevel_; }
+    // Keeps the walk out of the entry last yielded, when it is a folder; nothing otherwise.
+    void skipDescendants() { descendPending_ = false; }
+
+    // The values of the entry last yielded: what was read while walking, plus what the keys need
+    // beyond it. Nothing when the entry cannot be looked at.
+    std::optional<URLResourceValues> resourceValues(const std::vector<URLResourceKey>& keys,
+                                                    std::error_code* error = nullptr);
+    std::optional<URLResourceValues> resourceValues(URLResourceKeySet keys, std::error_code* error = nullptr);
+
+    struct Folder;
+
+private:
+    bool openFolder(const std::string& openPath, int parentFd, const char* name, std::string path,
+                    std::string url, const URL& reportAs);
+    void popFolder();
+
+    std::string rootPath_;
+    URLResourceKeySet prefetch_;
+    DirectoryEnumerationOptions options_;
+    ErrorHandler errorHandler_;
+    std::vector<std::unique_ptr<Folder>> stack_;
+    std::vector<char> buffer_;
+    bool started_ = false;
+    bool finished_ = false;
+
+    // The entry last yielded.
+    int currentLevel_ = 0;
+    std::size_t currentItem_ = 0;
+    bool descendPending_ = false;
+    bool statFailed_ = false;
+    std::error_code statError_;
+    std::optional<URL> currentURL_;
+    resource_detail::EntryStat stat_;
+};

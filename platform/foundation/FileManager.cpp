@@ -1,0 +1,514 @@
+#include "platform/foundation/FileManager.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::error_code lastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+struct Name {
+    std::string name;
+    unsigned char type;
+};
+
+// The entries of an open folder, "." and ".." left out.
+bool listNames(int fd, std::vector<Name>& out) {
+    char buffer[32 * 1024];
+    for (;;) {
+        ssize_t n = getdents64(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        for (ssize_t pos = 0; pos < n;) {
+            auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
+            pos += d->d_reclen;
+            const char* nm = d->d_name;
+            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
+            out.push_back({nm, d->d_type});
+        }
+    }
+}
+
+// Splits a path into its folder and last name, trailing "/" dropped. False for "/" and "".
+bool splitPath(const std::string& path, std::string& folder, std::string& name) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (p.empty() || p == "/") return false;
+    auto slash = p.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = p;
+    } else {
+        folder.assign(p, 0, slash == 0 ? 1 : slash);
+        name.assign(p, slash + 1, std::string::npos);
+    }
+    return !name.empty();
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+void keep(std::error_code& first, std::error_code ec) {
+    if (!first && ec) first = ec;
+}
+
+std::error_code removeAt(int parent, const char* name) {
+    struct stat st {};
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+    if (!S_ISDIR(st.st_mode)) return unlinkat(parent, name, 0) == 0 ? std::error_code() : lastError();
+    std::error_code first;
+    Fd fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) {
+        keep(first, lastError());
+    } else {
+        std::vector<Name> names;
+        if (!listNames(fd.get(), names)) keep(first, lastError());
+        for (const Name& n : names) {
+            if (n.type == DT_DIR || n.type == DT_UNKNOWN)
+                keep(first, removeAt(fd.get(), n.name.c_str()));
+            else if (unlinkat(fd.get(), n.name.c_str(), 0) != 0)
+                keep(first, lastError());
+        }
+    }
+    if (unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
+    return first;
+}
+
+std::error_code copyData(int in, int out) {
+    for (;;) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n == 0) return {};
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return lastError();
+        break;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0) return {};
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return lastError();
+            }
+            done += w;
+        }
+    }
+}
+
+// Copies one item with what it holds, links as links, keeping modes, times and (as root) owners.
+std::error_code copyAt(int srcParent, const char* srcName, int dstParent, const char* dstName) {
+    struct stat st {};
+    if (fstatat(srcParent, srcName, &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+    bool root = geteuid() == 0;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<std::size_t>(st.st_size) + 2);
+        ssize_t n = readlinkat(srcParent, srcName, target.data(), target.size() - 1);
+        if (n < 0) return lastError();
+        target[static_cast<std::size_t>(n)] = 0;
+        if (symlinkat(target.data(), dstParent, dstName) != 0) return lastError();
+        if (root) (void)fchownat(dstParent, dstName, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+        (void)utimensat(dstParent, dstName, times, AT_SYMLINK_NOFOLLOW);
+        return {};
+    }
+    if (S_ISREG(st.st_mode)) {
+        Fd in(openat(srcParent, srcName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in.ok()) return lastError();
+        Fd out(openat(dstParent, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.ok()) return lastError();
+        if (auto ec = copyData(in.get(), out.get())) return ec;
+        if (root) (void)fchown(out.get(), st.st_uid, st.st_gid);
+        (void)fchmod(out.get(), st.st_mode & 07777);
+        (void)futimens(out.get(), times);
+        return {};
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (mkdirat(dstParent, dstName, 0700) != 0) return lastError();
+        Fd src(openat(srcParent, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!src.ok()) return lastError();
+        Fd dst(openat(dstParent, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dst.ok()) return lastError();
+        std::vector<Name> names;
+        if (!listNames(src.get(), names)) return lastError();
+        for (const Name& n : names)
+            if (auto ec = copyAt(src.get(), n.name.c_str(), dst.get(), n.name.c_str())) return ec;
+        if (root) (void)fchown(dst.get(), st.st_uid, st.st_gid);
+        (void)fchmod(dst.get(), st.st_mode & 07777);
+        (void)futimens(dst.get(), times);
+        return {};
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        if (mkfifoat(dstParent, dstName, st.st_mode & 07777) != 0) return lastError();
+        return {};
+    }
+    return std::make_error_code(std::errc::operation_not_supported);
+}
+
+// Sums file sizes below folders on a few threads. Every call is a job with its own queue of
+// folders; the caller works on its own job too, so a call never waits on a pool that is busy
+// elsewhere, and a forked child (which has no pool threads) walks alone.
+class SizeWalk {
+public:
+    static SizeWalk& shared() {
+        static SizeWalk walk;
+        return walk;
+    }
+
+    std::int64_t total(const std::string& root) {
+        Job job;
+        bool parallel = getpid() == pid_ && !threads_.empty();
+        job.parallel = parallel;
+        std::vector<std::string> todo;
+        sumFolder(job, root, true, todo);
+        if (!parallel) {
+            while (!todo.empty()) {
+                std::string next = std::move(todo.back());
+                todo.pop_back();
+                sumFolder(job, next, false, todo);
+            }
+            return job.total.load();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(&job);
+        }
+        drainLocal(job, todo);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!job.queue.empty()) {
+                std::string next = std::move(job.queue.back());
+                job.queue.pop_back();
+                job.queued.store(job.queue.size(), std::memory_order_relaxed);
+                ++job.active;
+                lock.unlock();
+                std::vector<std::string> local{std::move(next)};
+                drainLocal(job, local);
+                lock.lock();
+                --job.active;
+                continue;
+            }
+            if (job.active == 0) break;
+            job.changed.wait(lock);
+        }
+        jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+        return job.total.load();
+    }
+
+    ~SizeWalk() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    struct Job {
+        std::vector<std::string> queue;
+        std::atomic<std::size_t> queued{0};
+        int active = 0;
+        bool parallel = false;
+        std::atomic<std::int64_t> total{0};
+        std::condition_variable changed;
+    };
+
+    SizeWalk() : pid_(getpid()) {
+        unsigned n = std::thread::hardware_concurrency();
+        unsigned helpers = n > 1 ? std::min(n - 1, 15u) : 0;
+        for (unsigned i = 0; i < helpers; ++i)
+            threads_.emplace_back([this] { worker(); });
+    }
+
+    // Lists one folder: files are added to the job's total, subfolders go on `todo`.
+    void sumFolder(Job& job, const std::string& path, bool root, std::vector<std::string>& todo) {
+        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW);
+        Fd fd(::open(path.c_str(), flags));
+        if (!fd.ok()) return;
+        char buffer[32 * 1024];
+        std::int64_t sum = 0;
+        for (;;) {
+            ssize_t n = getdents64(fd.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t pos = 0; pos < n;) {
+                auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
+                pos += d->d_reclen;
+                const char* nm = d->d_name;
+                if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
+                bool isDir = d->d_type == DT_DIR;
+                if (!isDir) {
+                    struct statx sx {};
+                    unsigned mask = STATX_SIZE | (d->d_type == DT_UNKNOWN ? STATX_TYPE : 0u);
+                    if (statx(fd.get(), nm, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) continue;
+                    if (d->d_type == DT_UNKNOWN && S_ISDIR(sx.stx_mode))
+                        isDir = true;
+                    else
+                        sum += static_cast<std::int64_t>(sx.stx_size);
+                }
+                if (isDir) {
+                    std::string sub = path;
+                    if (sub.back() != '/') sub.push_back('/');
+                    sub += nm;
+                    todo.push_back(std::move(sub));
+                }
+            }
+        }
+        job.total.fetch_add(sum, std::memory_order_relaxed);
+    }
+
+    // Works through a local stack, handing its older half to the shared queue whenever that runs
+    // low, so idle threads always find something.
+    void drainLocal(Job& job, std::vector<std::string>& todo) {
+        const std::size_t low = threads_.size() + 1;
+        while (!todo.empty()) {
+            if (job.parallel && todo.size() > 1 && job.queued.load(std::memory_order_relaxed) < low) {
+                std::size_t give = todo.size() / 2;
+                {
+                    std::lock_guard lock(mutex_);
+                    for (std::size_t i = 0; i < give; ++i)
+                        job.queue.push_back(std::move(todo[i]));
+                    job.queued.store(job.queue.size(), std::memory_order_relaxed);
+                }
+                todo.erase(todo.begin(), todo.begin() + static_cast<std::ptrdiff_t>(give));
+                if (give == 1)
+                    work_.notify_one();
+                else
+                    work_.notify_all();
+                job.changed.notify_one();
+            }
+            std::string next = std::move(todo.back());
+            todo.pop_back();
+            sumFolder(job, next, false, todo);
+        }
+    }
+
+    void worker() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Job* job = nullptr;
+            work_.wait(lock, [&] {
+                if (stopping_) return true;
+                for (Job* j : jobs_)
+                    if (!j->queue.empty()) {
+                        job = j;
+                        return true;
+                    }
+                return false;
+            });
+            if (stopping_) return;
+            std::vector<std::string> local{std::move(job->queue.back())};
+            job->queue.pop_back();
+            job->queued.store(job->queue.size(), std::memory_order_relaxed);
+            ++job->active;
+            lock.unlock();
+            drainLocal(*job, local);
+            lock.lock();
+            if (--job->active == 0 && job->queue.empty()) job->changed.notify_all();
+        }
+    }
+
+    pid_t pid_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::vector<Job*> jobs_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+} // namespace
+
+FileManager& FileManager::defaultManager() {
+    static FileManager manager;
+    return manager;
+}
+
+bool FileManager::fileExists(const std::string& path) const {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool FileManager::fileExists(const std::string& path, bool& isDirectory) const {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        isDirectory = false;
+        return false;
+    }
+    isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
+bool FileManager::isDeletableFile(const std::string& path) const {
+    std::string folder, name;
+    if (!splitPath(path, folder, name)) return false;
+    struct stat item {};
+    struct stat parent {};
+    if (::lstat((folder + "/" + name).c_str(), &item) != 0) return false;
+    if (::stat(folder.c_str(), &parent) != 0) return false;
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    uid_t me = geteuid();
+    // A sticky folder lets only the owners (and root) take entries out.
+    if ((parent.st_mode & S_ISVTX) && me != 0 && me != item.st_uid && me != parent.st_uid) return false;
+    return true;
+}
+
+std::error_code FileManager::removeItem(const URL& url) const {
+    if (!url.isFileURL()) return std::make_error_code(std::errc::invalid_argument);
+    return removeItem(url.path());
+}
+
+std::error_code FileManager::removeItem(const std::string& path) const {
+    std::string folder, name;
+    if (!splitPath(path, folder, name)) return std::make_error_code(std::errc::invalid_argument);
+    Fd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.ok()) return lastError();
+    return removeAt(parent.get(), name.c_str());
+}
+
+std::error_code FileManager::moveItem(const URL& source, const URL& destination) const {
+    if (!source.isFileURL() || !destination.isFileURL())
+        return std::make_error_code(std::errc::invalid_argument);
+    return moveItem(source.path(), destination.path());
+}
+
+std::error_code FileManager::moveItem(const std::string& source, const std::string& destination) const {
+    std::string srcFolder, srcName, dstFolder, dstName;
+    if (!splitPath(source, srcFolder, srcName) || !splitPath(destination, dstFolder, dstName))
+        return std::make_error_code(std::errc::invalid_argument);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return lastError();
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno == EINVAL) {
+        // File systems without the no-replace flag: check, then rename.
+        if (::lstat(destination.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+        if (::rename(source.c_str(), destination.c_str()) == 0) return {};
+    }
+    if (errno != EXDEV) return lastError();
+    Fd srcParent(::open(srcFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!srcParent.ok()) return lastError();
+    Fd dstParent(::open(dstFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dstParent.ok()) return lastError();
+    if (fstatat(dstParent.get(), dstName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::make_error_code(std::errc::file_exists);
+    if (auto ec = copyAt(srcParent.get(), srcName.c_str(), dstParent.get(), dstName.c_str())) {
+        if (fstatat(dstParent.get(), dstName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            (void)removeAt(dstParent.get(), dstName.c_str());
+        return ec;
+    }
+    return removeAt(srcParent.get(), srcName.c_str());
+}
+
+std::error_code FileManager::createDirectory(const URL& url, bool withIntermediateDirectories) const {
+    if (!url.isFileURL()) return std::make_error_code(std::errc::invalid_argument);
+    return createDirectory(url.path(), withIntermediateDirectories);
+}
+
+std::error_code FileManager::createDirectory(const std::string& path,
+                                             bool withIntermediateDirectories) const {
+    if (path.empty()) return std::make_error_code(std::errc::invalid_argument);
+    if (!withIntermediateDirectories)
+        return ::mkdir(path.c_str(), 0777) == 0 ? std::error_code() : lastError();
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        partial = path.substr(0, slash);
+        pos = slash + 1;
+        if (partial.empty() || partial.back() == '/') continue;
+        if (::mkdir(partial.c_str(), 0777) != 0) {
+            if (errno != EEXIST) return lastError();
+            struct stat st {};
+            if (::stat(partial.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return std::make_error_code(std::errc::file_exists);
+        }
+    }
+    return {};
+}
+
+std::optional<std::vector<URL>>
+FileManager::contentsOfDirectory(const URL& url, const std::optional<std::vector<URLResourceKey>>& keys,
+                                 DirectoryEnumerationOptions options, std::error_code* error) const {
+    if (!url.isFileURL()) {
+        if (error) *error = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    std::error_code failure;
+    DirectoryEnumerator walk(url, keys, options | DirectoryEnumerationOptions::skipsSubdirectoryDescendants,
+                             [&](const URL&, const std::error_code& ec) {
+                                 failure = ec;
+                                 return false;
+                             });
+    std::vector<URL> urls;
+    while (auto next = walk.nextObject())
+        urls.push_back(std::move(*next));
+    if (failure) {
+        if (error) *error = failure;
+        return std::nullopt;
+    }
+    return urls;
+}
+
+std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path,
+                                                                         std::error_code* error) const {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<Name> names;
+    if (!fd.ok() || !listNames(fd.get(), names)) {
+        if (error) *error = lastError();
+        return std::nullopt;
+    }
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (auto& n : names)
+        out.push_back(std::move(n.name));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::unique_ptr<DirectoryEnumerator>
+FileManager::enumerator(const URL& url, std::optional<std::vector<URLResourceKey>> keys,
+                        DirectoryEnumerationOptions options,
+                        DirectoryEnumerator::ErrorHandler errorHandler) const {
+    if (!url.isFileURL()) return nullptr;
+    return std::make_unique<DirectoryEnumerator>(url, std::move(keys), options, std::move(errorHandler));
+}
+
+std::int64_t FileManager::totalFileSize(const URL& folder) const {
+    if (!folder.isFileURL()) return 0;
+    return SizeWalk::shared().total(folder.path());
+}

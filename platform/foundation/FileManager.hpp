@@ -1,0 +1,64 @@
+#pragma once
+// The file system as the system sees it: existence tests, deletion and moves that never follow a
+// link inside what they act on, folder creation, shallow listings and deep walks. Paths are byte
+// strings, so names that are not valid UTF-8 work like any other. Failures come back as error
+// codes (empty on success) or as an absent result; nothing throws.
+
+#include "platform/foundation/DirectoryEnumerator.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/URLResourceKey.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+class FileManager {
+public:
+    using DirectoryEnumerator = ::DirectoryEnumerator;
+    using DirectoryEnumerationOptions = ::DirectoryEnumerationOptions;
+
+    static FileManager& defaultManager();
+
+    // Whether an item exists at the path; a link at the end of the path is followed, so a link
+    // whose target is gone counts as nothing.
+    bool fileExists(const std::string& path) const;
+    bool fileExists(const std::string& path, bool& isDirectory) const;
+    // Whether this process may remove the item: it exists (a link counts as itself) and its folder
+    // lets this process take entries out of it.
+    bool isDeletableFile(const std::string& path) const;
+
+    // Removes the item, and for a folder everything in it; links are removed, not followed. Goes on
+    // past what it cannot remove and reports the first failure.
+    std::error_code removeItem(const URL& url) const;
+    std::error_code removeItem(const std::string& path) const;
+    // Moves an item to a path where nothing is yet. Across file systems the item is copied (links
+    // as links, with modes and times) and the original removed; a failed copy leaves the original.
+    std::error_code moveItem(const URL& source, const URL& destination) const;
+    std::error_code moveItem(const std::string& source, const std::string& destination) const;
+    std::error_code createDirectory(const URL& url, bool withIntermediateDirectories) const;
+    std::error_code createDirectory(const std::string& path, bool withIntermediateDirectories) const;
+
+    // The entries directly in a folder, sorted by name, as URLs (folders ending in "/"). Only
+    // skipsHiddenFiles changes a shallow listing. Nothing when the folder cannot be listed.
+    std::optional<std::vector<URL>>
+    contentsOfDirectory(const URL& url, const std::optional<std::vector<URLResourceKey>>& keys,
+                        DirectoryEnumerationOptions options, std::error_code* error = nullptr) const;
+    // The names in a folder, hidden ones included, sorted.
+    std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
+                                                                std::error_code* error = nullptr) const;
+
+    // A walk below a folder (see DirectoryEnumerator); nothing for a URL that is not a file URL.
+    std::unique_ptr<DirectoryEnumerator>
+    enumerator(const URL& url, std::optional<std::vector<URLResourceKey>> keys,
+               DirectoryEnumerationOptions options,
+               DirectoryEnumerator::ErrorHandler errorHandler = {}) const;
+
+    // The sum of fileSize over everything a walk below the folder with no options and no error
+    // handler would yield: hidden items and package contents included, unreadable folders passed
+    // over, links counted as themselves. Folders are walked on several threads at once, since the
+    // sum does not depend on the order. 0 when the URL names no readable folder.
+    std::int64_t totalFileSize(const URL& folder) const;
+};

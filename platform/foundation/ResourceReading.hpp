@@ -1,0 +1,35 @@
+#pragma once
+// Shared by URL, FileManager and DirectoryEnumerator: how an entry's values are read with as few
+// kernel calls as its keys need. Not for use outside platform/foundation.
+
+#include "platform/foundation/URLResourceKey.hpp"
+#include "platform/foundation/URLResourceValues.hpp"
+
+#include <string_view>
+#include <system_error>
+
+namespace resource_detail {
+
+enum class EntryType : std::uint8_t { unknown, directory, regular, symlink, other };
+
+EntryType fromDirentType(unsigned char dtype);
+
+// What one statx call gave, or what the listing already knew.
+struct EntryStat {
+    EntryType type = EntryType::unknown;
+    std::int64_t size = 0;
+    Date modified;
+    unsigned have = 0; // the STATX_* bits that are filled
+};
+
+// The statx bits the keys need beyond what is already in `stat`.
+unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat);
+// Reads the missing fields of the entry `name` in `dirfd` (AT_FDCWD and a path for a lone item),
+// not following a link. False with the error when the entry cannot be looked at.
+bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std::error_code* error);
+// The values for the keys from what is known of the entry; `folder` is its parent's path with a
+// trailing "/" (or "" when `name` is itself the full path).
+URLResourceValues makeValues(std::string_view folder, std::string_view name, const EntryStat& stat,
+                             URLResourceKeySet keys);
+
+} // namespace resource_detail

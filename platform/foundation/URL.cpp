@@ -1,0 +1,200 @@
+#include "platform/foundation/URL.hpp"
+
+#include "platform/foundation/ResourceReading.hpp"
+#include "platform/foundation/URLResourceValues.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool keptInPath(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
+    case '/':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the path part of a URL string starts and ends: after "scheme://authority" or "scheme:",
+// up to a query or fragment.
+std::string_view pathPart(std::string_view s) {
+    std::size_t start = 0;
+    std::size_t colon = s.find(':');
+    bool hasScheme = colon != std::string_view::npos && colon > 0;
+    for (std::size_t i = 0; hasScheme && i < colon; ++i) {
+        char c = s[i];
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok) hasScheme = false;
+    }
+    if (hasScheme) {
+        start = colon + 1;
+        if (s.substr(start, 2) == "//") {
+            std::size_t slash = s.find('/', start + 2);
+            start = slash == std::string_view::npos ? s.size() : slash;
+        }
+    }
+    std::size_t end = s.find_first_of("?#", start);
+    if (end == std::string_view::npos) end = s.size();
+    return s.substr(start, end - start);
+}
+
+std::string absolutePath(std::string_view path) {
+    if (!path.empty() && path.front() == '/') return std::string(path);
+    std::string cwd;
+    if (char* here = getcwd(nullptr, 0)) {
+        cwd = here;
+        free(here);
+    }
+    if (cwd.empty() || cwd.back() != '/') cwd.push_back('/');
+    cwd.append(path);
+    return cwd;
+}
+
+} // namespace
+
+std::string URL::percentEncodePath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size() + path.size() / 8);
+    for (unsigned char c : path) {
+        if (keptInPath(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hexDigits[c >> 4]);
+            out.push_back(hexDigits[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string URL::percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int hi = hexValue(text[i + 1]);
+            int lo = hexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::optional<URL> URL::string(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c <= 0x20 || c >= 0x7f) return std::nullopt;
+        if (c == '%' && (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0))
+            return std::nullopt;
+    }
+    return URL(std::string(s));
+}
+
+URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
+    std::string abs = absolutePath(path);
+    while (abs.size() > 1 && abs.back() == '/')
+        abs.pop_back();
+    std::string s = "file://" + percentEncodePath(abs);
+    if (isDirectory && s.back() != '/') s.push_back('/');
+    return URL(std::move(s));
+}
+
+URL URL::fileURLWithPath(std::string_view path) {
+    std::string abs = absolutePath(path);
+    struct stat st {};
+    bool isDir = ::stat(abs.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return fileURLWithPath(abs, isDir);
+}
+
+bool URL::isFileURL() const {
+    if (string_.size() < 5) return false;
+    static constexpr std::string_view scheme = "file:";
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = string_[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i]) return false;
+    }
+    return true;
+}
+
+bool URL::hasDirectoryPath() const {
+    std::string_view p = pathPart(string_);
+    return !p.empty() && p.back() == '/';
+}
+
+std::string URL::path() const {
+    std::string p = percentDecode(pathPart(string_));
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+std::string URL::lastPathComponent() const {
+    std::string p = path();
+    if (p.size() <= 1) return p;
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+URL URL::appendingPathComponent(std::string_view component, bool isDirectory) const {
+    std::string s = string_;
+    if (s.empty() || s.back() != '/') s.push_back('/');
+    while (!component.empty() && component.front() == '/')
+        component.remove_prefix(1);
+    while (!component.empty() && component.back() == '/')
+        component.remove_suffix(1);
+    s += percentEncodePath(component);
+    if (isDirectory && s.back() != '/') s.push_back('/');
+    return URL(std::move(s));
+}
+
+std::optional<URLResourceValues> URL::resourceValues(const std::vector<URLResourceKey>& keys,
+                                                     std::error_code* error) const {
+    if (!isFileURL()) {
+        if (error) *error = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    std::string p = path();
+    URLResourceKeySet set(keys);
+    resource_detail::EntryStat st;
+    if (!resource_detail::statEntry(AT_FDCWD, p.c_str(), resource_detail::missingMask(set, st), st, error))
+        return std::nullopt;
+    return resource_detail::makeValues("", p, st, set);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The resource values the system asks of files. Each key costs only what it needs: names and
+// flags come from the directory listing, sizes, types and dates from one statx call.
+
+#include <cstdint>
+#include <vector>
+
+enum class URLResourceKey : std::uint8_t {
+    localizedNameKey,
+    pathKey,
+    fileSizeKey,
+    customIconKey,
+    effectiveIconKey,
+    isRegularFileKey,
+    typeIdentifierKey,
+    contentModificationDateKey,
+    isDirectoryKey,
+    isPackageKey,
+    isHiddenKey,
+};
+
+// A set of keys as bits, for the readers.
+class URLResourceKeySet {
+public:
+    constexpr URLResourceKeySet() = default;
+    URLResourceKeySet(const std::vector<URLResourceKey>& keys) {
+        for (URLResourceKey k : keys)
+            insert(k);
+    }
+    constexpr void insert(URLResourceKey key) { bits_ |= bit(key); }
+    constexpr bool contains(URLResourceKey key) const { return (bits_ & bit(key)) != 0; }
+    constexpr bool containsAll(URLResourceKeySet other) const { return (bits_ & other.bits_) == other.bits_; }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr URLResourceKeySet operator|(URLResourceKeySet other) const {
+        URLResourceKeySet s;
+        s.bits_ = bits_ | other.bits_;
+        return s;
+    }
+
+private:
+    static constexpr std::uint32_t bit(URLResourceKey key) { return 1u << static_cast<unsigned>(key); }
+    std::uint32_t bits_ = 0;
+};

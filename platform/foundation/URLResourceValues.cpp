@@ -1,0 +1,249 @@
+#include "platform/foundation/URLResourceValues.hpp"
+
+#include "platform/foundation/ResourceReading.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct TypeEntry {
+    std::string_view extension;
+    std::string_view identifier;
+};
+
+// Sorted by extension for the binary search below.
+constexpr TypeEntry packageTypes[] = {
+    {"app", "com.apple.application-bundle"},
+    {"appex", "com.apple.application-and-system-extension"},
+    {"bundle", "com.apple.bundle"},
+    {"component", "com.apple.audio-unit"},
+    {"framework", "com.apple.framework"},
+    {"kext", "com.apple.kernel-extension"},
+    {"mdimporter", "com.apple.metadata-importer"},
+    {"mpkg", "com.apple.installer-package"},
+    {"photoslibrary", "com.apple.photos.library"},
+    {"plugin", "com.apple.plugin"},
+    {"prefpane", "com.apple.systempreference.prefpane"},
+    {"qlgenerator", "com.apple.quicklook.generator"},
+    {"rtfd", "com.apple.rtfd"},
+    {"saver", "com.apple.systempreference.screen-saver"},
+    {"wdgt", "com.apple.dashboard-widget"},
+    {"xcodeproj", "com.apple.xcode.project"},
+    {"xcworkspace", "com.apple.dt.document.workspace"},
+    {"xpc", "com.apple.xpc-service"},
+};
+
+constexpr TypeEntry fileTypes[] = {
+    {"7z", "org.7-zip.7-zip-archive"},
+    {"aac", "public.aac-audio"},
+    {"aif", "public.aiff-audio"},
+    {"aiff", "public.aiff-audio"},
+    {"avi", "public.avi"},
+    {"bmp", "com.microsoft.bmp"},
+    {"bz2", "public.bzip2-archive"},
+    {"c", "public.c-source"},
+    {"cpp", "public.c-plus-plus-source"},
+    {"css", "public.css"},
+    {"csv", "public.comma-separated-values-text"},
+    {"db", "public.database"},
+    {"dmg", "com.apple.disk-image-udif"},
+    {"doc", "com.microsoft.word.doc"},
+    {"docx", "org.openxmlformats.wordprocessingml.document"},
+    {"eml", "com.apple.mail.email"},
+    {"emlx", "com.apple.mail.emlx"},
+    {"epub", "org.idpf.epub-container"},
+    {"flac", "org.xiph.flac"},
+    {"gif", "com.compuserve.gif"},
+    {"gz", "org.gnu.gnu-zip-archive"},
+    {"h", "public.c-header"},
+    {"heic", "public.heic"},
+    {"htm", "public.html"},
+    {"html", "public.html"},
+    {"icns", "com.apple.icns"},
+    {"ics", "com.apple.ical.ics"},
+    {"ipa", "com.apple.itunes.ipa"},
+    {"iso", "public.iso-image"},
+    {"jpeg", "public.jpeg"},
+    {"jpg", "public.jpeg"},
+    {"js", "com.netscape.javascript-source"},
+    {"json", "public.json"},
+    {"key", "com.apple.iwork.keynote.key"},
+    {"log", "com.apple.log"},
+    {"m4a", "com.apple.m4a-audio"},
+    {"m4v", "com.apple.m4v-video"},
+    {"md", "net.daringfireball.markdown"},
+    {"mkv", "org.matroska.mkv"},
+    {"mov", "com.apple.quicktime-movie"},
+    {"mp3", "public.mp3"},
+    {"mp4", "public.mpeg-4"},
+    {"mpeg", "public.mpeg"},
+    {"mpg", "public.mpeg"},
+    {"numbers", "com.apple.iwork.numbers.numbers"},
+    {"pages", "com.apple.iwork.pages.pages"},
+    {"pdf", "com.adobe.pdf"},
+    {"pkg", "com.apple.installer-package-archive"},
+    {"plist", "com.apple.property-list"},
+    {"png", "public.png"},
+    {"ppt", "com.microsoft.powerpoint.ppt"},
+    {"pptx", "org.openxmlformats.presentationml.presentation"},
+    {"py", "public.python-script"},
+    {"rar", "com.rarlab.rar-archive"},
+    {"rtf", "public.rtf"},
+    {"sh", "public.shell-script"},
+    {"sqlite", "public.database"},
+    {"svg", "public.svg-image"},
+    {"swift", "public.swift-source"},
+    {"tar", "public.tar-archive"},
+    {"tif", "public.tiff"},
+    {"tiff", "public.tiff"},
+    {"txt", "public.plain-text"},
+    {"wav", "com.microsoft.waveform-audio"},
+    {"webp", "org.webmproject.webp"},
+    {"xls", "com.microsoft.excel.xls"},
+    {"xlsx", "org.openxmlformats.spreadsheetml.sheet"},
+    {"xml", "public.xml"},
+    {"zip", "public.zip-archive"},
+};
+
+// The extension after the last ".", lower-cased; none for a name without one or a bare ".name".
+bool lowerExtension(std::string_view name, std::string& out) {
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+    auto ext = name.substr(dot + 1);
+    if (ext.size() > 16) return false;
+    out.assign(ext);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return true;
+}
+
+template <std::size_t N> const TypeEntry* find(const TypeEntry (&table)[N], std::string_view ext) {
+    auto it = std::lower_bound(std::begin(table), std::end(table), ext,
+                               [](const TypeEntry& e, std::string_view x) { return e.extension < x; });
+    if (it != std::end(table) && it->extension == ext) return it;
+    return nullptr;
+}
+
+std::string_view lastComponent(std::string_view folder, std::string_view name) {
+    if (!folder.empty()) return name;
+    if (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+    auto slash = name.rfind('/');
+    if (slash == std::string_view::npos || name.size() == 1) return name;
+    return name.substr(slash + 1);
+}
+
+} // namespace
+
+bool URLResourceValues::isPackageName(std::string_view name) {
+    std::string ext;
+    return lowerExtension(name, ext) && find(packageTypes, ext) != nullptr;
+}
+
+std::string URLResourceValues::typeIdentifierFor(std::string_view name, bool isDirectory,
+                                                 bool isSymbolicLink) {
+    if (isSymbolicLink) return "public.symlink";
+    std::string ext;
+    bool hasExt = lowerExtension(name, ext);
+    if (isDirectory) {
+        if (hasExt)
+            if (const TypeEntry* e = find(packageTypes, ext)) return std::string(e->identifier);
+        return "public.folder";
+    }
+    if (hasExt)
+        if (const TypeEntry* e = find(fileTypes, ext)) return std::string(e->identifier);
+    return "public.data";
+}
+
+namespace resource_detail {
+
+EntryType fromDirentType(unsigned char dtype) {
+    switch (dtype) {
+    case DT_DIR:
+        return EntryType::directory;
+    case DT_REG:
+        return EntryType::regular;
+    case DT_LNK:
+        return EntryType::symlink;
+    case DT_UNKNOWN:
+        return EntryType::unknown;
+    default:
+        return EntryType::other;
+    }
+}
+
+unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat) {
+    unsigned want = 0;
+    using K = URLResourceKey;
+    if (keys.contains(K::fileSizeKey)) want |= STATX_TYPE | STATX_SIZE;
+    if (keys.contains(K::contentModificationDateKey)) want |= STATX_MTIME;
+    if (keys.contains(K::isRegularFileKey) || keys.contains(K::isDirectoryKey) ||
+        keys.contains(K::isPackageKey) || keys.contains(K::typeIdentifierKey))
+        want |= STATX_TYPE;
+    unsigned have = stat.have;
+    if (stat.type != EntryType::unknown) have |= STATX_TYPE;
+    return want & ~have;
+}
+
+bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std::error_code* error) {
+    struct statx sx {};
+    // A lone item is always looked at, so that a missing one fails even when no key needs the kernel.
+    if (mask == 0) mask = STATX_TYPE;
+    if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+        if (error) *error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (sx.stx_mask & STATX_TYPE) {
+        switch (sx.stx_mode & S_IFMT) {
+        case S_IFDIR:
+            stat.type = EntryType::directory;
+            break;
+        case S_IFREG:
+            stat.type = EntryType::regular;
+            break;
+        case S_IFLNK:
+            stat.type = EntryType::symlink;
+            break;
+        default:
+            stat.type = EntryType::other;
+            break;
+        }
+    }
+    if (sx.stx_mask & STATX_SIZE) stat.size = static_cast<std::int64_t>(sx.stx_size);
+    if (sx.stx_mask & STATX_MTIME)
+        stat.modified = Date(static_cast<double>(sx.stx_mtime.tv_sec) + sx.stx_mtime.tv_nsec / 1e9);
+    stat.have |= sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME);
+    return true;
+}
+
+URLResourceValues makeValues(std::string_view folder, std::string_view name, const EntryStat& stat,
+                             URLResourceKeySet keys) {
+    using K = URLResourceKey;
+    URLResourceValues v;
+    std::string_view base = lastComponent(folder, name);
+    bool isDir = stat.type == EntryType::directory;
+    auto fullPath = [&] {
+        std::string p;
+        p.reserve(folder.size() + name.size());
+        p.append(folder).append(name);
+        if (folder.empty() && p.size() > 1 && p.back() == '/') p.pop_back();
+        return p;
+    };
+    if (keys.contains(K::localizedNameKey)) v.localizedName.emplace(base);
+    if (keys.contains(K::pathKey)) v.path = fullPath();
+    if (keys.contains(K::fileSizeKey) && !isDir) v.fileSize = stat.size;
+    if (keys.contains(K::effectiveIconKey)) v.effectiveIcon = ImageHandle::iconForFile(fullPath());
+    if (keys.contains(K::isRegularFileKey)) v.isRegularFile = stat.type == EntryType::regular;
+    if (keys.contains(K::typeIdentifierKey))
+        v.typeIdentifier = URLResourceValues::typeIdentifierFor(base, isDir, stat.type == EntryType::symlink);
+    if (keys.contains(K::contentModificationDateKey)) v.contentModificationDate = stat.modified;
+    if (keys.contains(K::isDirectoryKey)) v.isDirectory = isDir;
+    if (keys.contains(K::isPackageKey)) v.isPackage = isDir && URLResourceValues::isPackageName(base);
+    if (keys.contains(K::isHiddenKey)) v.isHidden = !base.empty() && base.front() == '.';
+    return v;
+}
+
+} // namespace resource_detail

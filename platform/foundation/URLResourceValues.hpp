@@ -1,0 +1,38 @@
+#pragma once
+// The values of one item for the keys asked for; a key not asked for, or one the item has no value
+// for (a folder has no fileSize), is absent.
+//
+// Sizes are the logical length of a file. isDirectory and isRegularFile describe the item itself,
+// never what a link points to. isHidden means a name that starts with ".". isPackage is a folder
+// whose extension is a bundle extension (app, bundle, framework, plugin, kext, xpc, ...). The type
+// identifier comes from the extension. This platform keeps no custom icons, so customIcon is always
+// absent; effectiveIcon is a lazy handle on the item's own icon.
+
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/ImageHandle.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct URLResourceValues {
+    std::optional<std::string> localizedName;
+    std::optional<std::string> path;
+    std::optional<std::int64_t> fileSize;
+    std::optional<ImageHandle> customIcon;
+    std::optional<ImageHandle> effectiveIcon;
+    std::optional<bool> isRegularFile;
+    std::optional<std::string> typeIdentifier;
+    std::optional<Date> contentModificationDate;
+    std::optional<bool> isDirectory;
+    std::optional<bool> isPackage;
+    std::optional<bool> isHidden;
+
+    // True for a folder name whose extension marks it as a bundle shown as one item.
+    static bool isPackageName(std::string_view name);
+    // The uniform type identifier for an item of that name: "public.folder" for a plain folder,
+    // the bundle's type for a package, the extension's type for a file ("public.data" when the
+    // extension is unknown).
+    static std::string typeIdentifierFor(std::string_view name, bool isDirectory, bool isSymbolicLink);
+};

@@ -1,0 +1,84 @@
+#pragma once
+// Inside of a connection, shared by the connection, its proxies, its invocations and listeners.
+
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/xpc/XPCConnection.hpp"
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
+    enum class Kind { Service, MachService, Endpoint, Accepted };
+    enum class State { Initial, Connected, Interrupted, Invalid };
+
+    struct Exported {
+        std::shared_ptr<const XPCInterface> interface;
+        std::function<void(XPCInvocation&)> dispatch;
+        std::shared_ptr<void> keepAlive;
+    };
+    struct PendingReply {
+        std::string selector;
+        std::shared_ptr<const XPCInterface> interface;
+        XPCRemoteObject::ReplyHandler reply;
+        XPCRemoteObject::ErrorHandler error;
+    };
+
+    XPCConnectionImpl(Kind kind, std::string name);
+    ~XPCConnectionImpl();
+
+    // Takes a socket that is already connected (an accepted peer).
+    void adopt(int fd);
+    void resume();
+    void invalidate();
+
+    // Sends a call; registers the reply first so that a quick answer finds it.
+    void sendInvoke(std::uint64_t target, const std::string& selector, std::vector<XPCValue> arguments,
+                    std::shared_ptr<const XPCInterface> interface, XPCRemoteObject::ReplyHandler reply,
+                    XPCRemoteObject::ErrorHandler error);
+    void sendReply(std::uint64_t replyId, std::vector<XPCValue> arguments);
+    std::uint64_t exportObject(Exported exported);
+
+    const Kind kind;
+    const std::string name;
+    XPCListenerEndpoint endpoint;
+    DispatchQueue queue;
+
+    std::mutex mutex;
+    State state = State::Initial;
+    bool resumed = false;
+    int fd = -1;
+    std::uint64_t loopToken = 0;
+    std::optional<AuditToken> peer;
+    std::shared_ptr<const XPCInterface> exportedInterface;
+    std::shared_ptr<const XPCInterface> remoteInterface;
+    Exported root;
+    std::map<std::uint64_t, Exported> objects;
+    std::uint64_t nextObjectId = 1;
+    std::map<std::uint64_t, PendingReply> replies;
+    std::uint64_t nextReplyId = 1;
+    std::function<void()> invalidationHandler;
+    std::function<void()> interruptionHandler;
+    std::vector<std::pair<XPCCodec::Frame, std::vector<XPCListenerEndpoint>>> beforeResume;
+
+private:
+    bool connectLocked();
+    void startReadingLocked();
+    void onReadable();
+    void lost(bool protocolError);
+    void deliver(XPCMessage message);
+    bool write(const XPCCodec::Frame& frame);
+    void failReplies(std::map<std::uint64_t, PendingReply> pending, std::int64_t code);
+
+    // Read side, touched only by the event loop thread.
+    std::string inbuf_;
+    std::deque<int> infds_;
+    std::mutex writeMutex_;
+};
+
+// Finds the bundled service, spawning it when it is not running, and joins it by a new socket
+// pair. -1 when there is no such service.
+int xpcConnectToService(const std::string& name);
+// The socket that the launchd stand-in holds for a Mach service.
+std::string xpcMachServiceSocketPath(const std::string& name);
+XPCError xpcConnectionError(std::int64_t code);

@@ -1,0 +1,215 @@
+#include "platform/xpc/XPCListener.hpp"
+
+#include "platform/xpc/XPCConnectionImpl.hpp"
+#include "platform/xpc/XPCEventLoop.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
+    enum class Kind { Service, MachService, Anonymous };
+
+    Kind kind;
+    std::string name;
+    DispatchQueue queue;
+    std::mutex mutex;
+    std::shared_ptr<XPCListenerDelegate> delegate;
+    bool resumed = false;
+    bool invalid = false;
+    // Our end of the connect channel and the end that endpoints carry.
+    int channel = -1;
+    int channelPeer = -1;
+    // A service's socket pair to its parent, or a Mach service's listening socket.
+    int source = -1;
+    std::vector<std::uint64_t> tokens;
+
+    Impl(Kind k, std::string n) : kind(k), name(std::move(n)), queue("xpc.listener." + name) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+            channel = pair[0];
+            channelPeer = pair[1];
+        }
+    }
+
+    ~Impl() {
+        for (int f : {channel, channelPeer, source})
+            if (f >= 0) ::close(f);
+    }
+
+    void accept(int fd) {
+        auto impl = std::make_shared<XPCConnectionImpl>(XPCConnectionImpl::Kind::Accepted, name);
+        impl->adopt(fd);
+        auto self = shared_from_this();
+        queue.async([self, impl] {
+            XPCConnection connection(impl);
+            std::shared_ptr<XPCListenerDelegate> d;
+            {
+                std::lock_guard lock(self->mutex);
+                d = self->delegate;
+            }
+            XPCListener listener(self);
+            bool ok = false;
+            try {
+                ok = d && d->shouldAcceptNewConnection(listener, connection);
+            } catch (...) {
+                ok = false;
+            }
+            if (!ok) connection.invalidate();
+        });
+    }
+
+    // Reads descriptors sent through a channel; each is a new peer. Returns false at the end.
+    bool readChannel(int fd) {
+        for (;;) {
+            char byte;
+            iovec iov{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+            if (n <= 0) return false;
+            std::vector<int> fds;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+                std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < count; ++i)
+                    fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+            }
+            // One stream socket per packet; anything else is not a connection request.
+            for (std::size_t i = 0; i < fds.size(); ++i) {
+                int type = 0;
+                socklen_t len = sizeof type;
+                if (i == 0 && ::getsockopt(fds[i], SOL_SOCKET, SO_TYPE, &type, &len) == 0 &&
+                    type == SOCK_STREAM)
+                    accept(fds[i]);
+                else
+                    ::close(fds[i]);
+            }
+        }
+    }
+
+    void acceptStream() {
+        for (;;) {
+            int fd = ::accept4(source, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            accept(fd);
+        }
+    }
+};
+
+namespace {
+// The descriptor that launchd (or systemd) handed over for a socket name, following the
+// LISTEN_FDS protocol: descriptors from 3 on, named in LISTEN_FDNAMES, meant for LISTEN_PID.
+int listenDescriptor(const std::string& name) {
+    const char* pid = std::getenv("LISTEN_PID");
+    const char* count = std::getenv("LISTEN_FDS");
+    if (!pid || !count || std::atol(pid) != static_cast<long>(::getpid())) return -1;
+    int n = std::atoi(count);
+    if (n <= 0) return -1;
+    std::vector<std::string> names;
+    if (const char* list = std::getenv("LISTEN_FDNAMES")) {
+        std::string all = list;
+        std::size_t start = 0;
+        for (;;) {
+            auto colon = all.find(':', start);
+            names.push_back(all.substr(start, colon - start));
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        bool match = i < static_cast<int>(names.size()) ? names[i] == name : (n == 1);
+        if (match) {
+            int fd = 3 + i;
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            return fd;
+        }
+    }
+    return -1;
+}
+} // namespace
+
+XPCListener XPCListener::service() {
+    const char* name = std::getenv("XPC_SERVICE_NAME");
+    auto impl = std::make_shared<Impl>(Impl::Kind::Service, name ? name : "");
+    const char* fd = std::getenv("XPC_SERVICE_FD");
+    if (fd) {
+        int f = std::atoi(fd);
+        int type = 0;
+        socklen_t len = sizeof type;
+        if (f > 2 && ::getsockopt(f, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_SEQPACKET) {
+            ::fcntl(f, F_SETFD, FD_CLOEXEC);
+            impl->source = f;
+        }
+    }
+    ::unsetenv("XPC_SERVICE_FD");
+    return XPCListener(impl);
+}
+
+XPCListener XPCListener::anonymous() {
+    return XPCListener(std::make_shared<Impl>(Impl::Kind::Anonymous, "anonymous"));
+}
+
+XPCListener XPCListener::machServiceName(const std::string& name) {
+    auto impl = std::make_shared<Impl>(Impl::Kind::MachService, name);
+    impl->source = listenDescriptor(name);
+    if (impl->source >= 0) ::fcntl(impl->source, F_SETFL, ::fcntl(impl->source, F_GETFL) | O_NONBLOCK);
+    return XPCListener(impl);
+}
+
+void XPCListener::setDelegate(std::shared_ptr<XPCListenerDelegate> delegate) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->delegate = std::move(delegate);
+}
+
+bool XPCListener::isValid() const {
+    return impl_->channel >= 0 && (impl_->kind == Impl::Kind::Anonymous || impl_->source >= 0);
+}
+
+void XPCListener::resume() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->resumed || impl_->invalid) return;
+    impl_->resumed = true;
+    auto self = impl_;
+    auto& loop = XPCEventLoop::shared();
+    if (impl_->channel >= 0)
+        impl_->tokens.push_back(loop.add(impl_->channel, [self] { self->readChannel(self->channel); }));
+    if (impl_->source < 0) return;
+    if (impl_->kind == Impl::Kind::MachService) {
+        impl_->tokens.push_back(loop.add(impl_->source, [self] { self->acceptStream(); }));
+    } else {
+        impl_->tokens.push_back(loop.add(impl_->source, [self] {
+            if (!self->readChannel(self->source)) {
+                // The process that started this service is gone, and with it every client.
+                std::fflush(stdout);
+                ::_exit(0);
+            }
+        }));
+    }
+}
+
+void XPCListener::invalidate() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->invalid = true;
+    for (auto t : impl_->tokens)
+        XPCEventLoop::shared().remove(t);
+    impl_->tokens.clear();
+}
+
+XPCListenerEndpoint XPCListener::endpoint() const {
+    if (impl_->channelPeer < 0) return {};
+    return XPCListenerEndpoint::adopt(::fcntl(impl_->channelPeer, F_DUPFD_CLOEXEC, 3));
+}

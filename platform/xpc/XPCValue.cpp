@@ -1,0 +1,46 @@
+#include "platform/xpc/XPCValue.hpp"
+
+#include <unistd.h>
+
+struct XPCListenerEndpoint::Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+XPCListenerEndpoint XPCListenerEndpoint::adopt(int fd) {
+    XPCListenerEndpoint e;
+    if (fd < 0) return e;
+    e.fd_ = std::make_shared<Descriptor>();
+    e.fd_->fd = fd;
+    return e;
+}
+
+int XPCListenerEndpoint::fd() const {
+    return fd_ ? fd_->fd : -1;
+}
+
+std::string XPCError::localizedDescription() const {
+    if (auto it = userInfo.find(NSLocalizedDescriptionKey); it != userInfo.end()) return it->second;
+    return "The operation couldn't be completed. (" + domain + " error " + std::to_string(code) + ".)";
+}
+
+XPCValue XPCValue::strings(const std::vector<std::string>& list) {
+    Array a;
+    a.reserve(list.size());
+    for (const auto& s : list)
+        a.emplace_back(s);
+    return XPCValue(std::move(a));
+}
+
+std::optional<std::vector<std::string>> XPCValue::stringList() const {
+    if (type() != Type::Array) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(array().size());
+    for (const auto& v : array()) {
+        if (v.type() != Type::String) return std::nullopt;
+        out.push_back(v.string());
+    }
+    return out;
+}

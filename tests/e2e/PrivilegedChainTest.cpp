@@ -1,0 +1,396 @@
+// The three programs together: this test stands for Tidvel and drives XPCUtil; Courier is spawned
+// from the built bundle on first use; Warden is installed by the kit into a temporary root and
+// started on demand by the launchd stand-in.
+
+#include "app/XPCUtil.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/launchd/JobDescription.hpp"
+#include "platform/launchd/Launchd.hpp"
+#include "platform/xpc/XPCConnectionImpl.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+const std::string kWarden = "com.korvan.Tidvel.Warden";
+
+// The file URL string of a path, encoded as the system's one encoder does it.
+std::string fileURL(const std::string& path) {
+    static const std::string keep = "-._~!$&'()*+,;=:@/";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string::npos) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Run as a program of its own (see the test of bad frames): talks raw bytes to Warden.
+int rawClient() {
+    auto open = [] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string path = xpcMachServiceSocketPath(kWarden);
+        path.copy(addr.sun_path, path.size());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+        timeval tv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        return fd;
+    };
+    int failures = 0;
+    // A well-formed call is answered: this client is admitted.
+    XPCMessage version;
+    version.selector = "getVersionWithReply:";
+    version.replyId = 1;
+    int fd = open();
+    auto frame = XPCCodec::encode(version);
+    ::send(fd, frame->bytes.data(), frame->bytes.size(), MSG_NOSIGNAL);
+    char buf[256];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= static_cast<ssize_t>(XPCCodec::kHeaderSize) ||
+        std::string(buf, static_cast<std::size_t>(n)).find("1.0") == std::string::npos) {
+        std::printf("raw client: no version reply\n");
+        ++failures;
+    }
+    ::close(fd);
+
+    XPCMessage wrongTypes;
+    wrongTypes.selector = "operationFilesWithUrls:progress:kind:";
+    wrongTypes.arguments = {XPCValue("not a list"), XPCValue(), XPCValue(std::int64_t{1})};
+    XPCMessage unknown;
+    unknown.selector = "formatDisk:";
+    unknown.arguments = {XPCValue("/")};
+    const std::string good = XPCCodec::encode(version)->bytes;
+    const std::string cases[] = {
+        std::string("\x10\x00\x00\x00\x00\x00\x00\x00garbage-garbage!", 24),
+        std::string("\xff\xff\xff\x7f\x00\x00\x00\x00", 8),
+        good.substr(0, good.size() - 3),
+        XPCCodec::encode(wrongTypes)->bytes,
+        XPCCodec::encode(unknown)->bytes,
+    };
+    for (const auto& bytes : cases) {
+        fd = open();
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        // Only the truncated frame needs the end of the stream to be seen as cut short.
+        if (&bytes == &cases[2]) ::shutdown(fd, SHUT_WR);
+        n = ::read(fd, buf, sizeof buf);
+        if (!(n == 0 || (n < 0 && errno == ECONNRESET))) {
+            std::printf("raw client: a bad frame was not refused (read %zd)\n", n);
+            ++failures;
+        }
+        ::close(fd);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+[[maybe_unused]] const int kRawClient = [] {
+    if (std::getenv("TIDVEL_E2E_RAW_CLIENT")) ::_exit(rawClient());
+    return 0;
+}();
+
+class Recorder : public DeleteFilesProgressProtocol {
+public:
+    void installFail(const std::string& error) override {
+        std::lock_guard lock(m_);
+        events_.push_back("installFail " + error);
+        ++terminal_;
+        cv_.notify_all();
+    }
+    void processed(const std::string& url, std::int64_t size) override {
+        std::lock_guard lock(m_);
+        processed_.emplace_back(url, size);
+        events_.push_back("processed");
+        cv_.notify_all();
+    }
+    void finished(bool result, const std::vector<std::string>& errorFiles) override {
+        std::lock_guard lock(m_);
+        result_ = result;
+        errorFiles_ = errorFiles;
+        events_.push_back("finished");
+        ++terminal_;
+        cv_.notify_all();
+    }
+    bool waitForEnd(std::chrono::seconds limit = 60s) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, limit, [&] { return terminal_ > 0; });
+    }
+    int terminalCount() {
+        std::lock_guard lock(m_);
+        return terminal_;
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::pair<std::string, std::int64_t>> processed_;
+    std::vector<std::string> events_;
+    std::vector<std::string> errorFiles_;
+    bool result_ = false;
+    int terminal_ = 0;
+};
+
+class PrivilegedChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::geteuid(), 0u) << "the chain installs a root helper";
+        ::setenv("TIDVEL_WARDEN_IDLE_SECONDS", "3", 1);
+        Bundle::setMain(*Bundle::atPath(TIDVEL_BUNDLE_DIR));
+        startLaunchd();
+    }
+    void TearDown() override {
+        if (launchd_ > 0) {
+            if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
+            ::kill(launchd_, SIGKILL);
+            ::waitpid(launchd_, nullptr, 0);
+        }
+    }
+
+    void startLaunchd() {
+        std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
+        launchd_ = ::fork();
+        if (launchd_ == 0) {
+            ::execl(exe.c_str(), exe.c_str(), nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && !Launchd::jobStatus("probe"); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(Launchd::jobStatus("probe")) << "launchd stand-in did not start";
+    }
+
+    std::shared_ptr<Recorder> run(const std::vector<std::string>& urls, XPCUtil::operaKind kind) {
+        auto r = std::make_shared<Recorder>();
+        XPCUtil::main()->operationFiles(urls, r, static_cast<std::int64_t>(kind));
+        EXPECT_TRUE(r->waitForEnd()) << "no finished or installFail arrived";
+        return r;
+    }
+
+    pid_t wardenPid() {
+        auto s = Launchd::jobStatus(kWarden);
+        return s ? s->pid : -1;
+    }
+
+    TempRoot root_;
+    pid_t launchd_ = -1;
+};
+} // namespace
+
+TEST_F(PrivilegedChainTest, DeletesShredsAndMovesThroughTheChain) {
+    // Delete: files and a folder go; items that name nothing, or nothing absolute, fail as sent.
+    auto file = root_.writeFile("/Users/u/Library/Caches/a b%41.txt", 1234);
+    root_.writeFile("/Users/u/Library/Caches/Folder/inner/x.bin", 10);
+    fs::create_symlink("/etc/hostname", root_ / "/Users/u/Library/Caches/Folder/link");
+    const std::vector<std::string> urls = {
+        fileURL(file.string()),
+        fileURL((root_ / "/Users/u/Library/Caches/Folder").string()),
+        fileURL((root_ / "/Users/u/Library/Caches/missing").string()),
+        "file://relative/path",
+        "file:///tmp/with%00nul",
+        (root_ / "/Users/u/plain-path").string(),
+    };
+    auto r = run(urls, XPCUtil::operaKind::delete_);
+    ASSERT_EQ(r->processed_.size(), 2u);
+    EXPECT_EQ(r->processed_[0], (std::pair<std::string, std::int64_t>{urls[0], 1234}));
+    EXPECT_EQ(r->processed_[1], (std::pair<std::string, std::int64_t>{urls[1], 0}))
+        << "a folder has no file size";
+    EXPECT_FALSE(r->result_);
+    EXPECT_EQ(r->errorFiles_, (std::vector<std::string>{urls[2], urls[3], urls[4], urls[5]}));
+    EXPECT_EQ(r->events_.back(), "finished");
+    EXPECT_EQ(r->terminalCount(), 1);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(root_ / "/Users/u/Library/Caches/Folder"));
+    EXPECT_TRUE(fs::exists("/etc/hostname")) << "a link is removed, not followed";
+
+    // The kit installed Warden root-owned, with its job, and launchd started it on demand.
+    struct stat st {};
+    ASSERT_EQ(::stat(JobDescription::toolPath(kWarden).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0544u);
+    EXPECT_TRUE(fs::exists(JobDescription::jobPath(kWarden)));
+    EXPECT_GT(wardenPid(), 0);
+
+    // Shred: the content is overwritten in place before the unlink (the hard link still sees the
+    // blocks), and both files are reported.
+    const std::size_t big = (3u << 20) + 5;
+    auto victim = root_.writeFile("/Users/u/Documents/secret.bin", big);
+    auto small = root_.writeFile("/Users/u/Documents/small.txt", "tiny");
+    const std::string before = readAll(victim);
+    fs::create_hard_link(victim, root_ / "/keep.bin");
+    r = run({fileURL(victim.string()), fileURL(small.string())}, XPCUtil::operaKind::shredder);
+    EXPECT_TRUE(r->result_);
+    EXPECT_TRUE(r->errorFiles_.empty());
+    ASSERT_EQ(r->processed_.size(), 2u);
+    EXPECT_EQ(r->processed_[0].second, static_cast<std::int64_t>(big));
+    EXPECT_FALSE(fs::exists(victim));
+    const std::string after = readAll(root_ / "/keep.bin");
+    ASSERT_EQ(after.size(), big) << "overwritten to its length, not truncated";
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.find("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << "no trace of the old pattern";
+
+    // Shred refuses what is not a regular file, and never writes through a link.
+    fs::create_symlink(root_ / "/keep.bin", root_ / "/Users/u/Documents/alias");
+    root_.makeFolder("/Users/u/Documents/Sub");
+    const std::vector<std::string> refused = {fileURL((root_ / "/Users/u/Documents/alias").string()),
+                                              fileURL((root_ / "/Users/u/Documents/Sub").string())};
+    r = run(refused, XPCUtil::operaKind::shredder);
+    EXPECT_FALSE(r->result_);
+    EXPECT_EQ(r->errorFiles_, refused);
+    EXPECT_TRUE(r->processed_.empty());
+    EXPECT_EQ(readAll(root_ / "/keep.bin"), after);
+
+    // Move into the " Display" sibling and back out again.
+    auto item = root_.writeFile("/Library/Extensions/Plugins/item.plugin", 42);
+    const std::string displayed = (root_ / "/Library/Extensions/Plugins Display/item.plugin").string();
+    r = run({fileURL(item.string())}, XPCUtil::operaKind::move);
+    EXPECT_TRUE(r->result_);
+    EXPECT_EQ(r->errorFiles_, std::vector<std::string>{displayed});
+    EXPECT_TRUE(fs::exists(displayed));
+    EXPECT_FALSE(fs::exists(item));
+    r = run({fileURL(displayed)}, XPCUtil::operaKind::move);
+    EXPECT_TRUE(r->result_);
+    EXPECT_EQ(r->errorFiles_, std::vector<std::string>{item.string()});
+    EXPECT_TRUE(fs::exists(item));
+
+    // An empty list ends at once, for every kind.
+    for (auto kind : {XPCUtil::operaKind::delete_, XPCUtil::operaKind::shredder, XPCUtil::operaKind::move}) {
+        r = run({}, kind);
+        EXPECT_TRUE(r->result_);
+        EXPECT_TRUE(r->errorFiles_.empty());
+    }
+}
+
+TEST_F(PrivilegedChainTest, RequestsQueueSoEachDelegateGetsItsOwnCallbacks) {
+    std::vector<std::shared_ptr<Recorder>> recorders;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back(root_.writeFile("/Users/u/q/" + std::to_string(i), static_cast<std::size_t>(i + 1)));
+        recorders.push_back(std::make_shared<Recorder>());
+    }
+    for (int i = 0; i < 5; ++i)
+        XPCUtil::main()->operationFiles({fileURL(files[i].string())}, recorders[i],
+                                        static_cast<std::int64_t>(XPCUtil::operaKind::delete_));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(recorders[i]->waitForEnd()) << i;
+        ASSERT_EQ(recorders[i]->processed_.size(), 1u) << i;
+        EXPECT_EQ(recorders[i]->processed_[0].first, fileURL(files[i].string()));
+        EXPECT_EQ(recorders[i]->terminalCount(), 1);
+    }
+}
+
+TEST_F(PrivilegedChainTest, WardenExitsWhenIdleAndIsStartedAgain) {
+    auto a = root_.writeFile("/Users/u/a", 1);
+    auto r = run({fileURL(a.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_TRUE(r->result_);
+    const pid_t first = wardenPid();
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 300 && wardenPid() != 0; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(wardenPid(), 0) << "Warden did not exit when idle";
+
+    auto b = root_.writeFile("/Users/u/b", 2);
+    r = run({fileURL(b.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_TRUE(r->result_);
+    EXPECT_EQ(r->processed_.size(), 1u);
+    EXPECT_GT(wardenPid(), 0);
+    EXPECT_NE(wardenPid(), first);
+}
+
+TEST_F(PrivilegedChainTest, WardenRefusesClientsThatAreNotCourierAndSurvivesBadFrames) {
+    auto a = root_.writeFile("/Users/u/a", 1);
+    run({fileURL(a.string())}, XPCUtil::operaKind::delete_);
+    const pid_t warden = wardenPid();
+    ASSERT_GT(warden, 0);
+
+    // This test program is no Courier: its connection is closed before any request is served.
+    auto c = XPCConnection::machServiceName(kWarden, XPCConnection::privileged);
+    c.setRemoteObjectInterface(HelperProtocol::interface());
+    std::mutex m;
+    std::condition_variable cv;
+    bool replied = false, failed = false;
+    c.resume();
+    c.remoteObjectProxyWithErrorHandler<HelperProtocol>([&](const XPCError&) {
+         std::lock_guard lock(m);
+         failed = true;
+         cv.notify_all();
+     })->getVersionWithReply([&](std::string) { replied = true; });
+    {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, 10s, [&] { return failed; });
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(replied);
+    c.invalidate();
+
+    // The same program placed in a bundle that carries Courier's identifier is admitted (the peer
+    // check goes by the bundle of the running executable); it then sends malformed frames.
+    fs::path fake = root_ / "/Fake/Courier.xpc/Contents";
+    fs::create_directories(fake / "MacOS");
+    fs::copy_file("/proc/self/exe", fake / "MacOS/client");
+    fs::permissions(fake / "MacOS/client", fs::perms::owner_all);
+    PropertyList info{PropertyList::Dictionary{}};
+    info.set("CFBundleIdentifier", "com.korvan.Tidvel.Courier");
+    info.set("CFBundleExecutable", "client");
+    ASSERT_TRUE(info.write((fake / "Info.plist").string()));
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("TIDVEL_E2E_RAW_CLIENT", "1", 1);
+        const std::string exe = (fake / "MacOS/client").string();
+        ::execl(exe.c_str(), exe.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the raw client's lines above";
+
+    EXPECT_EQ(wardenPid(), warden) << "Warden kept running";
+    auto b = root_.writeFile("/Users/u/b", 2);
+    auto r = run({fileURL(b.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_TRUE(r->result_);
+}
+
+TEST_F(PrivilegedChainTest, FailuresOfTheKitReachTheDelegateAsInstallFail) {
+    // A bundle whose Warden is missing: Courier cannot install it.
+    fs::path app = root_ / "/Applications/Tidvel.app";
+    fs::create_directories(app);
+    fs::copy(fs::path(TIDVEL_BUNDLE_DIR) / "Contents", app / "Contents", fs::copy_options::recursive);
+    fs::remove(app / "Contents/Library/LaunchServices" / kWarden);
+    Bundle::setMain(*Bundle::atPath(app.string()));
+    auto a = root_.writeFile("/Users/u/a", 1);
+    auto r = run({fileURL(a.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_EQ(r->events_, std::vector<std::string>{"installFail 1000"});
+    EXPECT_TRUE(fs::exists(a));
+}
+
+TEST_F(PrivilegedChainTest, RefusedAuthorisationReachesTheDelegate) {
+    // Stands for the user cancelling the administrator prompt (the kit's test seam).
+    ::setenv("TIDVEL_TEST_AUTHORIZATION", "cancel", 1);
+    auto a = root_.writeFile("/Users/u/a", 1);
+    auto r = run({fileURL(a.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_EQ(r->events_, std::vector<std::string>{"installFail 1021"});
+    EXPECT_FALSE(fs::exists(JobDescription::toolPath(kWarden)));
+}

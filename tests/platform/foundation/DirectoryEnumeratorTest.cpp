@@ -1,0 +1,180 @@
+#include "platform/foundation/DirectoryEnumerator.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+#include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small tree: visible and hidden entries, a package, a link to a folder, names needing escapes.
+//   top/a.txt (3)  top/b dir/ (c.txt 5, .h 2, deep/ (d 1))  top/.hid/ (x 4)
+//   top/App.app/Contents/ (bin 6)  top/link -> b dir
+struct Tree {
+    TempRoot root;
+    fs::path top;
+    Tree() {
+        top = root.makeFolder("/top");
+        root.writeFile("/top/a.txt", 3);
+        root.writeFile("/top/b dir/c.txt", 5);
+        root.writeFile("/top/b dir/.h", 2);
+        root.writeFile("/top/b dir/deep/d", 1);
+        root.writeFile("/top/.hid/x", 4);
+        root.writeFile("/top/App.app/Contents/bin", 6);
+        fs::create_directory_symlink(top / "b dir", top / "link");
+    }
+    URL url() const { return URL::fileURLWithPath(top.string(), true); }
+    std::string rel(const URL& u) const {
+        std::string prefix = url().absoluteString();
+        return u.absoluteString().substr(prefix.size());
+    }
+};
+
+std::vector<std::string> walk(const Tree& t, DirectoryEnumerationOptions options,
+                              std::vector<int>* levels = nullptr) {
+    DirectoryEnumerator e(t.url(), std::nullopt, options);
+    std::vector<std::string> out;
+    while (auto u = e.nextObject()) {
+        out.push_back(t.rel(*u));
+        if (levels) levels->push_back(e.level());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DirectoryEnumeratorTest, FoldersComeBeforeTheirContentsSortedByName) {
+    Tree t;
+    std::vector<int> levels;
+    auto all = walk(t, DirectoryEnumerationOptions::none, &levels);
+    const std::vector<std::string> expected = {
+        ".hid/",    ".hid/x",     "App.app/",      "App.app/Contents/", "App.app/Contents/bin", "a.txt",
+        "b%20dir/", "b%20dir/.h", "b%20dir/c.txt", "b%20dir/deep/",     "b%20dir/deep/d",       "link"};
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 1, 2, 3, 1, 1, 2, 2, 2, 3, 1}));
+}
+
+TEST(DirectoryEnumeratorTest, SkipOptions) {
+    Tree t;
+    using O = DirectoryEnumerationOptions;
+    EXPECT_EQ(
+        walk(t, O::skipsHiddenFiles),
+        (std::vector<std::string>{"App.app/", "App.app/Contents/", "App.app/Contents/bin", "a.txt",
+                                  "b%20dir/", "b%20dir/c.txt", "b%20dir/deep/", "b%20dir/deep/d", "link"}));
+    EXPECT_EQ(walk(t, O::skipsPackageDescendants | O::skipsHiddenFiles),
+              (std::vector<std::string>{"App.app/", "a.txt", "b%20dir/", "b%20dir/c.txt", "b%20dir/deep/",
+                                        "b%20dir/deep/d", "link"}));
+    EXPECT_EQ(walk(t, O::skipsSubdirectoryDescendants),
+              (std::vector<std::string>{".hid/", "App.app/", "a.txt", "b%20dir/", "link"}));
+}
+
+TEST(DirectoryEnumeratorTest, SkipDescendantsKeepsTheWalkOutOfTheLastFolder) {
+    Tree t;
+    DirectoryEnumerator e(t.url(), std::nullopt, DirectoryEnumerationOptions::skipsHiddenFiles);
+    std::vector<std::string> seen;
+    while (auto u = e.nextObject()) {
+        seen.push_back(t.rel(*u));
+        if (t.rel(*u) == "b%20dir/" || t.rel(*u) == "a.txt") e.skipDescendants();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"App.app/", "App.app/Contents/", "App.app/Contents/bin",
+                                              "a.txt", "b%20dir/", "link"}));
+}
+
+TEST(DirectoryEnumeratorTest, PrefetchedValuesDescribeTheEntryItself) {
+    Tree t;
+    DirectoryEnumerator e(
+        t.url(), std::vector<URLResourceKey>{URLResourceKey::fileSizeKey, URLResourceKey::isDirectoryKey},
+        DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
+    std::map<std::string, URLResourceValues> values;
+    while (auto u = e.nextObject()) {
+        auto v = e.resourceValues(
+            {URLResourceKey::fileSizeKey, URLResourceKey::isDirectoryKey, URLResourceKey::isPackageKey,
+             URLResourceKey::isHiddenKey, URLResourceKey::pathKey, URLResourceKey::typeIdentifierKey,
+             URLResourceKey::contentModificationDateKey, URLResourceKey::isRegularFileKey});
+        ASSERT_TRUE(v) << u->absoluteString();
+        values[t.rel(*u)] = *v;
+    }
+    EXPECT_EQ(values["a.txt"].fileSize, 3);
+    EXPECT_EQ(values["a.txt"].isRegularFile, true);
+    EXPECT_EQ(values["a.txt"].typeIdentifier, "public.plain-text");
+    EXPECT_EQ(values["a.txt"].path, (t.top / "a.txt").string());
+    EXPECT_FALSE(values["b%20dir/"].fileSize);
+    EXPECT_EQ(values["b%20dir/"].isDirectory, true);
+    EXPECT_EQ(values["b%20dir/"].isPackage, false);
+    EXPECT_EQ(values["b%20dir/"].typeIdentifier, "public.folder");
+    EXPECT_EQ(values["App.app/"].isPackage, true);
+    EXPECT_EQ(values["App.app/"].typeIdentifier, "com.apple.application-bundle");
+    EXPECT_EQ(values[".hid/"].isHidden, true);
+    EXPECT_EQ(values["a.txt"].isHidden, false);
+    // The link is itself: not a folder, its size the length of what it points to.
+    EXPECT_EQ(values["link"].isDirectory, false);
+    EXPECT_EQ(values["link"].isRegularFile, false);
+    EXPECT_EQ(values["link"].fileSize, static_cast<std::int64_t>((t.top / "b dir").string().size()));
+    EXPECT_EQ(values["link"].typeIdentifier, "public.symlink");
+    struct stat st {};
+    ASSERT_EQ(::lstat((t.top / "a.txt").c_str(), &st), 0);
+    EXPECT_NEAR(values["a.txt"].contentModificationDate->timeIntervalSince1970,
+                st.st_mtim.tv_sec + st.st_mtim.tv_nsec / 1e9, 1e-6);
+}
+
+TEST(DirectoryEnumeratorTest, AStartingFolderReachedThroughALinkIsWalked) {
+    Tree t;
+    DirectoryEnumerator e(URL::fileURLWithPath((t.top / "link").string(), true), std::nullopt,
+                          DirectoryEnumerationOptions::none);
+    std::vector<std::string> seen;
+    while (auto u = e.nextObject())
+        seen.push_back(u->lastPathComponent());
+    EXPECT_EQ(seen, (std::vector<std::string>{".h", "c.txt", "deep", "d"}));
+}
+
+TEST(DirectoryEnumeratorTest, MissingFolderYieldsNothingAndReportsToTheHandler) {
+    TempRoot root;
+    URL missing = URL::fileURLWithPath((root.path() / "nope").string(), true);
+    DirectoryEnumerator quiet(missing, std::nullopt, DirectoryEnumerationOptions::none);
+    EXPECT_FALSE(quiet.nextObject());
+    std::vector<std::string> reported;
+    DirectoryEnumerator loud(missing, std::nullopt, DirectoryEnumerationOptions::none,
+                             [&](const URL& u, const std::error_code& ec) {
+                                 reported.push_back(u.path());
+                                 EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+                                 return true;
+                             });
+    EXPECT_FALSE(loud.nextObject());
+    EXPECT_EQ(reported, std::vector<std::string>{(root.path() / "nope").string()});
+}
+
+// Unreadable folders are passed over silently, or reported; a handler that says false ends the walk.
+TEST(DirectoryEnumeratorTest, UnreadableFolders) {
+    TempRoot root;
+    root.writeFile("/t/a/locked/secret", 1);
+    root.writeFile("/t/b/file", 1);
+    ::chmod((root.path() / "t/a/locked").c_str(), 0);
+    unprivileged::share(root.path(), root.path(), false);
+    std::string failure = unprivileged::run([&]() -> std::string {
+        URL top = URL::fileURLWithPath((root.path() / "t").string(), true);
+        auto names = [&](DirectoryEnumerator::ErrorHandler handler) {
+            DirectoryEnumerator e(top, std::nullopt, DirectoryEnumerationOptions::none, handler);
+            std::string out;
+            while (auto u = e.nextObject())
+                out += u->lastPathComponent() + " ";
+            return out;
+        };
+        std::string errors;
+        if (auto got = names({}); got != "a locked b file ") return "silent walk: " + got;
+        if (auto got = names([&](const URL& u, const std::error_code&) {
+                errors += u.lastPathComponent();
+                return true;
+            });
+            got != "a locked b file " || errors != "locked")
+            return "handler going on: " + got + "/" + errors;
+        if (auto got = names([](const URL&, const std::error_code&) { return false; }); got != "a locked ")
+            return "handler stopping: " + got;
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}

@@ -1,0 +1,179 @@
+#include "platform/foundation/FileManager.hpp"
+
+#include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+FileManager& fm() {
+    return FileManager::defaultManager();
+}
+} // namespace
+
+TEST(FileManagerTest, ExistenceFollowsTheLastLink) {
+    TempRoot root;
+    auto file = root.writeFile("/f", 1);
+    auto dir = root.makeFolder("/d");
+    fs::create_symlink(dir, root.path() / "to-dir");
+    fs::create_symlink(root.path() / "gone", root.path() / "dangling");
+    bool isDir = true;
+    EXPECT_TRUE(fm().fileExists(file.string(), isDir));
+    EXPECT_FALSE(isDir);
+    EXPECT_TRUE(fm().fileExists(dir.string(), isDir));
+    EXPECT_TRUE(isDir);
+    EXPECT_TRUE(fm().fileExists((root.path() / "to-dir").string(), isDir));
+    EXPECT_TRUE(isDir);
+    EXPECT_FALSE(fm().fileExists((root.path() / "dangling").string()));
+    EXPECT_FALSE(fm().fileExists((root.path() / "missing").string()));
+    EXPECT_FALSE(fm().fileExists(""));
+}
+
+TEST(FileManagerTest, RemoveItemTakesFoldersWholeWithoutFollowingLinks) {
+    TempRoot root;
+    root.writeFile("/keep/precious", 10);
+    root.writeFile("/victim/sub/deep/file", 3);
+    root.writeFile("/victim/.hidden", 1);
+    fs::create_directory_symlink(root.path() / "keep", root.path() / "victim/sub/link");
+    std::string odd = (root.path() / "odd\xff name").string();
+    std::ofstream(odd) << "x";
+
+    EXPECT_FALSE(fm().removeItem(URL::fileURLWithPath((root.path() / "victim").string(), true)));
+    EXPECT_FALSE(fs::exists(root.path() / "victim"));
+    EXPECT_TRUE(fs::exists(root.path() / "keep/precious"));
+
+    EXPECT_FALSE(fm().removeItem(URL::fileURLWithPath(odd, false)));
+    EXPECT_FALSE(fs::exists(odd));
+    EXPECT_TRUE(fm().removeItem((root.path() / "missing").string()));
+    EXPECT_TRUE(fm().removeItem(std::string("/")));
+}
+
+TEST(FileManagerTest, DeletableMeansTheFolderLetsUsTakeTheEntryOut) {
+    TempRoot root;
+    root.writeFile("/open/item", 1);
+    root.writeFile("/closed/item", 1);
+    root.writeFile("/sticky/theirs", 1);
+    root.makeFolder("/open/folder/inner");
+    unprivileged::share(root.path(), root / "open", true);
+    unprivileged::share(root.path(), root / "sticky", true);
+    ::chmod((root / "sticky").c_str(), 01777);
+    if (geteuid() == 0)
+        (void)::chown((root / "sticky").c_str(), 0, 0), (void)::chown((root / "sticky/theirs").c_str(), 0, 0);
+    ::chmod((root / "closed").c_str(), 0555);
+    EXPECT_TRUE(fm().isDeletableFile((root / "open/item").string()));
+    EXPECT_FALSE(fm().isDeletableFile((root / "open/missing").string()));
+    std::string failure = unprivileged::run([&]() -> std::string {
+        std::string out;
+        if (!fm().isDeletableFile((root / "open/item").string())) out += "open/item ";
+        if (!fm().isDeletableFile((root / "open/folder").string())) out += "open/folder ";
+        if (geteuid() != 0 && fm().isDeletableFile((root / "closed/item").string())) out += "closed/item ";
+        if (geteuid() == unprivileged::uid && fm().isDeletableFile((root / "sticky/theirs").string()))
+            out += "sticky/theirs ";
+        return out;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+TEST(FileManagerTest, MoveRefusesToReplaceAndKeepsLinksAsLinks) {
+    TempRoot root;
+    root.writeFile("/a/x", 4);
+    root.writeFile("/b", 1);
+    EXPECT_EQ(fm().moveItem((root / "a").string(), (root / "b").string()), std::errc::file_exists);
+    EXPECT_FALSE(fm().moveItem((root / "a").string(), (root / "c").string()));
+    EXPECT_TRUE(fs::exists(root / "c/x"));
+    EXPECT_FALSE(fs::exists(root / "a"));
+}
+
+TEST(FileManagerTest, MoveAcrossFileSystemsCopiesThenRemoves) {
+    fs::path other = "/dev/shm";
+    struct stat a {
+    }, b{};
+    TempRoot root;
+    if (::stat(other.c_str(), &a) != 0 || ::stat(root.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    fs::path dest = other / ("tidvel-move-" + std::to_string(getpid()));
+    fs::create_directories(dest);
+    root.writeFile("/item/data", 100'000);
+    root.writeFile("/item/sub/.h", 3);
+    fs::create_symlink("data", root / "item/link");
+    ::chmod((root / "item/data").c_str(), 0640);
+
+    EXPECT_FALSE(fm().moveItem((root / "item").string(), (dest / "item").string()));
+    EXPECT_FALSE(fs::exists(root / "item"));
+    EXPECT_EQ(fs::file_size(dest / "item/data"), 100'000u);
+    EXPECT_EQ(fs::file_size(dest / "item/sub/.h"), 3u);
+    EXPECT_TRUE(fs::is_symlink(dest / "item/link"));
+    EXPECT_EQ(fs::read_symlink(dest / "item/link"), "data");
+    EXPECT_EQ(fs::status(dest / "item/data").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::remove_all(dest);
+}
+
+TEST(FileManagerTest, CreateDirectory) {
+    TempRoot root;
+    auto deep = (root / "x/y/z").string();
+    EXPECT_TRUE(fm().createDirectory(deep, false));
+    EXPECT_FALSE(fm().createDirectory(deep, true));
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_FALSE(fm().createDirectory(deep, true));
+    EXPECT_TRUE(fm().createDirectory(deep, false));
+    root.writeFile("/file", 1);
+    EXPECT_TRUE(fm().createDirectory((root / "file/sub").string(), true));
+}
+
+TEST(FileManagerTest, ShallowListings) {
+    TempRoot root;
+    root.writeFile("/f/b", 1);
+    root.writeFile("/f/.a", 1);
+    root.writeFile("/f/c dir/inner", 1);
+    auto urls = fm().contentsOfDirectory(URL::fileURLWithPath((root / "f").string(), true),
+                                         std::vector<URLResourceKey>{},
+                                         DirectoryEnumerationOptions::skipsHiddenFiles);
+    ASSERT_TRUE(urls);
+    ASSERT_EQ(urls->size(), 2u);
+    EXPECT_EQ((*urls)[0].lastPathComponent(), "b");
+    EXPECT_EQ((*urls)[1], URL::fileURLWithPath((root / "f/c dir").string(), true));
+    auto names = fm().contentsOfDirectory((root / "f").string());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string>{".a", "b", "c dir"}));
+
+    std::error_code ec;
+    EXPECT_FALSE(fm().contentsOfDirectory(URL::fileURLWithPath((root / "nope").string(), true), std::nullopt,
+                                          DirectoryEnumerationOptions::none, &ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fm().contentsOfDirectory((root / "f/b").string()));
+}
+
+// The parallel total must equal a plain sequential sum, on a tree wide and deep enough to be split.
+TEST(FileManagerTest, TotalFileSizeCountsEverythingBelowOnce) {
+    TempRoot root;
+    std::int64_t expected = 0;
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 30; ++b)
+            for (int c = 0; c < 3; ++c) {
+                std::size_t size = static_cast<std::size_t>(a * 101 + b * 7 + c);
+                root.writeFile(
+                    "/t/d" + std::to_string(a) + "/e" + std::to_string(b) + "/.f" + std::to_string(c), size);
+                expected += static_cast<std::int64_t>(size);
+            }
+    root.writeFile("/t/X.app/Contents/MacOS/bin", 1000);
+    fs::create_symlink("d0", root / "t/link");
+    expected += 1000 + 2;
+    URL t = URL::fileURLWithPath((root / "t").string(), true);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fm().totalFileSize(t), expected);
+    EXPECT_EQ(fm().totalFileSize(URL::fileURLWithPath((root / "nope").string(), true)), 0);
+
+    unprivileged::share(root.path(), root.path(), false);
+    std::string failure = unprivileged::run([&]() -> std::string {
+        std::int64_t got = fm().totalFileSize(t);
+        return got == expected ? "" : "in a child: " + std::to_string(got);
+    });
+    EXPECT_EQ(failure, "");
+}

@@ -1,0 +1,313 @@
+#include "platform/xpc/XPCConnection.hpp"
+#include "platform/xpc/XPCEventLoop.hpp"
+#include "platform/xpc/XPCListener.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// A small pair of protocols: a service that echoes and counts back through a proxy argument.
+class TickProtocol {
+public:
+    virtual ~TickProtocol() = default;
+    virtual void tick(std::int64_t n) = 0;
+};
+
+class EchoProtocol {
+public:
+    virtual ~EchoProtocol() = default;
+    virtual void echo(const std::string& text, std::function<void(std::string)> reply) = 0;
+    virtual void count(std::int64_t n, std::shared_ptr<TickProtocol> ticker) = 0;
+};
+} // namespace
+
+template <> struct XPCProtocolTraits<TickProtocol> {
+    static const XPCProtocol& protocol() {
+        static const XPCProtocol p("TickProtocol", {{"tick:", {XPCType::Integer}, std::nullopt}});
+        return p;
+    }
+    static void dispatch(TickProtocol& o, XPCInvocation& call) { o.tick(call.argument(0).integer()); }
+    static std::shared_ptr<TickProtocol> proxy(XPCRemoteObject remote) {
+        struct P : TickProtocol {
+            XPCRemoteObject r;
+            explicit P(XPCRemoteObject x) : r(std::move(x)) {}
+            void tick(std::int64_t n) override { r.send("tick:", {n}); }
+        };
+        return std::make_shared<P>(std::move(remote));
+    }
+};
+
+template <> struct XPCProtocolTraits<EchoProtocol> {
+    static const XPCProtocol& protocol() {
+        static const XPCProtocol p(
+            "EchoProtocol", {{"echo:withReply:", {XPCType::String}, std::vector<XPCType>{XPCType::String}},
+                             {"count:ticker:", {XPCType::Integer, XPCType::Object}, std::nullopt}});
+        return p;
+    }
+    static void dispatch(EchoProtocol& o, XPCInvocation& call) {
+        if (call.selector() == "echo:withReply:") {
+            auto reply = call.reply();
+            o.echo(call.argument(0).string(), [reply](std::string s) { reply({std::move(s)}); });
+        } else {
+            o.count(call.argument(0).integer(), call.proxyArgument<TickProtocol>(1));
+        }
+    }
+    static std::shared_ptr<EchoProtocol> proxy(XPCRemoteObject remote) {
+        struct P : EchoProtocol {
+            XPCRemoteObject r;
+            explicit P(XPCRemoteObject x) : r(std::move(x)) {}
+            void echo(const std::string& t, std::function<void(std::string)> reply) override {
+                r.send("echo:withReply:", {t},
+                       [reply](const std::vector<XPCValue>& a) { reply(a[0].string()); });
+            }
+            void count(std::int64_t n, std::shared_ptr<TickProtocol> ticker) override {
+                r.send("count:ticker:", {n, r.exportArgument(ticker, "count:ticker:", 1)});
+            }
+        };
+        return std::make_shared<P>(std::move(remote));
+    }
+};
+
+namespace {
+XPCInterface tickInterface() {
+    return XPCInterface::withProtocol(XPCProtocolTraits<TickProtocol>::protocol());
+}
+XPCInterface echoInterface() {
+    auto i = XPCInterface::withProtocol(XPCProtocolTraits<EchoProtocol>::protocol());
+    i.setInterface(tickInterface(), "count:ticker:", 1, false);
+    return i;
+}
+
+struct Waiter {
+    std::mutex m;
+    std::condition_variable cv;
+    template <class F> bool until(F pred, int ms = 5000) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
+    }
+    void notify() {
+        std::lock_guard lock(m);
+        cv.notify_all();
+    }
+};
+
+class EchoService : public EchoProtocol {
+public:
+    void echo(const std::string& text, std::function<void(std::string)> reply) override {
+        reply("echo " + text);
+    }
+    void count(std::int64_t n, std::shared_ptr<TickProtocol> ticker) override {
+        for (std::int64_t i = 1; i <= n; ++i)
+            if (ticker) ticker->tick(i);
+    }
+};
+
+class Delegate : public XPCListenerDelegate {
+public:
+    std::atomic<int> accepted{0};
+    std::atomic<bool> refuse{false};
+    std::vector<XPCConnection> connections;
+    std::mutex m;
+    bool shouldAcceptNewConnection(XPCListener&, XPCConnection c) override {
+        if (refuse) return false;
+        c.setExportedInterface(echoInterface());
+        c.setExportedObject<EchoProtocol>(std::make_shared<EchoService>());
+        c.resume();
+        ++accepted;
+        std::lock_guard lock(m);
+        connections.push_back(c);
+        return true;
+    }
+};
+
+class Ticks : public TickProtocol {
+public:
+    Waiter* w;
+    std::mutex m;
+    std::vector<std::int64_t> seen;
+    std::vector<bool> onQueueOfConnection;
+    std::optional<XPCConnection> expected;
+    void tick(std::int64_t n) override {
+        std::lock_guard lock(m);
+        seen.push_back(n);
+        onQueueOfConnection.push_back(XPCConnection::current() == expected);
+        w->notify();
+    }
+};
+} // namespace
+
+TEST(XPCConnectionTest, CallsRepliesAndProxyArgumentsThroughAnEndpoint) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<Delegate>();
+    listener.setDelegate(delegate);
+    listener.resume();
+
+    auto c = XPCConnection::listenerEndpoint(listener.endpoint());
+    c.setRemoteObjectInterface(echoInterface());
+    c.resume();
+    EXPECT_EQ(c.processIdentifier(), ::getpid());
+
+    Waiter w;
+    std::string answer;
+    auto proxy = c.remoteObjectProxy<EchoProtocol>();
+    ASSERT_TRUE(proxy);
+    proxy->echo("hi", [&](std::string s) {
+        std::lock_guard lock(w.m);
+        answer = s;
+        w.cv.notify_all();
+    });
+    ASSERT_TRUE(w.until([&] { return !answer.empty(); }));
+    EXPECT_EQ(answer, "echo hi");
+
+    auto ticks = std::make_shared<Ticks>();
+    ticks->w = &w;
+    ticks->expected = c;
+    proxy->count(500, ticks);
+    ASSERT_TRUE(w.until([&] { return ticks->seen.size() == 500; }));
+    for (std::int64_t i = 0; i < 500; ++i)
+        ASSERT_EQ(ticks->seen[i], i + 1) << "in order";
+    EXPECT_EQ(std::count(ticks->onQueueOfConnection.begin(), ticks->onQueueOfConnection.end(), true), 500)
+        << "callbacks arrive on the queue of the connection that carried the request";
+
+    // A proxy of another protocol is refused: the remote interface says what the peer is.
+    EXPECT_FALSE(c.remoteObjectProxy<TickProtocol>());
+}
+
+TEST(XPCConnectionTest, TwoConnectionsToOneEndpointAreSeparatePeers) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<Delegate>();
+    listener.setDelegate(delegate);
+    listener.resume();
+    auto endpoint = listener.endpoint();
+    Waiter w;
+    std::atomic<int> replies{0};
+    std::vector<XPCConnection> cs;
+    for (int i = 0; i < 2; ++i) {
+        auto c = XPCConnection::listenerEndpoint(endpoint);
+        c.setRemoteObjectInterface(echoInterface());
+        c.resume();
+        c.remoteObjectProxy<EchoProtocol>()->echo("x", [&](std::string) {
+            ++replies;
+            w.notify();
+        });
+        cs.push_back(c);
+    }
+    ASSERT_TRUE(w.until([&] { return replies == 2; }));
+    EXPECT_EQ(delegate->accepted, 2);
+}
+
+TEST(XPCConnectionTest, RefusedConnectionIsInvalidatedAndItsRepliesFail) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<Delegate>();
+    delegate->refuse = true;
+    listener.setDelegate(delegate);
+    listener.resume();
+
+    auto c = XPCConnection::listenerEndpoint(listener.endpoint());
+    Waiter w;
+    std::atomic<bool> invalidated{false};
+    std::optional<XPCError> error;
+    bool replied = false;
+    c.setRemoteObjectInterface(echoInterface());
+    c.setInvalidationHandler([&] {
+        invalidated = true;
+        w.notify();
+    });
+    c.resume();
+    c.remoteObjectProxyWithErrorHandler<EchoProtocol>([&](const XPCError& e) {
+         std::lock_guard lock(w.m);
+         error = e;
+         w.cv.notify_all();
+     })->echo("x", [&](std::string) { replied = true; });
+    ASSERT_TRUE(w.until([&] { return invalidated && error.has_value(); }));
+    EXPECT_FALSE(replied);
+}
+
+TEST(XPCConnectionTest, StaleEndpointFails) {
+    XPCListenerEndpoint endpoint;
+    {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+        endpoint = XPCListenerEndpoint::adopt(pair[1]);
+        ::close(pair[0]); // the listener behind it has gone
+    }
+    auto c = XPCConnection::listenerEndpoint(endpoint);
+    Waiter w;
+    std::atomic<bool> invalidated{false};
+    c.setInvalidationHandler([&] {
+        invalidated = true;
+        w.notify();
+    });
+    c.setRemoteObjectInterface(echoInterface());
+    c.resume();
+    ASSERT_TRUE(w.until([&] { return invalidated.load(); }));
+}
+
+TEST(XPCConnectionTest, MalformedOrUnexpectedInputClosesOnlyThatConnection) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<Delegate>();
+    listener.setDelegate(delegate);
+    listener.resume();
+    auto endpoint = listener.endpoint();
+
+    auto le32 = [](std::uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i)
+            s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        return s;
+    };
+    XPCMessage wrongTypes;
+    wrongTypes.selector = "echo:withReply:";
+    wrongTypes.replyId = 1;
+    wrongTypes.arguments = {XPCValue(std::int64_t{5})};
+    XPCMessage unknown = wrongTypes;
+    unknown.selector = "format:disk:";
+    unknown.arguments = {XPCValue("x")};
+    XPCMessage noReply = wrongTypes;
+    noReply.replyId = 0;
+    noReply.arguments = {XPCValue("x")};
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"oversized frame", le32(0x7fffffff) + le32(0) + "xxxx"},
+        {"garbage payload", le32(4) + le32(0) + "\xff\xff\xff\xff"},
+        {"descriptors announced but not sent", le32(1) + le32(1) + "\x01"},
+        {"wrong argument types", XPCCodec::encode(wrongTypes)->bytes},
+        {"unknown selector", XPCCodec::encode(unknown)->bytes},
+        {"reply block missing", XPCCodec::encode(noReply)->bytes},
+        {"truncated then closed", XPCCodec::encode(unknown)->bytes.substr(0, 10)},
+    };
+    for (const auto& c : cases) {
+        int fd = xpcConnectThroughChannel(endpoint.fd());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        if (std::string(c.what) == "truncated then closed") ::shutdown(fd, SHUT_WR);
+        // The service closes its end: reading sees the end of the stream.
+        char buf[16];
+        timeval tv{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        EXPECT_EQ(::read(fd, buf, sizeof buf), 0) << c.what;
+        ::close(fd);
+    }
+
+    // The listener still serves well-formed peers.
+    auto c = XPCConnection::listenerEndpoint(endpoint);
+    c.setRemoteObjectInterface(echoInterface());
+    c.resume();
+    Waiter w;
+    std::string answer;
+    c.remoteObjectProxy<EchoProtocol>()->echo("still here", [&](std::string s) {
+        std::lock_guard lock(w.m);
+        answer = s;
+        w.cv.notify_all();
+    });
+    ASSERT_TRUE(w.until([&] { return !answer.empty(); }));
+}

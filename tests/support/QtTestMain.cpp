@@ -1,0 +1,15 @@
+// Test entry point of the areas that make widgets: one QApplication on the test thread (offscreen
+// unless the caller chose a platform), which is the main thread; tests drain the main queue
+// themselves.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

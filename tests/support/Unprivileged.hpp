@@ -1,0 +1,23 @@
+#pragma once
+// Permission checks mean nothing to root, and CI runs as root: such cases run in a forked child
+// that drops to the unprivileged account "nobody" first (or stays as it is when the tests run as
+// an ordinary user).
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace unprivileged {
+
+constexpr unsigned uid = 65534;
+constexpr unsigned gid = 65534;
+
+// Runs `body` in the child and gives back what it returned: "" when all was well, otherwise what
+// went wrong. A child that dies or cannot drop its rights gives a description of that.
+std::string run(const std::function<std::string()>& body);
+
+// Lets the unprivileged account reach a fixture: opens the temporary root to others and, with
+// `own`, gives it everything below `path`.
+void share(const std::filesystem::path& root, const std::filesystem::path& path, bool own);
+
+} // namespace unprivileged
