@@ -55,7 +55,7 @@ std::optional<URL> JunkFileModuleInfo::getPhotoslibraryPath(const std::string& p
 }
 
 JunkFileModuleInfo::Rows JunkFileModuleInfo::getPhotoInfoList(const URL& path, const Progress& progress,
-                                                              const ShowPercent&, const ValuesFilter& filter,
+                                                              const ShowPercent&, const PhotoFilter& filter,
                                                               std::int64_t status) {
     Rows result;
     auto& [rows, total] = result;

@@ -16,11 +16,10 @@ class JunkFileModuleInfo : public FolderInfo {
 public:
     using FolderInfo::FolderInfo;
 
-    using Rows = std::pair<std::vector<std::shared_ptr<FolderInfo>>, std::int64_t>;
-    using Progress = std::function<void(const std::string&, std::int64_t)>;
-    using ShowPercent = std::function<void(float)>;
-    using FolderFilter = std::function<bool(const URL&, DirectoryEnumerator&)>;
-    using ValuesFilter = std::function<bool(const std::optional<URLResourceValues>&)>;
+    using Rows = std::pair<NodeList, std::int64_t>;
+    using FolderFilter = EnumeratorFilter;
+    // Asked with the values read for an entry, absent when they cannot be read.
+    using PhotoFilter = std::function<bool(const std::optional<URLResourceValues>&)>;
 
     // The children of every folder of the list, numbered on across folders from 0; the total of
     // the folders' sizes. Posts one 1/n percent step per folder, found or not.
@@ -30,5 +29,5 @@ public:
     static std::optional<URL> getPhotoslibraryPath(const std::string& photoPath);
     // Every entry below the folder, packages and hidden entries included, that the filter keeps.
     static Rows getPhotoInfoList(const URL& path, const Progress& progress, const ShowPercent& showPercent,
-                                 const ValuesFilter& filter, std::int64_t status);
+                                 const PhotoFilter& filter, std::int64_t status);
 };

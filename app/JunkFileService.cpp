@@ -22,6 +22,20 @@ void clearRows(Category& category) {
     category.files.clear();
     category.size = 0;
 }
+
+// The module table names the folders of the Mac ("file:///Library/Caches/"); the home folder's
+// come already through the host paths. Only the listing uses the host's form: the category keeps
+// the table's.
+FolderUrl onHost(const FolderUrl& target) {
+    const std::string root = HostPaths::root();
+    if (root.empty()) return target;
+    std::optional<URL> url = URL::string(target.url);
+    if (!url || !url->isFileURL()) return target;
+    const std::string path = url->path();
+    if (path == root || path.starts_with(root + "/")) return target;
+    return FolderUrl(URL::fileURLWithPath(HostPaths::resolve(path), url->hasDirectoryPath()).absoluteString(),
+                     target.type, target.checked);
+}
 } // namespace
 
 std::string JunkFileService::photoPath() { return FolderInfo::getUserHomeDirectory() + "/Pictures"; }
@@ -72,8 +86,9 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
         category.url.checked = category.state;
         // A filter holds for a single folder as it does for a list: without it a system-cache
         // category of one folder would offer the upper levels of "/var/folders" for deletion.
-        std::shared_ptr<FolderInfo> node = filter ? FolderInfo::filterFolderInfo(category.url, true, progress, filter)
-                                                  : FolderInfo::folderInfo(category.url, true, progress);
+        const FolderUrl target = onHost(category.url);
+        std::shared_ptr<FolderInfo> node = filter ? FolderInfo::filterFolderInfo(target, true, progress, filter)
+                                                  : FolderInfo::folderInfo(target, true, progress);
         if (node) {
             category.files = node->children;
             category.size = node->size;
@@ -82,9 +97,12 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
         }
         post(showPercent, 1.0f);
     } else if (!category.urls.empty()) {
-        for (FolderUrl& target : category.urls) target.checked = category.state;
-        auto [rows, total] =
-            JunkFileModuleInfo::getJunkFileFolderInfoList(category.urls, progress, showPercent, filter);
+        std::vector<FolderUrl> targets;
+        for (FolderUrl& target : category.urls) {
+            target.checked = category.state;
+            targets.push_back(onHost(target));
+        }
+        auto [rows, total] = JunkFileModuleInfo::getJunkFileFolderInfoList(targets, progress, showPercent, filter);
         category.files = std::move(rows);
         category.size = total;
     } else {

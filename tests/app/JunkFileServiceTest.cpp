@@ -278,8 +278,9 @@ TEST_F(JunkFileServiceTest, SystemCacheSkipsWhatTheUserCannotDeleteButLooksInsid
         if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
         Category c = category("System_Cache", "", {url}, 1);
         JunkFileService::scanSystemCache(c, {}, {});
-        // Rows: the user's own folder inside root's, and the entry of the folder open to all.
-        std::vector<std::string> want = {"mine", "entry"};
+        // Rows: what lies in the user's own folder inside root's, and the entry of the folder
+        // open to all; neither root's folders nor the user's folder in one of them.
+        std::vector<std::string> want = {"cache.db", "entry"};
         _exit(names(c) == want && c.size == 45 ? 0 : 1);
     }
     int status = 0;
