@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+class DeleteFilesProgressProtocol;
+
 class FolderInfo {
 public:
     // A path and a byte count; called on the main queue.
@@ -81,6 +83,16 @@ public:
     // Removes the item with this process's rights when the file manager says it may; false when
     // it may not or the removal fails. Nothing is logged.
     static bool deleteFile(const URL& url);
+
+    // Hand a list of file URL strings to Warden through XPCUtil, unchanged and in order, to be
+    // deleted, shredded or moved to and from the " Display" sibling; they return at once. The
+    // delegate receives the request's callbacks later, off the main queue.
+    static void wardenDeleteFiles(const std::vector<std::string>& urls,
+                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr);
+    static void wardenShredFiles(const std::vector<std::string>& urls,
+                                 std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr);
+    static void wardenMoveFiles(const std::vector<std::string>& urls,
+                                std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr);
 
     // The byte total of everything below a folder, hidden files and package contents included,
     // unreadable folders passed over, links not followed. 0 for a file or a missing path.

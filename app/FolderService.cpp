@@ -3,6 +3,8 @@
 
 #include "app/FolderInfo.hpp"
 
+#include "app/XPCUtil.hpp"
+
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -10,6 +12,22 @@ bool FolderInfo::deleteFile(const URL& url) {
     FileManager& fm = FileManager::defaultManager();
     if (!url.isFileURL() || !fm.isDeletableFile(url.path())) return false;
     return !fm.removeItem(url);
+}
+
+void FolderInfo::wardenDeleteFiles(const std::vector<std::string>& urls,
+                                   std::shared_ptr<DeleteFilesProgressProtocol> delegate) {
+    XPCUtil::main()->operationFiles(urls, std::move(delegate), static_cast<std::int64_t>(XPCUtil::operaKind::delete_));
+}
+
+void FolderInfo::wardenShredFiles(const std::vector<std::string>& urls,
+                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate) {
+    XPCUtil::main()->operationFiles(urls, std::move(delegate),
+                                    static_cast<std::int64_t>(XPCUtil::operaKind::shredder));
+}
+
+void FolderInfo::wardenMoveFiles(const std::vector<std::string>& urls,
+                                 std::shared_ptr<DeleteFilesProgressProtocol> delegate) {
+    XPCUtil::main()->operationFiles(urls, std::move(delegate), static_cast<std::int64_t>(XPCUtil::operaKind::move));
 }
 
 void FolderInfo::asyncGetFolderSize(const URL& url, std::function<void(std::int64_t)> doneCalculating) {

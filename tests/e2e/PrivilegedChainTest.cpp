@@ -2,8 +2,10 @@
 // from the built bundle on first use; Warden is installed by the kit into a temporary root and
 // started on demand by the launchd stand-in.
 
+#include "app/FolderInfo.hpp"
 #include "app/XPCUtil.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
@@ -29,20 +31,9 @@ using namespace std::chrono_literals;
 namespace {
 const std::string kWarden = "com.korvan.Tidvel.Warden";
 
-// The file URL string of a path, encoded as the system's one encoder does it.
+// The file URL string of a path, made by the system's one encoder.
 std::string fileURL(const std::string& path) {
-    static const std::string keep = "-._~!$&'()*+,;=:@/";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string::npos) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        }
-    }
-    return out;
+    return URL::fileURLWithPath(path).absoluteString();
 }
 
 std::string readAll(const fs::path& p) {
@@ -184,7 +175,17 @@ protected:
 
     std::shared_ptr<Recorder> run(const std::vector<std::string>& urls, XPCUtil::operaKind kind) {
         auto r = std::make_shared<Recorder>();
-        XPCUtil::main()->operationFiles(urls, r, static_cast<std::int64_t>(kind));
+        switch (kind) {
+        case XPCUtil::operaKind::delete_:
+            FolderInfo::wardenDeleteFiles(urls, r);
+            break;
+        case XPCUtil::operaKind::shredder:
+            FolderInfo::wardenShredFiles(urls, r);
+            break;
+        case XPCUtil::operaKind::move:
+            FolderInfo::wardenMoveFiles(urls, r);
+            break;
+        }
         EXPECT_TRUE(r->waitForEnd()) << "no finished or installFail arrived";
         return r;
     }
@@ -291,8 +292,7 @@ TEST_F(PrivilegedChainTest, RequestsQueueSoEachDelegateGetsItsOwnCallbacks) {
         recorders.push_back(std::make_shared<Recorder>());
     }
     for (int i = 0; i < 5; ++i)
-        XPCUtil::main()->operationFiles({fileURL(files[i].string())}, recorders[i],
-                                        static_cast<std::int64_t>(XPCUtil::operaKind::delete_));
+        FolderInfo::wardenDeleteFiles({fileURL(files[i].string())}, recorders[i]);
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(recorders[i]->waitForEnd()) << i;
         ASSERT_EQ(recorders[i]->processed_.size(), 1u) << i;

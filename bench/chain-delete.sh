@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# 10,000 small files deleted through the whole chain (Tidvel's hand-off, Courier, Warden as
+# root), against `rm -f` of the same files. Needs root, as the chain installs its helper.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+root=$(mktemp -d /tmp/tidvel-bench-XXXXXX)
+trap 'rm -rf "$root"' EXIT
+export TIDVEL_ROOT=$root
+files=$root/Users/bench/files
+make_files() {
+  rm -rf "$files"; mkdir -p "$files"
+  (cd "$files" && seq -f "file-%05g.txt" 1 10000 | xargs -n 1000 touch)
+  for f in "$files"/file-0000*.txt; do echo data > "$f"; done
+}
+now() { date +%s.%N; }
+
+make_files
+ls "$files"/* > "$root/list"
+out=$("$build/bench/ChainBench" "$build" delete "@$root/list" 2>/dev/null | grep '^seconds' | tail -1)
+ours=$(echo "$out" | awk '{print $2}')
+processed=$(echo "$out" | awk '{print $4}')
+left_ours=$(find "$files" -type f | wc -l)
+
+make_files
+sync
+t0=$(now); (cd "$files" && rm -f ./*); t1=$(now)
+peer=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+left_peer=$(find "$files" -type f | wc -l)
+
+if [ "$processed" != 10000 ] || [ "$left_ours" != 0 ] || [ "$left_peer" != 0 ]; then
+  echo "chain-delete: results differ (chain processed $processed, left $left_ours; rm left $left_peer)"
+  exit 1
+fi
+printf 'chain-delete: ratio %.2f (ours %.3f s, rm -f %.3f s, 10000 files removed by both)\n' \
+  "$(awk -v a="$ours" -v b="$peer" 'BEGIN { print a / b }')" "$ours" "$peer"

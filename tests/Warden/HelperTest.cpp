@@ -1,0 +1,187 @@
+#include "Warden/Helper.hpp"
+
+#include "platform/foundation/URL.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+class Progress : public DeleteFilesProgressProtocol {
+public:
+    void installFail(const std::string&) override {}
+    void processed(const std::string& url, std::int64_t size) override {
+        std::lock_guard lock(m);
+        items.emplace_back(url, size);
+    }
+    void finished(bool r, const std::vector<std::string>& list) override {
+        std::lock_guard lock(m);
+        ++finishedCount;
+        result = r;
+        errorFiles = list;
+    }
+    std::mutex m;
+    std::vector<std::pair<std::string, std::int64_t>> items;
+    std::vector<std::string> errorFiles;
+    bool result = false;
+    int finishedCount = 0;
+};
+
+std::string url(const fs::path& p) {
+    return URL::fileURLWithPath(p.string()).absoluteString();
+}
+} // namespace
+
+TEST(HelperTest, ItemsBecomePathsOnlyWhenTheyAreAbsoluteFileURLs) {
+    struct Case {
+        const char* item;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"file:///Users/a/My%20File.txt", "/Users/a/My File.txt"},
+        {"file:///Users/a/50%25.pdf", "/Users/a/50%.pdf"},
+        {"file:///Users/a/%C3%A9t%C3%A9", "/Users/a/\xc3\xa9t\xc3\xa9"},
+        {"file:///Users/a/Folder/", "/Users/a/Folder"},
+        {"/Users/a/%41", std::nullopt},           // a plain path is not sent and not decoded
+        {"file://relative/path", std::nullopt},   // not absolute
+        {"file:///a/with%00nul", std::nullopt},   // a NUL byte
+        {"file:///a/bad%zzescape", std::nullopt}, // an escape that does not decode
+        {"file:///a/cut%4", std::nullopt},
+        {"file:///a/q?x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Helper::handleString(c.item), c.path) << c.item;
+}
+
+TEST(HelperTest, DeleteReportsEachItemAndTheFailuresAsSent) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    auto file = root.writeFile("/Users/u/a.txt", 100);
+    root.writeFile("/Users/u/Folder/b/c.txt", 5);
+    auto p = std::make_shared<Progress>();
+    const std::vector<std::string> items = {url(file), url(root / "/Users/u/Folder"),
+                                            url(root / "/Users/u/none"), url(file)};
+    helper->delteFiles(items, p);
+    EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[0], 100}, {items[1], 0}}));
+    EXPECT_FALSE(p->result);
+    EXPECT_EQ(p->errorFiles, (std::vector<std::string>{items[2], items[3]}))
+        << "a duplicate is gone the second time";
+    EXPECT_EQ(p->finishedCount, 1);
+
+    // An empty list: finished at once with true, for every kind.
+    for (std::int64_t kind : {1, 2, 4, 0, 3}) {
+        auto e = std::make_shared<Progress>();
+        helper->operationFiles({}, e, kind);
+        EXPECT_EQ(e->finishedCount, 1);
+        EXPECT_TRUE(e->result);
+        EXPECT_TRUE(e->errorFiles.empty());
+    }
+}
+
+TEST(HelperTest, AnUnprivilegedWardenCannotDeleteWhatItMayNotWrite) {
+    TempRoot root;
+    auto file = root.writeFile("/Library/Protected/root.txt", 10);
+    fs::permissions(root.path(), fs::perms::all, fs::perm_options::add);
+    for (auto p = file.parent_path(); p != root.path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    passwd* nobody = ::getpwnam("nobody");
+    ASSERT_TRUE(nobody);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+        auto helper = std::make_shared<Helper>();
+        auto p = std::make_shared<Progress>();
+        helper->delteFiles({url(file)}, p);
+        bool ok = p->items.empty() && !p->result && p->errorFiles == std::vector<std::string>{url(file)};
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(HelperTest, MoveSwitchesItemsToTheDisplaySiblingAndBack) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    auto item = root.writeFile("/A/B/item", 7);
+    auto p = std::make_shared<Progress>();
+    auto [result, list] = helper->moveFiles({url(item)}, p);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(list, std::vector<std::string>{(root / "/A/B Display/item").string()});
+    EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{url(item), 7}}));
+
+    std::tie(result, list) = helper->moveFiles({url(root / "/A/B Display/item")}, nullptr);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(list, std::vector<std::string>{item.string()});
+
+    // Back into a folder that no longer exists: the move fails and the item is listed as sent.
+    auto orphan = root.writeFile("/C/D Display/x", 1);
+    const std::string sent = url(orphan);
+    std::tie(result, list) = helper->moveFiles({sent}, nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(list, std::vector<std::string>{sent});
+
+    // " Display" anywhere in the parent's name counts; every occurrence is removed.
+    auto tool = root.writeFile("/E/My Display Tools/t", 1);
+    root.makeFolder("/E/My Tools");
+    std::tie(result, list) = helper->moveFiles({url(tool)}, nullptr);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(list, std::vector<std::string>{(root / "/E/My Tools/t").string()});
+
+    // Root moves only into a real folder, never through a link put in its place, and never over
+    // an item that is already there.
+    auto lured = root.writeFile("/F/G/secret", 1);
+    root.makeFolder("/elsewhere");
+    fs::create_directory_symlink(root / "/elsewhere", root / "/F/G Display");
+    std::tie(result, list) = helper->moveFiles({url(lured)}, nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(fs::exists(lured));
+    auto twin = root.writeFile("/H/I/same", 1);
+    root.writeFile("/H/I Display/same", 2);
+    std::tie(result, list) = helper->moveFiles({url(twin)}, nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(fs::file_size(root / "/H/I Display/same"), 2u);
+
+    // Any kind but delete and shred moves, and the list comes back with finished.
+    auto k = root.writeFile("/K/L/m", 1);
+    auto e = std::make_shared<Progress>();
+    helper->operationFiles({url(k)}, e, 3);
+    EXPECT_TRUE(e->result);
+    EXPECT_EQ(e->errorFiles, std::vector<std::string>{(root / "/K/L Display/m").string()});
+}
+
+TEST(HelperTest, EmbeddedBundleInformation) {
+    EXPECT_EQ(Helper::version(), "1.0");
+    EXPECT_EQ(Helper::infoDictionary().string("CFBundleShortVersionString"), "1.2");
+    EXPECT_EQ(Helper::infoDictionary().string("CFBundleIdentifier"), "com.korvan.Tidvel.Warden");
+    EXPECT_EQ(Helper::launchdPlist().string("Label"), "com.korvan.Tidvel.Warden");
+    ASSERT_TRUE(Helper::launchdPlist().dictionary("MachServices"));
+    EXPECT_TRUE(Helper::launchdPlist().dictionary("MachServices")->count("com.korvan.Tidvel.Warden"));
+    std::string version;
+    std::make_shared<Helper>()->getVersionWithReply([&](std::string v) { version = v; });
+    EXPECT_EQ(version, "1.0");
+}
+
+TEST(HelperTest, UninstallRemovesTheToolThenItsJob) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    auto job = root.writeFile("/Library/LaunchDaemons/com.korvan.Tidvel.Warden.plist", "job");
+    testing::internal::CaptureStdout();
+    helper->uninstall();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "error in uninstalling helper tool\n");
+    EXPECT_TRUE(fs::exists(job)) << "a missing tool leaves the job description alone";
+    auto tool = root.writeFile("/Library/PrivilegedHelperTools/com.korvan.Tidvel.Warden", "tool");
+    helper->uninstall();
+    EXPECT_FALSE(fs::exists(tool));
+    EXPECT_FALSE(fs::exists(job));
+}

@@ -1,0 +1,71 @@
+#include "Warden/shredder/Shredder.hpp"
+
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST(ShredderTest, OverwritesInPlaceToTheOldLength) {
+    TempRoot root;
+    struct Case {
+        std::size_t size;
+        int blocks;
+    };
+    const Case cases[] = {
+        {0, 0}, {1, 0}, {kShredBlockSize, 1}, {kShredBlockSize + 3, 1}, {3 * kShredBlockSize + 7, 3}};
+    for (const auto& c : cases) {
+        auto f = root.writeFile("/f" + std::to_string(c.size), c.size);
+        // A second name for the same blocks shows what was written where the content lay.
+        fs::path keep = root / ("/keep" + std::to_string(c.size));
+        fs::create_hard_link(f, keep);
+        const std::string before = readAll(f);
+        int blocks = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(shred_file(f.c_str(), [&] { ++blocks; }), 1) << c.size;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "- - - - -\npass_count: 1\n");
+        EXPECT_EQ(blocks, c.blocks) << c.size;
+        const std::string after = readAll(keep);
+        ASSERT_EQ(after.size(), c.size);
+        if (c.size > 64) {
+            EXPECT_NE(after, before) << c.size;
+        }
+        if (c.size >= kShredBlockSize) {
+            EXPECT_EQ(std::memcmp(after.data(), random_byte_ar, kShredBlockSize), 0)
+                << "the buffer is each block";
+        }
+    }
+}
+
+TEST(ShredderTest, RefusesWhatIsNotARegularFileAndNeverFollowsALink) {
+    TempRoot root;
+    auto target = root.writeFile("/target", "do not touch");
+    fs::create_symlink(target, root / "/link");
+    root.makeFolder("/folder");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(shred_file((root / "/link").c_str()), 0);
+    EXPECT_EQ(shred_file((root / "/folder").c_str()), 0);
+    EXPECT_EQ(shred_file((root / "/missing").c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing opened, no pass";
+    EXPECT_EQ(readAll(target), "do not touch");
+    EXPECT_FALSE(fs::exists(root / "/missing")) << "a missing file is not created";
+}
+
+TEST(ShredderTest, RandByteStaysInAByte) {
+    for (int i = 0; i < 10000; ++i) {
+        int b = rand_byte();
+        ASSERT_GE(b, 0);
+        ASSERT_LE(b, 255);
+    }
+}
