@@ -23,21 +23,19 @@ void TimeCountdown::startTimeOut(std::int64_t second, const std::string& fileNam
                                  std::function<void(const std::string&)> overTimeHandle) {
     NSLog("startTimeOut," + fileName);
     std::lock_guard lock(mutex_);
-    if (timer_) {
-        currentTime_ = 0;
-        timer_->cancel();
-        timer_.reset();
-    }
+    // One timer serves every restart: rescheduling it drops the ticks of the previous item, as a
+    // new timer would, without making one per item.
     currentTime_ = 0;
     if (!currentQueue_) currentQueue_.emplace("wardenTimeCountdown");
     const std::uint64_t generation = ++generation_;
     second_ = second;
     fileName_ = fileName;
     overTimeHandle_ = std::move(overTimeHandle);
-    timer_ = DispatchSourceTimer::makeTimerSource(*currentQueue_);
-    timer_->schedule(std::chrono::nanoseconds(0), std::chrono::seconds(second > 0 ? second : 1));
+    const bool fresh = !timer_;
+    if (fresh) timer_ = DispatchSourceTimer::makeTimerSource(*currentQueue_);
     timer_->setEventHandler([this, generation] { tick(generation); });
-    timer_->resume();
+    timer_->schedule(std::chrono::nanoseconds(0), std::chrono::seconds(second > 0 ? second : 1));
+    if (fresh) timer_->resume();
 }
 
 void TimeCountdown::restartCount() {
