@@ -1,0 +1,23 @@
+#pragma once
+// What the clean engine tells the module screen that started a clean. The engine calls these on
+// the main queue only; the inherited callbacks are those of a privileged request.
+
+#include "Warden/HelperProtocol.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CleanProtocol : public DeleteFilesProgressProtocol {
+public:
+    // One item is done: its path (removed here) or its URL text (reported by Warden), and its bytes.
+    virtual void progress(const std::string& text, std::int64_t size) = 0;
+    virtual void showPercent(float percent) = 0;
+    // The clean has ended: whether every item went, the items that did not, and the number and
+    // bytes of what was freed.
+    virtual void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,
+                      std::int64_t size) = 0;
+    // Warden could not be installed: why, and the number and bytes removed with the user's rights.
+    virtual void installErrorAndDeleteFile(const std::string& message, std::int64_t number,
+                                           std::int64_t size) = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The clean engine: removes the ticked items of one module with the user's own rights, hands what
+// it cannot remove to Warden in one list per category, and prunes the cleaned entries from the
+// module table when the clean ends, reporting to the module's screen through CleanProtocol.
+
+#include "app/Services.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CleanManager;
+class CleanProtocol;
+class DeleteFilesProgressProtocol;
+class FolderInfo;
+
+class ModuleCleanService : public Services {
+public:
+    // Starts the clean of a module's ticked items and returns at once; every report reaches the
+    // screen later, on the main queue. Called on the main thread. A module that is being scanned
+    // or cleaned is not cleaned again: the screen gets done() with false and nothing freed.
+    static void cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService);
+
+    // The ticked children of one row, removed one by one. Runs on the clean loop's thread.
+    static void cleanChildrenModule(std::int64_t moduleIndex, const std::shared_ptr<FolderInfo>& file,
+                                    std::int64_t ci, std::int64_t fi,
+                                    std::map<std::string, std::int64_t>& wardenFolder,
+                                    CleanManager& cleanManager);
+
+    // The full pruning at the end of a clean: what was removed here and what Warden removed
+    // leaves the module table; what Warden reported as failed stays. Runs on the main queue.
+    static void updateModuleCategoryAndDetail(const std::shared_ptr<CleanManager>& cleanManager);
+    static void cleanChildrenFile(const std::shared_ptr<CleanManager>& cleanManager);
+    static void cleanFile(const std::shared_ptr<CleanManager>& cleanManager);
+    // The pruning after Warden could not be installed: only what was removed here leaves.
+    // Runs on the main queue.
+    static void wardenInstallError(const std::shared_ptr<CleanManager>& cleanManager);
+
+    // A module's scan and its clean never run at once. A scan entry point calls beginScan() first
+    // and gives up when it returns false (the module is being cleaned); it calls endScan() on the
+    // main queue once its results are written back.
+    static bool isCleaning(std::int64_t moduleIndex);
+    static bool beginScan(std::int64_t moduleIndex);
+    static void endScan(std::int64_t moduleIndex);
+
+    // Where the clean hands a category's list: the privileged channel, or a stand-in that a test
+    // scripts. An empty function restores the channel.
+    using WardenDeleteFiles = std::function<void(
+        const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& delegate)>;
+    static void setWardenDeleteFiles(WardenDeleteFiles handOff);
+
+private:
+    friend class CleanManager;
+    // Runs on the main queue when the clean has reported its end to the screen.
+    static void cleanDidEnd(std::int64_t moduleIndex);
+};

@@ -1,0 +1,133 @@
+#include "app/CleanManager.hpp"
+
+#include "tests/app/CleanSupport.hpp"
+#include "tests/app/ModuleTableSupport.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace cleansupport;
+using namespace moduletable;
+
+TEST(CleanManagerTest, NewRecordHoldsWhatItWasGiven) {
+    auto screen = std::make_shared<RecordingScreen>();
+    CleanManager m(4, 3, screen);
+    EXPECT_EQ(m.moduleIndex, 4);
+    EXPECT_EQ(m.totalCategoryNumer, 3);
+    EXPECT_EQ(m.cleanService, screen);
+    EXPECT_EQ(m.cleanNumber, 0);
+    EXPECT_EQ(m.commonCleanFileNumber + m.commonCleanFileSize + m.helperFileNumber + m.helperFileSize, 0);
+    EXPECT_TRUE(m.allFilePathAndSize.empty());
+    EXPECT_TRUE(m.commonCleanRemoveFolderDict.empty() && m.commonCleanChildrenRemoveFolderDict.empty() &&
+                m.wardenRemoveFolderDict.empty() && m.wardenChildrenRemoveFolderDict.empty());
+}
+
+TEST(CleanManagerTest, InstallErrorMessages) {
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1000", "A failure when referencing a bundle that doesn't exist"},
+        {"1001", "A failure when trying to get the SecStaticCode for a bundle, but it is unsigned"},
+        {"1002", "Unknown failure when calling SecStaticCodeCreateWithPath"},
+        {"1003", "Unknown failure when calling SecCodeCopySigningInformation for a bundle"},
+        {"1010", "Failure when calling SMJobBless"},
+        {"1020", "Authorization was denied by the system when asking a user for authorization"},
+        {"1021", "The user canceled a prompt for authorization"},
+        {"+1021", "The user canceled a prompt for authorization"},
+        {"1022", "Unable to prompt the user (interaction disallowed)"},
+        {"1023", "Unknown failure when prompting the user for authorization"},
+        {"1004", "Unkown Error!"},
+        {"abc", "Unkown Error!"},
+        {"", "Unkown Error!"},
+        {"-", "Unkown Error!"},
+        {"+-1021", "Unkown Error!"},
+        {"1021 ", "Unkown Error!"},
+        {"99999999999999999999", "Unkown Error!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleanManager::installErrorMessage(c.code), c.message) << c.code;
+}
+
+TEST(CleanManagerTest, ProgressCarriesTheSizeTheTreeGave) {
+    auto screen = std::make_shared<RecordingScreen>();
+    auto m = std::make_shared<CleanManager>(2, 1, screen);
+    m->allFilePathAndSize["file:///a"] = 4096;
+    m->processed("file:///a", 0);
+    m->processed("file:///unknown", 77);
+    MainQueue::drain();
+    ASSERT_EQ(screen->progresses.size(), 2u);
+    EXPECT_EQ(screen->progresses[0], std::make_pair(std::string("file:///a"), std::int64_t{4096}));
+    EXPECT_EQ(screen->progresses[1], std::make_pair(std::string("file:///unknown"), std::int64_t{0}));
+    EXPECT_FALSE(screen->offMain);
+}
+
+// Two lists handed over: the first fails one item, the second succeeds and ends the clean. The end
+// carries the combined result and every failed item, and nothing failed counts as freed.
+TEST(CleanManagerTest, EveryListCountsInTheEnd) {
+    table();
+    setCategories(2, {category(1, {}), category(1, {})});
+    auto screen = std::make_shared<RecordingScreen>();
+    auto m = std::make_shared<CleanManager>(2, 2, screen);
+    m->loopDidFinish();
+    m->commonCleanFileNumber = 3;
+    m->commonCleanFileSize = 300;
+    m->helperFileNumber = 3;
+    m->helperFileSize = 7000;
+    m->allFilePathAndSize = {{"file:///x", 1000}, {"file:///y", 2000}, {"file:///z", 4000}};
+    m->finished(false, {"file:///y"});
+    MainQueue::drain();
+    EXPECT_TRUE(screen->dones.empty());
+    m->finished(true, {});
+    MainQueue::drain();
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result);
+    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{"file:///y"});
+    EXPECT_EQ(screen->dones[0].number, 5);
+    EXPECT_EQ(screen->dones[0].size, 5300);
+    // Late reports end nothing more.
+    m->finished(true, {});
+    MainQueue::drain();
+    EXPECT_EQ(screen->dones.size(), 1u);
+}
+
+TEST(CleanManagerTest, InstallFailureNeverCountsAsFinished) {
+    table();
+    setCategories(2, {category(1, {}), category(1, {})});
+    auto screen = std::make_shared<RecordingScreen>();
+    auto m = std::make_shared<CleanManager>(2, 2, screen);
+    m->loopDidFinish();
+    m->commonCleanFileNumber = 2;
+    m->commonCleanFileSize = 20;
+    m->installFail("1021");
+    m->finished(true, {});
+    MainQueue::drain();
+    EXPECT_TRUE(screen->dones.empty());
+    ASSERT_EQ(screen->installErrors.size(), 1u);
+    EXPECT_EQ(screen->installErrors[0].message, "The user canceled a prompt for authorization");
+    EXPECT_EQ(screen->installErrors[0].number, 2);
+    EXPECT_EQ(screen->installErrors[0].size, 20);
+    EXPECT_EQ(m->cleanNumber, 1);
+}
+
+TEST(CleanManagerTest, InstallFailureWaitsForTheLoop) {
+    table();
+    setCategories(2, {category(1, {node(0, 5, 1)})});
+    auto screen = std::make_shared<RecordingScreen>();
+    auto m = std::make_shared<CleanManager>(2, 1, screen);
+    m->installFail("1010");
+    MainQueue::drain();
+    EXPECT_TRUE(screen->installErrors.empty());
+    {
+        std::lock_guard guard(m->mutex);
+        m->commonCleanRemoveFolderDict[0] = {0};
+        m->commonCleanFileNumber = 1;
+        m->commonCleanFileSize = 5;
+    }
+    m->loopDidFinish();
+    MainQueue::drain();
+    ASSERT_EQ(screen->installErrors.size(), 1u);
+    EXPECT_EQ(screen->installErrors[0].message, "Failure when calling SMJobBless");
+    EXPECT_EQ(screen->installErrors[0].number, 1);
+    EXPECT_TRUE(table()[2].categories->at(0).files.empty());
+}

@@ -1,0 +1,458 @@
+#include "app/ModuleCleanService.hpp"
+
+#include "app/CleanManager.hpp"
+#include "tests/app/CleanSupport.hpp"
+#include "tests/app/ModuleTableSupport.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace cleansupport;
+using namespace moduletable;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::int64_t> findexes(const std::vector<std::shared_ptr<FolderInfo>>& nodes) {
+    std::vector<std::int64_t> out;
+    for (const auto& n : nodes)
+        out.push_back(n->findex);
+    return out;
+}
+
+std::vector<std::int64_t> sizes(const std::vector<std::shared_ptr<FolderInfo>>& nodes) {
+    std::vector<std::int64_t> out;
+    for (const auto& n : nodes)
+        out.push_back(n->size);
+    return out;
+}
+
+// Five rows of sizes 1, 2, 4, 8, 16; row 2 has five children of sizes 100 .. 104.
+std::vector<std::shared_ptr<FolderInfo>> fiveRows() {
+    std::vector<std::shared_ptr<FolderInfo>> rows;
+    for (std::int64_t i = 0; i < 5; ++i) {
+        std::vector<std::shared_ptr<FolderInfo>> kids;
+        if (i == 2)
+            for (std::int64_t k = 0; k < 5; ++k)
+                kids.push_back(node(k, 100 + k, 1, {}, "file:///r2/c" + std::to_string(k)));
+        rows.push_back(node(i, std::int64_t{1} << i, -1, kids, "file:///r" + std::to_string(i)));
+    }
+    return rows;
+}
+
+std::shared_ptr<CleanManager> record() {
+    auto m = std::make_shared<CleanManager>(2, 1, nullptr);
+    m->commonCleanRemoveFolderDict[0] = {};
+    m->commonCleanChildrenRemoveFolderDict[0] = {};
+    m->wardenRemoveFolderDict[0] = {};
+    m->wardenChildrenRemoveFolderDict[0] = {};
+    return m;
+}
+
+} // namespace
+
+TEST(ModuleCleanServiceTest, PruningMaps) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> commonRows, wardenRows;
+        std::vector<std::pair<std::int64_t, std::int64_t>> commonChildren, wardenChildren;
+        std::vector<std::string> failed;
+        bool installFailure;
+        std::vector<std::int64_t> rowSizesAfter;    // of the remaining rows, in order
+        std::vector<std::int64_t> childSizesOfRow2; // of the former row 2, when it remains
+        std::int64_t categorySize;
+    };
+    const std::vector<Case> cases = {
+        {"rows here and at Warden", {1, 3}, {2}, {}, {}, {}, false, {1, 16}, {}, 17},
+        {"children here and at Warden",
+         {},
+         {},
+         {{2, 1}},
+         {{2, 3}},
+         {},
+         false,
+         {1, 2, 100 + 102 + 104, 8, 16},
+         {100, 102, 104},
+         1 + 2 + 306 + 8 + 16},
+        {"install failure keeps what Warden had",
+         {0},
+         {3},
+         {{2, 1}},
+         {{2, 3}},
+         {},
+         true,
+         {2, 100 + 102 + 103 + 104, 8, 16},
+         {100, 102, 103, 104},
+         2 + 409 + 8 + 16},
+        {"failed items stay",
+         {0},
+         {3, 4},
+         {},
+         {{2, 0}, {2, 4}},
+         {"file:///r3", "file:///r2/c4"},
+         false,
+         {2, 101 + 102 + 103 + 104, 8},
+         {101, 102, 103, 104},
+         2 + 410 + 8},
+        {"a localisation row leaves after its children",
+         {},
+         {2},
+         {{2, 0}, {2, 1}},
+         {{2, 2}, {2, 3}, {2, 4}},
+         {},
+         false,
+         {1, 2, 8, 16},
+         {},
+         27},
+        {"a localisation row with a failed child stays",
+         {},
+         {2},
+         {{2, 0}},
+         {{2, 1}},
+         {"file:///r2/c1"},
+         false,
+         {1, 2, 101 + 102 + 103 + 104, 8, 16},
+         {101, 102, 103, 104},
+         1 + 2 + 410 + 8 + 16},
+        {"children gone, row not recorded",
+         {},
+         {},
+         {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}},
+         {},
+         {},
+         false,
+         {1, 2, 0, 8, 16},
+         {},
+         27},
+        {"nothing removed still renumbers and sums", {}, {}, {}, {}, {}, false, {1, 2, 4, 8, 16}, {}, 31},
+    };
+    for (const auto& c : cases) {
+        auto rows = fiveRows();
+        for (auto& r : rows)
+            r->findex = 9; // the pruning renumbers every list it touched
+        auto row2 = rows[2];
+        setCategories(2, {category(-1, rows)});
+        auto m = record();
+        m->commonCleanRemoveFolderDict[0] = c.commonRows;
+        m->wardenRemoveFolderDict[0] = c.wardenRows;
+        m->commonCleanChildrenRemoveFolderDict[0] = c.commonChildren;
+        m->wardenChildrenRemoveFolderDict[0] = c.wardenChildren;
+        m->wardenFailedFiles.insert(c.failed.begin(), c.failed.end());
+        if (c.installFailure) {
+            ModuleCleanService::wardenInstallError(m);
+        } else {
+            ModuleCleanService::updateModuleCategoryAndDetail(m);
+        }
+        const Category& after = table()[2].categories->at(0);
+        EXPECT_EQ(sizes(after.files), c.rowSizesAfter) << c.name;
+        std::vector<std::int64_t> expectedIndexes;
+        for (std::size_t i = 0; i < after.files.size(); ++i)
+            expectedIndexes.push_back(static_cast<std::int64_t>(i));
+        EXPECT_EQ(findexes(after.files), expectedIndexes) << c.name;
+        if (!c.childSizesOfRow2.empty()) {
+            EXPECT_EQ(sizes(row2->children), c.childSizesOfRow2) << c.name;
+            std::vector<std::int64_t> kidIndexes;
+            for (std::size_t i = 0; i < row2->children.size(); ++i)
+                kidIndexes.push_back(static_cast<std::int64_t>(i));
+            EXPECT_EQ(findexes(row2->children), kidIndexes) << c.name;
+        }
+        EXPECT_EQ(after.size, c.categorySize) << c.name;
+        EXPECT_EQ(after.state, -1) << c.name;
+        for (const auto& r : after.files)
+            EXPECT_EQ(r->checked, -1) << c.name;
+        EXPECT_TRUE(m->commonCleanRemoveFolderDict.empty() && m->commonCleanChildrenRemoveFolderDict.empty())
+            << c.name;
+        EXPECT_EQ(m->wardenRemoveFolderDict.empty(), !c.installFailure) << c.name;
+
+        // A second call on the same record changes nothing.
+        const auto before = sizes(after.files);
+        if (c.installFailure) {
+            ModuleCleanService::wardenInstallError(m);
+        } else {
+            ModuleCleanService::updateModuleCategoryAndDetail(m);
+        }
+        EXPECT_EQ(sizes(table()[2].categories->at(0).files), before) << c.name;
+    }
+}
+
+namespace {
+
+struct CleanRun {
+    std::shared_ptr<RecordingScreen> screen = std::make_shared<RecordingScreen>();
+
+    void start(std::int64_t moduleIndex) {
+        ModuleCleanService::cleanModule(moduleIndex, screen);
+        ASSERT_TRUE(MainQueue::drainUntil([this] { return screen->ended(); }));
+        MainQueue::drain();
+    }
+};
+
+std::string url(const fs::path& p) {
+    return URL::fileURLWithPath(p.string()).absoluteString();
+}
+
+std::shared_ptr<FolderInfo> fileRow(std::int64_t findex, const fs::path& p, std::int64_t checked,
+                                    std::vector<std::shared_ptr<FolderInfo>> children = {}) {
+    std::int64_t size = 0;
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) size = static_cast<std::int64_t>(fs::file_size(p));
+    for (const auto& c : children)
+        size += c->size;
+    return node(findex, size, checked, std::move(children), url(p));
+}
+
+} // namespace
+
+TEST(ModuleCleanServiceTest, PercentClimbsFromZeroToOne) {
+    TempRoot root;
+    table();
+    std::vector<std::shared_ptr<FolderInfo>> two, four;
+    for (int i = 0; i < 2; ++i)
+        two.push_back(fileRow(i, root.writeFile("/a/" + std::to_string(i), 10), 1));
+    for (int i = 0; i < 4; ++i)
+        four.push_back(fileRow(i, root.writeFile("/b/" + std::to_string(i), 10), i == 1 ? 0 : 1));
+    setCategories(
+        2, {category(1, two), category(0, {fileRow(0, root.writeFile("/c/x", 1), 1)}), category(-1, four)});
+    CleanRun run;
+    run.start(2);
+    const std::vector<float> expected = {
+        1.f / 6, 2.f / 6, 2.f / 3 + 1.f / 12, 2.f / 3 + 2.f / 12, 2.f / 3 + 3.f / 12, 1.f};
+    ASSERT_EQ(run.screen->percents.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(run.screen->percents[i], expected[i], 1e-6) << i;
+    // The off category was not touched; the unticked row was left.
+    EXPECT_TRUE(fs::exists(root / "/c/x"));
+    EXPECT_TRUE(fs::exists(root / "/b/1"));
+    EXPECT_FALSE(fs::exists(root / "/b/0"));
+    EXPECT_FALSE(run.screen->offMain);
+}
+
+TEST(ModuleCleanServiceTest, CleansRealFilesInProcess) {
+    TempRoot root;
+    table();
+    // Category 0 (Folder): a ticked folder row (removed whole, children never looked at), a mixed
+    // row whose ticked children go one by one, and a file that is also listed in category 1.
+    const fs::path folder = root.makeFolder("/Users/u/Library/Caches/com.app");
+    root.writeFile("/Users/u/Library/Caches/com.app/a", 300);
+    const fs::path mixed = root.makeFolder("/Users/u/Library/Caches/mixed");
+    const fs::path keep = root.writeFile("/Users/u/Library/Caches/mixed/keep", 7);
+    const fs::path gone1 = root.writeFile("/Users/u/Library/Caches/mixed/gone1", 11);
+    const fs::path gone2 = root.writeFile("/Users/u/Library/Caches/mixed/gone2", 13);
+    const fs::path shared = root.writeFile("/Users/u/Library/Logs/shared.log", 50);
+    auto folderRow = fileRow(0, folder, 1, {fileRow(0, folder / "a", 0)});
+    folderRow->size = 300;
+    auto mixedRow = fileRow(1, mixed, -1, {fileRow(0, keep, 0), fileRow(1, gone1, 1), fileRow(2, gone2, 1)});
+    auto sharedRow = fileRow(2, shared, 1);
+    // Category 1 (Localization): a fully ticked application row keeps its bundle, loses its
+    // ticked localisations. Category 2 lists the shared log again: it is found gone.
+    const fs::path app = root.makeFolder("/Applications/App.app");
+    const fs::path fr = root.writeFile("/Applications/App.app/Contents/Resources/fr.lproj/x", 17);
+    const fs::path de = root.writeFile("/Applications/App.app/Contents/Resources/de.lproj/x", 19);
+    auto appRow = fileRow(0, app, 1, {fileRow(0, fr.parent_path(), 1), fileRow(1, de.parent_path(), 1)});
+    appRow->children[0]->size = 17;
+    appRow->children[1]->size = 19;
+    auto sharedAgain = fileRow(0, shared, 1);
+    setCategories(2, {category(-1, {folderRow, mixedRow, sharedRow}), category(1, {appRow}, "Localization"),
+                      category(1, {sharedAgain})});
+
+    ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{}; });
+    CleanRun run;
+    run.start(2);
+
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(keep));
+    EXPECT_FALSE(fs::exists(gone1));
+    EXPECT_FALSE(fs::exists(gone2));
+    EXPECT_FALSE(fs::exists(shared));
+    EXPECT_TRUE(fs::exists(app / "Contents"));
+    EXPECT_FALSE(fs::exists(fr.parent_path()));
+    EXPECT_FALSE(fs::exists(de.parent_path()));
+    EXPECT_TRUE(warden.lists().empty());
+
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    const Done& d = run.screen->dones[0];
+    EXPECT_TRUE(d.result);
+    EXPECT_TRUE(d.errorFiles.empty());
+    EXPECT_EQ(d.number, 1 + 2 + 1 + 2); // the second sighting of the shared file is not counted again
+    EXPECT_EQ(d.size, 300 + 24 + 50 + 36);
+    // The found-gone item reports size 0.
+    ASSERT_FALSE(run.screen->progresses.empty());
+    EXPECT_EQ(run.screen->progresses.back().second, 0);
+
+    // The table keeps only what the clean left: the mixed row with its unticked child, and the
+    // application row is gone after its localisations.
+    const auto& cats = *table()[2].categories;
+    ASSERT_EQ(cats[0].files.size(), 1u);
+    EXPECT_EQ(cats[0].files[0], mixedRow);
+    EXPECT_EQ(mixedRow->findex, 0);
+    ASSERT_EQ(mixedRow->children.size(), 1u);
+    EXPECT_EQ(mixedRow->size, 7);
+    EXPECT_EQ(mixedRow->checked, -1);
+    EXPECT_EQ(cats[0].size, 7);
+    EXPECT_TRUE(cats[1].files.empty());
+    EXPECT_EQ(cats[1].size, 0);
+    EXPECT_TRUE(cats[2].files.empty());
+    EXPECT_FALSE(ModuleCleanService::isCleaning(2));
+}
+
+TEST(ModuleCleanServiceTest, ModuleWithoutCategoriesEndsAtOnce) {
+    table();
+    table()[8].categories.reset();
+    CleanRun run;
+    run.start(8);
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    EXPECT_TRUE(run.screen->dones[0].result);
+    EXPECT_EQ(run.screen->dones[0].number, 0);
+    EXPECT_EQ(run.screen->dones[0].size, 0);
+    EXPECT_TRUE(run.screen->percents.empty());
+}
+
+TEST(ModuleCleanServiceTest, ScanAndCleanNeverShareAModule) {
+    table();
+    setCategories(2, {});
+    EXPECT_TRUE(ModuleCleanService::beginScan(2));
+    CleanRun refused;
+    refused.start(2);
+    ASSERT_EQ(refused.screen->dones.size(), 1u);
+    EXPECT_FALSE(refused.screen->dones[0].result);
+    ModuleCleanService::endScan(2);
+
+    // While a clean waits for Warden, the module's scans are refused.
+    TempRoot root;
+    auto row = fileRow(0, root.writeFile("/x", 3), 1);
+    setCategories(2, {category(1, {row})});
+    // The clean counts as running until its end has been reported on the main queue.
+    CleanRun run;
+    ModuleCleanService::cleanModule(2, run.screen);
+    EXPECT_TRUE(ModuleCleanService::isCleaning(2));
+    EXPECT_FALSE(ModuleCleanService::beginScan(2));
+    EXPECT_TRUE(ModuleCleanService::beginScan(3));
+    ModuleCleanService::endScan(3);
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return run.screen->ended(); }));
+    EXPECT_FALSE(ModuleCleanService::isCleaning(2));
+    EXPECT_TRUE(ModuleCleanService::beginScan(2));
+    ModuleCleanService::endScan(2);
+}
+
+namespace {
+
+// Runs the scope with the rights of an unprivileged user, so that folders without write access
+// really refuse deletions; the effective ids of every thread change, the real ones stay, and the
+// destructor takes root's back.
+class Unprivileged {
+public:
+    Unprivileged() {
+        if (::geteuid() != 0) return;
+        active_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~Unprivileged() {
+        if (!active_) return;
+        [[maybe_unused]] int a = ::seteuid(0);
+        [[maybe_unused]] int b = ::setegid(0);
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+// Three categories: the first and the third hold files in a folder that may not be written, the
+// second only removable ones.
+struct LockedFixture {
+    TempRoot root;
+    fs::path locked, open;
+    std::shared_ptr<FolderInfo> lockedA, lockedB, lockedC, openRow, openRow2;
+
+    LockedFixture() {
+        table();
+        fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+        locked = root.makeFolder("/private/var/log/locked");
+        open = root.makeFolder("/Users/u/Library/Logs");
+        lockedA = fileRow(0, root.writeFile("/private/var/log/locked/a.log", 4096), 1);
+        lockedB = fileRow(0, root.writeFile("/private/var/log/locked/b.log", 100), 1);
+        lockedC = fileRow(1, root.writeFile("/private/var/log/locked/c.log", 200), 1);
+        openRow = fileRow(0, root.writeFile("/Users/u/Library/Logs/x.log", 10), 1);
+        openRow2 = fileRow(1, root.writeFile("/Users/u/Library/Logs/y.log", 20), 1);
+        fs::permissions(open, fs::perms::all);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        setCategories(
+            2, {category(1, {lockedA, openRow}), category(1, {openRow2}), category(1, {lockedB, lockedC})});
+    }
+    ~LockedFixture() { fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add); }
+};
+
+} // namespace
+
+TEST(ModuleCleanServiceTest, WhatCannotBeRemovedGoesToWardenOneListPerCategory) {
+    LockedFixture f;
+    const std::string a = url(f.root / "/private/var/log/locked/a.log");
+    ScriptedWarden warden([&](std::size_t list, const std::vector<std::string>&) {
+        return list == 0 ? Answer{{a}, std::nullopt} : Answer{};
+    });
+    CleanRun run;
+    {
+        Unprivileged user;
+        run.start(2);
+    }
+    const auto lists = warden.lists();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], std::vector<std::string>{a});
+    EXPECT_EQ(lists[1].size(), 2u);
+    EXPECT_FALSE(fs::exists(f.open / "x.log"));
+    EXPECT_FALSE(fs::exists(f.open / "y.log"));
+
+    // Ended by the second list's report, with both lists' outcome: the first failed.
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    const Done& d = run.screen->dones[0];
+    EXPECT_FALSE(d.result);
+    EXPECT_EQ(d.errorFiles, std::vector<std::string>{a});
+    EXPECT_EQ(d.number, 2 + 2);
+    EXPECT_EQ(d.size, 30 + 300);
+    // Warden's items reach the screen with the sizes the tree gave them.
+    bool sawB = false;
+    for (const auto& [text, size] : run.screen->progresses)
+        if (text == url(f.root / "/private/var/log/locked/b.log")) sawB = size == 100;
+    EXPECT_TRUE(sawB);
+
+    // The failed file is still on disk and stays in the results; the rest left.
+    const auto& cats = *table()[2].categories;
+    ASSERT_EQ(cats[0].files.size(), 1u);
+    EXPECT_EQ(cats[0].files[0], f.lockedA);
+    EXPECT_EQ(cats[0].size, 4096);
+    EXPECT_TRUE(cats[1].files.empty());
+    EXPECT_TRUE(cats[2].files.empty());
+}
+
+TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledLeavesItsItems) {
+    LockedFixture f;
+    ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{{}, "1021"}; });
+    CleanRun run;
+    {
+        Unprivileged user;
+        run.start(2);
+    }
+    // Let the second list's failure arrive too.
+    MainQueue::drainUntil([&] { return run.screen->installErrors.size() == 2; });
+    ASSERT_EQ(run.screen->installErrors.size(), 2u);
+    EXPECT_TRUE(run.screen->dones.empty());
+    for (const auto& e : run.screen->installErrors) {
+        EXPECT_EQ(e.message, "The user canceled a prompt for authorization");
+        EXPECT_EQ(e.number, 2);
+        EXPECT_EQ(e.size, 30);
+    }
+    const auto& cats = *table()[2].categories;
+    ASSERT_EQ(cats[0].files.size(), 1u);
+    EXPECT_EQ(cats[0].files[0], f.lockedA);
+    EXPECT_EQ(f.lockedA->checked, 1);
+    EXPECT_TRUE(cats[1].files.empty());
+    ASSERT_EQ(cats[2].files.size(), 2u);
+    EXPECT_EQ(findexes(cats[2].files), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_FALSE(ModuleCleanService::isCleaning(2));
+}
