@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/NSProcessInfo.hpp"
+#include "platform/foundation/PropertyList.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -58,6 +59,16 @@ protected:
         ASSERT_TRUE(bundle);
         Bundle::setMain(*bundle);
         saved_ = AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
+        // Other suites edit the table; every case here starts from the shipped one.
+        auto path = bundle->pathForResource("TidvelModules", "plist");
+        ASSERT_TRUE(path);
+        auto table = PropertyList::read(*path);
+        ASSERT_TRUE(table);
+        std::string error;
+        auto shipped = AppModuleService::modulesFromPropertyList(*table, error);
+        ASSERT_TRUE(shipped) << error;
+        AppModuleService::appModules()[JunkFileService::moduleIndex].categories =
+            (*shipped)[JunkFileService::moduleIndex].categories;
     }
     void TearDown() override {
         AppModuleService::appModules()[JunkFileService::moduleIndex].categories = saved_;

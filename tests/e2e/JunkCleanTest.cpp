@@ -178,10 +178,6 @@ int junkAppSide() {
     return 0;
 }
 
-[[maybe_unused]] const int kJunkAppSide = [] {
-    if (std::getenv("TIDVEL_E2E_JUNK_APP")) ::_exit(junkAppSide());
-    return 0;
-}();
 
 class JunkCleanTest : public ::testing::Test {
 protected:
@@ -245,7 +241,8 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
             ::_exit(3);
         ::setenv("TIDVEL_E2E_JUNK_APP", "1", 1);
         char self[] = "/proc/self/exe";
-        char* argv[] = {self, nullptr};
+        char filter[] = "--gtest_filter=JunkCleanAppSide.*";
+        char* argv[] = {self, filter, nullptr};
         ::execve("/proc/self/exe", argv, environ);
         ::_exit(127);
     }
@@ -259,4 +256,10 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
     EXPECT_TRUE(onDisk(desktop));
     EXPECT_TRUE(onDisk((root_ / (home + "/Pictures/Photos Library.photoslibrary/database/Photos.sqlite")).string()));
     EXPECT_GT(sample.files.size(), 50u);
+}
+
+// The app side of the test above, in the process it starts; passed over in every other run.
+TEST(JunkCleanAppSide, RunsWhenTheEndToEndTestStartsIt) {
+    if (!std::getenv("TIDVEL_E2E_JUNK_APP")) GTEST_SKIP() << "run by JunkCleanTest as an ordinary user";
+    EXPECT_EQ(junkAppSide(), 0);
 }
