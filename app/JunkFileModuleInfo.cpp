@@ -25,8 +25,9 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getJunkFileFolderInfoList(const std
     if (urls.empty()) return result;
     const float share = 1.0f / static_cast<float>(urls.size());
     for (const FolderUrl& target : urls) {
-        std::shared_ptr<FolderInfo> node = filter ? FolderInfo::filterFolderInfo(target, true, progress, filter)
-                                                  : FolderInfo::folderInfo(target, true, progress);
+        std::shared_ptr<FolderInfo> node = filter
+                                               ? FolderInfo::filterFolderInfo(target, true, progress, filter)
+                                               : FolderInfo::folderInfo(target, true, progress);
         if (node) {
             const std::string text = node->url.absoluteString();
             for (const auto& child : node->children) {
@@ -59,8 +60,9 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getPhotoInfoList(const URL& path, c
                                                               std::int64_t status) {
     Rows result;
     auto& [rows, total] = result;
-    auto walk = FileManager::defaultManager().enumerator(path, std::nullopt, DirectoryEnumerationOptions::none,
-                                                         [](const URL&, const std::error_code&) { return true; });
+    auto walk =
+        FileManager::defaultManager().enumerator(path, std::nullopt, DirectoryEnumerationOptions::none,
+                                                 [](const URL&, const std::error_code&) { return true; });
     if (!walk) return result;
     while (std::optional<URL> entry = walk->nextObject()) {
         std::optional<URLResourceValues> read = walk->resourceValues(FolderInfo::keysToRead());

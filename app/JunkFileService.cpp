@@ -38,7 +38,9 @@ FolderUrl onHost(const FolderUrl& target) {
 }
 } // namespace
 
-std::string JunkFileService::photoPath() { return FolderInfo::getUserHomeDirectory() + "/Pictures"; }
+std::string JunkFileService::photoPath() {
+    return FolderInfo::getUserHomeDirectory() + "/Pictures";
+}
 
 void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
     if (!ModuleCleanService::beginScan(moduleIndex)) {
@@ -52,7 +54,8 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
     std::optional<std::vector<Category>> categories;
     DispatchQueue::main().sync([&categories] {
         auto& modules = AppModuleService::appModules();
-        if (static_cast<std::size_t>(moduleIndex) < modules.size()) categories = modules[moduleIndex].categories;
+        if (static_cast<std::size_t>(moduleIndex) < modules.size())
+            categories = modules[moduleIndex].categories;
     });
 
     DispatchQueue::main().async([progress, showPercent] {
@@ -63,9 +66,12 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
     if (categories) {
         for (Category& category : *categories) {
             Category working = category;
-            if (working.type == "Photo") scanPhoto(working, progress, showPercent);
-            else if (working.type == "System_Cache") scanSystemCache(working, progress, showPercent);
-            else scanFolder(working, progress, showPercent);
+            if (working.type == "Photo")
+                scanPhoto(working, progress, showPercent);
+            else if (working.type == "System_Cache")
+                scanSystemCache(working, progress, showPercent);
+            else
+                scanFolder(working, progress, showPercent);
             category = std::move(working);
         }
     }
@@ -87,8 +93,9 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
         // A filter holds for a single folder as it does for a list: without it a system-cache
         // category of one folder would offer the upper levels of "/var/folders" for deletion.
         const FolderUrl target = onHost(category.url);
-        std::shared_ptr<FolderInfo> node = filter ? FolderInfo::filterFolderInfo(target, true, progress, filter)
-                                                  : FolderInfo::folderInfo(target, true, progress);
+        std::shared_ptr<FolderInfo> node = filter
+                                               ? FolderInfo::filterFolderInfo(target, true, progress, filter)
+                                               : FolderInfo::folderInfo(target, true, progress);
         if (node) {
             category.files = node->children;
             category.size = node->size;
@@ -102,7 +109,8 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
             target.checked = category.state;
             targets.push_back(onHost(target));
         }
-        auto [rows, total] = JunkFileModuleInfo::getJunkFileFolderInfoList(targets, progress, showPercent, filter);
+        auto [rows, total] =
+            JunkFileModuleInfo::getJunkFileFolderInfoList(targets, progress, showPercent, filter);
         category.files = std::move(rows);
         category.size = total;
     } else {
@@ -114,8 +122,10 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
 
 void JunkFileService::scanSystemCache(Category& category, const Progress& progress,
                                       const ShowPercent& showPercent) {
-    if (NSProcessInfo::isOperatingSystemAtLeast(sierra)) scanFolder(category, progress, showPercent, systemCacheFilter);
-    else scanFolder(category, progress, showPercent);
+    if (NSProcessInfo::isOperatingSystemAtLeast(sierra))
+        scanFolder(category, progress, showPercent, systemCacheFilter);
+    else
+        scanFolder(category, progress, showPercent);
 }
 
 bool JunkFileService::systemCacheFilter(const URL& u, DirectoryEnumerator& e) {
@@ -131,7 +141,8 @@ bool JunkFileService::photoFilter(const std::optional<URLResourceValues>& values
     return values && values->isRegularFile.value_or(false);
 }
 
-void JunkFileService::scanPhoto(Category& category, const Progress& progress, const ShowPercent& showPercent) {
+void JunkFileService::scanPhoto(Category& category, const Progress& progress,
+                                const ShowPercent& showPercent) {
     std::optional<URL> library = JunkFileModuleInfo::getPhotoslibraryPath("photoslibrary");
     if (category.state == -1) category.state = 0;
     std::vector<std::shared_ptr<FolderInfo>> rows;
@@ -140,16 +151,18 @@ void JunkFileService::scanPhoto(Category& category, const Progress& progress, co
         std::vector<const char*> folders;
         if (NSProcessInfo::isOperatingSystemAtLeast(sierra))
             folders = {newOSXPhotoAddComponentPath1, newOSXPhotoAddComponentPath2};
-        else folders = {oldOSXPhotoAddComponentPath1};
+        else
+            folders = {oldOSXPhotoAddComponentPath1};
         for (const char* folder : folders) {
-            auto [found, bytes] = JunkFileModuleInfo::getPhotoInfoList(library->appendingPathComponent(folder, true),
-                                                                       progress, showPercent, photoFilter,
-                                                                       category.state);
+            auto [found, bytes] =
+                JunkFileModuleInfo::getPhotoInfoList(library->appendingPathComponent(folder, true), progress,
+                                                     showPercent, photoFilter, category.state);
             rows.insert(rows.end(), found.begin(), found.end());
             total += bytes;
         }
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i]->findex = static_cast<std::int64_t>(i);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i]->findex = static_cast<std::int64_t>(i);
     // A library gone or emptied since the last scan leaves nothing to clean.
     category.files = std::move(rows);
     category.size = total;

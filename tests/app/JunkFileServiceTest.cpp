@@ -33,21 +33,25 @@ struct Reports {
     float percentSum() const { return std::accumulate(percents.begin(), percents.end(), 0.0f); }
 };
 
-std::string folderURL(const fs::path& host) { return URL::fileURLWithPath(host.string(), true).absoluteString(); }
+std::string folderURL(const fs::path& host) {
+    return URL::fileURLWithPath(host.string(), true).absoluteString();
+}
 
 Category category(std::string type, std::string url, std::vector<std::string> urls, std::int64_t state) {
     Category c;
     c.title = "Test";
     c.type = std::move(type);
     c.url = FolderUrl(std::move(url));
-    for (auto& u : urls) c.urls.emplace_back(std::move(u));
+    for (auto& u : urls)
+        c.urls.emplace_back(std::move(u));
     c.state = state;
     return c;
 }
 
 std::vector<std::string> names(const Category& c) {
     std::vector<std::string> out;
-    for (const auto& f : c.files) out.push_back(f->name);
+    for (const auto& f : c.files)
+        out.push_back(f->name);
     return out;
 }
 
@@ -76,8 +80,7 @@ protected:
     }
 
     // Runs fn on this thread with callbacks that record, then drains the main queue.
-    template <class Fn>
-    Reports collect(Fn fn) {
+    template <class Fn> Reports collect(Fn fn) {
         auto reports = std::make_shared<Reports>();
         JunkFileService::Progress progress = [reports](const std::string& t, std::int64_t s) {
             reports->progress.emplace_back(t, s);
@@ -156,7 +159,8 @@ TEST_F(JunkFileServiceTest, SampleHomeScanFindsEveryCategoryWithItsBytes) {
         if (c.title != "Temporary Files") continue;
         for (const auto& f : c.files) {
             std::string mac = HostPaths::unresolve(f->url.path());
-            EXPECT_EQ(std::count(mac.begin(), mac.end(), '/'), 7) << mac; // /private/var/folders/xx/yyy/C/name
+            EXPECT_EQ(std::count(mac.begin(), mac.end(), '/'), 7)
+                << mac; // /private/var/folders/xx/yyy/C/name
         }
     }
 }
@@ -188,7 +192,8 @@ TEST_F(JunkFileServiceTest, ThreeFolderListWithOneMissingNumbersRowsAcross) {
     root.writeFile("/A/one", 10);
     root.writeFile("/A/two", 20);
     root.writeFile("/C/three", 30);
-    Category c = category("Folder", "", {folderURL(root / "/A"), folderURL(root / "/B"), folderURL(root / "/C")}, 1);
+    Category c =
+        category("Folder", "", {folderURL(root / "/A"), folderURL(root / "/B"), folderURL(root / "/C")}, 1);
     Reports r = collect([&](auto& p, auto& s) { JunkFileService::scanFolder(c, p, s); });
     EXPECT_EQ(names(c), (std::vector<std::string>{"one", "two", "three"}));
     for (std::size_t i = 0; i < c.files.size(); ++i) {
@@ -197,12 +202,15 @@ TEST_F(JunkFileServiceTest, ThreeFolderListWithOneMissingNumbersRowsAcross) {
     }
     EXPECT_EQ(c.size, 60);
     ASSERT_EQ(r.percents.size(), 3u);
-    for (float p : r.percents) EXPECT_FLOAT_EQ(p, 1.0f / 3.0f);
+    for (float p : r.percents)
+        EXPECT_FLOAT_EQ(p, 1.0f / 3.0f);
 }
 
 TEST_F(JunkFileServiceTest, TwoFolderReportsComeInWalkOrder) {
-    for (const char* n : {"a", "b", "c"}) root.writeFile(std::string("/One/") + n, 1);
-    for (const char* n : {"d", "e"}) root.writeFile(std::string("/Two/") + n, 2);
+    for (const char* n : {"a", "b", "c"})
+        root.writeFile(std::string("/One/") + n, 1);
+    for (const char* n : {"d", "e"})
+        root.writeFile(std::string("/Two/") + n, 2);
     const std::string one = folderURL(root / "/One"), two = folderURL(root / "/Two");
     Category c = category("Folder", "", {one, two}, 0);
 
@@ -276,7 +284,8 @@ TEST_F(JunkFileServiceTest, SystemCacheSkipsWhatTheUserCannotDeleteButLooksInsid
     root.writeFile("/Library/Caches/shared/entry", 5);
     const uid_t nobody = 65534;
     ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
-    for (auto& p : fs::recursive_directory_iterator(root.path())) chmod(p.path().c_str(), p.is_directory() ? 0755 : 0644);
+    for (auto& p : fs::recursive_directory_iterator(root.path()))
+        chmod(p.path().c_str(), p.is_directory() ? 0755 : 0644);
     ASSERT_EQ(chown((root / "/Library/Caches/com.root.only/mine").c_str(), nobody, nobody), 0);
     ASSERT_EQ(chown((root / "/Library/Caches/com.root.only/mine/cache.db").c_str(), nobody, nobody), 0);
     ASSERT_EQ(chown((root / "/Library/Caches/shared").c_str(), nobody, nobody), 0);
@@ -347,8 +356,7 @@ TEST_F(JunkFileServiceTest, TypeWordsAreExact) {
     const std::string pictures = HostPaths::unresolve(HostPaths::homeDirectory()) + "/Pictures";
     root.writeFile(pictures + "/Photos.photoslibrary/resources/media/face/f.jpg", 3);
     root.writeFile("/Stuff/file", 4);
-    junkCategories() = {category("photo", folderURL(root / "/Stuff"), {}, 0),
-                        category("Photo", "", {}, 0)};
+    junkCategories() = {category("photo", folderURL(root / "/Stuff"), {}, 0), category("Photo", "", {}, 0)};
     Reports r = scanModule();
     EXPECT_EQ(names(junkCategories()[0]), std::vector<std::string>{"file"});
     EXPECT_EQ(names(junkCategories()[1]), std::vector<std::string>{"f.jpg"});

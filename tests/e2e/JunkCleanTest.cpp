@@ -116,7 +116,8 @@ int junkAppSide() {
     MainQueue::drain();
 
     std::atomic<bool> scanned{false};
-    DispatchQueue::global().async([&scanned] { JunkFileService::scan({}, {}, [&scanned] { scanned = true; }); });
+    DispatchQueue::global().async(
+        [&scanned] { JunkFileService::scan({}, {}, [&scanned] { scanned = true; }); });
     if (!MainQueue::drainUntil([&] { return scanned.load(); }, std::chrono::milliseconds(60000)))
         return fail("the scan did not end");
 
@@ -129,14 +130,16 @@ int junkAppSide() {
 
     // The table's own ticks, the system's logs (root's) ticked whole, the temporary files ticked,
     // and one cache of the user's taken out again.
-    AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(systemLogs), -1, -1);
-    AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(temporary), -1, -1);
+    AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(systemLogs), -1,
+                                  -1);
+    AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(temporary), -1,
+                                  -1);
     std::int64_t spared = -1;
     for (const auto& row : categories[userCache].files)
         if (row->name == "com.spotify.client") spared = row->findex;
     if (spared < 0) return fail("no Spotify cache in the sample");
-    AppModuleService::updateState(0, JunkFileService::moduleIndex, static_cast<std::int64_t>(userCache), spared,
-                                  std::nullopt);
+    AppModuleService::updateState(0, JunkFileService::moduleIndex, static_cast<std::int64_t>(userCache),
+                                  spared, std::nullopt);
 
     std::vector<std::string> gone, kept;
     std::int64_t goneBytes = 0;
@@ -161,7 +164,8 @@ int junkAppSide() {
     if (!MainQueue::drainUntil([&] { return recorder->ended; }, std::chrono::milliseconds(120000)))
         return fail("the clean did not end");
     if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
-    if (!recorder->result) return fail(std::to_string(recorder->errorFiles.size()) + " items were not removed");
+    if (!recorder->result)
+        return fail(std::to_string(recorder->errorFiles.size()) + " items were not removed");
     if (recorder->number != static_cast<std::int64_t>(gone.size()))
         return fail("freed " + std::to_string(recorder->number) + " items of " + std::to_string(gone.size()));
     if (recorder->size != goneBytes) return fail("freed bytes differ from the ticked bytes");
@@ -177,7 +181,6 @@ int junkAppSide() {
             if (row->checked == 1) return fail("a cleaned row stayed in the table: " + row->url.path());
     return 0;
 }
-
 
 class JunkCleanTest : public ::testing::Test {
 protected:
@@ -237,7 +240,8 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged::gid) != 0 || ::setuid(unprivileged::uid) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged::gid) != 0 ||
+            ::setuid(unprivileged::uid) != 0)
             ::_exit(3);
         ::setenv("TIDVEL_E2E_JUNK_APP", "1", 1);
         char self[] = "/proc/self/exe";
@@ -254,7 +258,8 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
     // Root's log went through Warden; the untouched parts of the home are all there.
     EXPECT_FALSE(onDisk(syslog));
     EXPECT_TRUE(onDisk(desktop));
-    EXPECT_TRUE(onDisk((root_ / (home + "/Pictures/Photos Library.photoslibrary/database/Photos.sqlite")).string()));
+    EXPECT_TRUE(
+        onDisk((root_ / (home + "/Pictures/Photos Library.photoslibrary/database/Photos.sqlite")).string()));
     EXPECT_GT(sample.files.size(), 50u);
 }
 
