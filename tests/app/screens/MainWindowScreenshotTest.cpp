@@ -5,6 +5,8 @@
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/appkit/Window.hpp"
+#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +17,10 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+class MainWindowTest : public screens::ScreenTest {};
 
-std::string screenshotPath(const std::string& name) {
-    const char* build = std::getenv("TIDVEL_BUILD_DIR");
-    const QString folder = QString::fromStdString(std::string(build ? build : ".") + "/screenshots");
-    QDir().mkpath(folder);
-    return (folder + "/" + QString::fromStdString(name)).toStdString();
-}
-
-} // namespace
-
-TEST(MainWindowTest, TheFrameOpensWithItsChromeAndTheStartScreen) {
+TEST_F(MainWindowTest, TheFrameOpensWithItsChromeAndTheStartScreen) {
+    TempRoot temp;
     TabViewController::setSlideDuration(0);
     auto controller = MainStoryboard::instantiateMainWindow();
     EXPECT_EQ(mainWindowController::window, controller.get());
@@ -60,6 +54,6 @@ TEST(MainWindowTest, TheFrameOpensWithItsChromeAndTheStartScreen) {
 
     const QPixmap shot = window->grab();
     EXPECT_EQ(shot.width(), 1100);
-    EXPECT_TRUE(shot.save(QString::fromStdString(screenshotPath("main-window.png"))));
+    EXPECT_TRUE(shot.save(QString::fromStdString(screens::screenshotPath("main-window.png").string())));
     window->close();
 }
