@@ -149,9 +149,7 @@ Font GraphView::barChartLegendSizeTextFont() {
 }
 
 std::string GraphView::localized(const std::string& label) {
-    const auto& bundle = LeftTableViewController::languageBundle;
-    if (!bundle) return label;
-    return bundle->localizedString(label, "", "English");
+    return LeftTableViewController::localizedString(label);
 }
 
 void GraphView::redraw() {
