@@ -26,10 +26,15 @@ std::map<std::string, std::string> table(const std::string& code) {
     return out;
 }
 
-// The keys the code looks up: the alerts' own texts, and the module table's titles and
-// descriptions, which the module list, the top screens and the category tables show.
+// The keys the code looks up: the alerts' own texts, the popover graphs' labels, and the module
+// table's titles and descriptions, which the module list, the top screens and the category tables
+// show.
 std::set<std::string> keysLookedUp() {
     std::set<std::string> keys = {"Confirm", "Cancel", "ERROR", "This category is empty!", "OK"};
+    for (const char* label : {"System", "User", "Idle", "Nice", "Wired", "Active", "Inactive", "Compressed",
+                              "Free", "Available", "Charged Completed", "Charging", "Not Charging",
+                              "Charge Cycles:", "Current Capacity:", "Max Capacity:"})
+        keys.insert(label);
     auto modules = PropertyList::read((resources() / "TidvelModules.plist").string());
     if (!modules || !modules->arrayValue()) return keys;
     for (const PropertyList& module : *modules->arrayValue()) {
