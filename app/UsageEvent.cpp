@@ -12,12 +12,24 @@ std::string moduleTitle(std::int64_t module) {
 
 } // namespace
 
-std::string UsageEvent::getMenuButtonName(std::int64_t module) { return moduleTitle(module) + " Menu Button"; }
-std::string UsageEvent::getScanButtonName(std::int64_t module) { return moduleTitle(module) + " Scan Button"; }
-std::string UsageEvent::getReviewButtonName(std::int64_t module) { return moduleTitle(module) + " Review Button"; }
-std::string UsageEvent::getReScanButtonName(std::int64_t module) { return moduleTitle(module) + " Rescan Button"; }
-std::string UsageEvent::getBackButtonName(std::int64_t module) { return moduleTitle(module) + " Back Button"; }
-std::string UsageEvent::getCleanButtonName(std::int64_t module) { return moduleTitle(module) + " Clean Button"; }
+std::string UsageEvent::getMenuButtonName(std::int64_t module) {
+    return moduleTitle(module) + " Menu Button";
+}
+std::string UsageEvent::getScanButtonName(std::int64_t module) {
+    return moduleTitle(module) + " Scan Button";
+}
+std::string UsageEvent::getReviewButtonName(std::int64_t module) {
+    return moduleTitle(module) + " Review Button";
+}
+std::string UsageEvent::getReScanButtonName(std::int64_t module) {
+    return moduleTitle(module) + " Rescan Button";
+}
+std::string UsageEvent::getBackButtonName(std::int64_t module) {
+    return moduleTitle(module) + " Back Button";
+}
+std::string UsageEvent::getCleanButtonName(std::int64_t module) {
+    return moduleTitle(module) + " Clean Button";
+}
 
 std::string UsageEvent::getCategoryScanButtonName(std::int64_t module, std::int64_t cateIndex) {
     const auto& modules = AppModuleService::appModules();
@@ -34,6 +46,10 @@ std::string UsageEvent::getChangePathButtonName(std::int64_t module) {
     return moduleTitle(module) + " ChangePath Button";
 }
 
-std::string UsageEvent::getLanguageButtonName(const std::string& language) { return language + " ChangePath Button"; }
+std::string UsageEvent::getLanguageButtonName(const std::string& language) {
+    return language + " ChangePath Button";
+}
 
-std::string UsageEvent::getSearchButtonName(std::int64_t module) { return moduleTitle(module) + " search Button"; }
+std::string UsageEvent::getSearchButtonName(std::int64_t module) {
+    return moduleTitle(module) + " search Button";
+}

@@ -24,12 +24,14 @@ const std::string overviewSuffix = " Overview";
 const std::string detailSuffix = " Detail";
 
 bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The two halves of one screen. A module's own screens take the place of the base screens, which
 // every module shows until then.
-std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>> makeScreen(const std::string& name) {
+std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>>
+makeScreen(const std::string& name) {
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};
@@ -67,7 +69,8 @@ std::unique_ptr<mainWindowController> MainStoryboard::instantiateMainWindow() {
     window->resize(1000, 660);
     window->setMinimumSize(900, 600);
     auto root = std::make_unique<RootViewController>();
-    root->addChild(std::make_unique<LeftTabSwitchController>())->addChild(std::make_unique<LeftTableViewController>());
+    root->addChild(std::make_unique<LeftTabSwitchController>())
+        ->addChild(std::make_unique<LeftTableViewController>());
     root->addChild(makeRightSplit());
     auto controller = std::make_unique<mainWindowController>(std::move(window));
     controller->contentWindow()->setContentViewController(std::move(root));

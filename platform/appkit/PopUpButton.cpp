@@ -66,6 +66,7 @@ void PopUpButton::mousePressEvent(QMouseEvent* event) {
         action->setChecked(items_[i].state == 1);
         action->setData(qlonglong(i));
     }
-    if (QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height())))) chooseItem(chosen->data().toLongLong());
+    if (QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height()))))
+        chooseItem(chosen->data().toLongLong());
     event->accept();
 }

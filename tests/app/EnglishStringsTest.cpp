@@ -35,6 +35,19 @@ std::set<std::string> keysLookedUp() {
                               "Free", "Available", "Charged Completed", "Charging", "Not Charging",
                               "Charge Cycles:", "Current Capacity:", "Max Capacity:"})
         keys.insert(label);
+    // The frame's bars, the clean-done screen and the first-start window.
+    for (const char* label :
+         {" in Total", " Item Selected", "Confirmation", "Are you sure to delete selected files?", "Clean",
+          "Clean Done", "Cleanning", "Re-View", "Review", "Back", "Select All", "Deselect All",
+          "Launch Tidvel", "Visit our Website", "Subscribe", "Error", "Email cannot be empty", "Success",
+          "Thanks for Subscribing!"})
+        keys.insert(label);
+    // Texts of the setting table that are looked up in turn.
+    auto settings = PropertyList::read((resources() / "TidvelSetting.plist").string());
+    for (const char* key : {"product_name", "category_select_text", "category_unselect_text",
+                            "first-launch-title-text", "first-launch-description-text",
+                            "firstLogin_top_title", "firstLogin_emailText_placeholderString_title"})
+        if (settings) keys.insert(settings->string(key));
     auto modules = PropertyList::read((resources() / "TidvelModules.plist").string());
     if (!modules || !modules->arrayValue()) return keys;
     for (const PropertyList& module : *modules->arrayValue()) {

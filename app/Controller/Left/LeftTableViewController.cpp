@@ -137,7 +137,8 @@ bool LeftTableViewController::tableViewShouldSelectRow(TableView&, std::int64_t 
         const bool below = lasterViewCompareNewView(row);
         const TransitionOptions top = below ? TransitionOptions::slideDown : TransitionOptions::slideUp;
         const TransitionOptions bottom = below ? TransitionOptions::slideRight : TransitionOptions::slideLeft;
-        if (rightSplitController) rightSplitController->leftViewTransitionRightTopAndBottomView(name, top, bottom);
+        if (rightSplitController)
+            rightSplitController->leftViewTransitionRightTopAndBottomView(name, top, bottom);
         currentRow = row;
     }
     UsageReporter::logEvent(UsageEvent::menuButton, UsageEvent::getMenuButtonName(row));

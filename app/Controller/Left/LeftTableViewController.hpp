@@ -60,7 +60,8 @@ public:
     TableCellView* tableView(TableView& tableView, TableColumn* viewFor, std::int64_t row) override;
     // A user's choice of a row: refused for a section header; a module row slides the panes.
     bool tableViewShouldSelectRow(TableView& tableView, std::int64_t shouldSelectRow) override;
-    std::unique_ptr<TableRowView> tableViewRowViewForRow(TableView& tableView, std::int64_t rowViewForRow) override;
+    std::unique_ptr<TableRowView> tableViewRowViewForRow(TableView& tableView,
+                                                         std::int64_t rowViewForRow) override;
     // Typing letters selects no row.
     bool tableViewShouldTypeSelect(TableView&) const { return false; }
 

@@ -30,7 +30,8 @@ TEST_F(CleanDoneScreenTest, TheTopHalfShowsTheLastCleansPictureAndSize) {
         for (int again = 0; again < 2; ++again) {
             top.viewWillAppear();
             ASSERT_TRUE(top.imageViews->image());
-            EXPECT_EQ(top.imageViews->image()->name(), AppModuleService::appModules()[std::size_t(c.module)].image);
+            EXPECT_EQ(top.imageViews->image()->name(),
+                      AppModuleService::appModules()[std::size_t(c.module)].image);
             EXPECT_EQ(top.cleanSizeTextField->stringValue(), c.text);
         }
     }
@@ -45,8 +46,8 @@ TEST_F(CleanDoneScreenTest, BackReturnsToTheRecordedScreenOfTheCleanedModule) {
         lower->addChild(std::make_unique<ViewController>());
     }
     upper->addChild(std::make_unique<RightTopCleanDoneViewController>());
-    auto* back =
-        static_cast<RightBottomCleanDoneViewController*>(lower->addChild(std::make_unique<RightBottomCleanDoneViewController>()));
+    auto* back = static_cast<RightBottomCleanDoneViewController*>(
+        lower->addChild(std::make_unique<RightBottomCleanDoneViewController>()));
     split.view()->resize(700, 500);
     split.viewWillAppear();
 

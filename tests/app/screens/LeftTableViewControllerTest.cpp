@@ -1,7 +1,7 @@
 // The left module list: its rows and cells, the slides chosen for each move, section headers
 // refused, switching from elsewhere, the row names, and the usage events each choice posts.
-#include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
@@ -66,7 +66,9 @@ struct Frame {
     }
     ~Frame() { list->view()->hide(); }
     bool choose(std::int64_t row) { return list->tableViewShouldSelectRow(*list->moduleView, row); }
-    LeftTableViewCell* cell(std::int64_t row) { return dynamic_cast<LeftTableViewCell*>(list->moduleView->view(row)); }
+    LeftTableViewCell* cell(std::int64_t row) {
+        return dynamic_cast<LeftTableViewCell*>(list->moduleView->view(row));
+    }
 };
 
 std::vector<nlohmann::json> readEvents(const std::filesystem::path& file, std::size_t count) {

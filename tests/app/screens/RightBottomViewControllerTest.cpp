@@ -1,11 +1,11 @@
 // The bottom screens' base: the bar texts from a fixture module, the confirmation, the cleaning
 // states, the on-screen test inside and outside the window's tree, the end look after a dashboard
 // scan, and the pruning of emptied groups after a clean.
+#include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 #include "app/AppModuleService.hpp"
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
-#include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/RootViewController.hpp"
@@ -18,8 +18,8 @@
 #include "tests/app/screens/ScreensSupport.hpp"
 
 #include <atomic>
-#include <thread>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -42,8 +42,8 @@ private:
 
 std::shared_ptr<FolderInfo> row(std::int64_t size, std::int64_t checked, FolderInfo::NodeList children = {}) {
     return std::make_shared<FolderInfo>(0, "r", ImageHandle(), size, ColorState::white(), false,
-                                        Date::distantPast(), FolderInfo().url, false, std::move(children), false,
-                                        checked);
+                                        Date::distantPast(), FolderInfo().url, false, std::move(children),
+                                        false, checked);
 }
 
 Category category(std::int64_t size, FolderInfo::NodeList files = {}, std::string title = "") {

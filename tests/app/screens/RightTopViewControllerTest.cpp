@@ -1,7 +1,7 @@
 // The top screens' base: tick operations on a fixture module (the model, the rows reloaded, the
 // two select-all boxes and the same-file variants), the percent label, texts and sort pop-ups.
-#include "app/AppModuleService.hpp"
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
+#include "app/AppModuleService.hpp"
 #include "app/DetailCellView.hpp"
 #include "app/DetailDD.hpp"
 #include "app/FolderInfo.hpp"
@@ -33,18 +33,20 @@ public:
         AppModuleService::appModules()[fixtureModule].categories = std::move(categories);
     }
     ~FixtureModule() { AppModuleService::appModules()[fixtureModule].categories = saved_; }
-    Category& operator[](std::size_t i) { return (*AppModuleService::appModules()[fixtureModule].categories)[i]; }
+    Category& operator[](std::size_t i) {
+        return (*AppModuleService::appModules()[fixtureModule].categories)[i];
+    }
 
 private:
     std::optional<std::vector<Category>> saved_;
 };
 
-std::shared_ptr<FolderInfo> node(std::int64_t findex, std::int64_t checked, FolderInfo::NodeList children = {},
-                                 const std::string& path = "") {
+std::shared_ptr<FolderInfo> node(std::int64_t findex, std::int64_t checked,
+                                 FolderInfo::NodeList children = {}, const std::string& path = "") {
     const std::string p = path.empty() ? "/Users/mira/f" + std::to_string(findex) : path;
-    return std::make_shared<FolderInfo>(findex, "f" + std::to_string(findex), ImageHandle(), 1000,
-                                        ColorState::white(), !children.empty(), Date::distantPast(),
-                                        URL::fileURLWithPath(p, false), false, std::move(children), false, checked);
+    return std::make_shared<FolderInfo>(
+        findex, "f" + std::to_string(findex), ImageHandle(), 1000, ColorState::white(), !children.empty(),
+        Date::distantPast(), URL::fileURLWithPath(p, false), false, std::move(children), false, checked);
 }
 
 Category category(FolderInfo::NodeList files, std::int64_t state = 0) {
@@ -259,12 +261,13 @@ TEST_F(RightTopViewControllerTest, ThePercentLabelShowsTheShareOfTheScanDone) {
         const char* text;
     };
     const Case cases[] = {
-        {0.37f, 1, "37%"}, {0, 1, "0%"},         {1.0f, 1, "100%"},  {2.5f, 4, "63%"},
-        {3.99f, 4, "99%"}, {4.0f, 4, "100%"},     {12.0f, 4, "100%"}, {0.1f * 7, 0.7f, "100%"},
-        {-1, 1, "0%"},     {0.9949f, 1, "99%"},   {0.5f, 0, "0%"},
+        {0.37f, 1, "37%"}, {0, 1, "0%"},        {1.0f, 1, "100%"},  {2.5f, 4, "63%"},
+        {3.99f, 4, "99%"}, {4.0f, 4, "100%"},   {12.0f, 4, "100%"}, {0.1f * 7, 0.7f, "100%"},
+        {-1, 1, "0%"},     {0.9949f, 1, "99%"}, {0.5f, 0, "0%"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RightTopViewController::percentText(c.percent, c.scale), c.text) << c.percent << "/" << c.scale;
+        EXPECT_EQ(RightTopViewController::percentText(c.percent, c.scale), c.text)
+            << c.percent << "/" << c.scale;
 
     // Seven categories of the Junk File scan, each adding up to 1 in float steps of a third.
     float sum = 0;

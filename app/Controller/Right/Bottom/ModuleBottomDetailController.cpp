@@ -32,6 +32,7 @@ void ModuleBottomDetailController::loadView() {
     selectItemNumberAndSizeLabel->setMinimumHeight(20);
     labels->addWidget(totalSize);
     labels->addWidget(selectItemNumberAndSizeLabel);
+    labels->addStretch(1);
     layout->addWidget(backBtn, 0, Qt::AlignTop);
     layout->addLayout(labels, 1);
     setView(root);

@@ -81,7 +81,8 @@ void RightBottomViewController::updateDeleteAfterCategory(std::int64_t moduleInd
     updateDeleteAfterCategory(moduleIndex, 1);
 }
 
-void RightBottomViewController::updateDeleteAfterCategory(std::int64_t moduleIndex, std::int64_t thresholdValue) {
+void RightBottomViewController::updateDeleteAfterCategory(std::int64_t moduleIndex,
+                                                          std::int64_t thresholdValue) {
     auto& categories = AppModuleService::appModules()[static_cast<std::size_t>(moduleIndex)].categories;
     if (!categories) return;
     std::vector<std::size_t> drop;
@@ -96,7 +97,8 @@ void RightBottomViewController::updateDeleteAfterCategory(std::int64_t moduleInd
 }
 
 bool RightBottomViewController::cleanModule(std::int64_t) {
-    return UIUtil::dialogOKCancel(localised("Confirmation"), localised("Are you sure to delete selected files?"));
+    return UIUtil::dialogOKCancel(localised("Confirmation"),
+                                  localised("Are you sure to delete selected files?"));
 }
 
 std::int64_t RightBottomViewController::currentRowOfLeftList() {
@@ -104,7 +106,8 @@ std::int64_t RightBottomViewController::currentRowOfLeftList() {
     ViewController* split = pane ? pane->parent() : nullptr;
     auto* root = dynamic_cast<RootViewController*>(split ? split->parent() : nullptr);
     if (!root) return -1;
-    auto* left = dynamic_cast<LeftTabSwitchController*>(root->child(RootViewController::chilrenDict.at("LeftController")));
+    auto* left = dynamic_cast<LeftTabSwitchController*>(
+        root->child(RootViewController::chilrenDict.at("LeftController")));
     if (!left) return -1;
     auto* list = dynamic_cast<LeftTableViewController*>(left->child(0));
     return list ? list->currentRow : -1;

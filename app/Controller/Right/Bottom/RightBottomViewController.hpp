@@ -33,7 +33,8 @@ public:
     // "<sum of the categories' sizes> in Total".
     virtual void updateSizeView(std::int64_t moduleIndex, TextField& totalSize);
     // "<selected size>/<count> Item Selected".
-    virtual void updateSelectItemNumberAndSize(std::int64_t moduleIndex, TextField& selectItemNumberAndSizeLabel);
+    virtual void updateSelectItemNumberAndSize(std::int64_t moduleIndex,
+                                               TextField& selectItemNumberAndSizeLabel);
     // Drops the module's categories left with at most one row (or at most thresholdValue rows)
     // and renumbers the rest. Runs on the main queue, after a clean has ended.
     virtual void updateDeleteAfterCategory(std::int64_t moduleIndex);

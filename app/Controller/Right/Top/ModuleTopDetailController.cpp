@@ -31,6 +31,7 @@ const std::vector<Category>& categoriesOf(std::int64_t moduleIndex) {
 Button* selectAllBox(QWidget* parent) {
     Button* box = Button::checkbox(LeftTableViewController::localizedString("Select All"), parent);
     box->setAllowsMixedState(true);
+    box->setMinimumHeight(24);
     return box;
 }
 
@@ -101,7 +102,8 @@ void ModuleTopDetailController::reloadData() {
     view();
     const auto& categories = categoriesOf(moduleIndex);
     if (!categoryDD_) {
-        categoryDD_ = std::make_unique<CategoryDD>(categories, [this](std::int64_t row) { selectCategory(row); });
+        categoryDD_ =
+            std::make_unique<CategoryDD>(categories, [this](std::int64_t row) { selectCategory(row); });
         categoryTableView->setDataSource(categoryDD_.get());
         categoryTableView->setDelegate(categoryDD_.get());
     }

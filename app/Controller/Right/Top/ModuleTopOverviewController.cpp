@@ -80,6 +80,7 @@ void ModuleTopOverviewController::percent(float percent) {
         if (!living || !*living) return;
         per += percent;
         if (isViewLoaded())
-            percentChangeInScan(per, *percentLabel, RightSplitController::viewNameConvertViewNumber(controllerName));
+            percentChangeInScan(per, *percentLabel,
+                                RightSplitController::viewNameConvertViewNumber(controllerName));
     });
 }

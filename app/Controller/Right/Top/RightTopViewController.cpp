@@ -243,8 +243,8 @@ void RightTopViewController::selectAllDetail(Button& cb, std::int64_t moduleInde
     }
 }
 
-void RightTopViewController::selectAllSameDetail(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
-                                                 OutlineView& detailOutlineView,
+void RightTopViewController::selectAllSameDetail(Button& cb, std::int64_t moduleIndex,
+                                                 std::int64_t categoryRow, OutlineView& detailOutlineView,
                                                  std::function<void()> reloadData) {
     titleSelectAll(cb);
     std::vector<OutlineItem> shown;

@@ -23,7 +23,8 @@ void RightTopCleanDoneViewController::loadView() {
     cleanSizeTextField->setAlignment(TextAlignment::center);
     const MyUI style = UIInfo::nsMyUI("module_title_font");
     cleanSizeTextField->setFont(Font::fontWithName(style.name, style.size + 6));
-    cleanSizeTextField->setTextColor(Color{style.red / 255, style.green / 255, style.blue / 255, style.alpha});
+    cleanSizeTextField->setTextColor(
+        Color{style.red / 255, style.green / 255, style.blue / 255, style.alpha});
     layout->addStretch(1);
     layout->addWidget(imageViews, 0, Qt::AlignHCenter);
     layout->addWidget(cleanSizeTextField);
