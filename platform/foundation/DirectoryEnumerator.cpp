@@ -1,6 +1,9 @@
 #include "platform/foundation/DirectoryEnumerator.hpp"
 
+#include "platform/foundation/FileWorkers.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -8,12 +11,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using resource_detail::EntryStat;
 using resource_detail::EntryType;
 
-struct DirectoryEnumerator::Folder {
-    int fd = -1;
-    std::string path;  // decoded, ends in "/"
-    std::string url;   // encoded, ends in "/"
+namespace {
+
+struct FdHolder {
+    int fd;
+    explicit FdHolder(int fd) : fd(fd) {}
+    ~FdHolder() {
+        if (fd >= 0) ::close(fd);
+    }
+    FdHolder(const FdHolder&) = delete;
+    FdHolder& operator=(const FdHolder&) = delete;
+};
+
+// The entries of one folder, sorted by name, and (when read ahead) what statx said of each.
+struct Listing {
     std::string names; // every name, each followed by a NUL
     struct Item {
         std::uint32_t offset;
@@ -21,19 +35,18 @@ struct DirectoryEnumerator::Folder {
         unsigned char type;
     };
     std::vector<Item> items;
-    std::size_t next = 0;
+    std::vector<EntryStat> stats;
+    std::vector<int> errors;
+    bool looked = false;
 
-    const char* name(const Item& item) const { return names.data() + item.offset; }
-    std::string_view nameView(const Item& item) const { return {names.data() + item.offset, item.length}; }
-    ~Folder() {
-        if (fd >= 0) ::close(fd);
+    const char* name(std::size_t i) const { return names.data() + items[i].offset; }
+    std::string_view nameView(std::size_t i) const {
+        return {names.data() + items[i].offset, items[i].length};
     }
 };
 
-namespace {
-
 // Reads a whole folder, sorted by name. False with errno set when reading fails.
-bool readFolder(int fd, std::vector<char>& buffer, DirectoryEnumerator::Folder& folder) {
+bool readFolder(int fd, std::vector<char>& buffer, Listing& listing) {
     if (buffer.empty()) buffer.resize(64 * 1024);
     for (;;) {
         ssize_t n = getdents64(fd, buffer.data(), buffer.size());
@@ -48,34 +61,116 @@ bool readFolder(int fd, std::vector<char>& buffer, DirectoryEnumerator::Folder& 
             const char* nm = d->d_name;
             if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
             std::size_t len = std::strlen(nm);
-            folder.items.push_back({static_cast<std::uint32_t>(folder.names.size()),
-                                    static_cast<std::uint32_t>(len), d->d_type});
-            folder.names.append(nm, len + 1);
+            listing.items.push_back({static_cast<std::uint32_t>(listing.names.size()),
+                                     static_cast<std::uint32_t>(len), d->d_type});
+            listing.names.append(nm, len + 1);
         }
     }
-    std::sort(folder.items.begin(), folder.items.end(),
-              [&](const auto& a, const auto& b) { return folder.nameView(a) < folder.nameView(b); });
+    std::vector<std::uint32_t> order(listing.items.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return listing.nameView(a) < listing.nameView(b); });
+    std::vector<Listing::Item> sorted;
+    sorted.reserve(order.size());
+    for (std::uint32_t i : order)
+        sorted.push_back(listing.items[i]);
+    listing.items = std::move(sorted);
     return true;
 }
 
+bool isHiddenName(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
 } // namespace
+
+struct DirectoryEnumerator::Folder {
+    std::shared_ptr<FdHolder> fd;
+    std::string path; // decoded, ends in "/"
+    std::string url;  // encoded, ends in "/"
+    Listing listing;
+    std::size_t next = 0;
+    // Read-ahead of the subfolders, by entry; `considered` entries have been looked at for it.
+    std::vector<std::shared_ptr<ReadAhead>> ahead;
+    std::size_t considered = 0;
+};
+
+struct DirectoryEnumerator::ReadAhead {
+    enum State : int { pending, running, done, dropped };
+    std::atomic<int> state{pending};
+    std::shared_ptr<FdHolder> parent;
+    std::string name;
+    URLResourceKeySet keys;
+    bool skipHidden = false;
+    // Filled by the worker.
+    std::shared_ptr<FdHolder> fd;
+    Listing listing;
+    int error = 0;
+
+    void run() {
+        int expected = pending;
+        if (!state.compare_exchange_strong(expected, running)) return;
+        int f = ::openat(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        thread_local std::vector<char> buffer;
+        if (f < 0) {
+            error = errno;
+        } else {
+            fd = std::make_shared<FdHolder>(f);
+            if (!readFolder(f, buffer, listing)) {
+                error = errno;
+            } else {
+                listing.stats.resize(listing.items.size());
+                listing.errors.resize(listing.items.size());
+                for (std::size_t i = 0; i < listing.items.size(); ++i) {
+                    if (skipHidden && isHiddenName(listing.nameView(i))) continue;
+                    EntryStat& st = listing.stats[i];
+                    st.type = resource_detail::fromDirentType(listing.items[i].type);
+                    unsigned mask = resource_detail::missingMask(keys, st);
+                    if (st.type == EntryType::unknown) mask |= STATX_TYPE;
+                    std::error_code ec;
+                    if (mask && !resource_detail::statEntry(f, listing.name(i), mask, st, &ec))
+                        listing.errors[i] = ec.value() ? ec.value() : EIO;
+                }
+                listing.looked = true;
+            }
+        }
+        parent.reset();
+        state.store(done);
+        state.notify_all();
+    }
+};
 
 DirectoryEnumerator::DirectoryEnumerator(const URL& folder, std::optional<std::vector<URLResourceKey>> keys,
                                          DirectoryEnumerationOptions options, ErrorHandler errorHandler)
     : rootPath_(folder.path()), options_(options), errorHandler_(std::move(errorHandler)) {
     if (keys) prefetch_ = URLResourceKeySet(*keys);
+    EntryStat known;
+    known.type = EntryType::regular;
+    bool needsKernel = resource_detail::missingMask(prefetch_, known) != 0;
+    readAhead_ = needsKernel &&
+                 !contains(options_, DirectoryEnumerationOptions::skipsSubdirectoryDescendants) &&
+                 FileWorkers::available();
+    aheadLimit_ = std::min<std::size_t>(64, 4 * static_cast<std::size_t>(FileWorkers::count()));
 }
 
-DirectoryEnumerator::~DirectoryEnumerator() = default;
+DirectoryEnumerator::~DirectoryEnumerator() {
+    for (auto& folder : stack_)
+        for (auto& ahead : folder->ahead)
+            if (ahead) {
+                int expected = ReadAhead::pending;
+                ahead->state.compare_exchange_strong(expected, ReadAhead::dropped);
+            }
+}
 
-bool DirectoryEnumerator::openFolder(const std::string& openPath, int parentFd, const char* name,
+bool DirectoryEnumerator::openFolder(const std::string& openPath, const Folder* parent, const char* name,
                                      std::string path, std::string url, const URL& reportAs) {
-    int fd = parentFd >= 0 ? ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                           : ::open(openPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = parent ? ::openat(parent->fd->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                    : ::open(openPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int err = fd < 0 ? errno : 0;
     auto folder = std::make_unique<Folder>();
-    folder->fd = fd;
-    if (fd >= 0 && !readFolder(fd, buffer_, *folder)) err = errno;
+    folder->fd = std::make_shared<FdHolder>(fd);
+    if (fd >= 0 && !readFolder(fd, buffer_, folder->listing)) err = errno;
     if (err != 0) {
         std::error_code ec(err, std::generic_category());
         if (errorHandler_ && !errorHandler_(reportAs, ec)) finished_ = true;
@@ -87,8 +182,88 @@ bool DirectoryEnumerator::openFolder(const std::string& openPath, int parentFd, 
     return true;
 }
 
-void DirectoryEnumerator::popFolder() {
-    stack_.pop_back();
+bool DirectoryEnumerator::wouldDescend(const Folder& folder, std::size_t item) const {
+    if (folder.listing.items[item].type != DT_DIR) return false;
+    std::string_view nm = folder.listing.nameView(item);
+    if (isHiddenName(nm) && contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles)) return false;
+    return !(contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants) &&
+             URLResourceValues::isPackageName(nm));
+}
+
+void DirectoryEnumerator::readAheadMore() {
+    // Topped up in batches, several folders to a task, so workers are woken rarely.
+    if (!readAhead_ || inFlight_ + aheadLimit_ / 4 > aheadLimit_) return;
+    constexpr std::size_t perTask = 4;
+    std::vector<std::shared_ptr<ReadAhead>> batch;
+    auto flush = [&] {
+        if (batch.empty()) return;
+        FileWorkers::submit([batch = std::move(batch)] {
+            for (const auto& ahead : batch)
+                ahead->run();
+        });
+        batch.clear();
+    };
+    for (std::size_t level = stack_.size(); level-- > 0 && inFlight_ < aheadLimit_;) {
+        Folder& folder = *stack_[level];
+        const std::size_t count = folder.listing.items.size();
+        if (folder.ahead.size() != count) folder.ahead.resize(count);
+        while (folder.considered < count && inFlight_ < aheadLimit_) {
+            std::size_t i = folder.considered++;
+            if (i < folder.next || !wouldDescend(folder, i)) continue;
+            auto ahead = std::make_shared<ReadAhead>();
+            ahead->parent = folder.fd;
+            ahead->name = folder.listing.name(i);
+            ahead->keys = prefetch_;
+            ahead->skipHidden = contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles);
+            folder.ahead[i] = ahead;
+            ++inFlight_;
+            batch.push_back(std::move(ahead));
+            if (batch.size() == perTask) flush();
+        }
+    }
+    flush();
+}
+
+void DirectoryEnumerator::release(std::shared_ptr<ReadAhead> ahead) {
+    if (!ahead) return;
+    --inFlight_;
+    int expected = ReadAhead::pending;
+    ahead->state.compare_exchange_strong(expected, ReadAhead::dropped);
+}
+
+void DirectoryEnumerator::descend() {
+    Folder& parent = *stack_.back();
+    std::shared_ptr<ReadAhead> ahead;
+    if (currentItem_ < parent.ahead.size()) ahead = std::move(parent.ahead[currentItem_]);
+    std::string path = parent.path;
+    path.append(parent.listing.nameView(currentItem_)).push_back('/');
+    std::string url = currentURL_->absoluteString();
+
+    if (ahead) {
+        --inFlight_;
+        int expected = ReadAhead::pending;
+        // Not started yet: cheaper to read it here than to wait for a worker.
+        if (!ahead->state.compare_exchange_strong(expected, ReadAhead::dropped)) {
+            int s;
+            while ((s = ahead->state.load()) == ReadAhead::running)
+                ahead->state.wait(ReadAhead::running);
+            if (ahead->error != 0) {
+                std::error_code ec(ahead->error, std::generic_category());
+                if (errorHandler_ && !errorHandler_(*currentURL_, ec)) finished_ = true;
+            } else {
+                auto folder = std::make_unique<Folder>();
+                folder->fd = std::move(ahead->fd);
+                folder->listing = std::move(ahead->listing);
+                folder->path = std::move(path);
+                folder->url = std::move(url);
+                stack_.push_back(std::move(folder));
+            }
+            readAheadMore();
+            return;
+        }
+    }
+    openFolder({}, &parent, parent.listing.name(currentItem_), std::move(path), std::move(url), *currentURL_);
+    readAheadMore();
 }
 
 std::optional<URL> DirectoryEnumerator::nextObject() {
@@ -96,46 +271,53 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
     if (!started_) {
         started_ = true;
         std::string path = rootPath_ == "/" ? "/" : rootPath_ + "/";
-        std::string url = URL::fileURLWithPath(rootPath_, true).absoluteString();
-        if (!openFolder(rootPath_, -1, nullptr, std::move(path), std::move(url),
-                        URL::fileURLWithPath(rootPath_, true)))
+        URL root = URL::fileURLWithPath(rootPath_, true);
+        if (!openFolder(rootPath_, nullptr, nullptr, std::move(path), root.absoluteString(), root))
             finished_ = true;
-    } else if (descendPending_ && currentURL_) {
-        descendPending_ = false;
-        Folder& parent = *stack_.back();
-        const Folder::Item& item = parent.items[currentItem_];
-        std::string_view nm = parent.nameView(item);
-        std::string path = parent.path;
-        path.append(nm).push_back('/');
-        std::string url = currentURL_->absoluteString();
-        openFolder({}, parent.fd, parent.name(item), std::move(path), std::move(url), *currentURL_);
+        readAheadMore();
+    } else if (currentURL_) {
+        if (descendPending_) {
+            descend();
+        } else {
+            Folder& parent = *stack_.back();
+            if (currentItem_ < parent.ahead.size()) release(std::move(parent.ahead[currentItem_]));
+        }
     }
+    descendPending_ = false;
     currentURL_.reset();
     while (!finished_ && !stack_.empty()) {
         Folder& folder = *stack_.back();
-        if (folder.next >= folder.items.size()) {
-            popFolder();
+        if (folder.next >= folder.listing.items.size()) {
+            stack_.pop_back();
             continue;
         }
         std::size_t index = folder.next++;
-        const Folder::Item& item = folder.items[index];
-        std::string_view nm = folder.nameView(item);
-        bool hidden = nm.front() == '.';
-        if (hidden && contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles)) continue;
+        std::string_view nm = folder.listing.nameView(index);
+        if (isHiddenName(nm) && contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles)) continue;
 
-        stat_ = {};
-        stat_.type = resource_detail::fromDirentType(item.type);
         statFailed_ = false;
         statError_.clear();
-        unsigned mask = resource_detail::missingMask(prefetch_, stat_);
-        if (stat_.type == EntryType::unknown) mask |= STATX_TYPE;
-        if (mask && !resource_detail::statEntry(folder.fd, folder.name(item), mask, stat_, &statError_))
+        if (folder.listing.looked) {
+            stat_ = folder.listing.stats[index];
+            if (int err = folder.listing.errors[index]) {
+                statFailed_ = true;
+                statError_ = std::error_code(err, std::generic_category());
+            }
+        } else {
+            stat_ = {};
+            stat_.type = resource_detail::fromDirentType(folder.listing.items[index].type);
+        }
+        unsigned mask = statFailed_ ? 0 : resource_detail::missingMask(prefetch_, stat_);
+        if (stat_.type == EntryType::unknown && !statFailed_) mask |= STATX_TYPE;
+        if (mask &&
+            !resource_detail::statEntry(folder.fd->fd, folder.listing.name(index), mask, stat_, &statError_))
             statFailed_ = true;
 
         bool isDir = stat_.type == EntryType::directory;
         std::string s;
         s.reserve(folder.url.size() + nm.size() + 8);
-        s.append(folder.url).append(URL::percentEncodePath(nm));
+        s.append(folder.url);
+        URL::appendPercentEncodedPath(s, nm);
         if (isDir) s.push_back('/');
 
         currentItem_ = index;
@@ -167,10 +349,9 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResource
         return std::nullopt;
     }
     Folder& folder = *stack_.back();
-    const Folder::Item& item = folder.items[currentItem_];
     if (unsigned mask = resource_detail::missingMask(keys, stat_)) {
-        if (!resource_detail::statEntry(folder.fd, folder.name(item), mask, stat_, error))
+        if (!resource_detail::statEntry(folder.fd->fd, folder.listing.name(currentItem_), mask, stat_, error))
             return std::nullopt;
     }
-    return resource_detail::makeValues(folder.path, folder.nameView(item), stat_, keys);
+    return resource_detail::makeValues(folder.path, folder.listing.nameView(currentItem_), stat_, keys);
 }

@@ -3,7 +3,9 @@
 // contents, the entries of one folder come sorted by name so results repeat, and links are entries
 // like any other, never followed (only the starting folder may be reached through one). Entries
 // of unreadable folders are passed over, or reported to the error handler when one is given.
-// The values of the keys asked for are read while walking, with only the kernel calls they need.
+// The values of the keys asked for are read while walking, with only the kernel calls they need;
+// in a deep walk, folders the walk is about to enter are read on worker threads meanwhile, which
+// changes when an entry is looked at but never what is yielded or in which order.
 
 #include "platform/foundation/ResourceReading.hpp"
 #include "platform/foundation/URL.hpp"
@@ -58,11 +60,15 @@ public:
     std::optional<URLResourceValues> resourceValues(URLResourceKeySet keys, std::error_code* error = nullptr);
 
     struct Folder;
+    struct ReadAhead;
 
 private:
-    bool openFolder(const std::string& openPath, int parentFd, const char* name, std::string path,
+    bool openFolder(const std::string& openPath, const Folder* parent, const char* name, std::string path,
                     std::string url, const URL& reportAs);
-    void popFolder();
+    void descend();
+    void release(std::shared_ptr<ReadAhead> ahead);
+    void readAheadMore();
+    bool wouldDescend(const Folder& folder, std::size_t item) const;
 
     std::string rootPath_;
     URLResourceKeySet prefetch_;
@@ -72,6 +78,11 @@ private:
     std::vector<char> buffer_;
     bool started_ = false;
     bool finished_ = false;
+    // Folders the walk will enter next are read, and their entries looked at, on the file workers
+    // while the walk goes on; at most aheadLimit_ at a time.
+    bool readAhead_ = false;
+    std::size_t aheadLimit_ = 0;
+    std::size_t inFlight_ = 0;
 
     // The entry last yielded.
     int currentLevel_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/foundation/FileManager.hpp"
 
+#include "platform/foundation/FileWorkers.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,7 +11,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -178,85 +179,48 @@ std::error_code copyAt(int srcParent, const char* srcName, int dstParent, const 
     return std::make_error_code(std::errc::operation_not_supported);
 }
 
-// Sums file sizes below folders on a few threads. Every call is a job with its own queue of
-// folders; the caller works on its own job too, so a call never waits on a pool that is busy
-// elsewhere, and a forked child (which has no pool threads) walks alone.
+// Sums file sizes below folders on the file workers. Every call is a job with its own queue of
+// folders; the caller works on its own job too, so a call never waits on workers busy elsewhere,
+// and where there are no workers (a forked child) it walks alone.
 class SizeWalk {
 public:
-    static SizeWalk& shared() {
-        static SizeWalk walk;
-        return walk;
-    }
-
-    std::int64_t total(const std::string& root) {
-        Job job;
-        bool parallel = getpid() == pid_ && !threads_.empty();
-        job.parallel = parallel;
+    static std::int64_t total(const std::string& root) {
+        auto job = std::make_shared<Job>();
         std::vector<std::string> todo;
-        sumFolder(job, root, true, todo);
-        if (!parallel) {
+        sumFolder(*job, root, true, todo);
+        if (!FileWorkers::available()) {
             while (!todo.empty()) {
                 std::string next = std::move(todo.back());
                 todo.pop_back();
-                sumFolder(job, next, false, todo);
+                sumFolder(*job, next, false, todo);
             }
-            return job.total.load();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(&job);
+            return job->total.load();
         }
         drainLocal(job, todo);
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(job->mutex);
         for (;;) {
-            if (!job.queue.empty()) {
-                std::string next = std::move(job.queue.back());
-                job.queue.pop_back();
-                job.queued.store(job.queue.size(), std::memory_order_relaxed);
-                ++job.active;
-                lock.unlock();
-                std::vector<std::string> local{std::move(next)};
-                drainLocal(job, local);
-                lock.lock();
-                --job.active;
+            if (!job->queue.empty()) {
+                takeOne(job, lock);
                 continue;
             }
-            if (job.active == 0) break;
-            job.changed.wait(lock);
+            if (job->active == 0) break;
+            job->changed.wait(lock);
         }
-        jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-        return job.total.load();
-    }
-
-    ~SizeWalk() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        work_.notify_all();
-        for (auto& t : threads_)
-            t.join();
+        return job->total.load();
     }
 
 private:
     struct Job {
+        std::mutex mutex;
+        std::condition_variable changed;
         std::vector<std::string> queue;
         std::atomic<std::size_t> queued{0};
         int active = 0;
-        bool parallel = false;
         std::atomic<std::int64_t> total{0};
-        std::condition_variable changed;
     };
 
-    SizeWalk() : pid_(getpid()) {
-        unsigned n = std::thread::hardware_concurrency();
-        unsigned helpers = n > 1 ? std::min(n - 1, 15u) : 0;
-        for (unsigned i = 0; i < helpers; ++i)
-            threads_.emplace_back([this] { worker(); });
-    }
-
     // Lists one folder: files are added to the job's total, subfolders go on `todo`.
-    void sumFolder(Job& job, const std::string& path, bool root, std::vector<std::string>& todo) {
+    static void sumFolder(Job& job, const std::string& path, bool root, std::vector<std::string>& todo) {
         int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW);
         Fd fd(::open(path.c_str(), flags));
         if (!fd.ok()) return;
@@ -292,63 +256,48 @@ private:
         job.total.fetch_add(sum, std::memory_order_relaxed);
     }
 
-    // Works through a local stack, handing its older half to the shared queue whenever that runs
-    // low, so idle threads always find something.
-    void drainLocal(Job& job, std::vector<std::string>& todo) {
-        const std::size_t low = threads_.size() + 1;
+    // Works through a local stack, handing its older half to the job's queue whenever that runs
+    // low, so idle workers always find something.
+    static void drainLocal(const std::shared_ptr<Job>& job, std::vector<std::string>& todo) {
+        const std::size_t low = FileWorkers::count() + 1;
         while (!todo.empty()) {
-            if (job.parallel && todo.size() > 1 && job.queued.load(std::memory_order_relaxed) < low) {
+            if (todo.size() > 1 && job->queued.load(std::memory_order_relaxed) < low) {
                 std::size_t give = todo.size() / 2;
                 {
-                    std::lock_guard lock(mutex_);
+                    std::lock_guard lock(job->mutex);
                     for (std::size_t i = 0; i < give; ++i)
-                        job.queue.push_back(std::move(todo[i]));
-                    job.queued.store(job.queue.size(), std::memory_order_relaxed);
+                        job->queue.push_back(std::move(todo[i]));
+                    job->queued.store(job->queue.size(), std::memory_order_relaxed);
                 }
                 todo.erase(todo.begin(), todo.begin() + static_cast<std::ptrdiff_t>(give));
-                if (give == 1)
-                    work_.notify_one();
-                else
-                    work_.notify_all();
-                job.changed.notify_one();
+                for (std::size_t i = 0; i < std::min<std::size_t>(give, FileWorkers::count()); ++i)
+                    FileWorkers::submit([job] { help(job); });
+                job->changed.notify_one();
             }
             std::string next = std::move(todo.back());
             todo.pop_back();
-            sumFolder(job, next, false, todo);
+            sumFolder(*job, next, false, todo);
         }
     }
 
-    void worker() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            Job* job = nullptr;
-            work_.wait(lock, [&] {
-                if (stopping_) return true;
-                for (Job* j : jobs_)
-                    if (!j->queue.empty()) {
-                        job = j;
-                        return true;
-                    }
-                return false;
-            });
-            if (stopping_) return;
-            std::vector<std::string> local{std::move(job->queue.back())};
-            job->queue.pop_back();
-            job->queued.store(job->queue.size(), std::memory_order_relaxed);
-            ++job->active;
-            lock.unlock();
-            drainLocal(*job, local);
-            lock.lock();
-            if (--job->active == 0 && job->queue.empty()) job->changed.notify_all();
-        }
+    // Called with the job's lock held and a folder queued; returns with the lock held again.
+    static void takeOne(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>& lock) {
+        std::vector<std::string> local{std::move(job->queue.back())};
+        job->queue.pop_back();
+        job->queued.store(job->queue.size(), std::memory_order_relaxed);
+        ++job->active;
+        lock.unlock();
+        drainLocal(job, local);
+        lock.lock();
+        --job->active;
     }
 
-    pid_t pid_;
-    std::mutex mutex_;
-    std::condition_variable work_;
-    std::vector<Job*> jobs_;
-    std::vector<std::thread> threads_;
-    bool stopping_ = false;
+    static void help(const std::shared_ptr<Job>& job) {
+        std::unique_lock lock(job->mutex);
+        while (!job->queue.empty())
+            takeOne(job, lock);
+        if (job->active == 0) job->changed.notify_all();
+    }
 };
 
 } // namespace
@@ -510,5 +459,5 @@ FileManager::enumerator(const URL& url, std::optional<std::vector<URLResourceKey
 
 std::int64_t FileManager::totalFileSize(const URL& folder) const {
     if (!folder.isFileURL()) return 0;
-    return SizeWalk::shared().total(folder.path());
+    return SizeWalk::total(folder.path());
 }

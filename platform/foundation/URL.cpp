@@ -83,9 +83,7 @@ std::string absolutePath(std::string_view path) {
 
 } // namespace
 
-std::string URL::percentEncodePath(std::string_view path) {
-    std::string out;
-    out.reserve(path.size() + path.size() / 8);
+void URL::appendPercentEncodedPath(std::string& out, std::string_view path) {
     for (unsigned char c : path) {
         if (keptInPath(c)) {
             out.push_back(static_cast<char>(c));
@@ -95,6 +93,12 @@ std::string URL::percentEncodePath(std::string_view path) {
             out.push_back(hexDigits[c & 15]);
         }
     }
+}
+
+std::string URL::percentEncodePath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size() + path.size() / 8);
+    appendPercentEncodedPath(out, path);
     return out;
 }
 

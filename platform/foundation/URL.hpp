@@ -39,6 +39,7 @@ public:
                                                     std::error_code* error = nullptr) const;
 
     static std::string percentEncodePath(std::string_view path);
+    static void appendPercentEncodedPath(std::string& out, std::string_view path);
     // Decodes every "%XX" escape to its byte; anything else is kept as it stands.
     static std::string percentDecode(std::string_view text);
 

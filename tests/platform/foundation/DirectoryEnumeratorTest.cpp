@@ -4,6 +4,7 @@
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -177,4 +178,42 @@ TEST(DirectoryEnumeratorTest, UnreadableFolders) {
         return "";
     });
     EXPECT_EQ(failure, "");
+}
+
+// Folders are read ahead on worker threads in a walk that needs the kernel for its keys; a forked
+// child has no workers and walks alone. Both must see the same entries, depths and values,
+// whatever the walk skips.
+TEST(DirectoryEnumeratorTest, ReadingAheadChangesNothing) {
+    TempRoot root;
+    for (int a = 0; a < 30; ++a)
+        for (int b = 0; b < 6; ++b)
+            for (int c = 0; c < 3; ++c)
+                root.writeFile("/t/d" + std::to_string(a) + "/e" + std::to_string(b) + "/f" +
+                                   std::to_string(c),
+                               static_cast<std::size_t>(a + b + c));
+    root.writeFile("/t/.hidden/e/f", 1);
+    unprivileged::share(root.path(), root.path(), false);
+    URL top = URL::fileURLWithPath((root / "t").string(), true);
+    auto trace = [&] {
+        DirectoryEnumerator e(top,
+                              std::vector<URLResourceKey>{URLResourceKey::fileSizeKey,
+                                                          URLResourceKey::contentModificationDateKey},
+                              DirectoryEnumerationOptions::skipsHiddenFiles);
+        std::string out;
+        int n = 0;
+        while (auto u = e.nextObject()) {
+            auto v = e.resourceValues({URLResourceKey::fileSizeKey, URLResourceKey::isDirectoryKey});
+            out += u->absoluteString() + " " + std::to_string(e.level()) + " " +
+                   (v ? std::to_string(v->fileSize.value_or(-1)) : "?") + "\n";
+            if (u->hasDirectoryPath() && ++n % 4 == 0) e.skipDescendants();
+        }
+        return out;
+    };
+    std::string ahead = trace();
+    std::string alone = unprivileged::run([&] {
+        std::string t = trace();
+        return t == ahead ? std::string() : "differs:\n" + t;
+    });
+    EXPECT_EQ(alone, "");
+    EXPECT_GT(std::count(ahead.begin(), ahead.end(), '\n'), 300);
 }

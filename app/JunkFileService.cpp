@@ -1,0 +1,174 @@
+#include "app/JunkFileService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/ModuleCleanService.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/NSProcessInfo.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace {
+constexpr OperatingSystemVersion sierra{10, 12, 0};
+
+void post(const JunkFileService::ShowPercent& showPercent, float percent) {
+    if (!showPercent) return;
+    DispatchQueue::main().async([showPercent, percent] { showPercent(percent); });
+}
+
+void clearRows(Category& category) {
+    category.files.clear();
+    category.size = 0;
+}
+
+// The module table names the folders of the Mac ("file:///Library/Caches/"); the home folder's
+// come already through the host paths. Only the listing uses the host's form: the category keeps
+// the table's.
+FolderUrl onHost(const FolderUrl& target) {
+    const std::string root = HostPaths::root();
+    if (root.empty()) return target;
+    std::optional<URL> url = URL::string(target.url);
+    if (!url || !url->isFileURL()) return target;
+    const std::string path = url->path();
+    if (path == root || path.starts_with(root + "/")) return target;
+    return FolderUrl(URL::fileURLWithPath(HostPaths::resolve(path), url->hasDirectoryPath()).absoluteString(),
+                     target.type, target.checked);
+}
+} // namespace
+
+std::string JunkFileService::photoPath() {
+    return FolderInfo::getUserHomeDirectory() + "/Pictures";
+}
+
+void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
+    if (!ModuleCleanService::beginScan(moduleIndex)) {
+        // The module is being cleaned: its rows are about to change under the engine.
+        DispatchQueue::main().async([done] {
+            if (done) done();
+        });
+        return;
+    }
+    // The table is written on the main queue only, so the copy is taken there.
+    std::optional<std::vector<Category>> categories;
+    DispatchQueue::main().sync([&categories] {
+        auto& modules = AppModuleService::appModules();
+        if (static_cast<std::size_t>(moduleIndex) < modules.size())
+            categories = modules[moduleIndex].categories;
+    });
+
+    DispatchQueue::main().async([progress, showPercent] {
+        if (showPercent) showPercent(0.0f);
+        if (progress) progress("", 0);
+    });
+
+    if (categories) {
+        for (Category& category : *categories) {
+            Category working = category;
+            if (working.type == "Photo")
+                scanPhoto(working, progress, showPercent);
+            else if (working.type == "System_Cache")
+                scanSystemCache(working, progress, showPercent);
+            else
+                scanFolder(working, progress, showPercent);
+            category = std::move(working);
+        }
+    }
+
+    DispatchQueue::main().async([categories = std::move(categories), done]() mutable {
+        auto& modules = AppModuleService::appModules();
+        if (static_cast<std::size_t>(moduleIndex) < modules.size())
+            modules[moduleIndex].categories = std::move(categories);
+        ModuleCleanService::endScan(moduleIndex);
+        if (done) done();
+    });
+}
+
+void JunkFileService::scanFolder(Category& category, const Progress& progress, const ShowPercent& showPercent,
+                                 const FolderFilter& filter) {
+    if (category.state == -1) category.state = 0;
+    if (!category.url.url.empty()) {
+        category.url.checked = category.state;
+        // A filter holds for a single folder as it does for a list: without it a system-cache
+        // category of one folder would offer the upper levels of "/var/folders" for deletion.
+        const FolderUrl target = onHost(category.url);
+        std::shared_ptr<FolderInfo> node = filter
+                                               ? FolderInfo::filterFolderInfo(target, true, progress, filter)
+                                               : FolderInfo::folderInfo(target, true, progress);
+        if (node) {
+            category.files = node->children;
+            category.size = node->size;
+        } else {
+            clearRows(category);
+        }
+        post(showPercent, 1.0f);
+    } else if (!category.urls.empty()) {
+        std::vector<FolderUrl> targets;
+        for (FolderUrl& target : category.urls) {
+            target.checked = category.state;
+            targets.push_back(onHost(target));
+        }
+        auto [rows, total] =
+            JunkFileModuleInfo::getJunkFileFolderInfoList(targets, progress, showPercent, filter);
+        category.files = std::move(rows);
+        category.size = total;
+    } else {
+        // Nothing to look at finds nothing: rows of an earlier scan would be stale.
+        clearRows(category);
+        post(showPercent, 1.0f);
+    }
+}
+
+void JunkFileService::scanSystemCache(Category& category, const Progress& progress,
+                                      const ShowPercent& showPercent) {
+    if (NSProcessInfo::isOperatingSystemAtLeast(sierra))
+        scanFolder(category, progress, showPercent, systemCacheFilter);
+    else
+        scanFolder(category, progress, showPercent);
+}
+
+bool JunkFileService::systemCacheFilter(const URL& u, DirectoryEnumerator& e) {
+    const std::string path = u.path();
+    if (!FileManager::defaultManager().isDeletableFile(path)) return false;
+    // The levels are those of the Mac path: the root a test or the sample home stands on may
+    // itself hold any text.
+    if (HostPaths::unresolve(path).find("/var/folders") != std::string::npos && e.level() < 4) return false;
+    return true;
+}
+
+bool JunkFileService::photoFilter(const std::optional<URLResourceValues>& values) {
+    return values && values->isRegularFile.value_or(false);
+}
+
+void JunkFileService::scanPhoto(Category& category, const Progress& progress,
+                                const ShowPercent& showPercent) {
+    std::optional<URL> library = JunkFileModuleInfo::getPhotoslibraryPath("photoslibrary");
+    if (category.state == -1) category.state = 0;
+    std::vector<std::shared_ptr<FolderInfo>> rows;
+    std::int64_t total = 0;
+    if (library) {
+        std::vector<const char*> folders;
+        if (NSProcessInfo::isOperatingSystemAtLeast(sierra))
+            folders = {newOSXPhotoAddComponentPath1, newOSXPhotoAddComponentPath2};
+        else
+            folders = {oldOSXPhotoAddComponentPath1};
+        for (const char* folder : folders) {
+            auto [found, bytes] =
+                JunkFileModuleInfo::getPhotoInfoList(library->appendingPathComponent(folder, true), progress,
+                                                     showPercent, photoFilter, category.state);
+            rows.insert(rows.end(), found.begin(), found.end());
+            total += bytes;
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i]->findex = static_cast<std::int64_t>(i);
+    // A library gone or emptied since the last scan leaves nothing to clean.
+    category.files = std::move(rows);
+    category.size = total;
+    post(showPercent, 1.0f);
+}
+
+void JunkFileService::cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController) {
+    ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+}

@@ -1,0 +1,90 @@
+#include "platform/foundation/FileWorkers.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class Pool {
+public:
+    static Pool& shared() {
+        static Pool pool;
+        return pool;
+    }
+
+    bool available() const { return !threads_.empty() && getpid() == pid_; }
+    unsigned count() const { return static_cast<unsigned>(threads_.size()); }
+
+    void submit(std::function<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+            if (sleepers_ == 0) return;
+        }
+        wake_.notify_one();
+    }
+
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    Pool() : pid_(getpid()) {
+        unsigned n = std::thread::hardware_concurrency();
+        unsigned helpers = n > 1 ? std::min(n - 1, 15u) : 0;
+        for (unsigned i = 0; i < helpers; ++i)
+            threads_.emplace_back([this] {
+                pthread_setname_np(pthread_self(), "FileWorkers");
+                run();
+            });
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (queue_.empty() && !stopping_) {
+                ++sleepers_;
+                wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                --sleepers_;
+            }
+            if (stopping_) return;
+            auto work = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    pid_t pid_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    int sleepers_ = 0;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+} // namespace
+
+bool FileWorkers::available() {
+    return Pool::shared().available();
+}
+unsigned FileWorkers::count() {
+    return Pool::shared().count();
+}
+void FileWorkers::submit(std::function<void()> work) {
+    Pool::shared().submit(std::move(work));
+}

@@ -1,0 +1,270 @@
+// The Junk File module from end to end on the sample home: the scan and the clean run as an
+// ordinary user, as Tidvel does; what that user cannot remove (the system's logs, owned by root)
+// goes through Courier to Warden, installed by the kit and started on demand by the launchd
+// stand-in. Afterwards exactly the ticked items are gone from the disk.
+
+#include "app/AppModuleService.hpp"
+#include "app/CleanProtocol.hpp"
+#include "app/FolderInfo.hpp"
+#include "app/JunkFileService.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/launchd/Launchd.hpp"
+#include "tests/support/SampleHome.hpp"
+#include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <grp.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+extern char** environ;
+
+namespace {
+const std::string kWarden = "com.korvan.Tidvel.Warden";
+
+bool onDisk(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class CleanRecorder : public CleanProtocol {
+public:
+    void progress(const std::string&, std::int64_t) override {}
+    void showPercent(float) override {}
+    void done(bool r, const std::vector<std::string>& failed, std::int64_t n, std::int64_t s) override {
+        result = r;
+        errorFiles = failed;
+        number = n;
+        size = s;
+        ended = true;
+    }
+    void installErrorAndDeleteFile(const std::string& m, std::int64_t n, std::int64_t s) override {
+        installError = m;
+        number = n;
+        size = s;
+        ended = true;
+    }
+    void installFail(const std::string&) override {}
+    void processed(const std::string&, std::int64_t) override {}
+    void finished(bool, const std::vector<std::string>&) override {}
+
+    bool ended = false;
+    bool result = false;
+    std::vector<std::string> errorFiles;
+    std::int64_t number = 0;
+    std::int64_t size = 0;
+    std::string installError;
+};
+
+class Delegate : public DeleteFilesProgressProtocol {
+public:
+    void installFail(const std::string& e) override { end("installFail " + e); }
+    void processed(const std::string&, std::int64_t) override {}
+    void finished(bool r, const std::vector<std::string>&) override { end(r ? "" : "failed"); }
+    bool wait() {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, 60s, [&] { return ended; });
+    }
+    std::string outcome;
+
+private:
+    void end(std::string o) {
+        std::lock_guard lock(m);
+        outcome = std::move(o);
+        ended = true;
+        cv.notify_all();
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false;
+};
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "junk app side: %s\n", why.c_str());
+    return 1;
+}
+
+std::size_t categoryIndex(const std::vector<Category>& categories, const std::string& title) {
+    for (std::size_t i = 0; i < categories.size(); ++i)
+        if (categories[i].title == title) return i;
+    return categories.size();
+}
+
+// Tidvel's side, run as a program of its own by the unprivileged user (see the test).
+int junkAppSide() {
+    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+    if (!bundle) return fail("no bundle");
+    Bundle::setMain(*bundle);
+    MainQueue::drain();
+
+    std::atomic<bool> scanned{false};
+    DispatchQueue::global().async(
+        [&scanned] { JunkFileService::scan({}, {}, [&scanned] { scanned = true; }); });
+    if (!MainQueue::drainUntil([&] { return scanned.load(); }, std::chrono::milliseconds(60000)))
+        return fail("the scan did not end");
+
+    auto& categories = *AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
+    const std::size_t userCache = categoryIndex(categories, "User Cache");
+    const std::size_t systemLogs = categoryIndex(categories, "System Logs");
+    const std::size_t temporary = categoryIndex(categories, "Temporary Files");
+    if (userCache == categories.size() || systemLogs == categories.size() || temporary == categories.size())
+        return fail("a category of the sample is missing");
+
+    // The table's own ticks, the system's logs (root's) ticked whole, the temporary files ticked,
+    // and one cache of the user's taken out again.
+    AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(systemLogs), -1,
+                                  -1);
+    AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(temporary), -1,
+                                  -1);
+    std::int64_t spared = -1;
+    for (const auto& row : categories[userCache].files)
+        if (row->name == "com.spotify.client") spared = row->findex;
+    if (spared < 0) return fail("no Spotify cache in the sample");
+    AppModuleService::updateState(0, JunkFileService::moduleIndex, static_cast<std::int64_t>(userCache),
+                                  spared, std::nullopt);
+
+    std::vector<std::string> gone, kept;
+    std::int64_t goneBytes = 0;
+    bool rootOwnedTicked = false;
+    for (const Category& c : categories) {
+        for (const auto& row : c.files) {
+            if (row->checked == 1) {
+                gone.push_back(row->url.path());
+                goneBytes += row->size;
+                struct stat st {};
+                if (::lstat(row->url.path().c_str(), &st) == 0 && st.st_uid == 0) rootOwnedTicked = true;
+            } else {
+                kept.push_back(row->url.path());
+            }
+        }
+    }
+    if (gone.empty() || kept.empty()) return fail("the ticks leave nothing to compare");
+    if (!rootOwnedTicked) return fail("nothing ticked belongs to root");
+
+    auto recorder = std::make_shared<CleanRecorder>();
+    DispatchQueue::main().async([recorder] { JunkFileService::cleanJunkFile(recorder); });
+    if (!MainQueue::drainUntil([&] { return recorder->ended; }, std::chrono::milliseconds(120000)))
+        return fail("the clean did not end");
+    if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
+    if (!recorder->result)
+        return fail(std::to_string(recorder->errorFiles.size()) + " items were not removed");
+    if (recorder->number != static_cast<std::int64_t>(gone.size()))
+        return fail("freed " + std::to_string(recorder->number) + " items of " + std::to_string(gone.size()));
+    if (recorder->size != goneBytes) return fail("freed bytes differ from the ticked bytes");
+
+    for (const auto& p : gone)
+        if (onDisk(p)) return fail("still on disk: " + p);
+    for (const auto& p : kept)
+        if (!onDisk(p)) return fail("removed although not ticked: " + p);
+
+    // What is left in the table are the unticked rows.
+    for (const Category& c : categories)
+        for (const auto& row : c.files)
+            if (row->checked == 1) return fail("a cleaned row stayed in the table: " + row->url.path());
+    return 0;
+}
+
+class JunkCleanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::geteuid(), 0u) << "the chain installs a root helper";
+        Bundle::setMain(*Bundle::atPath(TIDVEL_BUNDLE_DIR));
+        std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
+        launchd_ = ::fork();
+        if (launchd_ == 0) {
+            ::execl(exe.c_str(), exe.c_str(), nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && !Launchd::jobStatus("probe"); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(Launchd::jobStatus("probe")) << "launchd stand-in did not start";
+    }
+    void TearDown() override {
+        if (launchd_ > 0) {
+            if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
+            ::kill(launchd_, SIGKILL);
+            ::waitpid(launchd_, nullptr, 0);
+        }
+    }
+
+    TempRoot root_;
+    pid_t launchd_ = -1;
+};
+} // namespace
+
+TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
+    const passwd* nobody = ::getpwuid(unprivileged::uid);
+    ASSERT_NE(nobody, nullptr);
+    const std::string home = nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
+    const SampleHome sample = SampleHome::make(root_.path(), home);
+
+    // The user owns the tree; the system's logs stay root's, out of the user's reach.
+    unprivileged::share(root_.path(), root_.path(), true);
+    for (auto it = fs::recursive_directory_iterator(root_ / "/private/var/log");
+         it != fs::recursive_directory_iterator(); ++it)
+        ASSERT_EQ(::lchown(it->path().c_str(), 0, 0), 0);
+    ASSERT_EQ(::lchown((root_ / "/private/var/log").c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod((root_ / "/private/var/log").c_str(), 0755), 0);
+    ASSERT_EQ(::lchown((root_ / "/private/var").c_str(), 0, 0), 0);
+
+    // The kit would ask an ordinary user for an administrator's password: install Warden first,
+    // as root, by a request of root's own.
+    const auto dummy = root_.writeFile("/private/tmp/install-warden", 1);
+    auto delegate = std::make_shared<Delegate>();
+    FolderInfo::wardenDeleteFiles({URL::fileURLWithPath(dummy.string()).absoluteString()}, delegate);
+    ASSERT_TRUE(delegate->wait());
+    ASSERT_EQ(delegate->outcome, "");
+
+    const std::string syslog = (root_ / "/private/var/log/system.log").string();
+    const std::string desktop = (root_ / (home + "/Desktop")).string();
+    ASSERT_TRUE(onDisk(syslog));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged::gid) != 0 ||
+            ::setuid(unprivileged::uid) != 0)
+            ::_exit(3);
+        ::setenv("TIDVEL_E2E_JUNK_APP", "1", 1);
+        char self[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=JunkCleanAppSide.*";
+        char* argv[] = {self, filter, nullptr};
+        ::execve("/proc/self/exe", argv, environ);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the app side reported a failure (see its line above)";
+
+    // Root's log went through Warden; the untouched parts of the home are all there.
+    EXPECT_FALSE(onDisk(syslog));
+    EXPECT_TRUE(onDisk(desktop));
+    EXPECT_TRUE(
+        onDisk((root_ / (home + "/Pictures/Photos Library.photoslibrary/database/Photos.sqlite")).string()));
+    EXPECT_GT(sample.files.size(), 50u);
+}
+
+// The app side of the test above, in the process it starts; passed over in every other run.
+TEST(JunkCleanAppSide, RunsWhenTheEndToEndTestStartsIt) {
+    if (!std::getenv("TIDVEL_E2E_JUNK_APP")) GTEST_SKIP() << "run by JunkCleanTest as an ordinary user";
+    EXPECT_EQ(junkAppSide(), 0);
+}
