@@ -11,11 +11,11 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Timer.hpp"
 #include "tests/app/screens/ScreensFixture.hpp"
+#include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <QImage>
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,12 +51,6 @@ struct PopoverFixture : ScreensFixture {
     Timer::ManualClock clock;
     StatusViewController controller;
 };
-
-std::string screenshotPath(const std::string& name) {
-    std::filesystem::path folder = std::filesystem::path(TIDVEL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(folder);
-    return (folder / name).string();
-}
 
 } // namespace
 
@@ -170,7 +164,8 @@ TEST(StatusViewControllerTest, Screenshots) {
         fixture.clock.advance(0.5);
         QImage image = view->grab().toImage();
         testing::internal::GetCapturedStdout();
-        const std::string path = screenshotPath(laptop ? "popover-laptop.png" : "popover-desktop.png");
+        const std::string path =
+            screens::screenshotPath(laptop ? "popover-laptop.png" : "popover-desktop.png").string();
         ASSERT_TRUE(image.save(QString::fromStdString(path))) << path;
         EXPECT_EQ(image.width(), StatusViewController::width);
         EXPECT_EQ(image.height(), StatusViewController::height);
