@@ -2,6 +2,9 @@
 
 #include "platform/foundation/Bundle.hpp"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -14,6 +17,7 @@ struct Image::Impl {
     Size size;
     std::shared_ptr<QSvgRenderer> svg;
     QImage bitmap;
+    QIcon icon;
 };
 
 namespace {
@@ -33,7 +37,60 @@ std::optional<std::string> findNamed(const std::string& name) {
     return std::nullopt;
 }
 
+QFileIconProvider& iconProvider() {
+    static QFileIconProvider provider;
+    return provider;
+}
+
+Image desktopIcon(QAbstractFileIconProvider::IconType type) {
+    static std::unordered_map<int, Image> icons;
+    auto it = icons.find(int(type));
+    if (it == icons.end())
+        it = icons.emplace(int(type), Image::fromQIcon(iconProvider().icon(type), Size{32, 32})).first;
+    return it->second;
+}
+
+Image fileIcon(const std::string& path) {
+    // Icons follow the kind of item: a folder, a package, or a file of some extension.
+    static std::unordered_map<std::string, Image> icons;
+    const QFileInfo info(QString::fromStdString(path));
+    std::string kind;
+    if (info.isDir())
+        kind = "/" + info.suffix().toLower().toStdString();
+    else
+        kind = "." + info.suffix().toLower().toStdString();
+    auto it = icons.find(kind);
+    if (it != icons.end()) return it->second;
+    Image made = info.isDir() && info.suffix().isEmpty() ? desktopIcon(QAbstractFileIconProvider::Folder)
+                 : info.exists() ? Image::fromQIcon(iconProvider().icon(info), Size{32, 32})
+                                 : desktopIcon(QAbstractFileIconProvider::File);
+    icons.emplace(kind, made);
+    return made;
+}
+
 } // namespace
+
+Image Image::fromHandle(const ImageHandle& handle) {
+    switch (handle.kind()) {
+    case ImageHandle::Kind::empty:
+        return Image::empty();
+    case ImageHandle::Kind::named: {
+        if (auto image = named(handle.source())) return *image;
+        if (handle.source() == "NSFolder") return desktopIcon(QAbstractFileIconProvider::Folder);
+        return desktopIcon(QAbstractFileIconProvider::File);
+    }
+    case ImageHandle::Kind::fileIcon:
+        return fileIcon(handle.source());
+    }
+    return Image::empty();
+}
+
+Image Image::fromQIcon(const QIcon& icon, Size size) {
+    auto impl = std::make_shared<Impl>();
+    impl->icon = icon;
+    impl->size = size;
+    return Image(std::move(impl));
+}
 
 std::optional<Image> Image::named(const std::string& name) {
     auto& cache = namedCache();
@@ -96,7 +153,7 @@ Size Image::size() const {
     return impl_->size;
 }
 bool Image::isEmpty() const {
-    return !impl_->svg && impl_->bitmap.isNull();
+    return !impl_->svg && impl_->bitmap.isNull() && impl_->icon.isNull();
 }
 
 void Image::draw(QPainter& painter, const QRectF& target) const {
@@ -107,6 +164,8 @@ void Image::draw(QPainter& painter, const QRectF& target) const {
                       drawn.width(), drawn.height());
     if (impl_->svg) {
         impl_->svg->render(&painter, rect);
+    } else if (!impl_->icon.isNull()) {
+        impl_->icon.paint(&painter, rect.toAlignedRect());
     } else {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

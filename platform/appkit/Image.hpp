@@ -3,11 +3,13 @@
 // size, PNG scaled), or one decoded at run time. A handle: copies share the picture.
 
 #include "platform/appkit/Geometry.hpp"
+#include "platform/foundation/ImageHandle.hpp"
 
 #include <memory>
 #include <optional>
 #include <string>
 
+class QIcon;
 class QImage;
 class QPainter;
 class QRectF;
@@ -23,6 +25,11 @@ public:
     // A picture file of any format the host can decode; nothing when it cannot be read.
     static std::optional<Image> contentsOfFile(const std::string& path);
     static Image fromQImage(const QImage& image);
+    static Image fromQIcon(const QIcon& icon, Size size);
+    // What a model handle names: a bundle image (else the desktop's image of that name, such as
+    // "NSFolder"), or the icon the desktop shows for a file. Main thread only; icons are kept by
+    // kind of file, so showing a row costs no look-up of the file's type.
+    static Image fromHandle(const ImageHandle& handle);
     // An image with nothing to draw.
     static Image empty(Size size = {});
 

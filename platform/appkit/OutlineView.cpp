@@ -84,11 +84,13 @@ OutlineView::~OutlineView() = default;
 void OutlineView::appendChildren(const OutlineItem& parent, std::int64_t level, std::vector<Node>& out) {
     if (!outlineDataSource_) return;
     const std::int64_t count = outlineDataSource_->outlineViewNumberOfChildrenOfItem(*this, parent);
-    out.reserve(out.size() + std::size_t(std::max<std::int64_t>(0, count)));
+    // Reserving for nested lists would move the whole list for every expanded item.
+    if (out.empty()) out.reserve(std::size_t(std::max<std::int64_t>(0, count)));
     for (std::int64_t i = 0; i < count; ++i) {
-        OutlineItem child = outlineDataSource_->outlineViewChild(*this, i, parent);
-        out.push_back(Node{child, parent, level, -1});
-        if (!expanded_.empty() && child && expanded_.contains(child.identity())) {
+        out.push_back(Node{outlineDataSource_->outlineViewChild(*this, i, parent), parent, level, -1});
+        if (expanded_.empty()) continue;
+        const OutlineItem child = out.back().item;
+        if (child && expanded_.contains(child.identity())) {
             if (outlineDataSource_->outlineViewIsItemExpandable(*this, child)) {
                 out.back().expandable = 1;
                 appendChildren(child, level + 1, out);
@@ -104,11 +106,14 @@ std::int64_t OutlineView::loadRowCount() {
     std::vector<Node> nodes;
     appendChildren(OutlineItem(), 0, nodes);
     // Expansion is remembered for the items still in the tree.
-    std::unordered_map<const void*, OutlineItem> kept;
-    for (const Node& n : nodes) {
-        if (auto it = expanded_.find(n.item.identity()); n.item && it != expanded_.end()) kept.emplace(*it);
+    if (!expanded_.empty()) {
+        std::unordered_map<const void*, OutlineItem> kept;
+        for (const Node& n : nodes) {
+            if (auto it = expanded_.find(n.item.identity()); n.item && it != expanded_.end())
+                kept.emplace(*it);
+        }
+        expanded_ = std::move(kept);
     }
-    expanded_ = std::move(kept);
     nodes_ = std::move(nodes);
     invalidateRowMap();
     return std::int64_t(nodes_.size());

@@ -87,6 +87,12 @@ void View::drawLayer(const Rect&) {
 void View::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     Drawing::Scope scope(&painter);
+    if (layer_ && layer_->masksToBounds && layer_->cornerRadius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, width(), height()), layer_->cornerRadius, layer_->cornerRadius);
+        painter.setClipPath(clip);
+    }
     const Rect dirty = fromQRect(QRectF(event->rect()));
     drawLayer(dirty);
     draw(dirty);

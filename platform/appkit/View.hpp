@@ -16,6 +16,8 @@
 struct Layer {
     std::optional<Color> backgroundColor;
     double cornerRadius = 0;
+    // Clips the view's own drawing to the rounded bounds.
+    bool masksToBounds = false;
     std::optional<Color> borderColor;
     double borderWidth = 0;
 };

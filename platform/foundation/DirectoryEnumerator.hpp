@@ -3,7 +3,9 @@
 // contents, the entries of one folder come sorted by name so results repeat, and links are entries
 // like any other, never followed (only the starting folder may be reached through one). Entries
 // of unreadable folders are passed over, or reported to the error handler when one is given.
-// The values of the keys asked for are read while walking, with only the kernel calls they need.
+// The values of the keys asked for are read while walking, with only the kernel calls they need;
+// in a deep walk, folders the walk is about to enter are read on worker threads meanwhile, which
+// changes when an entry is looked at but never what is yielded or in which order.
 
 #include "platform/foundation/ResourceReading.hpp"
 #include "platform/foundation/URL.hpp"

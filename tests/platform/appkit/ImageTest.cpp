@@ -38,3 +38,20 @@ TEST(Image, NamedImagesComeFromTheMainBundle) {
     Bundle::setMain(previous);
     Image::clearNamedCache();
 }
+
+TEST(Image, ModelHandlesResolveToSomethingToDraw) {
+    EXPECT_TRUE(Image::fromHandle(ImageHandle()).isEmpty());
+    // The desktop's folder and file icons, when the bundle has no image of that name.
+    EXPECT_FALSE(Image::fromHandle(ImageHandle::named("NSFolder")).isEmpty());
+    EXPECT_FALSE(Image::fromHandle(ImageHandle::named("NoSuchImage")).isEmpty());
+    TempRoot root;
+    const auto file = root.writeFile("/a/report.pdf", std::string("%PDF"));
+    const Image icon = Image::fromHandle(ImageHandle::iconForFile(file.string()));
+    EXPECT_FALSE(icon.isEmpty());
+    EXPECT_GT(icon.render(Size{32, 32}).pixelColor(16, 16).alpha(), 0);
+    // Items of the same kind share their icon.
+    const auto other = root.writeFile("/b/other.pdf", std::string("%PDF"));
+    EXPECT_EQ(Image::fromHandle(ImageHandle::iconForFile(other.string())), icon);
+    EXPECT_FALSE(Image::fromHandle(ImageHandle::iconForFile("/nonexistent/x.txt")).isEmpty());
+    EXPECT_FALSE(Image::fromHandle(ImageHandle::iconForFile(root.makeFolder("/folder").string())).isEmpty());
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The cell of one category row: icon, title, one-line description, size badge and tri-state
+// check box. It styles nothing itself; the category table's data source fills and styles it, and
+// the check box's action belongs to the screen that owns the table.
+
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/ImageView.hpp"
+#include "platform/appkit/TableCellView.hpp"
+#include "platform/appkit/TextField.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class FolderInfo;
+
+class CategoryCellView : public TableCellView {
+public:
+    // A cell with no subviews: every outlet empty.
+    explicit CategoryCellView(const Rect& frame = {});
+    // The cell as the category tables' layout makes it, with its five outlets connected and a
+    // check box that can show mixed.
+    static std::unique_ptr<CategoryCellView> fromLayout();
+
+    // Outlets: views owned by the cell's hierarchy, empty when not connected or gone.
+    QPointer<ImageView> categoryImage;
+    QPointer<TextField> categoryTitle;
+    QPointer<TextField> categoryDescription;
+    QPointer<TextField> categorySize;
+    QPointer<Button> categoryCheck;
+    std::vector<std::shared_ptr<FolderInfo>> files;
+
+protected:
+    static void buildLayout(CategoryCellView& cell);
+};

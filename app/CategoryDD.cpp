@@ -1,0 +1,93 @@
+#include "app/CategoryDD.hpp"
+
+#include "app/CategoryCellView.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/CustomHighlineRowView.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
+#include "platform/appkit/Image.hpp"
+#include "platform/foundation/Locale.hpp"
+
+#include <algorithm>
+
+CategoryDD::CategoryDD(std::vector<Category> cates, SelectCategoryRow onSelectRow)
+    : categories(std::move(cates)), selectCategoryRow(std::move(onSelectRow)) {}
+
+void CategoryDD::reloadData(const std::vector<Category>& cates) {
+    categories = cates;
+    searchFiles(keywords);
+}
+
+void CategoryDD::searchFiles(const std::string& text) {
+    keywords = text;
+    if (text.empty()) {
+        filterFiles = categories;
+        return;
+    }
+    filterFiles.clear();
+    for (const Category& c : categories) {
+        if (Locale::localizedCaseInsensitiveContains(c.title, text)) filterFiles.push_back(c);
+    }
+}
+
+void CategoryDD::sort(const std::string& sortDirection, const std::string& sortby) {
+    const bool ascending = sortDirection == "ascending";
+    std::function<bool(const Category&, const Category&)> less;
+    if (sortby == "name")
+        less = [](const Category& a, const Category& b) { return a.title < b.title; };
+    else if (sortby == "size")
+        less = [](const Category& a, const Category& b) { return a.size < b.size; };
+    else
+        return;
+    std::vector<Category> sorted = filterFiles;
+    if (ascending)
+        std::stable_sort(sorted.begin(), sorted.end(), less);
+    else
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const Category& a, const Category& b) { return less(b, a); });
+    filterFiles = std::move(sorted);
+}
+
+std::int64_t CategoryDD::numberOfRows(TableView&) {
+    return std::int64_t(filterFiles.size());
+}
+
+double CategoryDD::tableViewHeightOfRow(TableView&, std::int64_t) {
+    return 69;
+}
+
+TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::int64_t row) {
+    if (row < 0 || std::size_t(row) >= filterFiles.size()) return nullptr;
+    auto* cell = dynamic_cast<CategoryCellView*>(tableView.makeView(cellViewName, this));
+    if (!cell) return nullptr;
+    const Category& category = filterFiles[std::size_t(row)];
+
+    if (category.realImage)
+        cell->categoryImage->setImage(Image::fromHandle(*category.realImage));
+    else
+        cell->categoryImage->setImage(Image::named(category.image));
+    cell->categoryTitle->setStringValue(LeftTableViewController::localizedString(category.title));
+    cell->categorySize->setStringValue(bytesFormatter.string(category.size));
+    cell->categoryDescription->setStringValue(LeftTableViewController::localizedString(category.description));
+    cell->categoryCheck->setState(category.state);
+    cell->categorySize->setBackgroundColor(UIInfo::nsColor("category_size_font"));
+
+    // The styles restyle the texts set above.
+    UIUtil::setTextAttribute(*cell->categorySize, UIInfo::nsMyUI("category_size_text_font"),
+                             TextAlignment::center);
+    UIUtil::setTextAttribute(*cell->categoryTitle, UIInfo::nsMyUI("category_title_font"));
+    UIUtil::setTextAttribute(*cell->categoryDescription, UIInfo::nsMyUI("category_description_font"),
+                             TextAlignment::left, 250);
+    return cell;
+}
+
+bool CategoryDD::tableViewShouldSelectRow(TableView&, std::int64_t row) {
+    if (selectCategoryRow) selectCategoryRow(row);
+    return true;
+}
+
+std::unique_ptr<TableRowView> CategoryDD::tableViewRowViewForRow(TableView&, std::int64_t) {
+    auto rowView = std::make_unique<CustomHighlineRowView>();
+    rowView->setTableSelectColor(UIInfo::nsColor("category_select_font"));
+    return rowView;
+}

@@ -1,0 +1,74 @@
+#include "app/UIUtil.hpp"
+
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "platform/appkit/Alert.hpp"
+
+Color UIUtil::textColor(const MyUI& myui) {
+    return Color::colorWithRed(myui.red / 255, myui.green / 255, myui.blue / 255, myui.alpha);
+}
+
+Font UIUtil::font(const MyUI& myui) {
+    return Font::fontWithName(myui.name, myui.size);
+}
+
+void UIUtil::setBtnAttribute(Button& btn, const std::string& title, const MyUI& myui) {
+    const ParagraphStyle centred{TextAlignment::center, 0};
+    btn.setAttributedTitle(AttributedString{title, textColor(myui), font(myui), centred});
+    btn.setBezelStyle(BezelStyle::texturedSquare);
+    if (myui.balpha > 0) {
+        btn.setWantsLayer(true);
+        btn.layer().backgroundColor =
+            Color::colorWithRed(myui.bred / 255, myui.bgreen / 255, myui.bblue / 255, myui.balpha);
+        btn.setNeedsDisplay();
+    }
+}
+
+void UIUtil::setMenuAttribute(MenuItem& menu, const std::string& title, const MyUI& myui) {
+    const ParagraphStyle centred{TextAlignment::center, 0};
+    menu.setAttributedTitle(AttributedString{title, textColor(myui), font(myui), centred});
+}
+
+void UIUtil::setTextAttribute(TextField& txt, const std::string& title, const MyUI& myui) {
+    txt.setStringValue(title);
+    txt.setTextColor(textColor(myui));
+    txt.setFont(font(myui));
+}
+
+void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui) {
+    txt.setAttributedStringValue(
+        AttributedString{txt.stringValue(), textColor(myui), font(myui), std::nullopt});
+}
+
+void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle) {
+    txt.setAttributedStringValue(
+        AttributedString{txt.stringValue(), textColor(myui), font(myui), ParagraphStyle{fontStyle, 0}});
+}
+
+void UIUtil::setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle,
+                              std::int64_t tailIndent) {
+    txt.setAttributedStringValue(AttributedString{txt.stringValue(), textColor(myui), font(myui),
+                                                  ParagraphStyle{fontStyle, double(tailIndent)}});
+}
+
+bool UIUtil::dialogOKCancel(const std::string& question, const std::string& text) {
+    Alert alert;
+    alert.messageText = question;
+    alert.informativeText = text;
+    alert.alertStyle = AlertStyle::warning;
+    alert.addButton(LeftTableViewController::localizedString("Confirm"));
+    alert.addButton(LeftTableViewController::localizedString("Cancel"));
+    return alert.runModal() == alertFirstButtonReturn;
+}
+
+void UIUtil::showEmptyInfoModule() {
+    Alert alert;
+    alert.messageText = LeftTableViewController::localizedString("ERROR");
+    alert.informativeText = LeftTableViewController::localizedString("This category is empty!");
+    alert.addButton(LeftTableViewController::localizedString("OK"));
+    alert.runModal();
+}
+
+AttributedString UIUtil::setAttributedString(const std::string& string, const std::string& style, double size,
+                                             const Color& stringColor) {
+    return AttributedString{string, stringColor, Font::fontWithName(style, size), std::nullopt};
+}

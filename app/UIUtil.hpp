@@ -1,0 +1,41 @@
+#pragma once
+// Applies theme records to buttons, menu items and text fields, builds the styled texts of the
+// pie graphs, and asks the two standard questions. Callers localise what they pass; only the
+// alerts' own texts are localised here.
+
+#include "app/MyUI.hpp"
+#include "platform/appkit/AttributedString.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/MenuItem.hpp"
+#include "platform/appkit/TextField.hpp"
+
+#include <cstdint>
+#include <string>
+
+class UIUtil {
+public:
+    UIUtil() = delete;
+
+    // Centred title in the record's colour and font, textured-square bezel, and the record's
+    // button background when its opacity is above 0 (otherwise the button's layer is left alone).
+    static void setBtnAttribute(Button& btn, const std::string& title, const MyUI& myui);
+    static void setMenuAttribute(MenuItem& menu, const std::string& title, const MyUI& myui);
+    // Plain text, then the record's colour, then its font.
+    static void setTextAttribute(TextField& txt, const std::string& title, const MyUI& myui);
+    // Restyles the text the field holds now.
+    static void setTextAttribute(TextField& txt, const MyUI& myui);
+    static void setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle);
+    static void setTextAttribute(TextField& txt, const MyUI& myui, TextAlignment fontStyle,
+                                 std::int64_t tailIndent);
+
+    // True when the user answers "Confirm". Main thread; waits for the answer.
+    static bool dialogOKCancel(const std::string& question, const std::string& text);
+    static void showEmptyInfoModule();
+
+    static AttributedString setAttributedString(const std::string& string, const std::string& style,
+                                                double size, const Color& stringColor = Color::white());
+
+private:
+    static Color textColor(const MyUI& myui);
+    static Font font(const MyUI& myui);
+};

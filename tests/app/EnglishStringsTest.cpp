@@ -1,0 +1,93 @@
+// The string tables "English" of the six localisation folders: the same keys in each, every key
+// the code looks up among them, and real translations rather than English copies.
+#include "platform/foundation/PropertyList.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+const char* const codes[] = {"en", "ja", "es", "fr", "de", "zh-Hant"};
+
+std::filesystem::path resources() {
+    return std::filesystem::path(TIDVEL_SOURCE_DIR) / "resources";
+}
+
+std::map<std::string, std::string> table(const std::string& code) {
+    std::map<std::string, std::string> out;
+    auto plist = PropertyList::read((resources() / (code + ".lproj") / "English.strings").string());
+    if (!plist || !plist->dictionaryValue()) return out;
+    for (const auto& [key, value] : *plist->dictionaryValue())
+        out[key] = value.stringValue().value_or("<not a text>");
+    return out;
+}
+
+// The keys the code looks up: the alerts' own texts, and the module table's titles and
+// descriptions, which the module list, the top screens and the category tables show.
+std::set<std::string> keysLookedUp() {
+    std::set<std::string> keys = {"Confirm", "Cancel", "ERROR", "This category is empty!", "OK"};
+    auto modules = PropertyList::read((resources() / "TidvelModules.plist").string());
+    if (!modules || !modules->arrayValue()) return keys;
+    for (const PropertyList& module : *modules->arrayValue()) {
+        for (const char* field : {"title", "description"}) {
+            if (auto text = module.string(field); !text.empty()) keys.insert(text);
+        }
+        if (const auto* categories = module.array("categories")) {
+            for (const PropertyList& category : *categories) {
+                for (const char* field : {"title", "description"}) {
+                    if (auto text = category.string(field); !text.empty()) keys.insert(text);
+                }
+            }
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(EnglishStrings, SixTablesWithTheSameKeys) {
+    const auto english = table("en");
+    ASSERT_FALSE(english.empty());
+    for (const char* code : codes) {
+        const auto other = table(code);
+        std::set<std::string> a, b;
+        for (const auto& [k, v] : english)
+            a.insert(k);
+        for (const auto& [k, v] : other) {
+            b.insert(k);
+            EXPECT_NE(v, "<not a text>") << code << ": " << k;
+            EXPECT_FALSE(v.empty()) << code << ": " << k;
+        }
+        EXPECT_EQ(a, b) << code;
+    }
+}
+
+TEST(EnglishStrings, EveryKeyTheCodeLooksUpIsThere) {
+    const std::set<std::string> keys = keysLookedUp();
+    EXPECT_GT(keys.size(), 20u) << "the module table's texts are counted";
+    for (const char* code : codes) {
+        const auto t = table(code);
+        for (const auto& key : keys)
+            EXPECT_TRUE(t.contains(key)) << code << " lacks \"" << key << "\"";
+    }
+}
+
+TEST(EnglishStrings, TheOtherTablesAreTranslated) {
+    const auto english = table("en");
+    for (const char* code : codes) {
+        if (std::string(code) == "en") continue;
+        const auto t = table(code);
+        int same = 0;
+        for (const auto& [key, value] : t) {
+            auto it = english.find(key);
+            if (it != english.end() && it->second == value) ++same;
+        }
+        // Names such as "Safari" and "OK" read the same in every language; little else does.
+        EXPECT_LT(same * 10, int(t.size()))
+            << code << ": " << same << " of " << t.size() << " texts are English";
+    }
+}

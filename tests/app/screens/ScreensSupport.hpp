@@ -1,0 +1,103 @@
+#pragma once
+// Shared by the screen tests: the built bundle as the main bundle (its theme table, images and
+// localisation folders), a scripted alert presenter and a workspace that records instead of
+// starting a file viewer or a browser, and rendering a widget to an image.
+
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Image.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/foundation/Bundle.hpp"
+
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace screens {
+
+inline const Bundle& builtBundle() {
+    static const Bundle bundle = [] {
+        auto b = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+        if (!b) throw std::runtime_error("the built bundle is missing: build the bundle_resources target");
+        return *b;
+    }();
+    return bundle;
+}
+
+// The localisation folder of a code in the built bundle.
+inline Bundle languageFolder(const std::string& code) {
+    return *Bundle::atPath(builtBundle().resourcePath() + "/" + code + ".lproj");
+}
+
+struct RecordingWorkspace : Workspace {
+    std::vector<std::string>* calls;
+    bool answer;
+    RecordingWorkspace(std::vector<std::string>* c, bool a) : calls(c), answer(a) {}
+    bool selectFile(const std::string& path, const std::string& root) override {
+        calls->push_back("select " + path + " root=" + root);
+        return answer;
+    }
+    bool open(const std::string& url) override {
+        calls->push_back("open " + url);
+        return answer;
+    }
+};
+
+struct ShownAlert {
+    std::string message;
+    std::string informative;
+    std::vector<std::string> buttons;
+    AlertStyle style;
+    std::string iconName;
+};
+
+// Each test starts with the built bundle, no language bundle, alerts answered by `answer` and
+// recorded, and a workspace that records.
+class ScreenTest : public testing::Test {
+protected:
+    std::vector<ShownAlert> alerts;
+    ModalResponse answer = alertFirstButtonReturn;
+    std::vector<std::string> workspaceCalls;
+    bool workspaceAnswer = true;
+
+    void SetUp() override {
+        Bundle::setMain(builtBundle());
+        Image::clearNamedCache();
+        LeftTableViewController::languageBundle.reset();
+        Alert::setPresenter([this](const Alert& a) {
+            alerts.push_back(ShownAlert{a.messageText, a.informativeText, a.buttons(), a.alertStyle,
+                                        a.icon ? a.icon->name() : ""});
+            return answer;
+        });
+        Workspace::setShared(std::make_unique<RecordingWorkspace>(&workspaceCalls, true));
+    }
+    void TearDown() override {
+        Alert::setPresenter(nullptr);
+        Workspace::setShared(nullptr);
+        LeftTableViewController::languageBundle.reset();
+    }
+    void setWorkspaceAnswer(bool a) {
+        Workspace::setShared(std::make_unique<RecordingWorkspace>(&workspaceCalls, a));
+    }
+};
+
+inline QImage render(QWidget& widget, QColor background = Qt::white) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Where screenshots go for a reviewer: <build>/screenshots.
+inline std::filesystem::path screenshotPath(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(TIDVEL_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+} // namespace screens
