@@ -30,6 +30,11 @@ std::map<std::string, std::string> table(const std::string& code) {
 // descriptions, which the module list, the top screens and the category tables show.
 std::set<std::string> keysLookedUp() {
     std::set<std::string> keys = {"Confirm", "Cancel", "ERROR", "This category is empty!", "OK"};
+    // The Junk File screens' buttons, sort items, search field and clean messages.
+    for (const char* key : {"Scan", "Scanning", "Review", "Re-Scan", "Clean", "Back", "Search", "Name", "Size",
+                            "Date", "Ascending", "Descending", "Items that could not be removed: ",
+                            "Some items could not be removed."})
+        keys.insert(key);
     auto modules = PropertyList::read((resources() / "TidvelModules.plist").string());
     if (!modules || !modules->arrayValue()) return keys;
     for (const PropertyList& module : *modules->arrayValue()) {
