@@ -6,6 +6,8 @@
 #include "app/CleanProtocol.hpp"
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,11 +21,11 @@ public:
     JunkFileBottomDetailController();
     ~JunkFileBottomDetailController() override;
 
-    Button* backBtn = nullptr;
-    TextField* totalSize = nullptr;
-    Button* cleanBtn = nullptr;
-    TextField* selectItemNumberAndSizeLabel = nullptr;
-    Button* reScanBtn = nullptr;
+    QPointer<Button> backBtn;
+    QPointer<TextField> totalSize;
+    QPointer<Button> cleanBtn;
+    QPointer<TextField> selectItemNumberAndSizeLabel;
+    QPointer<Button> reScanBtn;
     const std::string converName = "Junk File Overview";
 
     void viewDidLoad() override;

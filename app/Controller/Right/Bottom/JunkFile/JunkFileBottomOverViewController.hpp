@@ -5,6 +5,8 @@
 
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +20,8 @@ public:
     JunkFileBottomOverViewController();
     ~JunkFileBottomOverViewController() override;
 
-    Button* scanBtn = nullptr;
-    TextField* pathDesc = nullptr;
+    QPointer<Button> scanBtn;
+    QPointer<TextField> pathDesc;
 
     void viewDidLoad() override;
     void viewWillAppear() override;

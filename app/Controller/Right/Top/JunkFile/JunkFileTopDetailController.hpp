@@ -6,6 +6,8 @@
 
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,17 +27,17 @@ public:
     JunkFileTopDetailController();
     ~JunkFileTopDetailController() override;
 
-    TableView* categoryTableView = nullptr;
-    OutlineView* detailOutlineView = nullptr;
-    Button* selectAllDetailBtn = nullptr;
-    View* detailScrollTopView = nullptr;
-    Button* selectCategoryBtn = nullptr;
-    Box* topHorizontalLine = nullptr;
-    Box* leftHorizontalLine = nullptr;
-    Box* bottomHorizontalLine = nullptr;
-    Box* rightHorizontalLine = nullptr;
-    PopUpButton* sortBtn = nullptr;
-    SearchField* searchField = nullptr;
+    QPointer<TableView> categoryTableView;
+    QPointer<OutlineView> detailOutlineView;
+    QPointer<Button> selectAllDetailBtn;
+    QPointer<View> detailScrollTopView;
+    QPointer<Button> selectCategoryBtn;
+    QPointer<Box> topHorizontalLine;
+    QPointer<Box> leftHorizontalLine;
+    QPointer<Box> bottomHorizontalLine;
+    QPointer<Box> rightHorizontalLine;
+    QPointer<PopUpButton> sortBtn;
+    QPointer<SearchField> searchField;
 
     std::unique_ptr<CategoryDD> categoryDD;
     std::unique_ptr<DetailDD> detailDD;

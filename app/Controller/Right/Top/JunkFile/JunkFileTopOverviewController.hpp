@@ -4,6 +4,8 @@
 
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
@@ -16,11 +18,11 @@ public:
     JunkFileTopOverviewController();
     ~JunkFileTopOverviewController() override;
 
-    TextField* titleLabel = nullptr;
-    TextField* descLabel = nullptr;
-    ImageView* imageViews = nullptr;
-    ScanAnimationView* animationView = nullptr;
-    TextField* percentLabel = nullptr;
+    QPointer<TextField> titleLabel;
+    QPointer<TextField> descLabel;
+    QPointer<ImageView> imageViews;
+    QPointer<ScanAnimationView> animationView;
+    QPointer<TextField> percentLabel;
     const std::string controllerName = "Junk File";
 
     void viewWillAppear() override;
