@@ -25,13 +25,6 @@ const std::string detailName = "Junk File Detail";
 
 std::string localised(const std::string& key) { return LeftTableViewController::localizedString(key); }
 
-void postEvent(std::string name, std::string title) {
-    DispatchQueue::global().async([name = std::move(name), title = std::move(title)] {
-        UsageReporter::logEvent(name, title);
-    });
-}
-
-const Module& junkModule() { return AppModuleService::appModules()[JunkFileService::moduleIndex]; }
 
 void tellUser(const std::string& text) {
     Alert alert;
@@ -121,6 +114,7 @@ void JunkFileBottomDetailController::viewDidLoad() {
 
 void JunkFileBottomDetailController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
+    view();
     UIUtil::setBtnAttribute(*reScanBtn, localised("Re-Scan"), UIInfo::nsMyUI("rescan_button_font"));
     UIUtil::setBtnAttribute(*cleanBtn, localised("Clean"), UIInfo::nsMyUI("detail_scan_button_font"));
     backBtn->setTitle(localised("Back"));
@@ -147,7 +141,7 @@ void JunkFileBottomDetailController::updateTopView() {
 void JunkFileBottomDetailController::backClick(Button&) {
     if (rightBottomTabSwitchController)
         rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
-    postEvent(UsageEvent::backButton, UsageEvent::getBackButtonName(junkModule()));
+    UsageReporter::logEvent(UsageEvent::backButton, UsageEvent::getBackButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomDetailController::reScanAction(Button&) {
@@ -157,7 +151,7 @@ void JunkFileBottomDetailController::reScanAction(Button&) {
             rightBottomTabSwitchController->child(RightSplitController::tabChildrenDict.at(converName)));
         if (overview) overview->scan();
     }
-    postEvent(UsageEvent::rescanButton, UsageEvent::getReScanButtonName(junkModule()));
+    UsageReporter::logEvent(UsageEvent::rescanButton, UsageEvent::getReScanButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomDetailController::CleanClick(Button&) {
@@ -165,7 +159,7 @@ void JunkFileBottomDetailController::CleanClick(Button&) {
         cleaning(*reScanBtn, *cleanBtn, *totalSize);
         JunkFileService::cleanJunkFile(std::make_shared<CleanReports>(this, alive_));
     }
-    postEvent(UsageEvent::cleanButton, UsageEvent::getCleanButtonName(junkModule()));
+    UsageReporter::logEvent(UsageEvent::cleanButton, UsageEvent::getCleanButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomDetailController::progress(const std::string&, std::int64_t) {}

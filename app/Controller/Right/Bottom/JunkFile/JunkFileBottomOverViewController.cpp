@@ -27,11 +27,6 @@ const std::string detailName = "Junk File Detail";
 
 std::string localised(const std::string& key) { return LeftTableViewController::localizedString(key); }
 
-void postEvent(std::string name, std::string title) {
-    DispatchQueue::global().async([name = std::move(name), title = std::move(title)] {
-        UsageReporter::logEvent(name, title);
-    });
-}
 } // namespace
 
 JunkFileBottomOverViewController::JunkFileBottomOverViewController() = default;
@@ -62,6 +57,7 @@ void JunkFileBottomOverViewController::viewDidLoad() {
 
 void JunkFileBottomOverViewController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
+    view();
     hasShow = true;
     auto entry = SystemStatusService::scanDict.find(moduleName);
     const std::int64_t state = entry == SystemStatusService::scanDict.end() ? 0 : entry->second;
@@ -80,15 +76,14 @@ void JunkFileBottomOverViewController::viewWillAppear() {
 }
 
 void JunkFileBottomOverViewController::scan(Button&) {
-    const auto& modules = AppModuleService::appModules();
     if (scanBtn->title() == localised("Review")) {
         if (rightBottomTabSwitchController)
             rightBottomTabSwitchController->transitionDetailOrOverview(detailName, TransitionOptions::slideLeft);
-        postEvent(UsageEvent::reviewButton, UsageEvent::getReviewButtonName(modules[JunkFileService::moduleIndex]));
+        UsageReporter::logEvent(UsageEvent::reviewButton, UsageEvent::getReviewButtonName(JunkFileService::moduleIndex));
         return;
     }
     scan();
-    postEvent(UsageEvent::scanButton, UsageEvent::getScanButtonName(modules[JunkFileService::moduleIndex]));
+    UsageReporter::logEvent(UsageEvent::scanButton, UsageEvent::getScanButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomOverViewController::scan() {

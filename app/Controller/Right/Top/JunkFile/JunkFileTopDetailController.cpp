@@ -34,26 +34,24 @@ std::vector<Category> junkCategories() {
     return categories ? *categories : std::vector<Category>{};
 }
 
-void postEvent(std::string name, std::string title) {
-    DispatchQueue::global().async([name = std::move(name), title = std::move(title)] {
-        UsageReporter::logEvent(name, title);
-    });
-}
 
-// The sort pop-up's items: keys tagged 4 and below, directions 5 and above; titles in English,
-// translated as the screen appears.
+// The sort pop-up's items: keys tagged 4 and below, directions 5 and above, in English until the
+// screen first appears.
 struct SortItem {
     const char* title;
     std::int64_t tag;
-    bool checked;
 };
 constexpr SortItem sortItems[] = {
-    {"Name", 1, true}, {"Size", 2, false}, {"Date", 3, false}, {"Ascending", 5, true}, {"Descending", 6, false},
+    {"Name", 1}, {"Size", 2}, {"Date", 3}, {"Ascending", 5}, {"Descending", 6},
 };
 } // namespace
 
 JunkFileTopDetailController::JunkFileTopDetailController() = default;
-JunkFileTopDetailController::~JunkFileTopDetailController() = default;
+JunkFileTopDetailController::~JunkFileTopDetailController() {
+    // The lists ask their data sources while they go.
+    delete categoryTableView.data();
+    delete detailOutlineView.data();
+}
 
 void JunkFileTopDetailController::loadView() {
     auto* root = new View();
@@ -63,12 +61,18 @@ void JunkFileTopDetailController::loadView() {
 
     auto* header = new QHBoxLayout();
     selectCategoryBtn = Button::checkbox(localised("Select All"), root);
+    selectCategoryBtn->setAllowsMixedState(true);
     selectCategoryBtn->setAction([this](Button& b) { selectAllCategoryAction(b); });
     sortBtn = new PopUpButton(root);
-    for (const SortItem& s : sortItems) sortBtn->addItem(s.title, s.tag, s.checked ? StateOn : StateOff);
-    sortBtn->setAction([this](View& v) { sortAction(v); });
+    for (const SortItem& s : sortItems) sortBtn->addItem(s.title, s.tag);
+    // Name and ascending checked: choosing a key or a direction sorts at once.
+    sortBtn->itemArray()[0].state = StateOn;
+    sortBtn->itemArray()[3].state = StateOn;
+    sortBtn->setFixedWidth(130);
+    sortBtn->setAction([this](PopUpButton& p) { sortAction(p); });
     searchField = new SearchField(root);
-    searchField->setAction([this](View& v) { selectFiles(v); });
+    searchField->setFixedWidth(200);
+    searchField->setAction([this](SearchField& f) { selectFiles(f); });
     header->addWidget(selectCategoryBtn);
     header->addStretch(1);
     header->addWidget(sortBtn);
@@ -87,7 +91,7 @@ void JunkFileTopDetailController::loadView() {
     categoryTableView->registerLayout(CategoryDD::cellViewName, [this] {
         auto cell = CategoryCellView::fromLayout();
         cell->categoryCheck->setAction([this](Button& b) { categoryUpdateStatus(b); });
-        return std::unique_ptr<TableCellView>(std::move(cell));
+        return cell;
     });
     lists->addWidget(categoryTableView);
 
@@ -98,6 +102,7 @@ void JunkFileTopDetailController::loadView() {
     auto* strip = new QHBoxLayout(detailScrollTopView);
     strip->setContentsMargins(8, 2, 8, 2);
     selectAllDetailBtn = Button::checkbox(localised("Select All"), detailScrollTopView);
+    selectAllDetailBtn->setAllowsMixedState(true);
     selectAllDetailBtn->setAction([this](Button& b) { selectAllDetailAction(b); });
     strip->addWidget(selectAllDetailBtn);
     strip->addStretch(1);
@@ -105,7 +110,7 @@ void JunkFileTopDetailController::loadView() {
     detailOutlineView->registerLayout(DetailDD::cellViewName, [this] {
         auto cell = DetailCellView::fromLayout();
         cell->detailCheck->setAction([this](Button& b) { detailUpdateStatus(b); });
-        return std::unique_ptr<TableCellView>(std::move(cell));
+        return cell;
     });
     detailColumn->addWidget(detailScrollTopView);
     detailColumn->addWidget(detailOutlineView, 1);
@@ -120,10 +125,13 @@ void JunkFileTopDetailController::loadView() {
 
 void JunkFileTopDetailController::viewWillAppear() {
     RightTopViewController::viewWillAppear();
+    view();
     updateSelectName(*selectCategoryBtn);
     updateSelectName(*selectAllDetailBtn);
-    if (LeftTableViewController::languageBundle)
-        for (MenuItem* item : sortBtn->itemArray()) item->setTitle(localised(item->title()));
+    // From the English titles each time, so a change of language shows in full.
+    auto& items = sortBtn->itemArray();
+    for (std::size_t i = 0; i < items.size() && i < std::size(sortItems); ++i)
+        items[i].title = localised(sortItems[i].title);
     searchField->setPlaceholderString(localised("Search"));
     reloadData();
     setHorizontal(*topHorizontalLine, *bottomHorizontalLine, *leftHorizontalLine, *rightHorizontalLine);
@@ -174,8 +182,8 @@ void JunkFileTopDetailController::categoryUpdateStatus(Button& sender) {
     cateUpdateState(sender, junk, *categoryTableView, row);
     selectCategoryRow(row);
     refreshBottom();
-    postEvent(UsageEvent::categoryButton,
-              UsageEvent::getCategoryScanButtonName(AppModuleService::appModules()[junk], row));
+    UsageReporter::logEvent(UsageEvent::categoryButton,
+              UsageEvent::getCategoryScanButtonName(junk, row));
 }
 
 void JunkFileTopDetailController::detailUpdateStatus(Button& sender) {
@@ -212,13 +220,22 @@ void JunkFileTopDetailController::cannelSelectAllDetail() {
 void JunkFileTopDetailController::sortAction(View& sender) {
     auto* pub = dynamic_cast<PopUpButton*>(&sender);
     if (!pub) return;
+    // The sort reads its key and direction from the titles; in English they are the words the
+    // outline knows, whatever language the pop-up shows.
+    auto& items = pub->itemArray();
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        shown.push_back(items[i].title);
+        if (pub == sortBtn.data() && i < std::size(sortItems)) items[i].title = sortItems[i].title;
+    }
     sort(*pub, *detailOutlineView, detailDD.get());
+    for (std::size_t i = 0; i < items.size() && i < shown.size(); ++i) items[i].title = shown[i];
 }
 
 void JunkFileTopDetailController::selectFiles(View& sender) {
     if (auto* field = dynamic_cast<SearchField*>(&sender); field && detailDD) detailDD->searchFiles(field->stringValue());
     detailOutlineView->reloadData();
-    postEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(AppModuleService::appModules()[junk]));
+    UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(junk));
 }
 
 void JunkFileTopDetailController::refreshBottom() {
