@@ -31,7 +31,7 @@ XPCError courierError(std::int64_t code, const std::string& messageKey) {
 // that cannot complete still ends, and one that has ended gets nothing more.
 class OperationRelay : public DeleteFilesProgressProtocol {
 public:
-    OperationRelay(std::shared_ptr<Courier> courier, std::vector<std::string> urls)
+    OperationRelay(std::shared_ptr<Courier> courier, std::shared_ptr<const std::vector<std::string>> urls)
         : courier_(std::move(courier)), urls_(std::move(urls)) {}
 
     void installFail(const std::string& error) override {
@@ -45,7 +45,7 @@ public:
         if (!done_.exchange(true)) courier_->finished(result, errorFiles);
     }
     void failUnfinished() {
-        if (!done_.exchange(true)) courier_->finished(false, urls_);
+        if (!done_.exchange(true)) courier_->finished(false, *urls_);
     }
     // The operation connection is gone.
     void invalidated() {
@@ -65,7 +65,7 @@ public:
 
 private:
     std::shared_ptr<Courier> courier_;
-    std::vector<std::string> urls_;
+    std::shared_ptr<const std::vector<std::string>> urls_;
     std::atomic<bool> done_{false};
 };
 } // namespace
@@ -187,8 +187,10 @@ void Courier::disconnect() {
 
 void Courier::operationFiles(const std::vector<std::string>& urls, std::int64_t kind) {
     auto self = shared_from_this();
-    connectToWarden([self, urls, kind](std::optional<XPCListenerEndpoint> endpoint, bool installFailed) {
-        auto relay = std::make_shared<OperationRelay>(self, urls);
+    // Shared rather than copied: a list may be long, and the reply is copied on its way.
+    auto list = std::make_shared<const std::vector<std::string>>(urls);
+    connectToWarden([self, list, kind](std::optional<XPCListenerEndpoint> endpoint, bool installFailed) {
+        auto relay = std::make_shared<OperationRelay>(self, list);
         if (!endpoint) {
             // Warden was not reached: Tidvel has heard of a failed installation, or hears now.
             if (!installFailed) relay->failUnfinished();
@@ -207,7 +209,7 @@ void Courier::operationFiles(const std::vector<std::string>& urls, std::int64_t 
             relay->failUnfinished();
             return;
         }
-        proxy->operationFiles(urls, relay, kind);
+        proxy->operationFiles(*list, relay, kind);
     });
 }
 

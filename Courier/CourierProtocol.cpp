@@ -20,7 +20,7 @@ public:
     }
     void disconnect() override { remote_.send("disconnect", {}); }
     void operationFiles(const std::vector<std::string>& urls, std::int64_t kind) override {
-        remote_.send("operationFilesWithUrls:kind:", {XPCValue::strings(urls), kind});
+        remote_.send("operationFilesWithUrls:kind:", xpcArguments(XPCValue::strings(urls), kind));
     }
 
 private:

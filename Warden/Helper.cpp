@@ -79,26 +79,25 @@ std::string normalized(std::string path) {
 }
 
 // The file manager's test: the item exists (as itself, links not followed) and its folder may be
-// written and searched by this process, the sticky rule included.
-bool isDeletableFile(const std::string& path) {
+// written and searched by this process, the sticky rule included. st receives the item's lstat.
+bool isDeletableFile(const std::string& path, struct stat& st) {
     if (path == "/") return false;
-    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return false;
     const std::string parent = parentOf(path);
     if (::access(parent.c_str(), W_OK | X_OK) != 0) return false;
-    struct stat ps {};
-    if (::stat(parent.c_str(), &ps) == 0 && (ps.st_mode & S_ISVTX)) {
-        uid_t me = ::geteuid();
-        if (me != 0 && st.st_uid != me && ps.st_uid != me) return false;
+    // The sticky rule cannot refuse root or the item's owner, so their folder is not looked at.
+    const uid_t me = ::geteuid();
+    if (me != 0 && st.st_uid != me) {
+        struct stat ps {};
+        if (::stat(parent.c_str(), &ps) == 0 && (ps.st_mode & S_ISVTX) && ps.st_uid != me) return false;
     }
     return true;
 }
 
-// Removes an entry and, for a folder, everything in it. Links are removed, never followed.
-bool removeEntry(int dirfd, const char* name, const std::function<void()>& onEntry, int depth) {
-    if (onEntry) onEntry();
-    if (::unlinkat(dirfd, name, 0) == 0) return true;
-    if (errno != EISDIR && errno != EPERM) return false;
+bool removeEntry(int dirfd, const char* name, const std::function<void()>& onEntry, int depth);
+
+// Empties and removes a folder that an unlink refused.
+bool removeFolder(int dirfd, const char* name, const std::function<void()>& onEntry, int depth) {
     if (depth > 512) return false;
     int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
@@ -116,11 +115,22 @@ bool removeEntry(int dirfd, const char* name, const std::function<void()>& onEnt
     return ok && ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0;
 }
 
+// Removes an entry and, for a folder, everything in it. Links are removed, never followed.
+bool removeEntry(int dirfd, const char* name, const std::function<void()>& onEntry, int depth) {
+    if (onEntry) onEntry();
+    if (::unlinkat(dirfd, name, 0) == 0) return true;
+    if (errno != EISDIR && errno != EPERM) return false;
+    return removeFolder(dirfd, name, onEntry, depth);
+}
+
 bool removeItem(const std::string& path, const std::function<void()>& onEntry) {
-    const std::string parent = parentOf(path);
-    int dirfd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Most items are files: one unlink does, without opening their folder.
+    if (onEntry) onEntry();
+    if (::unlinkat(AT_FDCWD, path.c_str(), 0) == 0) return true;
+    if (errno != EISDIR && errno != EPERM) return false;
+    int dirfd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return false;
-    bool ok = removeEntry(dirfd, lastComponent(path).c_str(), onEntry, 0);
+    bool ok = removeFolder(dirfd, lastComponent(path).c_str(), onEntry, 0);
     ::close(dirfd);
     return ok;
 }
@@ -351,7 +361,7 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
     for (const auto& item : urls) {
         auto path = handleString(item);
         struct stat st {};
-        if (!path || !isDeletableFile(*path) || ::lstat(path->c_str(), &st) != 0) {
+        if (!path || !isDeletableFile(*path, st)) {
             state->fail(item);
             result = false;
             continue;

@@ -9,7 +9,7 @@ public:
         remote_.send("processedWithUrl:size:", {url, size});
     }
     void finished(bool result, const std::vector<std::string>& errorFiles) override {
-        remote_.send("finishedWithResult:errorFiles:", {result, XPCValue::strings(errorFiles)});
+        remote_.send("finishedWithResult:errorFiles:", xpcArguments(result, XPCValue::strings(errorFiles)));
     }
 
 private:
@@ -33,8 +33,8 @@ public:
     void operationFiles(const std::vector<std::string>& urls,
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override {
         const std::string selector = "operationFilesWithUrls:progress:kind:";
-        remote_.send(selector,
-                     {XPCValue::strings(urls), remote_.exportArgument(progress, selector, 1), kind});
+        remote_.send(selector, xpcArguments(XPCValue::strings(urls),
+                                            remote_.exportArgument(progress, selector, 1), kind));
     }
 
 private:

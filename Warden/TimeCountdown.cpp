@@ -22,20 +22,36 @@ void TimeCountdown::setCurrentTime(std::int64_t value) {
 void TimeCountdown::startTimeOut(std::int64_t second, const std::string& fileName,
                                  std::function<void(const std::string&)> overTimeHandle) {
     NSLog("startTimeOut," + fileName);
-    std::lock_guard lock(mutex_);
-    // One timer serves every restart: rescheduling it drops the ticks of the previous item, as a
-    // new timer would, without making one per item.
-    currentTime_ = 0;
-    if (!currentQueue_) currentQueue_.emplace("wardenTimeCountdown");
-    const std::uint64_t generation = ++generation_;
-    second_ = second;
-    fileName_ = fileName;
-    overTimeHandle_ = std::move(overTimeHandle);
-    const bool fresh = !timer_;
-    if (fresh) timer_ = DispatchSourceTimer::makeTimerSource(*currentQueue_);
-    timer_->setEventHandler([this, generation] { tick(generation); });
-    timer_->schedule(std::chrono::nanoseconds(0), std::chrono::seconds(second > 0 ? second : 1));
-    if (fresh) timer_->resume();
+    const std::chrono::seconds interval(second > 0 ? second : 1);
+    bool tickedAtOnce = false;
+    {
+        std::lock_guard lock(mutex_);
+        currentTime_ = 0;
+        if (!currentQueue_) currentQueue_.emplace("wardenTimeCountdown");
+        second_ = second;
+        fileName_ = fileName;
+        overTimeHandle_ = std::move(overTimeHandle);
+        const auto now = Clock::now();
+        if (timer_ && interval == interval_ && second > 1) {
+            // A list restarts the watchdog for every item. Re-arming the timer each time would
+            // cost two thread hand-offs per item, so the running timer keeps its cadence and the
+            // restart makes the first tick itself (it cannot be over time yet); a later tick that
+            // comes before this restart's next one moves the timer onto it (see tick()).
+            currentTime_ = 1;
+            nextTick_ = now + interval;
+            tickedAtOnce = true;
+        } else {
+            if (!timer_) {
+                timer_ = DispatchSourceTimer::makeTimerSource(*currentQueue_);
+                timer_->setEventHandler([this] { tick(); });
+                timer_->resume();
+            }
+            interval_ = interval;
+            nextTick_ = now;
+            timer_->schedule(std::chrono::nanoseconds(0), interval_);
+        }
+    }
+    if (tickedAtOnce) NSLog("currentTime:1");
 }
 
 void TimeCountdown::restartCount() {
@@ -43,14 +59,20 @@ void TimeCountdown::restartCount() {
     currentTime_ = 0;
 }
 
-void TimeCountdown::tick(std::uint64_t generation) {
+void TimeCountdown::tick() {
     std::function<void(const std::string&)> handle;
     std::string name;
     std::int64_t count;
     {
         std::lock_guard lock(mutex_);
-        // A tick of a timer that has since been replaced belongs to nobody.
-        if (generation != generation_) return;
+        const auto now = Clock::now();
+        if (now < nextTick_) {
+            // The timer still runs on an earlier restart's cadence.
+            timer_->schedule(nextTick_ - now, interval_);
+            return;
+        }
+        nextTick_ += interval_;
+        if (nextTick_ <= now) nextTick_ = now + interval_;
         count = ++currentTime_;
         if (count >= second_) {
             handle = overTimeHandle_;

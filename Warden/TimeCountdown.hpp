@@ -7,6 +7,7 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/DispatchSourceTimer.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,13 +31,18 @@ public:
     TimeCountdown() = default;
 
 private:
-    void tick(std::uint64_t generation);
+    using Clock = std::chrono::steady_clock;
+
+    void tick();
 
     mutable std::mutex mutex_;
     std::int64_t currentTime_ = 0;
     std::optional<DispatchSourceTimer> timer_;
     std::optional<DispatchQueue> currentQueue_;
-    std::uint64_t generation_ = 0;
+    std::chrono::seconds interval_{0};
+    // When the tick that follows the last restart is due; earlier firings of the timer are not
+    // counted.
+    Clock::time_point nextTick_;
     std::int64_t second_ = 0;
     std::string fileName_;
     std::function<void(const std::string&)> overTimeHandle_;

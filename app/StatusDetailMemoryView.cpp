@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -45,29 +46,89 @@ void StatusDetailMemoryView::draw(const Rect& dirtyRect) {
 
     QPainter* painter = Drawing::current();
     if (!painter) return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    // The circular window hides whatever of the waves lies outside it.
-    QPainterPath window;
-    window.addEllipse(QRectF(0, 0, side, side));
-    painter->setClipPath(window);
-    for (const auto* wave : {&waveShapeLayer, &waveShapeLayerT}) {
-        if (!*wave || (*wave)->path.empty() || !(*wave)->fillColor) continue;
-        QPainterPath path;
-        const auto& points = (*wave)->path;
-        path.moveTo(points[0].x, side - points[0].y);
-        for (std::size_t i = 1; i < points.size(); ++i)
-            path.lineTo(points[i].x, side - points[i].y);
-        path.closeSubpath();
-        painter->fillPath(path, toQColor(*(*wave)->fillColor));
+    paintGauge(*painter, side);
+}
+
+namespace {
+
+// The circular window and the rim of a gauge of one size, drawn once: antialiased shapes in
+// translucent colours are slow to rasterise, and neither changes from one frame to the next.
+struct GaugeWindow {
+    int pixels = 0;
+    QImage mask;
+    QImage rim;
+};
+
+const GaugeWindow& windowOf(double side, double ratio) {
+    static GaugeWindow window;
+    const int pixels = std::max(1, static_cast<int>(std::ceil(side * ratio)));
+    if (window.pixels == pixels) return window;
+    window.pixels = pixels;
+    const QRectF all(0, 0, side, side);
+    auto blank = [&] {
+        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    window.mask = blank();
+    {
+        QPainter p(&window.mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(all);
     }
-    painter->setClipping(false);
-    QPen pen(toQColor(rimColor));
-    pen.setWidthF(rimWidth);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(QRectF(rimWidth / 2, rimWidth / 2, side - rimWidth, side - rimWidth));
-    painter->restore();
+    window.rim = blank();
+    {
+        QPainter p(&window.rim);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(toQColor(rimColor));
+        pen.setWidthF(rimWidth);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(all.adjusted(rimWidth / 2, rimWidth / 2, -rimWidth / 2, -rimWidth / 2));
+    }
+    return window;
+}
+
+} // namespace
+
+void StatusDetailMemoryView::paintGauge(QPainter& painter, double side) {
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const GaugeWindow& window = windowOf(side, ratio);
+    QImage water(window.pixels, window.pixels, QImage::Format_ARGB32_Premultiplied);
+    water.setDevicePixelRatio(ratio);
+    water.fill(Qt::transparent);
+    QImage wave = water;
+    for (const auto* layer : {&waveShapeLayer, &waveShapeLayerT}) {
+        if (!*layer || (*layer)->path.empty() || !(*layer)->fillColor) continue;
+        const Color& color = *(*layer)->fillColor;
+        QPolygonF outline;
+        outline.reserve(static_cast<qsizetype>((*layer)->path.size()));
+        for (const Point& point : (*layer)->path)
+            outline << QPointF(point.x, side - point.y);
+        // Each wave is filled opaque and laid on with its colour's opacity, which looks the same
+        // as filling it translucent and takes a fraction of the time.
+        wave.fill(Qt::transparent);
+        {
+            QPainter p(&wave);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(toQColor(Color{color.red, color.green, color.blue, 1}));
+            p.drawPolygon(outline);
+        }
+        QPainter p(&water);
+        p.setOpacity(std::clamp(color.alpha, 0.0, 1.0));
+        p.drawImage(QPointF(0, 0), wave);
+    }
+    {
+        QPainter p(&water);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(QPointF(0, 0), window.mask);
+    }
+    painter.drawImage(QPointF(0, 0), water);
+    painter.drawImage(QPointF(0, 0), window.rim);
 }
 
 void StatusDetailMemoryView::draw() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
 class Timer;
 
 class StatusDetailMemoryView : public View {
@@ -57,5 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintGauge(QPainter& painter, double side);
+
     Rect bounds_;
 };

@@ -60,7 +60,8 @@ void XPCUtil::operationFiles(const std::vector<std::string>& urls,
     {
         std::lock_guard lock(mutex_);
         if (progress) customerProgress_ = progress;
-        waiting_.push_back({nextId_++, urls, customerProgress_, kind});
+        waiting_.push_back(
+            {nextId_++, std::make_shared<const std::vector<std::string>>(urls), customerProgress_, kind});
         if (running_) return;
     }
     startNext();
@@ -71,7 +72,7 @@ void XPCUtil::startNext() {
     {
         std::lock_guard lock(mutex_);
         if (running_ || waiting_.empty()) return;
-        running_ = waiting_.front();
+        running_ = std::move(waiting_.front());
         waiting_.pop_front();
         request = *running_;
     }
@@ -86,7 +87,7 @@ void XPCUtil::startNext() {
         endRunning(id);
         return;
     }
-    proxy->operationFiles(request.urls, request.kind);
+    proxy->operationFiles(*request.urls, request.kind);
 }
 
 std::shared_ptr<DeleteFilesProgressProtocol> XPCUtil::runningDelegate() {
@@ -110,7 +111,7 @@ void XPCUtil::endRunning(std::uint64_t id) {
         ended = std::move(running_);
         running_.reset();
     }
-    if (ended->delegate) ended->delegate->finished(false, ended->urls);
+    if (ended->delegate) ended->delegate->finished(false, *ended->urls);
     consoleLine("false");
     startNext();
 }

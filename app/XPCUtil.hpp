@@ -47,7 +47,8 @@ public:
 private:
     struct Request {
         std::uint64_t id = 0;
-        std::vector<std::string> urls;
+        // Shared: the running request is copied out of the lock to be sent.
+        std::shared_ptr<const std::vector<std::string>> urls;
         std::shared_ptr<DeleteFilesProgressProtocol> delegate;
         std::int64_t kind = 0;
     };

@@ -1,15 +1,49 @@
 #include "app/Controller/MainStoryboard.hpp"
 
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
+#include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
+#include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/foundation/Bundle.hpp"
 
+#include <vector>
+
 namespace {
+
+const std::string overviewSuffix = " Overview";
+const std::string detailSuffix = " Detail";
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The two halves of one screen. A module's own screens take the place of the base screens, which
+// every module shows until then.
+std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>>
+makeScreen(const std::string& name) {
+    if (name == "cleanDoneView")
+        return {std::make_unique<RightTopCleanDoneViewController>(),
+                std::make_unique<RightBottomCleanDoneViewController>()};
+    if (endsWith(name, overviewSuffix)) {
+        const std::string module = name.substr(0, name.size() - overviewSuffix.size());
+        return {std::make_unique<ModuleTopOverviewController>(module),
+                std::make_unique<ModuleBottomOverviewController>(module)};
+    }
+    const std::string module = name.substr(0, name.size() - detailSuffix.size());
+    return {std::make_unique<ModuleTopDetailController>(module),
+            std::make_unique<ModuleBottomDetailController>(module)};
+}
 
 std::unique_ptr<RightSplitController> makeRightSplit() {
     auto split = std::make_unique<RightSplitController>();
@@ -17,9 +51,13 @@ std::unique_ptr<RightSplitController> makeRightSplit() {
         split->addChild(std::make_unique<RightTopTabSwitchController>()));
     auto* bottom = static_cast<RightBottomTabSwitchController*>(
         split->addChild(std::make_unique<RightBottomTabSwitchController>()));
-    for (std::size_t i = 0; i < RightSplitController::tabChildrenDict.size(); ++i) {
-        top->addChild(std::make_unique<ViewController>());
-        bottom->addChild(std::make_unique<ViewController>());
+    std::vector<std::string> names(RightSplitController::tabChildrenDict.size());
+    for (const auto& [name, index] : RightSplitController::tabChildrenDict)
+        names[static_cast<std::size_t>(index)] = name;
+    for (const std::string& name : names) {
+        auto [upper, lower] = makeScreen(name);
+        top->addChild(std::move(upper));
+        bottom->addChild(std::move(lower));
     }
     return split;
 }
@@ -31,7 +69,8 @@ std::unique_ptr<mainWindowController> MainStoryboard::instantiateMainWindow() {
     window->resize(1000, 660);
     window->setMinimumSize(900, 600);
     auto root = std::make_unique<RootViewController>();
-    root->addChild(std::make_unique<LeftTabSwitchController>())->addChild(std::make_unique<ViewController>());
+    root->addChild(std::make_unique<LeftTabSwitchController>())
+        ->addChild(std::make_unique<LeftTableViewController>());
     root->addChild(makeRightSplit());
     auto controller = std::make_unique<mainWindowController>(std::move(window));
     controller->contentWindow()->setContentViewController(std::move(root));

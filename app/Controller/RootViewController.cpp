@@ -1,11 +1,31 @@
 #include "app/Controller/RootViewController.hpp"
 
+#include "app/AppModuleService.hpp"
+#include "app/Controller/Left/LeftTabSwitchController.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
+#include "app/Controller/Right/RightSplitController.hpp"
+#include "app/SettingInfo.hpp"
+#include "app/SwitchLanguageService.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Button.hpp"
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
 
 #include <QHBoxLayout>
+
+namespace {
+
+LeftTableViewController* leftListOf(RootViewController& root) {
+    auto* container = dynamic_cast<LeftTabSwitchController*>(root.child(0));
+    return container ? dynamic_cast<LeftTableViewController*>(container->child(0)) : nullptr;
+}
+
+} // namespace
 
 RootViewController::RootViewController() = default;
 
@@ -24,6 +44,8 @@ void RootViewController::loadView() {
 
 void RootViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    SwitchLanguageService::initUserLanguage();
+
     // The children's views sit side by side: the list at a fixed width, the split taking the rest.
     auto* layout = static_cast<QHBoxLayout*>(view()->layout());
     if (ViewController* left = child(0)) {
@@ -32,7 +54,20 @@ void RootViewController::viewDidLoad() {
     }
     if (ViewController* right = child(1)) layout->addWidget(right->view(), 1);
 
+    // Where the Mac has its menu bar, the window has a button at the top of the list.
+    menuButton = Button::pushButton("", view());
+    menuButton->setBordered(false);
+    menuButton->setImage(Image::named("MenuButton"));
+    menuButton->setGeometry(leftWidth - 38, 6, 28, 24);
+    menuButton->setAction([](Button& sender) {
+        if (Menu* menu = Application::shared().mainMenu())
+            menu->popup(sender.mapToGlobal(QPoint(0, sender.height())));
+    });
+    menuButton->raise();
+
     auto& center = NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(AppModuleService::fileName() + "changeLanguage", nullptr,
+                                            [this](const Notification&) { changeLanguages(); }));
     for (const char* name :
          {Window::didEndSheetNotification, Window::didResizeNotification, Window::didUpdateNotification}) {
         observers_.push_back(
@@ -48,6 +83,8 @@ void RootViewController::viewWillAppear() {
 void RootViewController::viewDidAppear() {
     for (const auto& c : children())
         c->viewDidAppear();
+    const std::string& edition = AppModuleService::fileName();
+    if (edition == "Ostravel" || edition == "Pelgrimond") setLanguage();
     setWindowWithoutTitle();
 }
 
@@ -59,6 +96,16 @@ void RootViewController::viewWillDisappear() {
 void RootViewController::viewDidDisappear() {
     for (const auto& c : children())
         c->viewDidDisappear();
+}
+
+void RootViewController::setLanguage() {
+    Menu* menu = Application::shared().mainMenu();
+    if (!menu) return;
+    for (MenuItem* item : menu->itemArray()) {
+        if (item->title().find("Configure") == std::string::npos || !item->submenu()) continue;
+        for (MenuItem* entry : item->submenu()->itemArray())
+            if (entry->title().find("Language") != std::string::npos) entry->setHidden(true);
+    }
 }
 
 void RootViewController::setWindowWithoutTitle() {
@@ -101,4 +148,29 @@ void RootViewController::openWindow() {
     Window* window = launch.release();
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     app.runModal(*window);
+}
+
+void RootViewController::changeLanguages() {
+    LeftTableViewController::languageBundle = SwitchLanguageService::getBundle();
+    LeftTableViewController* list = leftListOf(*this);
+    if (list) {
+        list->view();
+        list->moduleView->reloadData();
+        list->moduleView->scrollRowToVisible(0);
+        list->moduleView->selectRowIndexes({0}, false);
+        list->brandTitle->setStringValue(
+            LeftTableViewController::localizedString(SettingInfo::valueOf("product_name")));
+        UIUtil::setTextAttribute(*list->brandTitle, UIInfo::nsMyUI("logo_text_font"), TextAlignment::left);
+    }
+    const std::int64_t currentRow = list ? list->currentRow : 0;
+    const auto status = RightSplitController::viewStatusDict.find("System Status");
+    if (currentRow != 0 || status == RightSplitController::viewStatusDict.end() || status->second != 0) {
+        if (list) list->convertToNewView(0, 0);
+        return;
+    }
+    // The System Status overview is on show already: its bottom half writes its texts again.
+    ViewController* split = child(1);
+    ViewController* bottom = split ? split->child(1) : nullptr;
+    if (auto* overview = dynamic_cast<RightBottomViewController*>(bottom ? bottom->child(0) : nullptr))
+        overview->viewWillAppear();
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The application object: its windows and its modal runs. A modal run shows one window, lets input
-// reach only it, and returns when stopModal() is called.
+// The application object: its windows, its menu and its modal runs. A modal run shows one window,
+// lets input reach only it, and returns when stopModal() is called.
 
 #include "platform/appkit/Alert.hpp"
 
 #include <vector>
 
+class Menu;
 class QEventLoop;
 class Window;
 
@@ -21,6 +22,11 @@ public:
     void stopModal();
     bool isRunningModal() const { return !loops_.empty(); }
 
+    // The application menu; not owned. The windows offer it from a button of their own.
+    Menu* mainMenu() const { return mainMenu_; }
+    void setMainMenu(Menu* menu) { mainMenu_ = menu; }
+
 private:
+    Menu* mainMenu_ = nullptr;
     std::vector<QEventLoop*> loops_;
 };

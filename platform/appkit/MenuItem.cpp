@@ -1,5 +1,6 @@
 #include "platform/appkit/MenuItem.hpp"
 
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/QtConversions.hpp"
 
 MenuItem::MenuItem(const std::string& title, QObject* parent)
@@ -23,4 +24,14 @@ void MenuItem::performAction() {
         Action action = action_;
         action(*this);
     }
+}
+
+void MenuItem::setState(std::int64_t state) {
+    setCheckable(true);
+    setChecked(state == 1);
+}
+
+void MenuItem::setSubmenu(Menu* submenu) {
+    submenu_ = submenu;
+    setMenu(submenu);
 }

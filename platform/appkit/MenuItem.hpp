@@ -6,9 +6,12 @@
 
 #include <QAction>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+
+class Menu;
 
 class MenuItem : public QAction {
 public:
@@ -22,6 +25,15 @@ public:
     // Shows the characters in the attributed font; the menu draws its own text colour.
     void setAttributedTitle(const AttributedString& title);
 
+    // The check mark: 1 on, 0 off.
+    std::int64_t state() const { return isChecked() ? 1 : 0; }
+    void setState(std::int64_t state);
+    bool isHidden() const { return !isVisible(); }
+    void setHidden(bool hidden) { setVisible(!hidden); }
+    // The menu this item opens; not owned.
+    Menu* submenu() const { return submenu_; }
+    void setSubmenu(Menu* submenu);
+
     void setAction(Action action) { action_ = std::move(action); }
     // What choosing the item does.
     void performAction();
@@ -29,4 +41,5 @@ public:
 private:
     std::optional<AttributedString> attributedTitle_;
     Action action_;
+    Menu* submenu_ = nullptr;
 };

@@ -100,13 +100,14 @@ std::optional<std::int64_t> minutesRemaining(const Entry& e) {
 }
 
 std::optional<PropertyList> property(const Entry& e, const std::string& key) {
-    auto status = line(e, "status");
     if (key == "ExternalConnected") return PropertyList(externalPower(e));
     if (key == "IsCharging") {
+        auto status = line(e, "status");
         if (!status) return std::nullopt;
         return PropertyList(*status == "Charging");
     }
     if (key == "FullyCharged") {
+        auto status = line(e, "status");
         if (!status) return std::nullopt;
         return PropertyList(*status == "Full" || line(e, "capacity_level").value_or("") == "Full");
     }
@@ -130,7 +131,7 @@ std::optional<PropertyList> property(const Entry& e, const std::string& key) {
         auto current = integer(e, "current_now");
         if (!current) return std::nullopt;
         std::int64_t milliamperes = std::abs(*current) / 1000;
-        return PropertyList(status == "Discharging" ? -milliamperes : milliamperes);
+        return PropertyList(line(e, "status") == "Discharging" ? -milliamperes : milliamperes);
     }
     if (key == "Temperature") {
         auto tenths = integer(e, "temp");

@@ -3,6 +3,9 @@
 #include "platform/host/HostFiles.hpp"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -61,6 +64,39 @@ std::optional<LoadAverages> readLoadAverages(const std::string& root) {
     return loads;
 }
 
+// The number of cores behind the processors online; nothing when their topology is not published.
+// A processor's place in the topology does not change while it is online, so the count is kept
+// for as long as the same processors are online, and reading memory figures opens no topology
+// files.
+std::optional<std::int32_t> physicalCores(const std::string& root, const std::vector<int>& online) {
+    static std::mutex lock;
+    static std::map<std::string, std::pair<std::vector<int>, std::optional<std::int32_t>>> known;
+    {
+        std::lock_guard guard(lock);
+        if (auto it = known.find(root); it != known.end() && it->second.first == online)
+            return it->second.second;
+    }
+    // Threads of one core share its core id within their package.
+    std::set<std::pair<std::int64_t, std::int64_t>> cores;
+    std::optional<std::int32_t> count;
+    bool topologyKnown = true;
+    for (int cpu : online) {
+        std::string topology =
+            HostFiles::at(root, "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/");
+        auto package = HostFiles::readInteger(topology + "physical_package_id");
+        auto core = HostFiles::readInteger(topology + "core_id");
+        if (!package || !core) {
+            topologyKnown = false;
+            break;
+        }
+        cores.emplace(*package, *core);
+    }
+    if (topologyKnown) count = static_cast<std::int32_t>(cores.size());
+    std::lock_guard guard(lock);
+    known[root] = {online, count};
+    return count;
+}
+
 } // namespace
 
 std::vector<int> MachHost::onlineCPUs(const std::string& root) {
@@ -100,22 +136,9 @@ kern_return_t MachHost::basicInfo(const std::string& root, host_basic_info& info
     std::vector<int> online = onlineCPUs(root);
     if (!total || online.empty()) return KERN_FAILURE;
 
-    // Threads of one core share its core id within their package.
-    std::set<std::pair<std::int64_t, std::int64_t>> cores;
-    bool topologyKnown = true;
-    for (int cpu : online) {
-        std::string topology =
-            HostFiles::at(root, "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/");
-        auto package = HostFiles::readInteger(topology + "physical_package_id");
-        auto core = HostFiles::readInteger(topology + "core_id");
-        if (!package || !core) {
-            topologyKnown = false;
-            break;
-        }
-        cores.emplace(*package, *core);
-    }
+    std::optional<std::int32_t> cores = physicalCores(root, online);
     info.logical_cpu = static_cast<std::int32_t>(online.size());
-    info.physical_cpu = topologyKnown ? static_cast<std::int32_t>(cores.size()) : info.logical_cpu;
+    info.physical_cpu = cores ? *cores : info.logical_cpu;
     info.max_mem = *total * 1024;
     return KERN_SUCCESS;
 }

@@ -88,6 +88,21 @@ std::string sha256(const std::string& bytes) {
     return std::string(reinterpret_cast<char*>(digest), len);
 }
 
+// The bytes of a tool that is a regular file and whose identifier is a plain name.
+std::optional<std::string> readTool(const std::string& toolPath, const std::string& identifier) {
+    struct stat st {};
+    if (!JobDescription::isPlainName(identifier) || ::stat(toolPath.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return readFile(toolPath);
+}
+
+// Whether the tool installed under an identifier has the very bytes given.
+bool installedToolIs(const std::string& bytes, const std::string& identifier) {
+    auto installed = readFile(JobDescription::toolPath(identifier));
+    return installed && sha256(*installed) == sha256(bytes);
+}
+
 // The tool's checks on bytes already read, so that what is checked is what gets installed.
 std::optional<PrivilegedHelperError> checkBytes(const std::string& bytes, const std::string& identifier,
                                                 JobDescription* job) {
@@ -165,8 +180,7 @@ std::string expectedJob(const std::string& bytes, const std::string& identifier)
 }
 
 bool isCurrent(const std::string& bundled, const std::string& identifier) {
-    auto installed = readFile(JobDescription::toolPath(identifier));
-    if (!installed || sha256(*installed) != sha256(bundled)) return false;
+    if (!installedToolIs(bundled, identifier)) return false;
     auto plist = PropertyList::read(JobDescription::jobPath(identifier));
     if (!plist || plist->serialize() != expectedJob(bundled, identifier)) return false;
     auto status = Launchd::jobStatus(identifier);
@@ -251,11 +265,7 @@ std::optional<std::string> PrivilegedHelperKit::bundledVersion(const std::string
 
 std::optional<PrivilegedHelperError> PrivilegedHelperKit::checkTool(const std::string& toolPath,
                                                                     const std::string& identifier) {
-    struct stat st {};
-    if (!JobDescription::isPlainName(identifier) || ::stat(toolPath.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return failure(Kind::bundledHelperNotFound);
-    auto bytes = readFile(toolPath);
+    auto bytes = readTool(toolPath, identifier);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
     return checkBytes(*bytes, identifier, nullptr);
 }
@@ -263,9 +273,9 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::checkTool(const std::s
 std::optional<PrivilegedHelperError> PrivilegedHelperKit::install(const std::string& identifier,
                                                                   const std::optional<std::string>&) {
     const std::string toolPath = bundledHelperPath(identifier);
-    if (auto e = checkTool(toolPath, identifier)) return e;
-    auto bytes = readFile(toolPath);
+    auto bytes = readTool(toolPath, identifier);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
+    if (auto e = checkBytes(*bytes, identifier, nullptr)) return e;
     if (isCurrent(*bytes, identifier)) return std::nullopt;
     if (auto refused = authorizationSeam()) return refused;
     if (::geteuid() == 0) return installAsRoot(toolPath, identifier);
@@ -274,11 +284,7 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::install(const std::str
 
 std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const std::string& toolPath,
                                                                         const std::string& identifier) {
-    struct stat st {};
-    if (!JobDescription::isPlainName(identifier) || ::stat(toolPath.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return failure(Kind::bundledHelperNotFound);
-    auto bytes = readFile(toolPath);
+    auto bytes = readTool(toolPath, identifier);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
     JobDescription job;
     if (auto e = checkBytes(*bytes, identifier, &job)) return e;
@@ -289,8 +295,7 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const st
         return failure(Kind::blessFailed, "cannot make the folders for privileged tools");
     if (!writeRootFile(JobDescription::toolPath(identifier), *bytes, 0544, error))
         return failure(Kind::blessFailed, error);
-    auto installed = readFile(JobDescription::toolPath(identifier));
-    if (!installed || sha256(*installed) != sha256(*bytes))
+    if (!installedToolIs(*bytes, identifier))
         return failure(Kind::blessFailed, "the installed tool differs from the bundled one");
     if (!writeRootFile(JobDescription::jobPath(identifier), job.propertyList().serialize(), 0644, error))
         return failure(Kind::blessFailed, error);

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,6 +43,63 @@ int connectToPath(const std::string& path) {
     }
     return fd;
 }
+
+// One-way calls that follow another write within this window are held and go out together at its
+// end, so a stream of progress reports costs one write (and one wake-up of the reader) per window
+// rather than one per report. A call after a quiet spell goes out at once.
+constexpr auto kBurstWindow = std::chrono::microseconds(500);
+constexpr std::size_t kMaxHeld = 64 * 1024;
+
+// Flushes the held calls of every connection; a queue of its own, since a connection's queue may
+// be busy for a long time with the very work whose reports are held.
+DispatchQueue& flushQueue() {
+    static DispatchQueue* queue = new DispatchQueue("xpc.flush");
+    return *queue;
+}
+
+// Writes a and then b, the descriptors with the first byte. The bytes written: all of them unless
+// the socket failed (failed is set) or, with MSG_DONTWAIT, would block.
+std::size_t sendBuffers(int socket, std::string_view a, std::string_view b, const std::vector<int>& fds,
+                        int flags, bool& failed) {
+    const std::size_t total = a.size() + b.size();
+    std::size_t off = 0;
+    bool first = true;
+    while (off < total) {
+        iovec iov[2];
+        int count = 0;
+        if (off < a.size()) {
+            iov[count++] = {const_cast<char*>(a.data()) + off, a.size() - off};
+            if (!b.empty()) iov[count++] = {const_cast<char*>(b.data()), b.size()};
+        } else {
+            const std::size_t at = off - a.size();
+            iov[count++] = {const_cast<char*>(b.data()) + at, b.size() - at};
+        }
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = static_cast<std::size_t>(count);
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * XPCCodec::kMaxDescriptors)] = {};
+        if (first && !fds.empty()) {
+            msg.msg_control = control;
+            msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+            for (std::size_t i = 0; i < fds.size(); ++i)
+                reinterpret_cast<int*>(CMSG_DATA(c))[i] = fds[i];
+        }
+        ssize_t n = ::sendmsg(socket, &msg, MSG_NOSIGNAL | flags);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (flags & MSG_DONTWAIT) && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+            failed = true;
+            break;
+        }
+        first = false;
+        off += static_cast<std::size_t>(n);
+    }
+    return off;
+}
 } // namespace
 
 XPCError xpcConnectionError(std::int64_t code) {
@@ -64,6 +123,7 @@ XPCConnectionImpl::~XPCConnectionImpl() {
 void XPCConnectionImpl::adopt(int socket) {
     std::lock_guard lock(mutex);
     fd = socket;
+    ++socketEpoch;
     peer = AuditToken::ofPeer(socket);
     state = State::Connected;
 }
@@ -88,6 +148,7 @@ bool XPCConnectionImpl::connectLocked() {
     }
     if (s < 0) return false;
     fd = s;
+    ++socketEpoch;
     peer = AuditToken::ofPeer(s);
     state = State::Connected;
     startReadingLocked();
@@ -199,6 +260,17 @@ void XPCConnectionImpl::onReadable() {
         socket = fd;
     }
     if (socket < 0) return;
+    // Whole frames go to the queue in order, those of one read as one piece of work.
+    std::vector<XPCMessage> batch;
+    auto post = [&] {
+        if (batch.empty()) return;
+        auto self = shared_from_this();
+        queue.async([self, batch = std::move(batch)]() mutable {
+            for (auto& m : batch)
+                self->deliver(std::move(m));
+        });
+        batch.clear();
+    };
     for (;;) {
         iovec iov{buf, sizeof buf};
         msghdr msg{};
@@ -220,11 +292,11 @@ void XPCConnectionImpl::onReadable() {
             for (int f : infds_)
                 ::close(f);
             infds_.clear();
+            post();
             lost(n > 0);
             return;
         }
         inbuf_.append(buf, static_cast<std::size_t>(n));
-        // Whole frames go to the queue in order.
         std::size_t used = 0;
         for (;;) {
             std::string_view rest(inbuf_.data() + used, inbuf_.size() - used);
@@ -232,11 +304,13 @@ void XPCConnectionImpl::onReadable() {
             auto header = XPCCodec::readHeader(rest);
             if (!header) {
                 std::fprintf(stderr, "xpc: refused a frame with a bad header\n");
+                post();
                 lost(true);
                 return;
             }
             if (rest.size() < XPCCodec::kHeaderSize + header->payloadSize) break;
             if (infds_.size() < header->descriptorCount) {
+                post();
                 lost(true);
                 return;
             }
@@ -247,14 +321,17 @@ void XPCConnectionImpl::onReadable() {
             used += XPCCodec::kHeaderSize + header->payloadSize;
             if (!message) {
                 std::fprintf(stderr, "xpc: refused a malformed message\n");
+                post();
                 lost(true);
                 return;
             }
-            auto self = shared_from_this();
-            queue.async([self, m = std::move(*message)]() mutable { self->deliver(std::move(m)); });
+            batch.push_back(std::move(*message));
         }
         inbuf_.erase(0, used);
+        // A short read took all there was; the loop calls again when more comes.
+        if (static_cast<std::size_t>(n) < sizeof buf) break;
     }
+    post();
 }
 
 void XPCConnectionImpl::deliver(XPCMessage message) {
@@ -315,51 +392,105 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
     }
 }
 
-bool XPCConnectionImpl::write(const XPCCodec::Frame& frame) {
-    std::lock_guard w(writeMutex_);
-    int socket;
+bool XPCConnectionImpl::write(const XPCCodec::Frame& frame, bool mayHold) {
+    bool unreachable = false, failed = false;
     {
-        std::lock_guard lock(mutex);
-        if (!resumed) return false;
-        if (!connectLocked()) {
-            // Nothing to reach: the peer was never there or is gone for good.
-            socket = -1;
+        std::lock_guard w(writeMutex_);
+        int socket = -1;
+        std::uint64_t epoch = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (!resumed) return false;
+            // Nothing to reach when this fails: the peer was never there or is gone for good.
+            if (connectLocked()) {
+                socket = fd;
+                epoch = socketEpoch;
+            }
+        }
+        if (heldEpoch_ != epoch) held_.clear();
+        if (socket < 0) {
+            unreachable = true;
         } else {
-            socket = fd;
+            const auto now = std::chrono::steady_clock::now();
+            if (mayHold && frame.fds.empty() && now - lastSend_ < kBurstWindow &&
+                held_.size() + frame.bytes.size() <= kMaxHeld) {
+                held_ += frame.bytes;
+                heldEpoch_ = epoch;
+                if (!flushScheduled_) {
+                    flushScheduled_ = true;
+                    flushLater(lastSend_ + kBurstWindow - now);
+                }
+                return true;
+            }
+            if (!frame.fds.empty() && !held_.empty()) {
+                sendBuffers(socket, held_, {}, {}, 0, failed);
+                held_.clear();
+            }
+            if (!failed) sendBuffers(socket, held_, frame.bytes, frame.fds, 0, failed);
+            held_.clear();
+            lastSend_ = now;
         }
     }
-    if (socket < 0) {
+    if (unreachable) {
         invalidate();
         return false;
     }
-    std::size_t off = 0;
-    bool first = true;
-    while (off < frame.bytes.size()) {
-        iovec iov{const_cast<char*>(frame.bytes.data()) + off, frame.bytes.size() - off};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * XPCCodec::kMaxDescriptors)] = {};
-        if (first && !frame.fds.empty()) {
-            msg.msg_control = control;
-            msg.msg_controllen = CMSG_SPACE(sizeof(int) * frame.fds.size());
-            cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int) * frame.fds.size());
-            for (std::size_t i = 0; i < frame.fds.size(); ++i)
-                reinterpret_cast<int*>(CMSG_DATA(c))[i] = frame.fds[i];
-        }
-        ssize_t n = ::sendmsg(socket, &msg, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            lost(false);
-            return false;
-        }
-        first = false;
-        off += static_cast<std::size_t>(n);
+    if (failed) {
+        lost(false);
+        return false;
     }
     return true;
+}
+
+void XPCConnectionImpl::flushLater(std::chrono::steady_clock::duration delay) {
+    // Holds the connection until its held calls are out.
+    flushQueue().asyncAfter(delay, [self = shared_from_this()] { self->flushWindow(); });
+}
+
+void XPCConnectionImpl::flushWindow() {
+    bool failed = false;
+    {
+        std::lock_guard w(writeMutex_);
+        flushScheduled_ = false;
+        if (held_.empty()) return;
+        int socket = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (state == State::Connected && socketEpoch == heldEpoch_) socket = fd;
+        }
+        if (socket < 0) {
+            held_.clear();
+            return;
+        }
+        // Never blocks the queue that every connection shares: what the peer cannot take yet
+        // waits for the next window.
+        held_.erase(0, sendBuffers(socket, held_, {}, {}, MSG_DONTWAIT, failed));
+        lastSend_ = std::chrono::steady_clock::now();
+        if (failed) {
+            held_.clear();
+        } else if (!held_.empty()) {
+            flushScheduled_ = true;
+            flushLater(kBurstWindow);
+        }
+    }
+    if (failed) lost(false);
+}
+
+void XPCConnectionImpl::flushHeld() {
+    bool failed = false;
+    {
+        std::lock_guard w(writeMutex_);
+        if (held_.empty()) return;
+        int socket = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (state == State::Connected && socketEpoch == heldEpoch_) socket = fd;
+        }
+        if (socket >= 0) sendBuffers(socket, held_, {}, {}, 0, failed);
+        held_.clear();
+        lastSend_ = std::chrono::steady_clock::now();
+    }
+    if (failed) lost(false);
 }
 
 void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& selector,
@@ -404,7 +535,7 @@ void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& sele
             return;
         }
     }
-    if (!write(*frame)) {
+    if (!write(*frame, !wantsReply && !error)) {
         // Without a reply, the error handler still learns that the call went nowhere.
         if (!wantsReply && error)
             queue.async([error] { error(xpcConnectionError(XPCConnection::kInvalid)); });
@@ -492,6 +623,7 @@ void XPCConnection::resume() {
     impl_->resume();
 }
 void XPCConnection::invalidate() {
+    impl_->flushHeld();
     impl_->invalidate();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/xpc/XPCConnection.hpp"
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -31,6 +32,8 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     void adopt(int fd);
     void resume();
     void invalidate();
+    // Sends the one-way calls that are still held, before the owner invalidates the connection.
+    void flushHeld();
 
     // Sends a call; registers the reply first so that a quick answer finds it.
     void sendInvoke(std::uint64_t target, const std::string& selector, std::vector<XPCValue> arguments,
@@ -48,6 +51,8 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     State state = State::Initial;
     bool resumed = false;
     int fd = -1;
+    // Counts the sockets the connection has had, so that calls held for one never reach the next.
+    std::uint64_t socketEpoch = 0;
     std::uint64_t loopToken = 0;
     std::optional<AuditToken> peer;
     std::shared_ptr<const XPCInterface> exportedInterface;
@@ -67,13 +72,24 @@ private:
     void onReadable();
     void lost(bool protocolError);
     void deliver(XPCMessage message);
-    bool write(const XPCCodec::Frame& frame);
+    // mayHold: a one-way call whose sender waits for no answer and no error, which may go out
+    // with the rest of its burst.
+    bool write(const XPCCodec::Frame& frame, bool mayHold = false);
+    // Runs on the flush queue, at the end of a burst's window.
+    void flushLater(std::chrono::steady_clock::duration delay);
+    void flushWindow();
     void failReplies(std::map<std::uint64_t, PendingReply> pending, std::int64_t code);
 
     // Read side, touched only by the event loop thread.
     std::string inbuf_;
     std::deque<int> infds_;
+    // Write side, under writeMutex_: the frames held in the current burst (whole frames, for the
+    // socket of heldEpoch_) and when the socket was last written.
     std::mutex writeMutex_;
+    std::string held_;
+    std::uint64_t heldEpoch_ = 0;
+    std::chrono::steady_clock::time_point lastSend_{};
+    bool flushScheduled_ = false;
 };
 
 // Finds the bundled service, spawning it when it is not running, and joins it by a new socket

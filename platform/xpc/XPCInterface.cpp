@@ -18,7 +18,7 @@ bool xpcValueMatches(const XPCValue& value, XPCType type) {
     case XPCType::String:
         return value.type() == XPCValue::Type::String;
     case XPCType::StringArray:
-        return value.stringList().has_value();
+        return value.isStringList();
     case XPCType::Error:
         return value.isNull() || value.type() == XPCValue::Type::Error;
     case XPCType::Endpoint:

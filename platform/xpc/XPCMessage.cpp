@@ -223,6 +223,8 @@ private:
 
 std::optional<XPCCodec::Frame> XPCCodec::encode(const XPCMessage& message) {
     Writer w;
+    // Most messages are a selector and a path or two: one allocation for the whole frame.
+    w.out.reserve(256);
     w.out.assign(kHeaderSize, '\0');
     w.out.push_back(static_cast<char>(message.kind));
     if (message.kind == XPCMessage::Kind::Invoke) {

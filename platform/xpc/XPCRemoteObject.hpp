@@ -6,8 +6,18 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 struct XPCConnectionImpl;
+
+// A call's arguments, each value moved into place; a braced list would copy them all, a long list
+// of paths included.
+template <class... V> std::vector<XPCValue> xpcArguments(V&&... values) {
+    std::vector<XPCValue> arguments;
+    arguments.reserve(sizeof...(values));
+    (arguments.emplace_back(std::forward<V>(values)), ...);
+    return arguments;
+}
 
 class XPCRemoteObject {
 public:

@@ -34,6 +34,13 @@ XPCValue XPCValue::strings(const std::vector<std::string>& list) {
     return XPCValue(std::move(a));
 }
 
+bool XPCValue::isStringList() const {
+    if (type() != Type::Array) return false;
+    for (const auto& v : array())
+        if (v.type() != Type::String) return false;
+    return true;
+}
+
 std::optional<std::vector<std::string>> XPCValue::stringList() const {
     if (type() != Type::Array) return std::nullopt;
     std::vector<std::string> out;

@@ -76,6 +76,8 @@ public:
     XPCProxyReference proxy() const { return std::get<XPCProxyReference>(value_); }
     // An array of strings as a list; nothing when this is not one.
     std::optional<std::vector<std::string>> stringList() const;
+    // Whether stringList() would give a list, without making it.
+    bool isStringList() const;
 
     bool operator==(const XPCValue&) const = default;
 

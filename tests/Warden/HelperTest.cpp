@@ -85,6 +85,23 @@ TEST(HelperTest, DeleteReportsEachItemAndTheFailuresAsSent) {
     }
 }
 
+TEST(HelperTest, DeleteRemovesLinksAndNeverWhatTheyPointAt) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    auto kept = root.writeFile("/Elsewhere/kept.txt", 3);
+    root.writeFile("/Users/u/Folder/inner.txt", 1);
+    fs::create_directory_symlink(root / "/Elsewhere", root / "/Users/u/link");
+    fs::create_directory_symlink(root / "/Elsewhere", root / "/Users/u/Folder/inner-link");
+    auto p = std::make_shared<Progress>();
+    const std::vector<std::string> items = {url(root / "/Users/u/link"), url(root / "/Users/u/Folder")};
+    helper->delteFiles(items, p);
+    EXPECT_TRUE(p->result);
+    EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[0], 0}, {items[1], 0}}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "/Users/u/link")));
+    EXPECT_FALSE(fs::exists(root / "/Users/u/Folder"));
+    EXPECT_TRUE(fs::exists(kept)) << "neither link was followed";
+}
+
 TEST(HelperTest, AnUnprivilegedWardenCannotDeleteWhatItMayNotWrite) {
     TempRoot root;
     auto file = root.writeFile("/Library/Protected/root.txt", 10);

@@ -53,6 +53,21 @@ TEST(TimeCountdownTest, ARestartDropsTheEarlierHandler) {
     EXPECT_EQ(second->names[0], "/second");
 }
 
+TEST(TimeCountdownTest, ARestartCountsFromItselfNotFromTheEarlierCadence) {
+    auto watchdog = TimeCountdown::shareInstance();
+    auto calls = std::make_shared<Calls>();
+    watchdog->startTimeOut(2, "/earlier", [](const std::string&) {});
+    std::this_thread::sleep_for(1500ms);
+    watchdog->startTimeOut(2, "/later", [calls](const std::string& n) { calls->add(n); });
+    EXPECT_EQ(watchdog->currentTime(), 1) << "the first tick comes at once";
+    // The earlier restart's next tick (2 s after it) has passed by now, but belongs to nobody.
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(watchdog->currentTime(), 1);
+    EXPECT_EQ(calls->size(), 0u);
+    ASSERT_TRUE(eventually([&] { return calls->size() >= 1; }, 3000ms));
+    EXPECT_EQ(calls->names[0], "/later");
+}
+
 TEST(TimeCountdownTest, ProgressHoldsTheWatchdogOff) {
     auto watchdog = TimeCountdown::shareInstance();
     auto calls = std::make_shared<Calls>();

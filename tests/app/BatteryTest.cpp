@@ -14,36 +14,28 @@ namespace {
 const std::string bat = "/sys/class/power_supply/BAT0/";
 const std::string source = std::string(TIDVEL_SOURCE_DIR) + "/app/Battery.cpp";
 
-void laptop(const HostFixture& host) {
-    host.write("/sys/class/power_supply/AC/type", "Mains\n");
-    host.write("/sys/class/power_supply/AC/online", "0\n");
-    host.write(bat + "type", "Battery\n");
-    host.write(bat + "status", "Discharging\n");
-    host.write(bat + "charge_now", "4000000\n");
-    host.write(bat + "charge_full", "5000000\n");
-    host.write(bat + "charge_full_design", "5500000\n");
-    host.write(bat + "cycle_count", "512\n");
-    host.write(bat + "current_now", "1000000\n");
-    host.write(bat + "temp", "301\n");
-}
-
 void capacities(const HostFixture& host, int current, int maximum) {
     host.write(bat + "charge_now", std::to_string(current * 1000) + "\n");
     host.write(bat + "charge_full", std::to_string(maximum * 1000) + "\n");
 }
 
+// Each test reads the figures of its own fixture tree.
+class BatteryTest : public testing::Test {
+protected:
+    HostFixture host;
+    HostRoot::Scope scope{host.root()};
+    Battery battery;
+};
+
 } // namespace
 
-TEST(BatteryTest, ALaptopOpensAndReadsItsFigures) {
-    HostFixture host;
-    HostRoot::Scope scope(host.root());
-    laptop(host);
-    Battery battery;
+TEST_F(BatteryTest, ALaptopOpensAndReadsItsFigures) {
+    host.laptop();
     CaptureStdout();
     ASSERT_EQ(battery.open(), kIOReturnSuccess);
     EXPECT_EQ(battery.currentCapacity(), 4000);
     EXPECT_EQ(battery.maxCapactiy(), 5000);
-    EXPECT_EQ(battery.designCapacity(), 5500);
+    EXPECT_EQ(battery.designCapacity(), 5200);
     EXPECT_EQ(battery.cycleCount(), 512);
     EXPECT_EQ(battery.designCycleCount(), 0);
     EXPECT_FALSE(battery.isACPowered());
@@ -59,16 +51,13 @@ TEST(BatteryTest, ALaptopOpensAndReadsItsFigures) {
     battery.close();
 }
 
-TEST(BatteryTest, ChargeIsRoundedDown) {
+TEST_F(BatteryTest, ChargeIsRoundedDown) {
     struct Case {
         int current, maximum;
         double charge;
     };
     const Case cases[] = {{4000, 5000, 80.0}, {4999, 5000, 99.0}, {5100, 5000, 102.0}, {0, 5000, 0.0}};
-    HostFixture host;
-    HostRoot::Scope scope(host.root());
-    laptop(host);
-    Battery battery;
+    host.laptop();
     ASSERT_EQ(battery.open(), kIOReturnSuccess);
     for (const auto& c : cases) {
         capacities(host, c.current, c.maximum);
@@ -81,16 +70,13 @@ TEST(BatteryTest, ChargeIsRoundedDown) {
     battery.close();
 }
 
-TEST(BatteryTest, TimeRemainingAsHoursAndMinutes) {
+TEST_F(BatteryTest, TimeRemainingAsHoursAndMinutes) {
     struct Case {
         int minutes;
         const char* text;
     };
     const Case cases[] = {{0, "0:00"}, {59, "0:59"}, {60, "1:00"}, {125, "2:05"}, {600, "10:00"}};
-    HostFixture host;
-    HostRoot::Scope scope(host.root());
-    laptop(host);
-    Battery battery;
+    host.laptop();
     ASSERT_EQ(battery.open(), kIOReturnSuccess);
     for (const auto& c : cases) {
         host.write(bat + "time_to_empty_now", std::to_string(c.minutes * 60) + "\n");
@@ -99,17 +85,14 @@ TEST(BatteryTest, TimeRemainingAsHoursAndMinutes) {
     battery.close();
 }
 
-TEST(BatteryTest, TemperatureIsRoundedUpInEachUnit) {
+TEST_F(BatteryTest, TemperatureIsRoundedUpInEachUnit) {
     struct Case {
         int hundredths;
         double celsius, fahrenheit, kelvin;
     };
     // The kernel counts tenths of a degree; the registry hundredths.
     const Case cases[] = {{3010, 31.0, 87.0, 304.0}, {3000, 30.0, 86.0, 304.0}};
-    HostFixture host;
-    HostRoot::Scope scope(host.root());
-    laptop(host);
-    Battery battery;
+    host.laptop();
     ASSERT_EQ(battery.open(), kIOReturnSuccess);
     for (const auto& c : cases) {
         host.write(bat + "temp", std::to_string(c.hundredths / 10) + "\n");
@@ -121,13 +104,8 @@ TEST(BatteryTest, TemperatureIsRoundedUpInEachUnit) {
     battery.close();
 }
 
-TEST(BatteryTest, ChargingAndFullStates) {
-    HostFixture host;
-    HostRoot::Scope scope(host.root());
-    laptop(host);
-    host.write("/sys/class/power_supply/AC/online", "1\n");
-    host.write(bat + "status", "Charging\n");
-    Battery battery;
+TEST_F(BatteryTest, ChargingAndFullStates) {
+    host.laptop("Charging", true);
     ASSERT_EQ(battery.open(), kIOReturnSuccess);
     EXPECT_TRUE(battery.isACPowered());
     EXPECT_TRUE(battery.isCharging());
@@ -138,11 +116,8 @@ TEST(BatteryTest, ChargingAndFullStates) {
     battery.close();
 }
 
-TEST(BatteryTest, OpeningTwiceWarnsAndKeepsTheFirstHandle) {
-    HostFixture host;
-    HostRoot::Scope scope(host.root());
-    laptop(host);
-    Battery battery;
+TEST_F(BatteryTest, OpeningTwiceWarnsAndKeepsTheFirstHandle) {
+    host.laptop();
     ASSERT_EQ(battery.open(), kIOReturnSuccess);
     CaptureStdout();
     EXPECT_EQ(battery.open(), kIOReturnStillOpen);
@@ -152,12 +127,8 @@ TEST(BatteryTest, OpeningTwiceWarnsAndKeepsTheFirstHandle) {
     EXPECT_EQ(battery.close(), kIOReturnSuccess);
 }
 
-TEST(BatteryTest, ADesktopHasNoBatteryEveryTime) {
-    HostFixture host;
-    HostRoot::Scope scope(host.root());
-    host.write("/sys/class/power_supply/AC/type", "Mains\n");
-    host.write("/sys/class/power_supply/AC/online", "1\n");
-    Battery battery;
+TEST_F(BatteryTest, ADesktopHasNoBatteryEveryTime) {
+    host.mains(true);
     CaptureStdout();
     EXPECT_EQ(battery.open(), kIOReturnNotFound);
     EXPECT_EQ(battery.open(), kIOReturnNotFound);

@@ -26,8 +26,9 @@ std::map<std::string, std::string> table(const std::string& code) {
     return out;
 }
 
-// The keys the code looks up: the alerts' own texts, and the module table's titles and
-// descriptions, which the module list, the top screens and the category tables show.
+// The keys the code looks up: the alerts' own texts, the popover graphs' labels, and the module
+// table's titles and descriptions, which the module list, the top screens and the category tables
+// show.
 std::set<std::string> keysLookedUp() {
     std::set<std::string> keys = {"Confirm", "Cancel", "ERROR", "This category is empty!", "OK"};
     // The Junk File screens' buttons, sort items, search field and clean messages.
@@ -35,6 +36,23 @@ std::set<std::string> keysLookedUp() {
                             "Date", "Ascending", "Descending", "Items that could not be removed: ",
                             "Some items could not be removed."})
         keys.insert(key);
+    for (const char* label : {"System", "User", "Idle", "Nice", "Wired", "Active", "Inactive", "Compressed",
+                              "Free", "Available", "Charged Completed", "Charging", "Not Charging",
+                              "Charge Cycles:", "Current Capacity:", "Max Capacity:"})
+        keys.insert(label);
+    // The frame's bars, the clean-done screen and the first-start window.
+    for (const char* label :
+         {" in Total", " Item Selected", "Confirmation", "Are you sure to delete selected files?", "Clean",
+          "Clean Done", "Cleanning", "Re-View", "Review", "Back", "Select All", "Deselect All",
+          "Launch Tidvel", "Visit our Website", "Subscribe", "Error", "Email cannot be empty", "Success",
+          "Thanks for Subscribing!"})
+        keys.insert(label);
+    // Texts of the setting table that are looked up in turn.
+    auto settings = PropertyList::read((resources() / "TidvelSetting.plist").string());
+    for (const char* key : {"product_name", "category_select_text", "category_unselect_text",
+                            "first-launch-title-text", "first-launch-description-text",
+                            "firstLogin_top_title", "firstLogin_emailText_placeholderString_title"})
+        if (settings) keys.insert(settings->string(key));
     auto modules = PropertyList::read((resources() / "TidvelModules.plist").string());
     if (!modules || !modules->arrayValue()) return keys;
     for (const PropertyList& module : *modules->arrayValue()) {

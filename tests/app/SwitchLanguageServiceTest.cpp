@@ -1,38 +1,19 @@
 #include "app/SwitchLanguageService.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "tests/app/InterfaceBundle.hpp"
+#include "tests/support/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
 #include <optional>
 
 namespace {
 
 // The preferred languages of one case, through the host's locale variables.
-class Languages {
-public:
-    explicit Languages(const std::string& language) {
-        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* old = std::getenv(v);
-            saved_[v] = old ? std::optional<std::string>(old) : std::nullopt;
-            unsetenv(v);
-        }
-        setenv("LANGUAGE", language.c_str(), 1);
-        setenv("LANG", "C.UTF-8", 1);
-    }
-    ~Languages() {
-        for (const auto& [k, v] : saved_) {
-            if (v)
-                setenv(k.c_str(), v->c_str(), 1);
-            else
-                unsetenv(k.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
+struct Languages : ScopedEnvironment {
+    explicit Languages(const std::string& language)
+        : ScopedEnvironment({"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"},
+                            {{"LANGUAGE", language}, {"LANG", "C.UTF-8"}}) {}
 };
 
 std::string folderOf(const std::optional<Bundle>& bundle) {

@@ -109,10 +109,13 @@ void RightSplitController::viewWillAppear() {
         if (pane && pane->view()->parentWidget() != horizontalSplitView)
             horizontalSplitView->addWidget(pane->view());
     }
-    if (horizontalSplitView->count() == 2 && horizontalSplitView->sizes().value(0) == 0) {
-        // The top pane holds the module picture and lists; the bottom one its bar of buttons.
+    if (horizontalSplitView->count() == 2 && !panesSized_) {
+        // The top pane holds the module picture and lists and takes what the window gains; the
+        // bottom one is the bar of buttons.
+        panesSized_ = true;
         horizontalSplitView->setStretchFactor(0, 1);
         horizontalSplitView->setStretchFactor(1, 0);
+        horizontalSplitView->setSizes({520, bottomPaneHeight});
     }
     if (rightTopController) rightTopController->viewWillAppear();
     if (rightBottomController) rightBottomController->viewWillAppear();

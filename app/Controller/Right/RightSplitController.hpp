@@ -57,6 +57,12 @@ public:
     RightTopTabSwitchController* rightTopController = nullptr;
     RightBottomTabSwitchController* rightBottomController = nullptr;
 
+    // The height of the bottom pane, which keeps it as the window grows.
+    static constexpr int bottomPaneHeight = 150;
+
 protected:
     void loadView() override;
+
+private:
+    bool panesSized_ = false;
 };

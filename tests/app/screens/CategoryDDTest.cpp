@@ -4,6 +4,9 @@
 #include "app/UIInfo.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 namespace {
 
 Category category(std::string title, std::int64_t size, std::int64_t state = 0,
@@ -201,4 +204,37 @@ TEST_F(CategoryDDTest, AChangeInTheModuleTableShowsOnlyAfterTheListIsHandedOver)
     dd.reloadData(moduleTable);
     table.reloadData();
     EXPECT_EQ(stateShown(), -1);
+}
+
+TEST_F(CategoryDDTest, AClickOnARowsBoxStepsItAndLeavesTheSelectionToTheScreen) {
+    const std::vector<Category> cates = {category("User Cache", 1, -1), category("Trash", 2, 1)};
+    CategoryDD dd = make(cates);
+    dd.reloadData(cates);
+    table.setDataSource(&dd);
+    table.setDelegate(&dd);
+    std::vector<std::pair<std::int64_t, std::int64_t>> clicks; // row, state
+    table.registerLayout(CategoryDD::cellViewName, [&] {
+        auto cell = CategoryCellView::fromLayout();
+        // As the screen's layout connects it.
+        cell->categoryCheck->setAction(
+            [&](Button& box) { clicks.emplace_back(table.row(&box), box.state()); });
+        return cell;
+    });
+    table.show();
+    table.reloadData();
+
+    for (std::int64_t row : {0, 1}) {
+        Button* box = dynamic_cast<CategoryCellView*>(table.view(row))->categoryCheck;
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
+    // Mixed turns on, on turns off; the table neither asked nor selected.
+    EXPECT_EQ(clicks, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}, {1, 0}}));
+    EXPECT_TRUE(selectedRows.empty());
+    EXPECT_EQ(table.selectedRow(), -1);
 }

@@ -1,18 +1,10 @@
 #include "app/DetailCellView.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
-
-#include <QApplication>
-#include <QEnterEvent>
+#include "tests/platform/appkit/PointerEvents.hpp"
 
 namespace {
-void enter(QWidget* w) {
-    QEnterEvent e(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
-    QApplication::sendEvent(w, &e);
-}
-void leave(QWidget* w) {
-    QEvent e(QEvent::Leave);
-    QApplication::sendEvent(w, &e);
-}
+using pointer::enter;
+using pointer::leave;
 
 struct PrivacyLikeCell : DetailCellView {
     int reveals = 0;

@@ -1,10 +1,22 @@
+// The main window as it opens, then a module's overview, its detail and the clean-done screen,
+// saved under <build>/screenshots for a reviewer to look at.
+#include "app/AppModuleService.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "app/FolderInfo.hpp"
+#include "app/Module.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TabViewController.hpp"
+#include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
+#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +27,10 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+class MainWindowTest : public screens::ScreenTest {};
 
-std::string screenshotPath(const std::string& name) {
-    const char* build = std::getenv("TIDVEL_BUILD_DIR");
-    const QString folder = QString::fromStdString(std::string(build ? build : ".") + "/screenshots");
-    QDir().mkpath(folder);
-    return (folder + "/" + QString::fromStdString(name)).toStdString();
-}
-
-} // namespace
-
-TEST(MainWindowTest, TheFrameOpensWithItsChromeAndTheStartScreen) {
+TEST_F(MainWindowTest, TheFrameOpensWithItsChromeAndTheStartScreen) {
+    TempRoot temp;
     TabViewController::setSlideDuration(0);
     auto controller = MainStoryboard::instantiateMainWindow();
     EXPECT_EQ(mainWindowController::window, controller.get());
@@ -60,6 +64,69 @@ TEST(MainWindowTest, TheFrameOpensWithItsChromeAndTheStartScreen) {
 
     const QPixmap shot = window->grab();
     EXPECT_EQ(shot.width(), 1100);
-    EXPECT_TRUE(shot.save(QString::fromStdString(screenshotPath("main-window.png"))));
+    EXPECT_TRUE(shot.save(QString::fromStdString(screens::screenshotPath("main-window.png").string())));
     window->close();
+}
+
+namespace {
+
+std::shared_ptr<FolderInfo> file(std::int64_t findex, const std::string& name, std::int64_t size,
+                                 std::int64_t checked) {
+    const std::string path = "/Users/mira/Library/Mail Downloads/" + name;
+    return std::make_shared<FolderInfo>(
+        findex, name, ImageHandle::iconForFile(path), size, ColorState::white(), false, Date(1.7e9),
+        URL::fileURLWithPath(path, false), false, FolderInfo::NodeList{}, false, checked, std::string());
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, AModuleOverviewItsDetailAndTheCleanDoneScreen) {
+    TempRoot temp;
+    TabViewController::setSlideDuration(0);
+    auto& clutter = AppModuleService::appModules()[3];
+    const auto saved = clutter.categories;
+    Category& mail = (*clutter.categories)[0];
+    mail.files = {file(0, "invoice-2023.pdf", 1800000, 1), file(1, "holiday.jpg", 5200000, 1),
+                  file(2, "slides.key", 24000000, 0)};
+    mail.size = 31000000;
+    mail.state = -1;
+
+    auto controller = MainStoryboard::instantiateMainWindow();
+    Window* window = controller->contentWindow();
+    window->resize(1100, 700);
+    controller->showWindow();
+    QApplication::processEvents();
+    auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
+    auto* list = dynamic_cast<LeftTableViewController*>(root->child(0)->child(0));
+    auto* split = dynamic_cast<RightSplitController*>(root->child(1));
+    ASSERT_TRUE(list && split);
+
+    // A click on "Clutter" in the list.
+    list->moduleView->userSelectRow(3);
+    QApplication::processEvents();
+    EXPECT_EQ(split->currentRightTopController, "Clutter Overview");
+    EXPECT_TRUE(
+        window->grab().save(QString::fromStdString(screens::screenshotPath("module-overview.png").string())));
+
+    // Its one button brings the detail pair in, with the module's lists and totals.
+    auto* bottom = dynamic_cast<ModuleBottomOverviewController*>(split->rightBottomController->child(4));
+    ASSERT_NE(bottom, nullptr);
+    bottom->scanBtn->performClick();
+    QApplication::processEvents();
+    EXPECT_EQ(split->currentRightTopController, "Clutter Detail");
+    auto* bar = dynamic_cast<ModuleBottomDetailController*>(split->rightBottomController->child(5));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->selectItemNumberAndSizeLabel->stringValue(), "7 MB/2 Item Selected");
+    EXPECT_TRUE(
+        window->grab().save(QString::fromStdString(screens::screenshotPath("module-detail.png").string())));
+
+    split->cleanDoneViewTransition(true, 3, 7000000, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(split->currentRightTopController, "cleanDoneView");
+    EXPECT_TRUE(
+        window->grab().save(QString::fromStdString(screens::screenshotPath("clean-done.png").string())));
+
+    window->close();
+    clutter.categories = saved;
+    RightSplitController::viewStatusDict["Clutter"] = 0;
 }

@@ -34,6 +34,12 @@ inline Bundle languageFolder(const std::string& code) {
     return *Bundle::atPath(builtBundle().resourcePath() + "/" + code + ".lproj");
 }
 
+// For fixtures whose members read the module table as they are made: a base listed before them
+// makes the built bundle the main bundle first.
+struct BuiltBundleFirst {
+    BuiltBundleFirst() { Bundle::setMain(builtBundle()); }
+};
+
 struct RecordingWorkspace : Workspace {
     std::vector<std::string>* calls;
     bool answer;

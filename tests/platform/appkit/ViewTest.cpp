@@ -1,25 +1,19 @@
 #include "platform/appkit/View.hpp"
 
-#include <QApplication>
-#include <QEnterEvent>
+#include "tests/platform/appkit/PointerEvents.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
+using pointer::enter;
+using pointer::leave;
+
 struct Tracked : View {
     std::vector<std::string> events;
     void mouseEntered(const Event&) override { events.push_back("enter"); }
     void mouseExited(const Event&) override { events.push_back("exit"); }
 };
 
-void enter(QWidget* w) {
-    QEnterEvent e(QPointF(1, 1), QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)));
-    QApplication::sendEvent(w, &e);
-}
-void leave(QWidget* w) {
-    QEvent e(QEvent::Leave);
-    QApplication::sendEvent(w, &e);
-}
 } // namespace
 
 TEST(View, TrackingAssumedInsideReportsAnExitFirst) {

@@ -1,5 +1,7 @@
 #include "platform/foundation/DateFormatter.hpp"
 
+#include "tests/support/ScopedEnvironment.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -10,22 +12,15 @@ namespace {
 
 class TimeZone {
 public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
+    explicit TimeZone(const char* tz) : env_({}, {{"TZ", tz}}) { tzset(); }
+    // The library keeps the zone it read, so it reads again once the old one is back.
     ~TimeZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
+        env_.restore();
         tzset();
     }
 
 private:
-    std::string old_;
-    bool had_ = false;
+    ScopedEnvironment env_;
 };
 
 } // namespace

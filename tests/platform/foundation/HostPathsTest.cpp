@@ -1,5 +1,6 @@
 #include "platform/foundation/HostPaths.hpp"
 
+#include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,8 @@
 
 namespace {
 // Clears TIDVEL_ROOT for one test and puts back what was there.
-struct NoRoot {
-    std::string previous;
-    bool had = false;
-    NoRoot() {
-        if (const char* r = std::getenv("TIDVEL_ROOT")) had = true, previous = r;
-        unsetenv("TIDVEL_ROOT");
-    }
-    ~NoRoot() {
-        if (had) setenv("TIDVEL_ROOT", previous.c_str(), 1);
-    }
+struct NoRoot : ScopedEnvironment {
+    NoRoot() : ScopedEnvironment({"TIDVEL_ROOT"}) {}
 };
 
 std::string passwdHome() {

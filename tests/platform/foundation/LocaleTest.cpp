@@ -1,35 +1,16 @@
 #include "platform/foundation/Locale.hpp"
 
+#include "tests/support/ScopedEnvironment.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <optional>
 
 namespace {
 // Sets the locale variables for one case and puts back what was there.
-class LocaleEnv {
-public:
-    explicit LocaleEnv(const std::map<std::string, std::string>& values) {
-        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* old = std::getenv(v);
-            saved_[v] = old ? std::optional<std::string>(old) : std::nullopt;
-            unsetenv(v);
-        }
-        for (const auto& [k, v] : values)
-            setenv(k.c_str(), v.c_str(), 1);
-    }
-    ~LocaleEnv() {
-        for (const auto& [k, v] : saved_) {
-            if (v)
-                setenv(k.c_str(), v->c_str(), 1);
-            else
-                unsetenv(k.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
+struct LocaleEnv : ScopedEnvironment {
+    explicit LocaleEnv(const std::map<std::string, std::string>& values)
+        : ScopedEnvironment({"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}, values) {}
 };
 } // namespace
 

@@ -49,6 +49,29 @@ public:
         }
     }
 
+    // A mains adapter, plugged in or not.
+    void mains(bool online) const {
+        write("/sys/class/power_supply/AC/type", "Mains\n");
+        write("/sys/class/power_supply/AC/online", online ? "1\n" : "0\n");
+    }
+
+    // A laptop: a mains adapter and a battery BAT0 that counts charge in µAh, at 4000 of 5000 mAh
+    // (5200 by design), 512 cycles, drawing 1000 mA at 30.1 °C.
+    void laptop(const std::string& status = "Discharging", bool onMains = false) const {
+        mains(onMains);
+        const std::string bat = "/sys/class/power_supply/BAT0/";
+        write(bat + "type", "Battery\n");
+        write(bat + "present", "1\n");
+        write(bat + "scope", "System\n");
+        write(bat + "status", status + "\n");
+        write(bat + "charge_now", "4000000\n");
+        write(bat + "charge_full", "5000000\n");
+        write(bat + "charge_full_design", "5200000\n");
+        write(bat + "current_now", "1000000\n");
+        write(bat + "cycle_count", "512\n");
+        write(bat + "temp", "301\n");
+    }
+
 private:
     std::string root_;
 };

@@ -8,23 +8,6 @@ namespace {
 
 const std::string supply = "/sys/class/power_supply/";
 
-// A laptop: mains adapter and a battery that counts charge in µAh.
-void laptop(const HostFixture& host, const std::string& status, bool onMains) {
-    host.write(supply + "AC/type", "Mains\n");
-    host.write(supply + "AC/online", onMains ? "1\n" : "0\n");
-    std::string bat = supply + "BAT0/";
-    host.write(bat + "type", "Battery\n");
-    host.write(bat + "present", "1\n");
-    host.write(bat + "scope", "System\n");
-    host.write(bat + "status", status + "\n");
-    host.write(bat + "charge_now", "4000000\n");
-    host.write(bat + "charge_full", "5000000\n");
-    host.write(bat + "charge_full_design", "5200000\n");
-    host.write(bat + "current_now", "1000000\n");
-    host.write(bat + "cycle_count", "512\n");
-    host.write(bat + "temp", "301\n");
-}
-
 io_service_t battery(const HostFixture& host) {
     return IORegistry::getMatchingService(host.root(), IORegistry::serviceNameMatching("AppleSmartBattery"));
 }
@@ -44,7 +27,7 @@ bool boolean(io_service_t service, const char* key) {
 
 TEST(IORegistryTest, ALaptopBatteryGivesItsCapacitiesInMilliampereHours) {
     HostFixture host;
-    laptop(host, "Discharging", false);
+    host.laptop();
     io_service_t service = battery(host);
     ASSERT_NE(service, 0u);
     EXPECT_EQ(integer(service, "CurrentCapacity"), 4000);
@@ -64,7 +47,7 @@ TEST(IORegistryTest, ALaptopBatteryGivesItsCapacitiesInMilliampereHours) {
 
 TEST(IORegistryTest, ChargingStateAndTimeToFull) {
     HostFixture host;
-    laptop(host, "Charging", true);
+    host.laptop("Charging", true);
     io_service_t service = battery(host);
     EXPECT_TRUE(boolean(service, "ExternalConnected"));
     EXPECT_TRUE(boolean(service, "IsCharging"));
@@ -82,7 +65,7 @@ TEST(IORegistryTest, ChargingStateAndTimeToFull) {
 
 TEST(IORegistryTest, EveryReadIsFresh) {
     HostFixture host;
-    laptop(host, "Discharging", false);
+    host.laptop();
     io_service_t service = battery(host);
     EXPECT_EQ(integer(service, "CurrentCapacity"), 4000);
     host.write(supply + "BAT0/charge_now", "3500000\n");
@@ -121,8 +104,7 @@ TEST(IORegistryTest, ABatteryThatReportsOnlyItsLevelCountsInPercent) {
 
 TEST(IORegistryTest, ADesktopHasNoBatteryService) {
     HostFixture host;
-    host.write(supply + "AC/type", "Mains\n");
-    host.write(supply + "AC/online", "1\n");
+    host.mains(true);
     // A wireless mouse's battery and an empty battery bay are not the machine's battery.
     host.write(supply + "hidpp_battery_0/type", "Battery\n");
     host.write(supply + "hidpp_battery_0/scope", "Device\n");
@@ -135,7 +117,7 @@ TEST(IORegistryTest, ADesktopHasNoBatteryService) {
 
 TEST(IORegistryTest, OnlyTheSmartBatteryIsPublished) {
     HostFixture host;
-    laptop(host, "Full", true);
+    host.laptop("Full", true);
     EXPECT_EQ(IORegistry::getMatchingService(host.root(), IORegistry::serviceNameMatching("IOPMrootDomain")),
               0u);
     EXPECT_EQ(IORegistry::getMatchingService(host.root(), PropertyList()), 0u);
@@ -143,7 +125,7 @@ TEST(IORegistryTest, OnlyTheSmartBatteryIsPublished) {
 
 TEST(IORegistryTest, AReleasedHandleReadsNothingAndCannotBeReleasedAgain) {
     HostFixture host;
-    laptop(host, "Discharging", false);
+    host.laptop();
     io_service_t first = battery(host);
     io_service_t second = battery(host);
     EXPECT_NE(first, second);

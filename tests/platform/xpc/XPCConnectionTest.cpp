@@ -1,4 +1,5 @@
 #include "platform/xpc/XPCConnection.hpp"
+#include "platform/xpc/XPCConnectionImpl.hpp"
 #include "platform/xpc/XPCEventLoop.hpp"
 #include "platform/xpc/XPCListener.hpp"
 
@@ -310,4 +311,72 @@ TEST(XPCConnectionTest, MalformedOrUnexpectedInputClosesOnlyThatConnection) {
         w.cv.notify_all();
     });
     ASSERT_TRUE(w.until([&] { return !answer.empty(); }));
+}
+
+namespace {
+// What a raw peer reads from its end of a socket: whole messages, until it has `count` or nothing
+// more comes.
+std::vector<XPCMessage> readMessages(int fd, std::size_t count) {
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string in;
+    std::vector<XPCMessage> out;
+    while (out.size() < count) {
+        char buf[4096];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        in.append(buf, static_cast<std::size_t>(n));
+        for (;;) {
+            auto header = XPCCodec::readHeader(in);
+            if (!header || in.size() < XPCCodec::kHeaderSize + header->payloadSize) break;
+            auto m =
+                XPCCodec::decode(std::string_view(in).substr(XPCCodec::kHeaderSize, header->payloadSize), {});
+            if (!m) return out;
+            out.push_back(std::move(*m));
+            in.erase(0, XPCCodec::kHeaderSize + header->payloadSize);
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST(XPCConnectionTest, OneWayCallsInABurstAllGoOutInOrder) {
+    struct Case {
+        const char* what;
+        bool thenAsk;        // a call that waits for its reply follows the burst
+        bool thenInvalidate; // the sender closes the connection right after the burst
+    };
+    const Case cases[] = {
+        {"burst alone", false, false},
+        {"burst, then a call with a reply", true, false},
+        {"burst, then invalidate", false, true},
+    };
+    const std::int64_t n = 300;
+    for (const auto& c : cases) {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        auto impl = std::make_shared<XPCConnectionImpl>(XPCConnectionImpl::Kind::Accepted, "");
+        impl->adopt(pair[0]);
+        XPCConnection connection(impl);
+        connection.setRemoteObjectInterface(echoInterface());
+        connection.resume();
+        auto proxy = connection.remoteObjectProxy<EchoProtocol>();
+        for (std::int64_t i = 1; i <= n; ++i)
+            proxy->count(i, nullptr);
+        if (c.thenAsk) proxy->echo("last", [](std::string) {});
+        if (c.thenInvalidate) connection.invalidate();
+
+        const std::size_t expected = static_cast<std::size_t>(n) + (c.thenAsk ? 1 : 0);
+        auto got = readMessages(pair[1], expected);
+        ASSERT_EQ(got.size(), expected) << c.what;
+        for (std::int64_t i = 0; i < n; ++i) {
+            ASSERT_EQ(got[i].selector, "count:ticker:") << c.what;
+            ASSERT_EQ(got[i].arguments[0].integer(), i + 1) << c.what;
+        }
+        if (c.thenAsk) {
+            EXPECT_EQ(got.back().selector, "echo:withReply:") << c.what;
+        }
+        connection.invalidate();
+        ::close(pair[1]);
+    }
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The popover's battery graph: the charge as the filled part of the bar, a battery icon of five
+// levels with the time remaining, and two legend columns (charging state and cycle count; current
+// and maximum capacity). Once a drawing finds no battery, no graph asks for refreshes any more.
+
+#include "app/GraphView.hpp"
+
+class BatteryView : public GraphView {
+public:
+    explicit BatteryView(QWidget* parent = nullptr);
+
+    // False once a drawing has found no battery service; never set back.
+    static bool batteryIsOpen;
+
+    void redraw() override;
+    void drawBatteryBarGraphInContext(GraphContext* context);
+    SegmentColors colorsForBattery(const std::string& type) const;
+    void drawGraph(GraphContext* context) override;
+
+    // The icon level for a charge in percent: 1 below 20 up to 5 from 80, clamped to 1...5 for
+    // charges outside 0...100 and for a charge that is no number.
+    static int iconLevel(double charge);
+};

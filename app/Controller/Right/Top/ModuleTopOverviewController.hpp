@@ -1,0 +1,40 @@
+#pragma once
+// The upper half of a module's overview until the module has a screen of its own: the module's
+// title, description and picture, and while the module scans the ring and the share done.
+
+#include "app/Controller/Right/Top/RightTopViewController.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+
+class ImageView;
+class ScanAnimationView;
+class TextField;
+
+class ModuleTopOverviewController : public RightTopViewController {
+public:
+    explicit ModuleTopOverviewController(std::string moduleName);
+    ~ModuleTopOverviewController() override;
+
+    QPointer<TextField> titleLabel;
+    QPointer<TextField> descLabel;
+    QPointer<ImageView> imageViews;
+    QPointer<ScanAnimationView> animationView;
+    QPointer<TextField> percentLabel;
+    const std::string controllerName;
+
+    void viewWillAppear() override;
+
+    virtual void startScan();
+    virtual void endScan();
+    // One step of the module's scan, from any thread; added up on the main queue.
+    virtual void percent(float percent);
+
+protected:
+    void loadView() override;
+
+private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,332 @@
+#include "app/Controller/Right/Top/RightTopViewController.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/CategoryDD.hpp"
+#include "app/Controller/Left/LeftTabSwitchController.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/RootViewController.hpp"
+#include "app/DetailDD.hpp"
+#include "app/FolderInfo.hpp"
+#include "app/Module.hpp"
+#include "app/ScanAnimationView.hpp"
+#include "app/Services.hpp"
+#include "app/SettingInfo.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Box.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/ImageView.hpp"
+#include "platform/appkit/OutlineView.hpp"
+#include "platform/appkit/PopUpButton.hpp"
+#include "platform/appkit/TableView.hpp"
+#include "platform/appkit/TextField.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace {
+
+std::string localised(const std::string& key) {
+    return LeftTableViewController::localizedString(key);
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A click has already stepped the box; a box that reads mixed is taken as ticked, so the model
+// only ever receives on or off from a click.
+std::int64_t readClick(Button& cb) {
+    if (cb.state() == StateMixed) cb.setState(StateOn);
+    return cb.state();
+}
+
+const std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
+    auto& modules = AppModuleService::appModules();
+    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= modules.size()) return nullptr;
+    const auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
+    return categories ? &*categories : nullptr;
+}
+
+// The select-all box's title, chosen from the state the click left.
+void titleSelectAll(Button& cb) {
+    const std::string key = cb.state() == StateOn ? "category_unselect_text" : "category_select_text";
+    cb.setTitle(localised(SettingInfo::valueOf(key)));
+}
+
+} // namespace
+
+RightTopViewController::RightTopViewController() : modules(AppModuleService::appModules()) {}
+
+RightTopViewController::~RightTopViewController() = default;
+
+void RightTopViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    if (auto* v = dynamic_cast<View*>(view())) {
+        v->setWantsLayer(true);
+        v->layer().backgroundColor = UIInfo::nsColor("right_main_view_color");
+        v->setNeedsDisplay();
+    }
+    if (!rightTopTabSwitchController)
+        rightTopTabSwitchController = dynamic_cast<RightTopTabSwitchController*>(parent());
+    if (!rightBottomTabSwitchController && parent()) {
+        if (auto* split = dynamic_cast<RightSplitController*>(parent()->parent()))
+            rightBottomTabSwitchController = dynamic_cast<RightBottomTabSwitchController*>(
+                split->child(RightSplitController::chilrenDict.at("BottomController")));
+    }
+    if (!leftTabSwitchController && parent() && parent()->parent()) {
+        if (auto* root = dynamic_cast<RootViewController*>(parent()->parent()->parent()))
+            leftTabSwitchController = dynamic_cast<LeftTabSwitchController*>(
+                root->child(RootViewController::chilrenDict.at("LeftController")));
+    }
+    // The pane's container keeps the screen's view the size of the pane.
+}
+
+void RightTopViewController::updateWillApperaViewInScanning(TextField& titleLabel, TextField& descLabel,
+                                                            ImageView& imageViews,
+                                                            const std::string& controllerName) {
+    updateWillApperaView(titleLabel, descLabel, imageViews, controllerName);
+    imageViews.setImage(std::nullopt);
+}
+
+void RightTopViewController::updateWillApperaView(TextField& titleLabel, TextField& descLabel,
+                                                  ImageView& imageViews, const std::string& controllerName) {
+    const int position = RightSplitController::viewNameConvertViewNumber(controllerName);
+    const auto& all = AppModuleService::appModules();
+    if (static_cast<std::size_t>(position) >= all.size()) return;
+    const Module& module = all[static_cast<std::size_t>(position)];
+    titleLabel.setStringValue(localised(module.title));
+    descLabel.setStringValue(localised(module.description));
+    UIUtil::setTextAttribute(titleLabel, UIInfo::nsMyUI("module_title_font"), TextAlignment::center);
+    UIUtil::setTextAttribute(descLabel, UIInfo::nsMyUI("module_header_font"), TextAlignment::center);
+    imageViews.setImage(Image::named(module.image));
+}
+
+void RightTopViewController::cateUpdateState(Button& cb, std::int64_t moduleIndex, TableView& cateTableView,
+                                             std::int64_t row) {
+    const std::int64_t state = readClick(cb);
+    AppModuleService::updateState(state, moduleIndex, row, -1, -1);
+    cateTableView.selectRowIndexes({row}, false);
+}
+
+void RightTopViewController::detailUpdateState(Button& cb, std::int64_t moduleIndex,
+                                               OutlineView& detailOutlineView, std::int64_t row,
+                                               std::int64_t categoryRow) {
+    const OutlineItem item = detailOutlineView.item(row);
+    const auto node = item.as<FolderInfo>();
+    if (!node) return;
+    const std::int64_t level = detailOutlineView.level(row);
+    const std::int64_t state = readClick(cb);
+    if (level == 0) {
+        if (detailOutlineView.isExpandable(item)) {
+            AppModuleService::updateState(state, moduleIndex, categoryRow, node->findex, -1);
+            detailOutlineView.reloadItem(item, true);
+        } else {
+            AppModuleService::updateState(state, moduleIndex, categoryRow, node->findex, std::nullopt);
+        }
+        detailOutlineView.reloadItem(item);
+        return;
+    }
+    const OutlineItem parentItem = detailOutlineView.parent(item);
+    const auto parentNode = parentItem.as<FolderInfo>();
+    if (!parentNode) return;
+    AppModuleService::updateState(state, moduleIndex, categoryRow, parentNode->findex, node->findex);
+    detailOutlineView.reloadItem(parentItem);
+}
+
+void RightTopViewController::detailSameFileUpdateState(Button& cb, std::int64_t moduleIndex,
+                                                       OutlineView& detailOutlineView, std::int64_t row,
+                                                       std::int64_t categoryRow,
+                                                       std::function<void()> reloadData) {
+    const auto node = detailOutlineView.item(row).as<FolderInfo>();
+    if (!node) return;
+    detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
+
+    // The search reads a copy of the category list taken now; its rows are the shared nodes, of
+    // which it reads only the URL.
+    std::vector<Category> snapshot;
+    if (const auto* categories = categoriesOf(moduleIndex)) snapshot = *categories;
+    const std::int64_t clickedState = cb.state();
+    QPointer<Button> box(&cb);
+    DispatchQueue::global().async([snapshot = std::move(snapshot), url = node->url, moduleIndex, categoryRow,
+                                   clickedState, box, reloadData = std::move(reloadData)] {
+        for (std::size_t c = 0; c < snapshot.size(); ++c) {
+            if (static_cast<std::int64_t>(c) == categoryRow) continue;
+            for (const auto& file : snapshot[c].files) {
+                if (!(file->url == url)) continue;
+                // By the time this runs a new scan or a clean may have replaced the rows: only the
+                // node found here is ticked, and only while it is still in that place.
+                DispatchQueue::main().async([file, c, moduleIndex, clickedState, box] {
+                    const auto* categories = categoriesOf(moduleIndex);
+                    if (!categories || c >= categories->size()) return;
+                    const auto& files = (*categories)[c].files;
+                    const auto at = file->findex;
+                    if (at < 0 || static_cast<std::size_t>(at) >= files.size()) return;
+                    if (files[static_cast<std::size_t>(at)] != file) return;
+                    const std::int64_t state = box ? box->state() : clickedState;
+                    AppModuleService::updateState(state, moduleIndex, static_cast<std::int64_t>(c), at,
+                                                  std::nullopt);
+                });
+            }
+        }
+        DispatchQueue::main().async([reloadData] {
+            if (reloadData) reloadData();
+        });
+    });
+}
+
+void RightTopViewController::viewChangeInScan(ScanAnimationView& animationView, ImageView& imageViews) {
+    imageViews.hide();
+    animationView.show();
+    animationView.loading();
+}
+
+void RightTopViewController::viewChangeInScanDone(ScanAnimationView& animationView, ImageView& imageViews) {
+    imageViews.show();
+    animationView.hide();
+    animationView.reset();
+}
+
+std::string RightTopViewController::percentText(float percent, float scale) {
+    // The share of the whole scan: the steps a module reports add up to its scale. The sum of many
+    // float steps lands a hair off the scale, so what is within a ten-thousandth of it is done;
+    // anything short of that stays below 100%.
+    const double share = scale > 0 ? static_cast<double>(percent) / static_cast<double>(scale) : 0.0;
+    long shown = 0;
+    if (share >= 0.9999)
+        shown = 100;
+    else if (share > 0)
+        shown = std::min(99L, std::lround(share * 100));
+    return std::to_string(shown) + "%";
+}
+
+void RightTopViewController::percentChangeInScan(float percent, TextField& percentLabel, std::int64_t) {
+    percentLabel.setStringValue(percentText(percent, percentScale));
+    UIUtil::setTextAttribute(percentLabel, UIInfo::nsMyUI("module_title_font"), TextAlignment::center);
+}
+
+std::string RightTopViewController::handleString(const std::string& url) {
+    return Services::handleString(url);
+}
+
+void RightTopViewController::showPopup(const std::string& title, const std::string& desc,
+                                       const std::optional<std::string>& btnDesc) {
+    Alert alert;
+    alert.messageText = title;
+    alert.informativeText = desc;
+    alert.addButton(btnDesc ? *btnDesc : localised("OK"));
+    alert.runModal();
+}
+
+void RightTopViewController::selectAllDetail(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
+                                             OutlineView& detailOutlineView) {
+    titleSelectAll(cb);
+    // Every top-level item on show, wherever expanded items have pushed it: the ticks left on an
+    // item that select-all passed over would be cleaned with the rest. Rows are found again per
+    // item, as a reload may move what follows.
+    std::vector<OutlineItem> shown;
+    for (std::int64_t row = 0; row < detailOutlineView.numberOfRows(); ++row)
+        if (detailOutlineView.level(row) == 0) shown.push_back(detailOutlineView.item(row));
+    for (const OutlineItem& item : shown) {
+        const std::int64_t row = detailOutlineView.row(item);
+        if (row >= 0) detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
+    }
+}
+
+void RightTopViewController::selectAllSameDetail(Button& cb, std::int64_t moduleIndex,
+                                                 std::int64_t categoryRow, OutlineView& detailOutlineView,
+                                                 std::function<void()> reloadData) {
+    titleSelectAll(cb);
+    std::vector<OutlineItem> shown;
+    for (std::int64_t row = 0; row < detailOutlineView.numberOfRows(); ++row)
+        if (detailOutlineView.level(row) == 0) shown.push_back(detailOutlineView.item(row));
+    for (const OutlineItem& item : shown) {
+        const std::int64_t row = detailOutlineView.row(item);
+        if (row >= 0)
+            detailSameFileUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow, reloadData);
+    }
+}
+
+void RightTopViewController::selectAllCategory(Button& cb, std::int64_t moduleIndex, std::int64_t,
+                                               TableView& categoryTableView) {
+    titleSelectAll(cb);
+    const auto* categories = categoriesOf(moduleIndex);
+    const std::size_t count = categories ? categories->size() : 0;
+    for (std::size_t row = 0; row < count; ++row)
+        cateUpdateState(cb, moduleIndex, categoryTableView, static_cast<std::int64_t>(row));
+}
+
+void RightTopViewController::sort(PopUpButton& pub, OutlineView& detailOutlineView, DetailDD* detailDD) {
+    PopUpButton::Item* chosen = pub.selectedItem();
+    if (!chosen) return;
+    const std::int64_t tag = chosen->tag;
+    const std::string s = lowered(chosen->title);
+    for (PopUpButton::Item& item : pub.itemArray()) {
+        if (tag > 4) {
+            if (item.tag >= 5)
+                item.state = 0;
+            else if (item.state == 1 && detailDD)
+                detailDD->sort(s, lowered(item.title));
+        } else {
+            if (item.tag > 4 && item.state == 1 && detailDD)
+                detailDD->sort(lowered(item.title), s);
+            else if (item.tag <= 4)
+                item.state = 0;
+        }
+    }
+    chosen->state = 1;
+    detailOutlineView.reloadData();
+}
+
+void RightTopViewController::categorySort(PopUpButton& pub, CategoryDD* categoryDD) {
+    PopUpButton::Item* chosen = pub.selectedItem();
+    if (!chosen) return;
+    const std::int64_t tag = chosen->tag;
+    const std::string s = lowered(chosen->title);
+    for (PopUpButton::Item& item : pub.itemArray()) {
+        if (tag > 4) {
+            if (item.tag >= 5)
+                item.state = 0;
+            else if (item.state == 1 && categoryDD)
+                categoryDD->sort(s, lowered(item.title));
+        } else {
+            if (item.tag > 4 && item.state == 1 && categoryDD)
+                categoryDD->sort(lowered(item.title), s);
+            else if (item.tag <= 4)
+                item.state = 0;
+        }
+    }
+    chosen->state = 1;
+}
+
+void RightTopViewController::addColorToDetailScrollTopView(View& detailScrollTopView) {
+    detailScrollTopView.setWantsLayer(true);
+    detailScrollTopView.layer().backgroundColor = UIInfo::nsColor("table_background_date_font");
+    detailScrollTopView.setNeedsDisplay();
+}
+
+void RightTopViewController::setHorizontal(Box& top, Box& bottom, Box& left, Box& right) {
+    for (Box* box : {&top, &bottom, &left, &right}) {
+        box->boxType = BoxType::custom;
+        box->borderType = BorderType::bezelBorder;
+        box->borderWidth = 0.1;
+        const Size own = box->boundsSize();
+        const bool across = box == &top || box == &bottom;
+        box->setBoundsSize(across ? Size{own.width, 0.1} : Size{0.1, own.height});
+        box->borderColor = UIInfo::nsColor("horizontalLine-center-color");
+    }
+}
+
+void RightTopViewController::updateSelectName(Button& btn) {
+    btn.setTitle(localised(btn.state() == StateOn ? "Deselect All" : "Select All"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the popover's graphs draw into: the few drawing calls of a graphics context, in the
+// graph's own coordinates (origin at the lower-left corner, y growing upwards, in points). The
+// views hand their painter in through one; tests hand in one that records the calls.
+
+#include "platform/appkit/AttributedString.hpp"
+#include "platform/appkit/Color.hpp"
+#include "platform/appkit/Geometry.hpp"
+
+#include <string>
+
+class GraphContext {
+public:
+    virtual ~GraphContext() = default;
+
+    virtual void saveGState() = 0;
+    virtual void restoreGState() = 0;
+    // Narrows the clip to the rectangle until the graphics state is restored.
+    virtual void clip(const Rect& rect) = 0;
+    virtual void setLineWidth(double width) = 0;
+    // Fills the shape, then strokes its outline with the current line width.
+    virtual void fillStrokeRoundedRect(const Rect& rect, double radius, const Color& fill,
+                                       const Color& stroke) = 0;
+    virtual void fillStrokeRect(const Rect& rect, const Color& fill, const Color& stroke) = 0;
+    // The bundle's image of that name, scaled into the rectangle.
+    virtual void drawImage(const std::string& name, const Rect& rect) = 0;
+    // The text laid out in the rectangle, from its top edge, cut at the tail when it is too long.
+    virtual void drawText(const AttributedString& text, const Rect& rect) = 0;
+    virtual Size measure(const AttributedString& text) = 0;
+};

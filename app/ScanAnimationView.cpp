@@ -1,0 +1,140 @@
+#include "app/ScanAnimationView.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/UIInfo.hpp"
+#include "platform/appkit/Drawing.hpp"
+#include "platform/appkit/QtConversions.hpp"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+const char* const strokeKey = "strokeEndAniamtion";
+const char* const rotationKey = "rotaionAniamtion";
+} // namespace
+
+QPainterPath CGPath(const BezierPath& path) {
+    QPainterPath out;
+    Point points[3] = {{0, 0}, {0, 0}, {0, 0}};
+    for (std::int64_t i = 0; i < path.elementCount(); ++i) {
+        switch (path.element(i, points)) {
+        case BezierPath::ElementType::moveTo:
+            out.moveTo(points[0].x, points[0].y);
+            break;
+        case BezierPath::ElementType::lineTo:
+            out.lineTo(points[0].x, points[0].y);
+            break;
+        case BezierPath::ElementType::curveTo:
+            out.cubicTo(points[0].x, points[0].y, points[1].x, points[1].y, points[2].x, points[2].y);
+            break;
+        case BezierPath::ElementType::closePath:
+            out.closeSubpath();
+            break;
+        }
+    }
+    return out;
+}
+
+ScanAnimationView::ScanAnimationView(QWidget* parent) : View(parent) {}
+
+ScanAnimationView::~ScanAnimationView() {
+    delete stroke_;
+    delete rotation_;
+}
+
+void ScanAnimationView::loading() {
+    RingLayer ring;
+    const double side = static_cast<double>(2 * radius + lineWidth);
+    ring.frame = Rect{0, 0, side, side};
+    BezierPath outline;
+    const Rect b = bounds();
+    outline.appendArc(Point{b.width / 2, b.height / 2}, static_cast<double>(radius), 0, 360, true);
+    ring.path = CGPath(outline);
+    ring.fillColor = Color::clear();
+    ring.strokeColor =
+        AppModuleService::fileName() == "Tidvel" ? UIInfo::nsColor("module_header_font") : loadColor;
+    ring.lineWidth = static_cast<double>(lineWidth);
+    ring.strokeEnd = 0;
+    asmLayer = ring;
+    if (!wantsLayer()) return;
+    sublayers_.push_back(ring);
+
+    // Drawn out over two seconds and withdrawn over the next two, for ever; a ring added later
+    // takes the animation over.
+    delete stroke_;
+    stroke_ = new QVariantAnimation();
+    stroke_->setStartValue(0.0);
+    stroke_->setKeyValueAt(0.5, 1.0);
+    stroke_->setEndValue(0.0);
+    stroke_->setDuration(4000);
+    stroke_->setLoopCount(-1);
+    QObject::connect(stroke_, &QVariantAnimation::valueChanged, [this](const QVariant& v) {
+        if (!sublayers_.empty()) sublayers_.back().strokeEnd = v.toDouble();
+        if (asmLayer) asmLayer->strokeEnd = v.toDouble();
+        update();
+    });
+    stroke_->start();
+
+    // One negative turn a second; added again under its key, it replaces the one running.
+    delete rotation_;
+    rotation_ = new QVariantAnimation();
+    rotation_->setStartValue(0.0);
+    rotation_->setEndValue(-2 * M_PI);
+    rotation_->setDuration(1000);
+    rotation_->setLoopCount(-1);
+    QObject::connect(rotation_, &QVariantAnimation::valueChanged, [this](const QVariant& v) {
+        angle_ = v.toDouble();
+        update();
+    });
+    rotation_->start();
+}
+
+void ScanAnimationView::reset() {
+    sublayers_.clear();
+    delete rotation_;
+    rotation_ = nullptr;
+    angle_ = 0;
+    delete stroke_;
+    stroke_ = nullptr;
+    asmLayer.reset();
+    update();
+}
+
+std::vector<std::string> ScanAnimationView::animationKeys() const {
+    if (!rotation_) return {};
+    return {rotationKey};
+}
+
+std::vector<std::string> ScanAnimationView::ringAnimationKeys() const {
+    if (!stroke_ || !asmLayer) return {};
+    return {strokeKey};
+}
+
+void ScanAnimationView::draw(const Rect&) {
+    QPainter* painter = Drawing::current();
+    if (!painter || sublayers_.empty()) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The whole view turns about its centre; on screen a negative Mac angle turns clockwise.
+    const QPointF mid(width() / 2.0, height() / 2.0);
+    painter->translate(mid);
+    painter->rotate(-angle_ * 180 / M_PI);
+    painter->translate(-mid);
+    for (const RingLayer& ring : sublayers_) {
+        if (ring.strokeEnd <= 0) continue;
+        QPen pen(toQColor(ring.strokeColor));
+        pen.setWidthF(ring.lineWidth);
+        pen.setCapStyle(Qt::FlatCap);
+        if (ring.strokeEnd < 1) {
+            // Only the first part of the outline is stroked: one dash that long, then a gap.
+            const double length = ring.path.length() / ring.lineWidth;
+            pen.setDashPattern({length * ring.strokeEnd, length + 1});
+        }
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(ring.path);
+    }
+    painter->restore();
+}
