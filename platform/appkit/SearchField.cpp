@@ -13,11 +13,17 @@ SearchField::SearchField(QWidget* parent) : View(parent), edit_(new QLineEdit(th
     });
 }
 
-std::string SearchField::stringValue() const { return edit_->text().toStdString(); }
+std::string SearchField::stringValue() const {
+    return edit_->text().toStdString();
+}
 
-void SearchField::setStringValue(const std::string& text) { edit_->setText(QString::fromStdString(text)); }
+void SearchField::setStringValue(const std::string& text) {
+    edit_->setText(QString::fromStdString(text));
+}
 
-std::string SearchField::placeholderString() const { return edit_->placeholderText().toStdString(); }
+std::string SearchField::placeholderString() const {
+    return edit_->placeholderText().toStdString();
+}
 
 void SearchField::setPlaceholderString(const std::string& text) {
     edit_->setPlaceholderText(QString::fromStdString(text));

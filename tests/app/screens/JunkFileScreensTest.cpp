@@ -62,7 +62,9 @@ std::optional<std::vector<Category>> shippedJunkCategories() {
     return (*modules)[JunkFileService::moduleIndex].categories;
 }
 
-std::vector<Category>& junk() { return *AppModuleService::appModules()[JunkFileService::moduleIndex].categories; }
+std::vector<Category>& junk() {
+    return *AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
+}
 
 bool onDisk(const std::string& path) {
     struct stat st {};
@@ -91,7 +93,8 @@ protected:
         QApplication::processEvents();
         auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
         ASSERT_NE(root, nullptr);
-        split = dynamic_cast<RightSplitController*>(root->child(RootViewController::chilrenDict.at("RightController")));
+        split = dynamic_cast<RightSplitController*>(
+            root->child(RootViewController::chilrenDict.at("RightController")));
         ASSERT_NE(split, nullptr);
         left = dynamic_cast<LeftTableViewController*>(
             root->child(RootViewController::chilrenDict.at("LeftController"))->child(0));
@@ -102,7 +105,8 @@ protected:
         topDetail = dynamic_cast<JunkFileTopDetailController*>(upper->child(3));
         bottomOverview = dynamic_cast<JunkFileBottomOverViewController*>(lower->child(2));
         bottomDetail = dynamic_cast<JunkFileBottomDetailController*>(lower->child(3));
-        ASSERT_TRUE(topOverview && topDetail && bottomOverview && bottomDetail) << "Junk File screens in their slots";
+        ASSERT_TRUE(topOverview && topDetail && bottomOverview && bottomDetail)
+            << "Junk File screens in their slots";
     }
     void TearDown() override {
         if (window) window->close();
@@ -192,7 +196,8 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
     EXPECT_EQ(RightSplitController::viewStatusDict["Junk File"], 1);
     EXPECT_EQ(topDetail->categoryTableView->numberOfRows(), static_cast<std::int64_t>(junk().size()));
     EXPECT_EQ(topDetail->categoryRow, 0);
-    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(), static_cast<std::int64_t>(junk()[0].files.size()));
+    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(),
+              static_cast<std::int64_t>(junk()[0].files.size()));
     EXPECT_NE(bottomDetail->totalSize->stringValue().find(" in Total"), std::string::npos);
     EXPECT_EQ(topDetail->searchField->placeholderString(), "Search");
     shoot("junk-detail.png");
@@ -220,10 +225,12 @@ TEST_F(JunkFileScreensTest, TicksSearchAndSortOnTheDetailScreen) {
     ASSERT_NE(categoryCell(static_cast<std::int64_t>(trash)), nullptr);
     categoryCell(static_cast<std::int64_t>(trash))->categoryCheck->performClick();
     EXPECT_EQ(junk()[trash].state, 1);
-    for (const auto& f : junk()[trash].files) EXPECT_EQ(f->checked, 1);
+    for (const auto& f : junk()[trash].files)
+        EXPECT_EQ(f->checked, 1);
     EXPECT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(trash));
     auto [bytes, count] = Services::calculateModuleSizeAndNumber(JunkFileService::moduleIndex);
-    EXPECT_NE(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find("/" + std::to_string(count) + " Item Selected"),
+    EXPECT_NE(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find("/" + std::to_string(count) +
+                                                                             " Item Selected"),
               std::string::npos);
     (void)bytes;
 
@@ -241,9 +248,11 @@ TEST_F(JunkFileScreensTest, TicksSearchAndSortOnTheDetailScreen) {
     EXPECT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(cache));
     topDetail->searchField->typeText("COM.APPLE");
     std::vector<std::string> shown;
-    for (const auto& f : topDetail->detailDD->filterFiles) shown.push_back(f->name);
+    for (const auto& f : topDetail->detailDD->filterFiles)
+        shown.push_back(f->name);
     ASSERT_FALSE(shown.empty());
-    for (const auto& n : shown) EXPECT_NE(n.find("com.apple"), std::string::npos) << n;
+    for (const auto& n : shown)
+        EXPECT_NE(n.find("com.apple"), std::string::npos) << n;
     EXPECT_LT(shown.size(), junk()[cache].files.size());
     topDetail->searchField->typeText("");
     EXPECT_EQ(topDetail->detailDD->filterFiles.size(), junk()[cache].files.size());
@@ -259,7 +268,8 @@ TEST_F(JunkFileScreensTest, TicksSearchAndSortOnTheDetailScreen) {
     topDetail->sortBtn->chooseItem(find("Descending"));
     auto sizes = [&] {
         std::vector<std::int64_t> out;
-        for (const auto& f : topDetail->detailDD->filterFiles) out.push_back(f->size);
+        for (const auto& f : topDetail->detailDD->filterFiles)
+            out.push_back(f->size);
         return out;
     };
     auto sorted = sizes();
@@ -285,7 +295,8 @@ TEST_F(JunkFileScreensTest, TicksSearchAndSortOnTheDetailScreen) {
     topDetail->selectAllDetailBtn->setState(StateOn);
     topDetail->selectAllDetailBtn->performClick();
     EXPECT_EQ(topDetail->selectAllDetailBtn->title(), "Select All");
-    for (const auto& f : junk()[cache].files) EXPECT_EQ(f->checked, f->name == "Google" ? 0 : 1) << f->name;
+    for (const auto& f : junk()[cache].files)
+        EXPECT_EQ(f->checked, f->name == "Google" ? 0 : 1) << f->name;
     EXPECT_EQ(junk()[cache].state, -1);
     topDetail->searchField->typeText("");
 }
@@ -309,7 +320,8 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     std::vector<std::string> gone, kept;
     std::int64_t goneBytes = 0;
     for (const Category& c : junk())
-        for (const auto& f : c.files) (f->checked == 1 ? gone : kept).push_back(f->url.path());
+        for (const auto& f : c.files)
+            (f->checked == 1 ? gone : kept).push_back(f->url.path());
     for (const Category& c : junk())
         for (const auto& f : c.files)
             if (f->checked == 1) goneBytes += f->size;
@@ -334,13 +346,17 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_EQ(bottomDetail->cleanBtn->title(), "Clean");
     EXPECT_EQ(alerts.size(), 2u) << "nothing failed, nothing more to say";
-    for (const auto& p : gone) EXPECT_FALSE(onDisk(p)) << p;
-    for (const auto& p : kept) EXPECT_TRUE(onDisk(p)) << p;
+    for (const auto& p : gone)
+        EXPECT_FALSE(onDisk(p)) << p;
+    for (const auto& p : kept)
+        EXPECT_TRUE(onDisk(p)) << p;
     // Every remaining tick is off and the category box reads select-all again.
     for (const Category& c : junk())
-        for (const auto& f : c.files) EXPECT_EQ(f->checked, 0) << f->name;
+        for (const auto& f : c.files)
+            EXPECT_EQ(f->checked, 0) << f->name;
     EXPECT_EQ(topDetail->selectCategoryBtn->state(), StateOff);
-    EXPECT_NE(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find("/0 Item Selected"), std::string::npos);
+    EXPECT_NE(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find("/0 Item Selected"),
+              std::string::npos);
     shoot("junk-clean-done.png");
 
     // Back returns to the detail pair, showing what is left.

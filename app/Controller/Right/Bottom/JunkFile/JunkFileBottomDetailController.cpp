@@ -23,8 +23,9 @@
 namespace {
 const std::string detailName = "Junk File Detail";
 
-std::string localised(const std::string& key) { return LeftTableViewController::localizedString(key); }
-
+std::string localised(const std::string& key) {
+    return LeftTableViewController::localizedString(key);
+}
 
 void tellUser(const std::string& text) {
     Alert alert;
@@ -52,7 +53,8 @@ public:
               std::int64_t size) override {
         if (living()) screen_->done(result, errorFiles, number, size);
     }
-    void installErrorAndDeleteFile(const std::string& message, std::int64_t number, std::int64_t size) override {
+    void installErrorAndDeleteFile(const std::string& message, std::int64_t number,
+                                   std::int64_t size) override {
         if (living()) screen_->installErrorAndDeleteFile(message, number, size);
     }
     void installFail(const std::string& error) override {
@@ -77,7 +79,9 @@ private:
 
 JunkFileBottomDetailController::JunkFileBottomDetailController() = default;
 
-JunkFileBottomDetailController::~JunkFileBottomDetailController() { *alive_ = false; }
+JunkFileBottomDetailController::~JunkFileBottomDetailController() {
+    *alive_ = false;
+}
 
 void JunkFileBottomDetailController::loadView() {
     auto* root = new View();
@@ -141,7 +145,8 @@ void JunkFileBottomDetailController::updateTopView() {
 void JunkFileBottomDetailController::backClick(Button&) {
     if (rightBottomTabSwitchController)
         rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
-    UsageReporter::logEvent(UsageEvent::backButton, UsageEvent::getBackButtonName(JunkFileService::moduleIndex));
+    UsageReporter::logEvent(UsageEvent::backButton,
+                            UsageEvent::getBackButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomDetailController::reScanAction(Button&) {
@@ -151,7 +156,8 @@ void JunkFileBottomDetailController::reScanAction(Button&) {
             rightBottomTabSwitchController->child(RightSplitController::tabChildrenDict.at(converName)));
         if (overview) overview->scan();
     }
-    UsageReporter::logEvent(UsageEvent::rescanButton, UsageEvent::getReScanButtonName(JunkFileService::moduleIndex));
+    UsageReporter::logEvent(UsageEvent::rescanButton,
+                            UsageEvent::getReScanButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomDetailController::CleanClick(Button&) {
@@ -159,7 +165,8 @@ void JunkFileBottomDetailController::CleanClick(Button&) {
         cleaning(*reScanBtn, *cleanBtn, *totalSize);
         JunkFileService::cleanJunkFile(std::make_shared<CleanReports>(this, alive_));
     }
-    UsageReporter::logEvent(UsageEvent::cleanButton, UsageEvent::getCleanButtonName(JunkFileService::moduleIndex));
+    UsageReporter::logEvent(UsageEvent::cleanButton,
+                            UsageEvent::getCleanButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomDetailController::progress(const std::string&, std::int64_t) {}
@@ -174,11 +181,12 @@ void JunkFileBottomDetailController::done(bool result, const std::vector<std::st
     // What is still on disk must not pass for cleaned.
     if (!errorFiles.empty())
         tellUser(localised("Items that could not be removed: ") + std::to_string(errorFiles.size()));
-    else if (!result) tellUser(localised("Some items could not be removed."));
+    else if (!result)
+        tellUser(localised("Some items could not be removed."));
 }
 
-void JunkFileBottomDetailController::installErrorAndDeleteFile(const std::string& message, std::int64_t number,
-                                                               std::int64_t size) {
+void JunkFileBottomDetailController::installErrorAndDeleteFile(const std::string& message,
+                                                               std::int64_t number, std::int64_t size) {
     done(size, number);
     tellUser(message);
 }

@@ -41,7 +41,8 @@ public:
     void showPercent(float percent) override;
     void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,
               std::int64_t size) override;
-    void installErrorAndDeleteFile(const std::string& message, std::int64_t number, std::int64_t size) override;
+    void installErrorAndDeleteFile(const std::string& message, std::int64_t number,
+                                   std::int64_t size) override;
     void installFail(const std::string& error) override;
     void finished(bool result, const std::vector<std::string>& errorFiles) override;
 

@@ -25,13 +25,17 @@ const std::string moduleName = "Junk File";
 const std::string overviewName = "Junk File Overview";
 const std::string detailName = "Junk File Detail";
 
-std::string localised(const std::string& key) { return LeftTableViewController::localizedString(key); }
+std::string localised(const std::string& key) {
+    return LeftTableViewController::localizedString(key);
+}
 
 } // namespace
 
 JunkFileBottomOverViewController::JunkFileBottomOverViewController() = default;
 
-JunkFileBottomOverViewController::~JunkFileBottomOverViewController() { *alive_ = false; }
+JunkFileBottomOverViewController::~JunkFileBottomOverViewController() {
+    *alive_ = false;
+}
 
 void JunkFileBottomOverViewController::loadView() {
     auto* root = new View();
@@ -78,12 +82,15 @@ void JunkFileBottomOverViewController::viewWillAppear() {
 void JunkFileBottomOverViewController::scan(Button&) {
     if (scanBtn->title() == localised("Review")) {
         if (rightBottomTabSwitchController)
-            rightBottomTabSwitchController->transitionDetailOrOverview(detailName, TransitionOptions::slideLeft);
-        UsageReporter::logEvent(UsageEvent::reviewButton, UsageEvent::getReviewButtonName(JunkFileService::moduleIndex));
+            rightBottomTabSwitchController->transitionDetailOrOverview(detailName,
+                                                                       TransitionOptions::slideLeft);
+        UsageReporter::logEvent(UsageEvent::reviewButton,
+                                UsageEvent::getReviewButtonName(JunkFileService::moduleIndex));
         return;
     }
     scan();
-    UsageReporter::logEvent(UsageEvent::scanButton, UsageEvent::getScanButtonName(JunkFileService::moduleIndex));
+    UsageReporter::logEvent(UsageEvent::scanButton,
+                            UsageEvent::getScanButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomOverViewController::scan() {
@@ -103,16 +110,17 @@ void JunkFileBottomOverViewController::scan() {
         if (auto a = alive.lock(); a && *a) progress(text, size);
     };
     JunkFileService::ShowPercent percentFn;
-    if (top) percentFn = [top](float p) { top->percent(p); };
-    else percentFn = [this, alive](float p) {
+    if (top)
+        percentFn = [top](float p) { top->percent(p); };
+    else
+        percentFn = [this, alive](float p) {
             if (auto a = alive.lock(); a && *a) percent(p);
         };
     JunkFileService::Done doneFn = [this, alive] {
         if (auto a = alive.lock(); a && *a) scanDone();
     };
-    DispatchQueue::global().async([progressFn, percentFn, doneFn] {
-        JunkFileService::scan(progressFn, percentFn, doneFn);
-    });
+    DispatchQueue::global().async(
+        [progressFn, percentFn, doneFn] { JunkFileService::scan(progressFn, percentFn, doneFn); });
 }
 
 void JunkFileBottomOverViewController::progress(const std::string& text, std::int64_t) {
@@ -134,7 +142,8 @@ void JunkFileBottomOverViewController::scanDone() {
         if (JunkFileTopOverviewController* top = getJunkFileOverViewController()) top->endScan();
         if (!convertView(JunkFileService::moduleIndex)) return;
         if (rightBottomTabSwitchController)
-            rightBottomTabSwitchController->transitionDetailOrOverview(detailName, TransitionOptions::slideLeft);
+            rightBottomTabSwitchController->transitionDetailOrOverview(detailName,
+                                                                       TransitionOptions::slideLeft);
         if (rightTopTabSwitchController) {
             auto* detail = dynamic_cast<JunkFileTopDetailController*>(
                 rightTopTabSwitchController->child(RightSplitController::tabChildrenDict.at(detailName)));

@@ -27,13 +27,14 @@
 namespace {
 constexpr std::int64_t junk = JunkFileService::moduleIndex;
 
-std::string localised(const std::string& key) { return LeftTableViewController::localizedString(key); }
+std::string localised(const std::string& key) {
+    return LeftTableViewController::localizedString(key);
+}
 
 std::vector<Category> junkCategories() {
     const auto& categories = AppModuleService::appModules()[junk].categories;
     return categories ? *categories : std::vector<Category>{};
 }
-
 
 // The sort pop-up's items: keys tagged 4 and below, directions 5 and above, in English until the
 // screen first appears.
@@ -64,7 +65,8 @@ void JunkFileTopDetailController::loadView() {
     selectCategoryBtn->setAllowsMixedState(true);
     selectCategoryBtn->setAction([this](Button& b) { selectAllCategoryAction(b); });
     sortBtn = new PopUpButton(root);
-    for (const SortItem& s : sortItems) sortBtn->addItem(s.title, s.tag);
+    for (const SortItem& s : sortItems)
+        sortBtn->addItem(s.title, s.tag);
     // Name and ascending checked: choosing a key or a direction sorts at once.
     sortBtn->itemArray()[0].state = StateOn;
     sortBtn->itemArray()[3].state = StateOn;
@@ -148,7 +150,8 @@ void JunkFileTopDetailController::reloadData() {
 
 void JunkFileTopDetailController::reloadCategory() {
     if (!categoryDD) {
-        categoryDD = std::make_unique<CategoryDD>(junkCategories(), [this](std::int64_t row) { selectCategoryRow(row); });
+        categoryDD = std::make_unique<CategoryDD>(junkCategories(),
+                                                  [this](std::int64_t row) { selectCategoryRow(row); });
         categoryTableView->setDelegate(categoryDD.get());
         categoryTableView->setDataSource(categoryDD.get());
     }
@@ -182,8 +185,7 @@ void JunkFileTopDetailController::categoryUpdateStatus(Button& sender) {
     cateUpdateState(sender, junk, *categoryTableView, row);
     selectCategoryRow(row);
     refreshBottom();
-    UsageReporter::logEvent(UsageEvent::categoryButton,
-              UsageEvent::getCategoryScanButtonName(junk, row));
+    UsageReporter::logEvent(UsageEvent::categoryButton, UsageEvent::getCategoryScanButtonName(junk, row));
 }
 
 void JunkFileTopDetailController::detailUpdateStatus(Button& sender) {
@@ -229,11 +231,13 @@ void JunkFileTopDetailController::sortAction(View& sender) {
         if (pub == sortBtn.data() && i < std::size(sortItems)) items[i].title = sortItems[i].title;
     }
     sort(*pub, *detailOutlineView, detailDD.get());
-    for (std::size_t i = 0; i < items.size() && i < shown.size(); ++i) items[i].title = shown[i];
+    for (std::size_t i = 0; i < items.size() && i < shown.size(); ++i)
+        items[i].title = shown[i];
 }
 
 void JunkFileTopDetailController::selectFiles(View& sender) {
-    if (auto* field = dynamic_cast<SearchField*>(&sender); field && detailDD) detailDD->searchFiles(field->stringValue());
+    if (auto* field = dynamic_cast<SearchField*>(&sender); field && detailDD)
+        detailDD->searchFiles(field->stringValue());
     detailOutlineView->reloadData();
     UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(junk));
 }
