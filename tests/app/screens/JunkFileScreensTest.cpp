@@ -180,6 +180,7 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
     EXPECT_TRUE(topOverview->animationView->isVisible());
     EXPECT_FALSE(topOverview->imageViews->isVisible());
     EXPECT_EQ(topOverview->per, 0.0f);
+    QApplication::processEvents();
     shoot("junk-overview-scanning.png");
 
     waitForScan();

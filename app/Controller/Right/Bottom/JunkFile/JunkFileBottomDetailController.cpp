@@ -98,14 +98,15 @@ void JunkFileBottomDetailController::loadView() {
     selectItemNumberAndSizeLabel->setMinimumHeight(20);
     labels->addWidget(totalSize);
     labels->addWidget(selectItemNumberAndSizeLabel);
+    labels->addStretch(1);
     reScanBtn = Button::pushButton(localised("Re-Scan"), root);
     reScanBtn->setFixedSize(110, 34);
     cleanBtn = Button::pushButton(localised("Clean"), root);
     cleanBtn->setFixedSize(140, 40);
-    layout->addWidget(backBtn);
+    layout->addWidget(backBtn, 0, Qt::AlignTop);
     layout->addLayout(labels, 1);
-    layout->addWidget(reScanBtn);
-    layout->addWidget(cleanBtn);
+    layout->addWidget(reScanBtn, 0, Qt::AlignTop);
+    layout->addWidget(cleanBtn, 0, Qt::AlignTop);
     setView(root);
 }
 

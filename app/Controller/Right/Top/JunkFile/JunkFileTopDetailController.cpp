@@ -57,70 +57,76 @@ JunkFileTopDetailController::~JunkFileTopDetailController() {
 void JunkFileTopDetailController::loadView() {
     auto* root = new View();
     auto* outer = new QVBoxLayout(root);
-    outer->setContentsMargins(16, 12, 16, 0);
+    outer->setContentsMargins(20, 36, 20, 8);
     outer->setSpacing(6);
 
+    // The category list with its select-all box on the left; the rows with theirs, the sort
+    // pop-up and the search field on the right.
     auto* header = new QHBoxLayout();
+    header->setSpacing(8);
     selectCategoryBtn = Button::checkbox(localised("Select All"), root);
     selectCategoryBtn->setAllowsMixedState(true);
+    selectCategoryBtn->setFixedSize(300, 24);
     selectCategoryBtn->setAction([this](Button& b) { selectAllCategoryAction(b); });
-    sortBtn = new PopUpButton(root);
+    detailScrollTopView = new View(root);
+    detailScrollTopView->setFixedHeight(28);
+    auto* strip = new QHBoxLayout(detailScrollTopView);
+    strip->setContentsMargins(6, 2, 0, 2);
+    strip->setSpacing(8);
+    selectAllDetailBtn = Button::checkbox(localised("Select All"), detailScrollTopView);
+    selectAllDetailBtn->setAllowsMixedState(true);
+    selectAllDetailBtn->setMinimumSize(140, 24);
+    selectAllDetailBtn->setAction([this](Button& b) { selectAllDetailAction(b); });
+    sortBtn = new PopUpButton(detailScrollTopView);
     for (const SortItem& s : sortItems)
         sortBtn->addItem(s.title, s.tag);
     // Name and ascending checked: choosing a key or a direction sorts at once.
     sortBtn->itemArray()[0].state = StateOn;
     sortBtn->itemArray()[3].state = StateOn;
-    sortBtn->setFixedWidth(130);
+    sortBtn->setFixedSize(130, 24);
     sortBtn->setAction([this](PopUpButton& p) { sortAction(p); });
-    searchField = new SearchField(root);
-    searchField->setFixedWidth(200);
+    searchField = new SearchField(detailScrollTopView);
+    searchField->setFixedSize(170, 24);
     searchField->setAction([this](SearchField& f) { selectFiles(f); });
+    strip->addWidget(selectAllDetailBtn);
+    strip->addStretch(1);
+    strip->addWidget(sortBtn);
+    strip->addWidget(searchField);
     header->addWidget(selectCategoryBtn);
-    header->addStretch(1);
-    header->addWidget(sortBtn);
-    header->addWidget(searchField);
+    header->addSpacing(12);
+    header->addWidget(detailScrollTopView, 1);
     outer->addLayout(header);
 
     topHorizontalLine = new Box(root);
+    topHorizontalLine->setFixedHeight(1);
     outer->addWidget(topHorizontalLine);
     auto* lists = new QHBoxLayout();
     lists->setSpacing(0);
     leftHorizontalLine = new Box(root);
+    leftHorizontalLine->setFixedWidth(1);
     lists->addWidget(leftHorizontalLine);
-
     categoryTableView = new TableView(root);
-    categoryTableView->setFixedWidth(280);
+    categoryTableView->setFixedWidth(300);
     categoryTableView->registerLayout(CategoryDD::cellViewName, [this] {
         auto cell = CategoryCellView::fromLayout();
         cell->categoryCheck->setAction([this](Button& b) { categoryUpdateStatus(b); });
         return cell;
     });
     lists->addWidget(categoryTableView);
-
-    auto* detailColumn = new QVBoxLayout();
-    detailColumn->setSpacing(0);
-    detailScrollTopView = new View(root);
-    detailScrollTopView->setFixedHeight(28);
-    auto* strip = new QHBoxLayout(detailScrollTopView);
-    strip->setContentsMargins(8, 2, 8, 2);
-    selectAllDetailBtn = Button::checkbox(localised("Select All"), detailScrollTopView);
-    selectAllDetailBtn->setAllowsMixedState(true);
-    selectAllDetailBtn->setAction([this](Button& b) { selectAllDetailAction(b); });
-    strip->addWidget(selectAllDetailBtn);
-    strip->addStretch(1);
+    lists->addSpacing(12);
     detailOutlineView = new OutlineView(root);
     detailOutlineView->registerLayout(DetailDD::cellViewName, [this] {
         auto cell = DetailCellView::fromLayout();
         cell->detailCheck->setAction([this](Button& b) { detailUpdateStatus(b); });
         return cell;
     });
-    detailColumn->addWidget(detailScrollTopView);
-    detailColumn->addWidget(detailOutlineView, 1);
-    lists->addLayout(detailColumn, 1);
+    lists->addWidget(detailOutlineView, 1);
     rightHorizontalLine = new Box(root);
+    rightHorizontalLine->setFixedWidth(1);
     lists->addWidget(rightHorizontalLine);
     outer->addLayout(lists, 1);
     bottomHorizontalLine = new Box(root);
+    bottomHorizontalLine->setFixedHeight(1);
     outer->addWidget(bottomHorizontalLine);
     setView(root);
 }
