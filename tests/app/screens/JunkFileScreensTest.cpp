@@ -41,6 +41,7 @@
 #include "tests/support/TempRoot.hpp"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -180,8 +181,15 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
     EXPECT_TRUE(topOverview->animationView->isVisible());
     EXPECT_FALSE(topOverview->imageViews->isVisible());
     EXPECT_EQ(topOverview->per, 0.0f);
-    QApplication::processEvents();
-    shoot("junk-overview-scanning.png");
+    {
+        // For the picture: the ring a moment into its turn and a share in the label. The scan's
+        // own reports wait on the main queue, which only this test drains.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        topOverview->percentChangeInScan(3.0f, *topOverview->percentLabel, JunkFileService::moduleIndex);
+        shoot("junk-overview-scanning.png");
+    }
 
     waitForScan();
     // Review: the button back, both panes on the detail pair, which shows the results.
