@@ -7,6 +7,7 @@
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/SplitView.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
 #include "app/FolderInfo.hpp"
@@ -47,6 +48,9 @@ TEST_F(MainWindowTest, TheFrameOpensWithItsChromeAndTheStartScreen) {
     EXPECT_NE(split->rightTopController, nullptr);
     EXPECT_NE(split->rightBottomController, nullptr);
     EXPECT_EQ(split->currentRightTopController, "System Status Overview");
+    // The panes meet with no divider to see or drag.
+    EXPECT_EQ(split->horizontalSplitView->handleWidth(), 0);
+    EXPECT_EQ(split->horizontalSplitView->dividerThickness(), 0);
 
     // The chrome: no title, movable by its background, and the buttons 25 points down, 10 in.
     EXPECT_FALSE(window->titleVisible);
