@@ -3,11 +3,15 @@
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
+#include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
+#include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
+#include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
@@ -32,6 +36,12 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 // every module shows until then.
 std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>>
 makeScreen(const std::string& name) {
+    if (name == "Junk File Overview")
+        return {std::make_unique<JunkFileTopOverviewController>(),
+                std::make_unique<JunkFileBottomOverViewController>()};
+    if (name == "Junk File Detail")
+        return {std::make_unique<JunkFileTopDetailController>(),
+                std::make_unique<JunkFileBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};

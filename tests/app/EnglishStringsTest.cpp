@@ -31,6 +31,11 @@ std::map<std::string, std::string> table(const std::string& code) {
 // show.
 std::set<std::string> keysLookedUp() {
     std::set<std::string> keys = {"Confirm", "Cancel", "ERROR", "This category is empty!", "OK"};
+    // The Junk File screens' buttons, sort items, search field and clean messages.
+    for (const char* key : {"Scan", "Scanning", "Review", "Re-Scan", "Clean", "Back", "Search", "Name", "Size",
+                            "Date", "Ascending", "Descending", "Items that could not be removed: ",
+                            "Some items could not be removed."})
+        keys.insert(key);
     for (const char* label : {"System", "User", "Idle", "Nice", "Wired", "Active", "Inactive", "Compressed",
                               "Free", "Available", "Charged Completed", "Charging", "Not Charging",
                               "Charge Cycles:", "Current Capacity:", "Max Capacity:"})

@@ -1,7 +1,9 @@
 #include "app/JunkFileService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -369,4 +371,42 @@ TEST_F(JunkFileServiceTest, ModuleWithoutCategoriesStillEnds) {
     EXPECT_EQ(r.done, 1);
     EXPECT_EQ(r.percents, std::vector<float>{0.0f});
     EXPECT_FALSE(AppModuleService::appModules()[JunkFileService::moduleIndex].categories.has_value());
+}
+
+namespace {
+struct QuietClean : CleanProtocol {
+    void progress(const std::string&, std::int64_t) override {}
+    void showPercent(float) override {}
+    void done(bool, const std::vector<std::string>&, std::int64_t, std::int64_t) override { ended = true; }
+    void installErrorAndDeleteFile(const std::string&, std::int64_t, std::int64_t) override { ended = true; }
+    void installFail(const std::string&) override {}
+    void processed(const std::string&, std::int64_t) override {}
+    void finished(bool, const std::vector<std::string>&) override {}
+    bool ended = false;
+};
+} // namespace
+
+TEST_F(JunkFileServiceTest, NoScanWhileTheModuleIsCleaned) {
+    root.writeFile("/Stuff/file", 4);
+    junkCategories() = {category("Folder", folderURL(root / "/Stuff"), {}, 0)};
+    auto sentinel = std::make_shared<FolderInfo>();
+    junkCategories()[0].files = {sentinel};
+
+    auto clean = std::make_shared<QuietClean>();
+    ModuleCleanService::cleanModule(JunkFileService::moduleIndex, clean);
+    ASSERT_TRUE(ModuleCleanService::isCleaning(JunkFileService::moduleIndex));
+    // The dashboard's road: straight to the service, which ends at once and leaves the rows alone.
+    Reports r;
+    JunkFileService::scan([&r](const std::string& t, std::int64_t s) { r.progress.emplace_back(t, s); },
+                          [&r](float p) { r.percents.push_back(p); }, [&r] { r.done += 1; });
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return clean->ended && r.done == 1; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(r.percents.empty());
+    EXPECT_TRUE(r.progress.empty());
+    ASSERT_EQ(junkCategories()[0].files.size(), 1u);
+    EXPECT_EQ(junkCategories()[0].files[0], sentinel);
+
+    // Once the clean has ended the scan runs again.
+    Reports after = scanModule();
+    EXPECT_EQ(names(junkCategories()[0]), std::vector<std::string>{"file"});
+    EXPECT_FLOAT_EQ(after.percentSum(), 1.0f);
 }

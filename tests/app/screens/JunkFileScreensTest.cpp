@@ -1,0 +1,414 @@
+// The four Junk File screens in the real frame, offscreen, over the sample home: Scan, Scanning and
+// Review, the detail ticks, search and sort, the clean with its confirmation, the clean-done pair,
+// and what the user is told when a clean leaves something behind. Screenshots of each screen go
+// to the build folder.
+
+#include "app/AppModuleService.hpp"
+#include "app/CategoryCellView.hpp"
+#include "app/CategoryDD.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
+#include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
+#include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
+#include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/RootViewController.hpp"
+#include "app/Controller/mainWindowController.hpp"
+#include "app/DetailCellView.hpp"
+#include "app/DetailDD.hpp"
+#include "app/JunkFileService.hpp"
+#include "app/ModuleCleanService.hpp"
+#include "app/ScanAnimationView.hpp"
+#include "app/Services.hpp"
+#include "app/SystemStatusService.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/OutlineView.hpp"
+#include "platform/appkit/PopUpButton.hpp"
+#include "platform/appkit/SearchField.hpp"
+#include "platform/appkit/TabViewController.hpp"
+#include "platform/appkit/TableView.hpp"
+#include "platform/appkit/TextField.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PropertyList.hpp"
+#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/SampleHome.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::vector<Category>> shippedJunkCategories() {
+    auto path = screens::builtBundle().pathForResource("TidvelModules", "plist");
+    auto table = path ? PropertyList::read(*path) : std::nullopt;
+    std::string error;
+    auto modules = table ? AppModuleService::modulesFromPropertyList(*table, error) : std::nullopt;
+    if (!modules) return std::nullopt;
+    return (*modules)[JunkFileService::moduleIndex].categories;
+}
+
+std::vector<Category>& junk() {
+    return *AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
+}
+
+bool onDisk(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class JunkFileScreensTest : public screens::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        TabViewController::setSlideDuration(0);
+        MainQueue::drain();
+        sample = SampleHome::make(temp.path());
+        // The table may have been read under another test's root: start from the shipped one here.
+        auto shipped = shippedJunkCategories();
+        ASSERT_TRUE(shipped);
+        saved = AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
+        junk() = *shipped;
+        SystemStatusService::scanDict["Junk File"] = 0;
+        RightSplitController::viewStatusDict["Junk File"] = 0;
+
+        controller = MainStoryboard::instantiateMainWindow();
+        window = controller->contentWindow();
+        window->resize(1000, 660);
+        controller->showWindow();
+        QApplication::processEvents();
+        auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
+        ASSERT_NE(root, nullptr);
+        split = dynamic_cast<RightSplitController*>(
+            root->child(RootViewController::chilrenDict.at("RightController")));
+        ASSERT_NE(split, nullptr);
+        left = dynamic_cast<LeftTableViewController*>(
+            root->child(RootViewController::chilrenDict.at("LeftController"))->child(0));
+        ASSERT_NE(left, nullptr);
+        auto* upper = split->rightTopController;
+        auto* lower = split->rightBottomController;
+        topOverview = dynamic_cast<JunkFileTopOverviewController*>(upper->child(2));
+        topDetail = dynamic_cast<JunkFileTopDetailController*>(upper->child(3));
+        bottomOverview = dynamic_cast<JunkFileBottomOverViewController*>(lower->child(2));
+        bottomDetail = dynamic_cast<JunkFileBottomDetailController*>(lower->child(3));
+        ASSERT_TRUE(topOverview && topDetail && bottomOverview && bottomDetail)
+            << "Junk File screens in their slots";
+    }
+    void TearDown() override {
+        if (window) window->close();
+        controller.reset();
+        MainQueue::drain();
+        AppModuleService::appModules()[JunkFileService::moduleIndex].categories = saved;
+        SystemStatusService::scanDict["Junk File"] = 0;
+        RightSplitController::viewStatusDict["Junk File"] = 0;
+        ModuleCleanService::setWardenDeleteFiles({});
+        ScreenTest::TearDown();
+    }
+
+    void chooseJunkFile() {
+        left->moduleView->userSelectRow(JunkFileService::moduleIndex);
+        QApplication::processEvents();
+    }
+    void waitForScan() {
+        ASSERT_TRUE(MainQueue::drainUntil([] { return SystemStatusService::scanDict["Junk File"] == -1; },
+                                          std::chrono::seconds(30)));
+        MainQueue::drain();
+        QApplication::processEvents();
+    }
+    void shoot(const std::string& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(screens::screenshotPath(name).string())));
+    }
+    CategoryCellView* categoryCell(std::int64_t row) {
+        return dynamic_cast<CategoryCellView*>(topDetail->categoryTableView->view(row));
+    }
+    DetailCellView* detailCell(std::int64_t row) {
+        return dynamic_cast<DetailCellView*>(topDetail->detailOutlineView->view(row));
+    }
+    std::size_t indexOf(const std::string& title) {
+        for (std::size_t i = 0; i < junk().size(); ++i)
+            if (junk()[i].title == title) return i;
+        ADD_FAILURE() << "no category " << title;
+        return 0;
+    }
+
+    TempRoot temp;
+    SampleHome sample;
+    std::optional<std::vector<Category>> saved;
+    std::unique_ptr<mainWindowController> controller;
+    Window* window = nullptr;
+    RightSplitController* split = nullptr;
+    LeftTableViewController* left = nullptr;
+    JunkFileTopOverviewController* topOverview = nullptr;
+    JunkFileTopDetailController* topDetail = nullptr;
+    JunkFileBottomOverViewController* bottomOverview = nullptr;
+    JunkFileBottomDetailController* bottomDetail = nullptr;
+};
+
+} // namespace
+
+TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
+    chooseJunkFile();
+    EXPECT_EQ(split->currentRightTopController, "Junk File Overview");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
+    EXPECT_FALSE(bottomOverview->pathDesc->isVisible());
+    EXPECT_FALSE(topOverview->percentLabel->isVisible());
+    EXPECT_TRUE(topOverview->imageViews->isVisible());
+    EXPECT_EQ(topOverview->titleLabel->stringValue(), LeftTableViewController::localizedString("Junk File"));
+    shoot("junk-overview.png");
+
+    bottomOverview->scanBtn->performClick();
+    EXPECT_EQ(SystemStatusService::scanDict["Junk File"], 1);
+    EXPECT_FALSE(bottomOverview->scanBtn->isEnabled());
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Scanning");
+    EXPECT_TRUE(bottomOverview->pathDesc->isVisible());
+    EXPECT_TRUE(topOverview->percentLabel->isVisible());
+    EXPECT_TRUE(topOverview->animationView->isVisible());
+    EXPECT_FALSE(topOverview->imageViews->isVisible());
+    EXPECT_EQ(topOverview->per, 0.0f);
+    {
+        // For the picture: the ring a moment into its turn and a share in the label. The scan's
+        // own reports wait on the main queue, which only this test drains.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        topOverview->percentChangeInScan(3.0f, *topOverview->percentLabel, JunkFileService::moduleIndex);
+        shoot("junk-overview-scanning.png");
+    }
+
+    waitForScan();
+    // Review: the button back, both panes on the detail pair, which shows the results.
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+    EXPECT_TRUE(bottomOverview->scanBtn->isEnabled());
+    EXPECT_FALSE(bottomOverview->pathDesc->isVisible());
+    EXPECT_EQ(bottomOverview->pathDesc->stringValue(), "");
+    EXPECT_NEAR(topOverview->per, static_cast<float>(junk().size()), 1e-3);
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "");
+    EXPECT_FALSE(topOverview->animationView->isVisible());
+    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+    EXPECT_EQ(split->currentRightBottomController, "Junk File Detail");
+    EXPECT_EQ(RightSplitController::viewStatusDict["Junk File"], 1);
+    EXPECT_EQ(topDetail->categoryTableView->numberOfRows(), static_cast<std::int64_t>(junk().size()));
+    EXPECT_EQ(topDetail->categoryRow, 0);
+    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(),
+              static_cast<std::int64_t>(junk()[0].files.size()));
+    EXPECT_NE(bottomDetail->totalSize->stringValue().find(" in Total"), std::string::npos);
+    EXPECT_EQ(topDetail->searchField->placeholderString(), "Search");
+    shoot("junk-detail.png");
+
+    // Back, then Review: the detail pair again without a scan.
+    bottomDetail->backBtn->performClick();
+    EXPECT_EQ(split->currentRightTopController, "Junk File Overview");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+    bottomOverview->scanBtn->performClick();
+    EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1);
+    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+}
+
+TEST_F(JunkFileScreensTest, TicksSearchAndSortOnTheDetailScreen) {
+    chooseJunkFile();
+    bottomOverview->scan();
+    waitForScan();
+    const std::size_t cache = indexOf("User Cache");
+    const std::size_t trash = indexOf("Trash");
+
+    // A category's box ticks it whole and shows its files; the bar below follows.
+    ASSERT_EQ(junk()[trash].state, 0);
+    topDetail->categoryTableView->scrollRowToVisible(static_cast<std::int64_t>(trash));
+    QApplication::processEvents();
+    ASSERT_NE(categoryCell(static_cast<std::int64_t>(trash)), nullptr);
+    categoryCell(static_cast<std::int64_t>(trash))->categoryCheck->performClick();
+    EXPECT_EQ(junk()[trash].state, 1);
+    for (const auto& f : junk()[trash].files)
+        EXPECT_EQ(f->checked, 1);
+    EXPECT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(trash));
+    auto [bytes, count] = Services::calculateModuleSizeAndNumber(JunkFileService::moduleIndex);
+    EXPECT_NE(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find("/" + std::to_string(count) +
+                                                                             " Item Selected"),
+              std::string::npos);
+    (void)bytes;
+
+    // One file off: the category is mixed.
+    ASSERT_NE(detailCell(0), nullptr);
+    detailCell(0)->detailCheck->performClick();
+    EXPECT_EQ(junk()[trash].state, -1);
+    // The category's box, mixed, turns on with a click.
+    categoryCell(static_cast<std::int64_t>(trash))->categoryCheck->performClick();
+    EXPECT_EQ(junk()[trash].state, 1);
+
+    // Search lists the matching files of the chosen category, in any case, and the text stays for
+    // the next category.
+    topDetail->categoryTableView->userSelectRow(static_cast<std::int64_t>(cache));
+    EXPECT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(cache));
+    topDetail->searchField->typeText("COM.APPLE");
+    std::vector<std::string> shown;
+    for (const auto& f : topDetail->detailDD->filterFiles)
+        shown.push_back(f->name);
+    ASSERT_FALSE(shown.empty());
+    for (const auto& n : shown)
+        EXPECT_NE(n.find("com.apple"), std::string::npos) << n;
+    EXPECT_LT(shown.size(), junk()[cache].files.size());
+    topDetail->searchField->typeText("");
+    EXPECT_EQ(topDetail->detailDD->filterFiles.size(), junk()[cache].files.size());
+
+    // Sort by size, largest first; ticking a file keeps the order.
+    auto& items = topDetail->sortBtn->itemArray();
+    auto find = [&](const std::string& title) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].title == title) return static_cast<std::int64_t>(i);
+        return std::int64_t{-1};
+    };
+    topDetail->sortBtn->chooseItem(find("Size"));
+    topDetail->sortBtn->chooseItem(find("Descending"));
+    auto sizes = [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& f : topDetail->detailDD->filterFiles)
+            out.push_back(f->size);
+        return out;
+    };
+    auto sorted = sizes();
+    EXPECT_TRUE(std::is_sorted(sorted.rbegin(), sorted.rend()));
+    detailCell(0)->detailCheck->performClick();
+    EXPECT_EQ(sizes(), sorted);
+
+    // With the interface in German the pop-up speaks German and still sorts.
+    LeftTableViewController::languageBundle = screens::languageFolder("de");
+    topDetail->viewWillAppear();
+    EXPECT_EQ(items[static_cast<std::size_t>(find(LeftTableViewController::localizedString("Size")))].title,
+              LeftTableViewController::localizedString("Size"));
+    topDetail->sortBtn->chooseItem(find(LeftTableViewController::localizedString("Ascending")));
+    sorted = sizes();
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    LeftTableViewController::languageBundle.reset();
+
+    // Select all over the outline takes every shown file, and only those: here all off but the
+    // one the search leaves.
+    AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(cache), -1, -1);
+    topDetail->searchField->typeText("Google");
+    ASSERT_EQ(topDetail->detailDD->filterFiles.size(), 1u);
+    topDetail->selectAllDetailBtn->setState(StateOn);
+    topDetail->selectAllDetailBtn->performClick();
+    EXPECT_EQ(topDetail->selectAllDetailBtn->title(), "Select All");
+    for (const auto& f : junk()[cache].files)
+        EXPECT_EQ(f->checked, f->name == "Google" ? 0 : 1) << f->name;
+    EXPECT_EQ(junk()[cache].state, -1);
+    topDetail->searchField->typeText("");
+}
+
+TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone) {
+    chooseJunkFile();
+    bottomOverview->scan();
+    waitForScan();
+
+    // Declining changes nothing.
+    answer = alertSecondButtonReturn;
+    const std::string total = bottomDetail->totalSize->stringValue();
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Confirmation");
+    EXPECT_EQ(alerts[0].informative, "Are you sure to delete selected files?");
+    EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), total);
+
+    // What is ticked: the table's own ticks.
+    std::vector<std::string> gone, kept;
+    std::int64_t goneBytes = 0;
+    for (const Category& c : junk())
+        for (const auto& f : c.files)
+            (f->checked == 1 ? gone : kept).push_back(f->url.path());
+    for (const Category& c : junk())
+        for (const auto& f : c.files)
+            if (f->checked == 1) goneBytes += f->size;
+    ASSERT_FALSE(gone.empty());
+    ASSERT_FALSE(kept.empty());
+
+    answer = alertFirstButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    // While the clean runs: both buttons off, Re-Scan and the overview's scan refused.
+    EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
+    EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleanning");
+    EXPECT_TRUE(ModuleCleanService::isCleaning(JunkFileService::moduleIndex));
+    bottomOverview->scan();
+    EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1) << "no scan while the module is cleaned";
+
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    QApplication::processEvents();
+    EXPECT_EQ(RightTopCleanDoneViewController::moduleIndex, JunkFileService::moduleIndex);
+    EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, goneBytes);
+    EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
+    EXPECT_EQ(bottomDetail->cleanBtn->title(), "Clean");
+    EXPECT_EQ(alerts.size(), 2u) << "nothing failed, nothing more to say";
+    for (const auto& p : gone)
+        EXPECT_FALSE(onDisk(p)) << p;
+    for (const auto& p : kept)
+        EXPECT_TRUE(onDisk(p)) << p;
+    // Every remaining tick is off and the category box reads select-all again.
+    for (const Category& c : junk())
+        for (const auto& f : c.files)
+            EXPECT_EQ(f->checked, 0) << f->name;
+    EXPECT_EQ(topDetail->selectCategoryBtn->state(), StateOff);
+    EXPECT_NE(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find("/0 Item Selected"),
+              std::string::npos);
+    shoot("junk-clean-done.png");
+
+    // Back returns to the detail pair, showing what is left.
+    split->rightBottomController->child(20)->view();
+    split->cleanDoneViewTransition(false, RightTopCleanDoneViewController::moduleIndex, 0, 0);
+    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+}
+
+TEST_F(JunkFileScreensTest, ACleanThatLeavesItemsBehindSaysSo) {
+    chooseJunkFile();
+    bottomOverview->scan();
+    waitForScan();
+    bottomDetail->viewWillAppear();
+
+    bottomDetail->done(false, {"file:///a", "file:///b"}, 3, 3000);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative, "Items that could not be removed: 2");
+    EXPECT_EQ(split->currentRightTopController, "cleanDoneView");
+    EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 3000);
+
+    split->cleanDoneViewTransition(false, JunkFileService::moduleIndex, 0, 0);
+    bottomDetail->installErrorAndDeleteFile("Warden could not be installed.", 1, 10);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informative, "Warden could not be installed.");
+    EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 10);
+}
+
+TEST_F(JunkFileScreensTest, ScanEndingElsewhereAndTheDashboardsEnd) {
+    // Never shown: the dashboard's end only records the state; the first showing reads Review.
+    bottomOverview->systemScanDone();
+    EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1);
+    EXPECT_FALSE(bottomOverview->hasShow);
+    chooseJunkFile();
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+
+    // A scan that ends while another module is on display leaves the panes there.
+    left->moduleView->userSelectRow(3);
+    QApplication::processEvents();
+    ASSERT_EQ(split->currentRightTopController, "Clutter Overview");
+    bottomOverview->scan();
+    EXPECT_TRUE(topOverview->animationView->sublayers().size() > 0);
+    waitForScan();
+    EXPECT_EQ(split->currentRightTopController, "Clutter Overview");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+    EXPECT_TRUE(topOverview->animationView->sublayers().empty());
+}
