@@ -1,8 +1,11 @@
 // Tidvel's entry point: checks that there is a display to show the window on, then hands control
 // to the application loop.
+#include "app/AppDelegate.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "platform/appkit/Application.hpp"
 #include "platform/appkit/GuiMainQueue.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Window.hpp"
 
 #include <QApplication>
@@ -41,7 +44,7 @@ protected:
             std::printf("first-paint-ms: %.1f\n", static_cast<double>(now - t0_) / 1e6);
             std::fflush(stdout);
             QMetaObject::invokeMethod(
-                qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+                qApp, [] { Application::shared().terminate(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -66,6 +69,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     GuiMainQueue::bind();
 
+    // As the main interface definition does: the delegate first, then the application menu and
+    // the main window; launching ends with the delegate's own work.
+    auto delegate = std::make_unique<AppDelegate>();
+    std::unique_ptr<Menu> mainMenu = MainStoryboard::instantiateMainMenu(*delegate);
+    Application::shared().setMainMenu(mainMenu.get());
     std::unique_ptr<mainWindowController> main = MainStoryboard::instantiateMainWindow();
     std::unique_ptr<FirstPaintProbe> probe;
     if (firstPaintExit) {
@@ -74,7 +82,11 @@ int main(int argc, char** argv) {
         main->contentWindow()->installEventFilter(probe.get());
     }
     main->showWindow();
+    delegate->applicationDidFinishLaunching();
     const int code = app.exec();
+    Application::shared().setMainMenu(nullptr);
+    main.reset();
+    delegate.reset();
     GuiMainQueue::unbind();
     return code;
 }

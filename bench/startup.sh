@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Milliseconds from process start to the main window's first paint, offscreen, in a fresh temporary
-# root (so the first-launch path runs once, outside the timed runs). Median of several starts.
+# root that has been launched before (the first start shows its own window and opens a web page).
+# Median of several starts.
 set -euo pipefail
 build=${1:-build-bench}
 app="$build/Tidvel.app/Contents/MacOS/Tidvel"
@@ -15,7 +16,8 @@ first_paint() {
     TIDVEL_FIRST_PAINT_T0=$(date +%s%N) "$app" --first-paint-exit 2>/dev/null | sed -n 's/^first-paint-ms: //p' | tail -1
 }
 
-first_paint >/dev/null # the first launch opens the first-start window; time the ordinary start
+"$(dirname "$0")/../tools/mark-launched" "$root" "$build/Tidvel.app"
+first_paint >/dev/null # warms the file caches
 times=()
 for _ in $(seq "$runs"); do
     t=$(first_paint)

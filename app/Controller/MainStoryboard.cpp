@@ -1,5 +1,9 @@
 #include "app/Controller/MainStoryboard.hpp"
 
+#include "app/AppDelegate.hpp"
+#include "app/AppModuleService.hpp"
+#include "app/Controller/First-Start/LaunchController.hpp"
+
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
@@ -17,6 +21,8 @@
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/foundation/Bundle.hpp"
 
@@ -76,8 +82,9 @@ std::unique_ptr<RightSplitController> makeRightSplit() {
 
 std::unique_ptr<mainWindowController> MainStoryboard::instantiateMainWindow() {
     auto window = std::make_unique<Window>("mainWindow");
-    window->resize(1000, 660);
-    window->setMinimumSize(900, 600);
+    window->resize(1080, 720);
+    // Tall enough for every row of the module list.
+    window->setMinimumSize(900, 700);
     auto root = std::make_unique<RootViewController>();
     root->addChild(std::make_unique<LeftTabSwitchController>())
         ->addChild(std::make_unique<LeftTableViewController>());
@@ -88,6 +95,15 @@ std::unique_ptr<mainWindowController> MainStoryboard::instantiateMainWindow() {
 }
 
 std::unique_ptr<Window> MainStoryboard::instantiateLaunchWindow() {
+    auto window = std::make_unique<Window>(launchWindowIdentifier());
+    window->resize(LaunchController::width, LaunchController::height);
+    window->setFixedSize(LaunchController::width, LaunchController::height);
+    window->setContentViewController(std::make_unique<LaunchController>());
+    return window;
+}
+
+std::unique_ptr<Window> MainStoryboard::instantiateWindow(const std::string& identifier) {
+    if (identifier == launchWindowIdentifier()) return instantiateLaunchWindow();
     return nullptr;
 }
 
@@ -96,4 +112,33 @@ std::string MainStoryboard::launchWindowIdentifier() {
     if (const PropertyList* name = Bundle::main().objectForInfoDictionaryKey("File Name"))
         edition = name->stringValue().value_or("");
     return edition + "LaunchWindow";
+}
+
+std::unique_ptr<Menu> MainStoryboard::instantiateMainMenu(AppDelegate& delegate) {
+    const std::string edition = AppModuleService::fileName();
+    auto menu = std::make_unique<Menu>(edition);
+    AppDelegate* d = &delegate;
+    menu->addItem(edition + " Home Page", [d](MenuItem& item) { d->homeAction(&item); });
+    menu->addItem("Products", [d](MenuItem& item) { d->productAction(&item); });
+    menu->addItem("Check for Updates...", [d](MenuItem& item) { d->checkForUpdateAction(&item); });
+    menu->addSeparator();
+
+    auto* configure = menu->addItem("Configure");
+    auto* configureMenu = new Menu("Configure");
+    auto* language = configureMenu->addItem("Language");
+    auto* languages = new Menu("Language");
+    for (const char* title : {"English", "日本語", "français", "Español", "Deutsch", "繁體中文"})
+        languages->addItem(title, [d](MenuItem& item) { d->languageAction(&item); });
+    configureMenu->setSubmenu(languages, language);
+    configureMenu->addItem("Settings...", [d](MenuItem& item) { d->configureAction(&item); });
+    menu->setSubmenu(configureMenu, configure);
+    menu->addSeparator();
+
+    menu->addItem("Help", [d](MenuItem& item) { d->helpAction(&item); });
+    menu->addItem("Support", [d](MenuItem& item) { d->supportAction(&item); });
+    menu->addItem("Send Feedback", [d](MenuItem& item) { d->feedbackAction(&item); });
+    menu->addItem("Facebook", [d](MenuItem& item) { d->fackbookAction(&item); });
+    menu->addSeparator();
+    menu->addItem("Quit " + edition, [](MenuItem&) { Application::shared().terminate(); });
+    return menu;
 }

@@ -147,6 +147,9 @@ void RootViewController::openWindow() {
     if (!launch) return;
     Window* window = launch.release();
     window->setAttribute(Qt::WA_DeleteOnClose, true);
+    // In front of the main window, in its middle.
+    if (QWidget* main = view()->window(); main && main->isVisible())
+        window->move(main->geometry().center() - QPoint(window->width() / 2, window->height() / 2));
     app.runModal(*window);
 }
 

@@ -16,7 +16,8 @@ public:
 
     std::vector<Window*> windows() const;
 
-    // Shows the window application-modal and waits until stopModal(); returns modalResponseStop.
+    // Shows the window application-modal and waits until stopModal(), or until the window is
+    // closed; returns modalResponseStop.
     ModalResponse runModal(Window& forWindow);
     // Ends the innermost modal run once control is back in its loop; nothing when none runs.
     void stopModal();
@@ -25,6 +26,12 @@ public:
     // The application menu; not owned. The windows offer it from a button of their own.
     Menu* mainMenu() const { return mainMenu_; }
     void setMainMenu(Menu* menu) { mainMenu_ = menu; }
+
+    // Ends the application loop once control is back in it.
+    void terminate();
+    // Whether closing the last window ends the application (the Mac's answer is no: it keeps
+    // running, and comes back through its dock icon or status item).
+    void setQuitsWhenLastWindowCloses(bool quits);
 
 private:
     Menu* mainMenu_ = nullptr;

@@ -1,0 +1,204 @@
+#include "app/AppDelegate.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/RootViewController.hpp"
+#include "app/Controller/StatusView/EventMonitor.hpp"
+#include "app/Controller/StatusView/StatusViewController.hpp"
+#include "app/Controller/mainWindowController.hpp"
+#include "app/SettingInfo.hpp"
+#include "app/SwitchLanguageService.hpp"
+#include "app/System.hpp"
+#include "app/UsageEvent.hpp"
+#include "app/UsageReporter.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/MenuItem.hpp"
+#include "platform/appkit/Popover.hpp"
+#include "platform/appkit/StatusItem.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/appkit/Workspace.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/reporting/ReportingKit.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* const launchedKey = "HasLaunchedOnce";
+
+struct Language {
+    const char* title;
+    const char* code;
+};
+// Each language under its own name, in the order the titles are tested.
+constexpr Language languages[] = {{"English", "en"}, {"日本語", "ja"},  {"français", "fr"},
+                                  {"Español", "es"}, {"Deutsch", "de"}, {"繁體中文", "zh-Hant"}};
+
+} // namespace
+
+AppDelegate::AppDelegate()
+    : statusItem(std::make_unique<StatusItem>(30)), popover(std::make_unique<Popover>()),
+      dockMenu(std::make_unique<Menu>("MyMenu")) {}
+
+AppDelegate::~AppDelegate() {
+    if (eventMonitor) eventMonitor->stop();
+    popover->setContentViewController(nullptr);
+}
+
+std::string AppDelegate::dataFolder() {
+    std::string folder;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (HostPaths::root().empty() && xdg && *xdg == '/')
+        folder = xdg;
+    else
+        folder = HostPaths::homeDirectory() + "/.local/share";
+    return folder + "/" + Bundle::main().bundleIdentifier().value_or(AppModuleService::fileName());
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    ReportingKit::start(dataFolder(), {ReportingKit::Module::CrashReporter});
+    checkFirstTimeLaunch();
+
+    applicationDockMenu()->addItem("Open " + AppModuleService::fileName(),
+                                   [this](MenuItem&) { applicationShouldHandleReopen(false); });
+    // The Mac's dock adds its own Quit under the application's items; the status item's menu
+    // stands in for the dock here.
+    statusMenu_ = std::make_unique<Menu>();
+    for (MenuItem* item : dockMenu->itemArray())
+        statusMenu_->addAction(item);
+    statusMenu_->addSeparator();
+    statusMenu_->addItem("Quit " + AppModuleService::fileName(),
+                         [](MenuItem&) { Application::shared().terminate(); });
+    statusItem->setMenu(statusMenu_.get());
+
+    statusItem->setImage("Status");
+    statusItem->setAction([this](StatusItem&) { togglePopover(statusItem.get()); });
+
+    statusContent_ = std::make_unique<StatusViewController>("StatusViewController", nullptr);
+    popover->setContentViewController(statusContent_.get());
+
+    // The monitor lives in the delegate and goes with it, so its handler may use the delegate.
+    eventMonitor = std::make_unique<EventMonitor>(EventTypeMaskLeftMouseDown, [this](const MonitoredEvent*) {
+        if (popover->isShown()) closePopover(nullptr);
+    });
+    eventMonitor->start();
+
+    // While the status item shows, closing the windows leaves the application running: the item
+    // brings them back. Without one nothing could, and the last window closed ends it.
+    Application::shared().setQuitsWhenLastWindowCloses(!statusItem->isVisible());
+
+    // The first start greets the user once the main window is up.
+    if (firstLaunch_) {
+        DispatchQueue::main().async([] {
+            if (!mainWindowController::window) return;
+            Window* main = mainWindowController::window->contentWindow();
+            if (auto* root =
+                    dynamic_cast<RootViewController*>(main ? main->contentViewController() : nullptr))
+                root->openWindow();
+        });
+    }
+}
+
+void AppDelegate::checkFirstTimeLaunch() {
+    UserDefaults& defaults = UserDefaults::standard();
+    if (defaults.boolean(launchedKey)) return;
+    // Recorded before anything else, so a launch cut short still counts as the first one.
+    defaults.set(PropertyList(true), launchedKey);
+    defaults.synchronize();
+    firstLaunch_ = true;
+    const std::string install = SettingInfo::valueOf("install_link");
+    if (URL::string(install) && Workspace::shared().open(install)) std::puts("successfully opened");
+    ReportingKit::logCustomEvent("First Launch", {{"model", System::model()}});
+}
+
+Menu* AppDelegate::applicationDockMenu() {
+    return dockMenu.get();
+}
+
+void AppDelegate::showPopover(QObject*) {
+    popover->show(statusItem->buttonFrame());
+}
+
+void AppDelegate::closePopover(QObject*) {
+    popover->performClose();
+}
+
+void AppDelegate::togglePopover(QObject* sender) {
+    if (popover->isShown())
+        closePopover(sender);
+    else
+        showPopover(sender);
+}
+
+void AppDelegate::closeApp(QObject*) {}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (hasVisibleWindows) return true;
+    for (Window* window : Application::shared().windows())
+        if (window->identifier == "mainWindow") window->makeKeyAndOrderFront();
+    return true;
+}
+
+std::string AppDelegate::link(const std::string& settingKey) {
+    return LeftTableViewController::localizedString(SettingInfo::valueOf(settingKey));
+}
+
+void AppDelegate::openLink(const std::string& text) {
+    if (!URL::string(text)) return;
+    if (Workspace::shared().open(text)) std::puts("successfully opened");
+}
+
+void AppDelegate::supportAction(QObject*) {
+    openLink(link("support_link"));
+}
+void AppDelegate::homeAction(QObject*) {
+    openLink(link("home_link"));
+}
+void AppDelegate::productAction(QObject*) {
+    openLink(link("product_link"));
+}
+void AppDelegate::helpAction(QObject*) {
+    openLink(link("help_link"));
+}
+void AppDelegate::feedbackAction(QObject*) {
+    openLink(link("feedback_link"));
+}
+void AppDelegate::checkForUpdateAction(QObject*) {
+    openLink(link("checkForUpdate_link"));
+}
+void AppDelegate::fackbookAction(QObject*) {
+    openLink(link("facebook_link"));
+}
+
+void AppDelegate::languageAction(QObject* sender) {
+    auto* item = dynamic_cast<MenuItem*>(sender);
+    if (!item) return;
+    if (lastMenuItem) lastMenuItem->setState(0);
+    lastMenuItem = item;
+    const std::string title = item->title();
+    for (const Language& language : languages) {
+        if (title == language.title) {
+            SwitchLanguageService::setUserLanguage(language.code);
+            break;
+        }
+    }
+    item->setState(1);
+    NotificationCenter::defaultCenter().post(AppModuleService::fileName() + "changeLanguage", this);
+    UsageReporter::logEvent(UsageEvent::languageButton, UsageEvent::getLanguageButtonName(title));
+}
+
+void AppDelegate::configureAction(QObject*) {
+    std::unique_ptr<Window> settings = MainStoryboard::instantiateWindow("Configure");
+    if (!settings) return;
+    Window* window = settings.release();
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    Application::shared().runModal(*window);
+}

@@ -1,0 +1,260 @@
+// The application delegate: the first-launch check with a fresh and a used defaults file, the
+// launch work (kit, status item, popover, monitor, dock menu), re-opening the main window, the
+// web links and the language menu.
+#include "app/AppDelegate.hpp"
+#include "app/AppModuleService.hpp"
+#include "app/Controller/StatusView/EventMonitor.hpp"
+#include "app/Controller/StatusView/StatusViewController.hpp"
+#include "app/SwitchLanguageService.hpp"
+#include "app/System.hpp"
+#include "platform/appkit/Application.hpp"
+#include "platform/appkit/GlobalEventMonitor.hpp"
+#include "platform/appkit/Menu.hpp"
+#include "platform/appkit/Popover.hpp"
+#include "platform/appkit/StatusItem.hpp"
+#include "platform/appkit/Window.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/reporting/ReportingKit.hpp"
+#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+std::vector<nlohmann::json> readEvents(const std::filesystem::path& file, std::size_t count) {
+    std::vector<nlohmann::json> lines;
+    for (int i = 0; i < 400; ++i) {
+        lines.clear();
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(nlohmann::json::parse(line));
+        if (lines.size() >= count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return lines;
+}
+
+// A workspace that notes, at the moment it is asked, whether the first launch is already recorded.
+struct OrderWorkspace : Workspace {
+    std::vector<std::string>* calls;
+    explicit OrderWorkspace(std::vector<std::string>* c) : calls(c) {}
+    bool open(const std::string& url) override {
+        calls->push_back(url + (UserDefaults::standard().boolean("HasLaunchedOnce") ? " after" : " before"));
+        return true;
+    }
+};
+
+} // namespace
+
+class AppDelegateTest : public screens::ScreenTest {
+protected:
+    TempRoot temp;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        SwitchLanguageService::bundle.reset();
+    }
+    void TearDown() override {
+        ReportingKit::stop();
+        SwitchLanguageService::bundle.reset();
+        ScreenTest::TearDown();
+    }
+    std::filesystem::path events() const {
+        return std::filesystem::path(AppDelegate::dataFolder()) / ReportingKit::eventsFileName;
+    }
+};
+
+TEST_F(AppDelegateTest, TheFirstLaunchIsRecordedBeforeTheWelcomePageAndTheKitHearsOfIt) {
+    Workspace::setShared(std::make_unique<OrderWorkspace>(&workspaceCalls));
+    ASSERT_TRUE(ReportingKit::start(AppDelegate::dataFolder(), {}));
+    AppDelegate delegate;
+    testing::internal::CaptureStdout();
+    delegate.checkFirstTimeLaunch();
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(delegate.isFirstLaunch());
+    EXPECT_TRUE(UserDefaults::standard().boolean("HasLaunchedOnce"));
+    EXPECT_EQ(workspaceCalls, std::vector<std::string>{"https://tidvel.korvan.com/welcome after"});
+    EXPECT_NE(out.find("successfully opened"), std::string::npos);
+    const auto lines = readEvents(events(), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["name"], "First Launch");
+    EXPECT_EQ(lines[0]["attributes"], (nlohmann::json{{"model", System::model()}}));
+
+    // The file outlives the process: the next start finds it and does nothing.
+    UserDefaults::resetStandardUserDefaults();
+    AppDelegate later;
+    later.checkFirstTimeLaunch();
+    EXPECT_FALSE(later.isFirstLaunch());
+    EXPECT_EQ(workspaceCalls.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(readEvents(events(), 1).size(), 1u);
+}
+
+TEST_F(AppDelegateTest, AUsedDefaultsFileOpensNothingAndPostsNothing) {
+    UserDefaults::standard().set(PropertyList(true), "HasLaunchedOnce");
+    UserDefaults::standard().synchronize();
+    UserDefaults::resetStandardUserDefaults();
+    ASSERT_TRUE(ReportingKit::start(AppDelegate::dataFolder(), {}));
+    AppDelegate delegate;
+    delegate.checkFirstTimeLaunch();
+    EXPECT_FALSE(delegate.isFirstLaunch());
+    EXPECT_TRUE(workspaceCalls.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(std::filesystem::exists(events()));
+}
+
+TEST_F(AppDelegateTest, AFailedOpenWritesNoLineButTheLaunchStillCounts) {
+    setWorkspaceAnswer(false);
+    ASSERT_TRUE(ReportingKit::start(AppDelegate::dataFolder(), {}));
+    AppDelegate delegate;
+    testing::internal::CaptureStdout();
+    delegate.checkFirstTimeLaunch();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("successfully opened"), std::string::npos);
+    EXPECT_TRUE(UserDefaults::standard().boolean("HasLaunchedOnce"));
+    EXPECT_EQ(readEvents(events(), 1).size(), 1u);
+}
+
+TEST_F(AppDelegateTest, LaunchingSetsUpTheStatusItemPopoverMonitorAndDockMenu) {
+    UserDefaults::standard().set(PropertyList(true), "HasLaunchedOnce");
+    AppDelegate delegate;
+    EXPECT_EQ(delegate.statusItem->length(), 30);
+    EXPECT_EQ(delegate.statusItem->imageName(), "");
+    Menu* dock = delegate.applicationDockMenu();
+    EXPECT_EQ(dock->title(), "MyMenu");
+    EXPECT_TRUE(dock->itemArray().empty());
+
+    const std::size_t monitors = GlobalEventMonitor::monitorCount();
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(ReportingKit::isStarted());
+    EXPECT_EQ(ReportingKit::folder(), AppDelegate::dataFolder());
+    EXPECT_EQ(delegate.statusItem->imageName(), "Status");
+    EXPECT_TRUE(Image::named("Status"));
+    EXPECT_NE(dynamic_cast<StatusViewController*>(delegate.popover->contentViewController()), nullptr);
+    EXPECT_EQ(GlobalEventMonitor::monitorCount(), monitors + 1);
+    EXPECT_EQ(delegate.applicationDockMenu(), dock);
+    ASSERT_EQ(dock->itemArray().size(), 1u);
+    EXPECT_EQ(dock->itemArray()[0]->title(), "Open Tidvel");
+    // Offscreen there is no tray to bring the windows back, so the last one closed ends the run.
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+
+    // A click on the status item opens the popover, a second closes it; a left click elsewhere
+    // closes an open popover, a right click does not.
+    delegate.statusItem->performClick();
+    EXPECT_TRUE(delegate.popover->isShown());
+    GlobalEventMonitor::post(MonitoredEvent{EventType::rightMouseDown});
+    EXPECT_TRUE(delegate.popover->isShown());
+    GlobalEventMonitor::post(MonitoredEvent{EventType::leftMouseDown});
+    EXPECT_FALSE(delegate.popover->isShown());
+    GlobalEventMonitor::post(MonitoredEvent{EventType::leftMouseDown});
+    EXPECT_FALSE(delegate.popover->isShown());
+    delegate.togglePopover();
+    EXPECT_TRUE(delegate.popover->isShown());
+    delegate.statusItem->performClick();
+    EXPECT_FALSE(delegate.popover->isShown());
+}
+
+TEST_F(AppDelegateTest, ReopeningBringsBackOnlyTheMainWindows) {
+    Window main("mainWindow"), other("mainWindowSettings"), plain;
+    AppDelegate delegate;
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(true));
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_FALSE(plain.isVisible());
+    main.hide();
+}
+
+TEST_F(AppDelegateTest, LinkActionsOpenTheirSettingAsTheLanguageGivesIt) {
+    AppDelegate delegate;
+    struct Case {
+        void (AppDelegate::*action)(QObject*);
+        const char* url;
+    };
+    const Case cases[] = {{&AppDelegate::supportAction, "https://tidvel.korvan.com/support"},
+                          {&AppDelegate::homeAction, "https://tidvel.korvan.com/"},
+                          {&AppDelegate::productAction, "https://tidvel.korvan.com/products"},
+                          {&AppDelegate::helpAction, "https://tidvel.korvan.com/help"},
+                          {&AppDelegate::feedbackAction, "https://tidvel.korvan.com/feedback"},
+                          {&AppDelegate::checkForUpdateAction, "https://tidvel.korvan.com/update"},
+                          {&AppDelegate::fackbookAction, "https://www.facebook.com/tidvel"}};
+    for (const auto& c : cases) {
+        workspaceCalls.clear();
+        (delegate.*c.action)(nullptr);
+        EXPECT_EQ(workspaceCalls, std::vector<std::string>{std::string("open ") + c.url});
+    }
+    // A language table may map the English address to a page of its own.
+    auto folder = screens::languageFolder("fr");
+    LeftTableViewController::languageBundle = folder;
+    workspaceCalls.clear();
+    delegate.homeAction(nullptr);
+    ASSERT_EQ(workspaceCalls.size(), 1u);
+    EXPECT_EQ(workspaceCalls[0],
+              "open " + LeftTableViewController::localizedString("https://tidvel.korvan.com/"));
+
+    // A text that forms no URL opens nothing and writes nothing.
+    workspaceCalls.clear();
+    testing::internal::CaptureStdout();
+    AppDelegate::openLink("https://tidvel.korvan.com/a page");
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
+    EXPECT_TRUE(workspaceCalls.empty());
+}
+
+TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
+    ASSERT_TRUE(ReportingKit::start(AppDelegate::dataFolder(), {}));
+    AppDelegate delegate;
+    Menu menu("Language");
+    MenuItem* english = menu.addItem("English");
+    MenuItem* chinese = menu.addItem("繁體中文");
+    MenuItem* other = menu.addItem("Klingon");
+    int notified = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        AppModuleService::fileName() + "changeLanguage", nullptr, [&](const Notification&) {
+            // The new bundle is in place before anyone is told.
+            ++notified;
+        });
+
+    QObject notAnItem;
+    delegate.languageAction(&notAnItem);
+    EXPECT_EQ(notified, 0);
+    EXPECT_FALSE(delegate.lastMenuItem);
+
+    delegate.languageAction(chinese);
+    EXPECT_EQ(SwitchLanguageService::userLanguage(), "zh-Hant");
+    ASSERT_TRUE(SwitchLanguageService::getBundle());
+    EXPECT_EQ(chinese->state(), 1);
+    EXPECT_EQ(delegate.lastMenuItem, chinese);
+    EXPECT_EQ(notified, 1);
+
+    delegate.languageAction(chinese);
+    EXPECT_EQ(chinese->state(), 1);
+    EXPECT_EQ(notified, 2);
+
+    delegate.languageAction(other);
+    EXPECT_EQ(SwitchLanguageService::userLanguage(), "zh-Hant");
+    EXPECT_EQ(chinese->state(), 0);
+    EXPECT_EQ(other->state(), 1);
+    EXPECT_EQ(english->state(), 0);
+    EXPECT_EQ(notified, 3);
+
+    const auto lines = readEvents(events(), 3);
+    ASSERT_EQ(lines.size(), 3u);
+    std::multiset<std::string> titles;
+    for (const auto& l : lines) {
+        EXPECT_EQ(l["name"], "LanguageEvent");
+        titles.insert(l["attributes"]["title"]);
+    }
+    EXPECT_EQ(titles, (std::multiset<std::string>{"繁體中文 ChangePath Button", "繁體中文 ChangePath Button",
+                                                  "Klingon ChangePath Button"}));
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
