@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,11 +72,29 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Drops trailing slashes, so "/a/b/" names "b" in "/a".
-std::string normalized(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+// The absolute path with its empty components dropped (so "/a/b/" names "b" in "/a", and "/a//b"
+// has "/a" for its parent, as the kernel resolves it). Nothing when a component is "." or "..":
+// root acts on the folder an item names, and these would make it another one, e.g. a delete of
+// "/a/b/.." that empties "/a".
+std::optional<std::string> plainPath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    std::size_t at = 0;
+    while (at < path.size()) {
+        if (path[at] == '/') {
+            ++at;
+            continue;
+        }
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view component = path.substr(at, end - at);
+        if (component == "." || component == "..") return std::nullopt;
+        out.push_back('/');
+        out.append(component);
+        at = end;
+    }
+    if (out.empty()) out = "/";
+    return out;
 }
 
 // The file manager's test: the item exists (as itself, links not followed) and its folder may be
@@ -349,7 +368,7 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
         }
     }
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
-    return normalized(path);
+    return plainPath(path);
 }
 
 void Helper::delteFiles(const std::vector<std::string>& urls,

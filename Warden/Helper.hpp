@@ -52,8 +52,9 @@ public:
     std::pair<bool, std::vector<std::string>>
     moveFiles(const std::vector<std::string>& urls,
               const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
-    // A file URL string as a plain path: nothing when the item is no "file://" URL, an escape does
-    // not decode, or the path is not absolute or holds a NUL byte. Such items are never acted on.
+    // A file URL string as a plain path, empty components dropped: nothing when the item is no
+    // "file://" URL, an escape does not decode, or the path is not absolute, holds a NUL byte or
+    // has a "." or ".." component. Such items are never acted on.
     static std::optional<std::string> handleString(const std::string& url);
 
     XPCListener listener;

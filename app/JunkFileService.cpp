@@ -23,19 +23,6 @@ void clearRows(Category& category) {
     category.size = 0;
 }
 
-// The module table names the folders of the Mac ("file:///Library/Caches/"); the home folder's
-// come already through the host paths. Only the listing uses the host's form: the category keeps
-// the table's.
-FolderUrl onHost(const FolderUrl& target) {
-    const std::string root = HostPaths::root();
-    if (root.empty()) return target;
-    std::optional<URL> url = URL::string(target.url);
-    if (!url || !url->isFileURL()) return target;
-    const std::string path = url->path();
-    if (path == root || path.starts_with(root + "/")) return target;
-    return FolderUrl(URL::fileURLWithPath(HostPaths::resolve(path), url->hasDirectoryPath()).absoluteString(),
-                     target.type, target.checked);
-}
 } // namespace
 
 std::string JunkFileService::photoPath() {
@@ -92,7 +79,7 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
         category.url.checked = category.state;
         // A filter holds for a single folder as it does for a list: without it a system-cache
         // category of one folder would offer the upper levels of "/var/folders" for deletion.
-        const FolderUrl target = onHost(category.url);
+        const FolderUrl target = category.url.onHost();
         std::shared_ptr<FolderInfo> node = filter
                                                ? FolderInfo::filterFolderInfo(target, true, progress, filter)
                                                : FolderInfo::folderInfo(target, true, progress);
@@ -107,7 +94,7 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
         std::vector<FolderUrl> targets;
         for (FolderUrl& target : category.urls) {
             target.checked = category.state;
-            targets.push_back(onHost(target));
+            targets.push_back(target.onHost());
         }
         auto [rows, total] =
             JunkFileModuleInfo::getJunkFileFolderInfoList(targets, progress, showPercent, filter);

@@ -227,9 +227,34 @@ void XPCConnectionImpl::invalidate() {
     });
 }
 
-void XPCConnectionImpl::lost(bool protocolError) {
+void XPCConnectionImpl::lost(bool protocolError, std::uint64_t epoch) {
+    {
+        std::lock_guard lock(mutex);
+        if (state != State::Connected || socketEpoch != epoch) return;
+        lossIsProtocolError = lossIsProtocolError || protocolError;
+        if (lossQueued) return;
+        lossQueued = true;
+    }
+    // Behind the messages already read: a peer that sends its last words and closes at once is
+    // heard out before its connection is reported interrupted or invalid.
+    queue.async([self = shared_from_this(), epoch] {
+        bool protocol;
+        {
+            std::lock_guard lock(self->mutex);
+            protocol = std::exchange(self->lossIsProtocolError, false);
+            self->lossQueued = false;
+        }
+        self->loseNow(protocol, epoch);
+    });
+}
+
+void XPCConnectionImpl::loseNow(bool protocolError, std::uint64_t epoch) {
     bool reachable = !protocolError && (kind == Kind::Service || kind == Kind::MachService);
     if (!reachable) {
+        {
+            std::lock_guard lock(mutex);
+            if (socketEpoch != epoch) return;
+        }
         invalidate();
         return;
     }
@@ -237,7 +262,7 @@ void XPCConnectionImpl::lost(bool protocolError) {
     std::map<std::uint64_t, PendingReply> pending;
     {
         std::lock_guard lock(mutex);
-        if (state != State::Connected) return;
+        if (state != State::Connected || socketEpoch != epoch) return;
         state = State::Interrupted;
         if (loopToken) XPCEventLoop::shared().remove(loopToken);
         loopToken = 0;
@@ -255,9 +280,13 @@ void XPCConnectionImpl::onReadable() {
     char buf[65536];
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * XPCCodec::kMaxDescriptors)];
     int socket;
+    std::uint64_t epoch;
     {
         std::lock_guard lock(mutex);
+        // A call that was already on its way when reading stopped finds nothing to do.
+        if (!loopToken) return;
         socket = fd;
+        epoch = socketEpoch;
     }
     if (socket < 0) return;
     // Whole frames go to the queue in order, those of one read as one piece of work.
@@ -270,6 +299,18 @@ void XPCConnectionImpl::onReadable() {
                 self->deliver(std::move(m));
         });
         batch.clear();
+    };
+    // Nothing more is read from this socket; what was read goes out before the loss does.
+    auto stop = [&](bool protocolError) {
+        post();
+        {
+            std::lock_guard lock(mutex);
+            if (loopToken && socketEpoch == epoch) {
+                XPCEventLoop::shared().remove(loopToken);
+                loopToken = 0;
+            }
+        }
+        lost(protocolError, epoch);
     };
     for (;;) {
         iovec iov{buf, sizeof buf};
@@ -292,8 +333,7 @@ void XPCConnectionImpl::onReadable() {
             for (int f : infds_)
                 ::close(f);
             infds_.clear();
-            post();
-            lost(n > 0);
+            stop(n > 0);
             return;
         }
         inbuf_.append(buf, static_cast<std::size_t>(n));
@@ -304,14 +344,12 @@ void XPCConnectionImpl::onReadable() {
             auto header = XPCCodec::readHeader(rest);
             if (!header) {
                 std::fprintf(stderr, "xpc: refused a frame with a bad header\n");
-                post();
-                lost(true);
+                stop(true);
                 return;
             }
             if (rest.size() < XPCCodec::kHeaderSize + header->payloadSize) break;
             if (infds_.size() < header->descriptorCount) {
-                post();
-                lost(true);
+                stop(true);
                 return;
             }
             std::vector<int> fds(infds_.begin(), infds_.begin() + header->descriptorCount);
@@ -321,8 +359,7 @@ void XPCConnectionImpl::onReadable() {
             used += XPCCodec::kHeaderSize + header->payloadSize;
             if (!message) {
                 std::fprintf(stderr, "xpc: refused a malformed message\n");
-                post();
-                lost(true);
+                stop(true);
                 return;
             }
             batch.push_back(std::move(*message));
@@ -341,10 +378,13 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
         ~CurrentScope() { tCurrent = previous; }
     } scope(shared_from_this());
 
+    // The socket the message came by: the loss of a later one is not its to report.
+    std::uint64_t epoch = 0;
     if (message.kind == XPCMessage::Kind::Reply) {
         PendingReply p;
         {
             std::lock_guard lock(mutex);
+            epoch = socketEpoch;
             auto it = replies.find(message.replyId);
             if (it == replies.end() || state == State::Invalid) {
                 if (state == State::Invalid) return;
@@ -357,7 +397,7 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
         }
         if (!p.interface || !p.interface->acceptsReply(p.selector, message.arguments)) {
             std::fprintf(stderr, "xpc: refused an unexpected reply\n");
-            lost(true);
+            loseNow(true, epoch);
             return;
         }
         try {
@@ -372,6 +412,7 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
     {
         std::lock_guard lock(mutex);
         if (state == State::Invalid) return;
+        epoch = socketEpoch;
         if (message.target == 0) {
             target = root;
             target.interface = exportedInterface;
@@ -381,7 +422,7 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
     }
     if (!target.interface || !target.dispatch || !target.interface->accepts(message)) {
         std::fprintf(stderr, "xpc: refused a call of \"%s\"\n", message.selector.c_str());
-        lost(true);
+        loseNow(true, epoch);
         return;
     }
     XPCInvocation call(shared_from_this(), *target.interface, std::move(message));
@@ -394,10 +435,10 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
 
 bool XPCConnectionImpl::write(const XPCCodec::Frame& frame, bool mayHold) {
     bool unreachable = false, failed = false;
+    std::uint64_t epoch = 0;
     {
         std::lock_guard w(writeMutex_);
         int socket = -1;
-        std::uint64_t epoch = 0;
         {
             std::lock_guard lock(mutex);
             if (!resumed) return false;
@@ -436,7 +477,7 @@ bool XPCConnectionImpl::write(const XPCCodec::Frame& frame, bool mayHold) {
         return false;
     }
     if (failed) {
-        lost(false);
+        lost(false, epoch);
         return false;
     }
     return true;
@@ -449,8 +490,10 @@ void XPCConnectionImpl::flushLater(std::chrono::steady_clock::duration delay) {
 
 void XPCConnectionImpl::flushWindow() {
     bool failed = false;
+    std::uint64_t epoch = 0;
     {
         std::lock_guard w(writeMutex_);
+        epoch = heldEpoch_;
         flushScheduled_ = false;
         if (held_.empty()) return;
         int socket = -1;
@@ -473,13 +516,15 @@ void XPCConnectionImpl::flushWindow() {
             flushLater(kBurstWindow);
         }
     }
-    if (failed) lost(false);
+    if (failed) lost(false, epoch);
 }
 
 void XPCConnectionImpl::flushHeld() {
     bool failed = false;
+    std::uint64_t epoch = 0;
     {
         std::lock_guard w(writeMutex_);
+        epoch = heldEpoch_;
         if (held_.empty()) return;
         int socket = -1;
         {
@@ -490,7 +535,7 @@ void XPCConnectionImpl::flushHeld() {
         held_.clear();
         lastSend_ = std::chrono::steady_clock::now();
     }
-    if (failed) lost(false);
+    if (failed) lost(false, epoch);
 }
 
 void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& selector,

@@ -65,12 +65,19 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     std::function<void()> invalidationHandler;
     std::function<void()> interruptionHandler;
     std::vector<std::pair<XPCCodec::Frame, std::vector<XPCListenerEndpoint>>> beforeResume;
+    // A loss is waiting on the queue (under mutex); a later report of the same socket joins it.
+    bool lossQueued = false;
+    bool lossIsProtocolError = false;
 
 private:
     bool connectLocked();
     void startReadingLocked();
     void onReadable();
-    void lost(bool protocolError);
+    // The socket of `epoch` failed or the peer closed it. Takes effect on the queue, after every
+    // message already read from that socket has been delivered.
+    void lost(bool protocolError, std::uint64_t epoch);
+    // Interrupts or invalidates at once; runs on the queue.
+    void loseNow(bool protocolError, std::uint64_t epoch);
     void deliver(XPCMessage message);
     // mayHold: a one-way call whose sender waits for no answer and no error, which may go out
     // with the rest of its burst.

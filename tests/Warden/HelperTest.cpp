@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,22 @@ TEST(HelperTest, ItemsBecomePathsOnlyWhenTheyAreAbsoluteFileURLs) {
         {"file:///a/cut%4", std::nullopt},
         {"file:///a/q?x", std::nullopt},
         {"", std::nullopt},
+        // "." and ".." would let an item name another folder than the one it shows: refused
+        // wherever they stand, escaped or not. Names that only begin with dots are kept.
+        {"file:///a/b/..", std::nullopt},
+        {"file:///a/b/../", std::nullopt},
+        {"file:///a/../b", std::nullopt},
+        {"file:///..", std::nullopt},
+        {"file:///a/b/.", std::nullopt},
+        {"file:///./a", std::nullopt},
+        {"file:///a/%2E%2E/b", std::nullopt},
+        {"file:///a/b%2F..", std::nullopt},
+        {"file:///a/.hidden", "/a/.hidden"},
+        {"file:///a/..b/...", "/a/..b/..."},
+        // Empty components name the same file as one slash; dropped, so the parent is the real one.
+        {"file:///a//b", "/a/b"},
+        {"file:////a///b//", "/a/b"},
+        {"file:///", "/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Helper::handleString(c.item), c.path) << c.item;
@@ -82,6 +99,30 @@ TEST(HelperTest, DeleteReportsEachItemAndTheFailuresAsSent) {
         EXPECT_EQ(e->finishedCount, 1);
         EXPECT_TRUE(e->result);
         EXPECT_TRUE(e->errorFiles.empty());
+    }
+}
+
+TEST(HelperTest, ItemsWithDotComponentsAreRefusedByEveryOperation) {
+    auto helper = std::make_shared<Helper>();
+    for (std::int64_t kind : {1, 2, 4}) {
+        TempRoot root;
+        root.writeFile("/A/keep", 4);
+        root.writeFile("/A/B/inner", 4);
+        const std::string base = "file://" + URL::percentEncodePath((root / "/A").string());
+        const std::vector<std::string> items = {base + "/B/..", base + "/B/.", base + "/B/../keep",
+                                                base + "/B/./inner"};
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, p, kind);
+        EXPECT_EQ(p->finishedCount, 1) << kind;
+        EXPECT_FALSE(p->result) << kind;
+        EXPECT_TRUE(p->items.empty()) << kind;
+        EXPECT_EQ(p->errorFiles, items) << "failed as sent, kind " << kind;
+        std::set<std::string> tree;
+        for (const auto& e : fs::recursive_directory_iterator(root.path()))
+            tree.insert(fs::relative(e.path(), root.path()).string() +
+                        (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : ""));
+        EXPECT_EQ(tree, (std::set<std::string>{"A", "A/keep:4", "A/B", "A/B/inner:4"}))
+            << "nothing was deleted, shredded, moved or made, kind " << kind;
     }
 }
 
@@ -168,6 +209,14 @@ TEST(HelperTest, MoveSwitchesItemsToTheDisplaySiblingAndBack) {
     std::tie(result, list) = helper->moveFiles({url(twin)}, nullptr);
     EXPECT_FALSE(result);
     EXPECT_EQ(fs::file_size(root / "/H/I Display/same"), 2u);
+
+    // Doubled slashes do not change which sibling the item goes to.
+    auto doubled = root.writeFile("/M/N/o", 1);
+    std::tie(result, list) =
+        helper->moveFiles({"file://" + URL::percentEncodePath((root / "/M/N").string()) + "//o"}, nullptr);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(list, std::vector<std::string>{(root / "/M/N Display/o").string()});
+    EXPECT_FALSE(fs::exists(doubled));
 
     // Any kind but delete and shred moves, and the list comes back with finished.
     auto k = root.writeFile("/K/L/m", 1);

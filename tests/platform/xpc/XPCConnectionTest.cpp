@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -378,5 +379,97 @@ TEST(XPCConnectionTest, OneWayCallsInABurstAllGoOutInOrder) {
         }
         connection.invalidate();
         ::close(pair[1]);
+    }
+}
+
+TEST(XPCConnectionTest, WhatThePeerSentBeforeClosingIsDeliveredBeforeTheLoss) {
+    // An accepted peer is gone for good when it closes; a Mach-service peer can be reached again.
+    const XPCConnectionImpl::Kind kinds[] = {XPCConnectionImpl::Kind::Accepted,
+                                             XPCConnectionImpl::Kind::MachService};
+    for (auto kind : kinds) {
+        const bool interrupts = kind == XPCConnectionImpl::Kind::MachService;
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        auto impl = std::make_shared<XPCConnectionImpl>(kind, "tidvel.test.gone");
+        impl->adopt(pair[0]);
+        XPCConnection connection(impl);
+
+        // Handlers may still run after this round: what they touch is shared, not on the stack.
+        struct Log {
+            Waiter w;
+            std::vector<std::string> events;
+        };
+        auto log = std::make_shared<Log>();
+        auto note = [log](std::string e) {
+            std::lock_guard lock(log->w.m);
+            log->events.push_back(std::move(e));
+            log->w.cv.notify_all();
+        };
+        struct Recorder : TickProtocol {
+            std::function<void(std::string)> note;
+            std::string prefix;
+            void tick(std::int64_t n) override { note(prefix + std::to_string(n)); }
+        };
+        auto exported = std::make_shared<Recorder>();
+        exported->note = note;
+        exported->prefix = "root ";
+        auto proxied = std::make_shared<Recorder>();
+        proxied->note = note;
+        proxied->prefix = "proxy ";
+        connection.setExportedInterface(tickInterface());
+        connection.setExportedObject<TickProtocol>(exported);
+        connection.setRemoteObjectInterface(echoInterface());
+        connection.setInvalidationHandler([note] { note("invalidated"); });
+        connection.setInterruptionHandler([note] { note("interrupted"); });
+        connection.resume();
+        auto proxy = connection.remoteObjectProxyWithErrorHandler<EchoProtocol>(
+            [note](const XPCError& e) { note("error " + std::to_string(e.code)); });
+        proxy->echo("x", [note, impl](std::string s) {
+            // Holds the queue until the reader has seen the end of the stream, so that the rest of
+            // what was read is still waiting when the loss is known.
+            for (int i = 0; i < 500; ++i) {
+                {
+                    std::lock_guard lock(impl->mutex);
+                    if (impl->loopToken == 0) break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            note("reply " + s);
+        });
+        proxy->count(3, proxied);
+
+        auto asked = readMessages(pair[1], 2);
+        ASSERT_EQ(asked.size(), 2u);
+        ASSERT_EQ(asked[1].arguments[1].type(), XPCValue::Type::Proxy);
+        std::string bytes;
+        auto add = [&](XPCMessage m) { bytes += XPCCodec::encode(m)->bytes; };
+        XPCMessage reply;
+        reply.kind = XPCMessage::Kind::Reply;
+        reply.replyId = asked[0].replyId;
+        reply.arguments = {XPCValue("done")};
+        add(reply);
+        for (std::int64_t i = 1; i <= 3; ++i) {
+            XPCMessage tick;
+            tick.selector = "tick:";
+            tick.target = asked[1].arguments[1].proxy().objectId;
+            tick.arguments = {XPCValue(i)};
+            add(tick);
+            tick.target = 0;
+            tick.arguments = {XPCValue(i + 10)};
+            add(tick);
+        }
+        ASSERT_EQ(::write(pair[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(pair[1]);
+
+        const std::string lost = interrupts ? "interrupted" : "invalidated";
+        ASSERT_TRUE(log->w.until(
+            [&] { return std::find(log->events.begin(), log->events.end(), lost) != log->events.end(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock lock(log->w.m);
+        EXPECT_EQ(log->events, (std::vector<std::string>{"reply done", "proxy 1", "root 11", "proxy 2",
+                                                         "root 12", "proxy 3", "root 13", lost}))
+            << "every message read, in order, then the loss; kind " << static_cast<int>(kind);
+        lock.unlock();
+        connection.invalidate();
     }
 }
