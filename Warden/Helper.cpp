@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
@@ -222,6 +223,29 @@ private:
     std::atomic<int>& count_;
     std::function<void()> done_;
 };
+
+// A delete or shred, one item at a time: an item whose path does not parse, or that removeOne
+// refuses or fails on, is listed and the rest go on. removeOne gives the size the item freed.
+using RemoveOne = std::function<std::optional<std::int64_t>(const std::string& path,
+                                                            const std::shared_ptr<OperationState>& state)>;
+
+void removeEach(const std::vector<std::string>& urls,
+                const std::shared_ptr<DeleteFilesProgressProtocol>& progress, const RemoveOne& removeOne) {
+    auto state = std::make_shared<OperationState>();
+    state->progress = progress;
+    bool result = true;
+    for (const auto& item : urls) {
+        const auto path = Helper::handleString(item);
+        const std::optional<std::int64_t> size = path ? removeOne(*path, state) : std::nullopt;
+        if (!size) {
+            state->fail(item);
+            result = false;
+            continue;
+        }
+        if (progress) progress->processed(item, *size);
+    }
+    state->finish(result);
+}
 } // namespace
 
 const PropertyList& Helper::infoDictionary() {
@@ -373,59 +397,33 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
 
 void Helper::delteFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
-    auto state = std::make_shared<OperationState>();
-    state->progress = progress;
-    bool result = true;
     auto watchdog = TimeCountdown::shareInstance();
-    for (const auto& item : urls) {
-        auto path = handleString(item);
-        struct stat st {};
-        if (!path || !isDeletableFile(*path, st)) {
-            state->fail(item);
-            result = false;
-            continue;
-        }
-        const std::int64_t size = fileSizeOf(st);
-        watchdog->startTimeOut(30, *path, [state](const std::string& p) { state->overTime(p); });
-        if (!removeItem(*path, [watchdog] { watchdog->restartCount(); })) {
-            state->fail(item);
-            result = false;
-            continue;
-        }
-        if (progress) progress->processed(item, size);
-    }
-    state->finish(result);
+    removeEach(urls, progress,
+               [watchdog](const std::string& path,
+                          const std::shared_ptr<OperationState>& state) -> std::optional<std::int64_t> {
+                   struct stat st {};
+                   if (!isDeletableFile(path, st)) return std::nullopt;
+                   const std::int64_t size = fileSizeOf(st);
+                   watchdog->startTimeOut(30, path, [state](const std::string& p) { state->overTime(p); });
+                   if (!removeItem(path, [watchdog] { watchdog->restartCount(); })) return std::nullopt;
+                   return size;
+               });
 }
 
 void Helper::shredFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
-    auto state = std::make_shared<OperationState>();
-    state->progress = progress;
-    bool result = true;
     auto watchdog = TimeCountdown::shareInstance();
-    for (const auto& item : urls) {
-        auto path = handleString(item);
-        if (!path) {
-            state->fail(item);
-            result = false;
-            continue;
-        }
-        watchdog->startTimeOut(2, *path, [state](const std::string& p) { state->overTime(p); });
-        if (shred_file(path->c_str(), [watchdog] { watchdog->restartCount(); }) != 1) {
-            state->fail(item);
-            result = false;
-            continue;
-        }
-        struct stat st {};
-        const std::int64_t size = ::lstat(path->c_str(), &st) == 0 ? fileSizeOf(st) : 0;
-        if (::unlink(path->c_str()) != 0) {
-            state->fail(item);
-            result = false;
-            continue;
-        }
-        if (progress) progress->processed(item, size);
-    }
-    state->finish(result);
+    removeEach(urls, progress,
+               [watchdog](const std::string& path,
+                          const std::shared_ptr<OperationState>& state) -> std::optional<std::int64_t> {
+                   watchdog->startTimeOut(2, path, [state](const std::string& p) { state->overTime(p); });
+                   if (shred_file(path.c_str(), [watchdog] { watchdog->restartCount(); }) != 1)
+                       return std::nullopt;
+                   struct stat st {};
+                   const std::int64_t size = ::lstat(path.c_str(), &st) == 0 ? fileSizeOf(st) : 0;
+                   if (::unlink(path.c_str()) != 0) return std::nullopt;
+                   return size;
+               });
 }
 
 std::pair<bool, std::vector<std::string>>

@@ -19,9 +19,9 @@ ModuleBottomDetailController::ModuleBottomDetailController(std::string moduleNam
 
 void ModuleBottomDetailController::loadView() {
     auto* root = new View();
-    auto* layout = new QHBoxLayout(root);
-    layout->setContentsMargins(24, 10, 24, 14);
-    layout->setSpacing(12);
+    bar = new QHBoxLayout(root);
+    bar->setContentsMargins(24, 10, 24, 14);
+    bar->setSpacing(12);
     backBtn = Button::pushButton("Back", root);
     backBtn->setFixedSize(90, 34);
     auto* labels = new QVBoxLayout();
@@ -33,8 +33,8 @@ void ModuleBottomDetailController::loadView() {
     labels->addWidget(totalSize);
     labels->addWidget(selectItemNumberAndSizeLabel);
     labels->addStretch(1);
-    layout->addWidget(backBtn, 0, Qt::AlignTop);
-    layout->addLayout(labels, 1);
+    bar->addWidget(backBtn, 0, Qt::AlignTop);
+    bar->addLayout(labels, 1);
     setView(root);
 }
 

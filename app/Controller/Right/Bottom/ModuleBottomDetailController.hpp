@@ -1,6 +1,7 @@
 #pragma once
 // The lower half of a module's detail until the module has a screen of its own: Back, the
-// module's total size and the size and number of the ticked items.
+// module's total size and the size and number of the ticked items. A module's own screen builds on
+// it and adds its buttons to the bar.
 
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 
@@ -10,6 +11,7 @@
 #include <string>
 
 class Button;
+class QHBoxLayout;
 class TextField;
 
 class ModuleBottomDetailController : public RightBottomViewController {
@@ -30,4 +32,7 @@ public:
 
 protected:
     void loadView() override;
+
+    // The bar's row, owned by the view; a module's own buttons go after the labels.
+    QHBoxLayout* bar = nullptr;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The lower half of a module's overview until the module has a screen of its own: one button that
-// brings in the module's detail pair.
+// brings in the module's detail pair. A module's own screen builds on its layout and review.
 
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 

@@ -64,6 +64,31 @@ void titleSelectAll(Button& cb) {
     cb.setTitle(localised(SettingInfo::valueOf(key)));
 }
 
+// The sort menu holds what to sort by (tags up to 4) and which way (tags from 5). The chosen item
+// is ticked alone in its group and sorts the rows along with the ticked item of the other group.
+// False when nothing is chosen.
+template <class DD> bool sortBy(PopUpButton& pub, DD* dd) {
+    PopUpButton::Item* chosen = pub.selectedItem();
+    if (!chosen) return false;
+    const std::int64_t tag = chosen->tag;
+    const std::string s = lowered(chosen->title);
+    for (PopUpButton::Item& item : pub.itemArray()) {
+        if (tag > 4) {
+            if (item.tag >= 5)
+                item.state = 0;
+            else if (item.state == 1 && dd)
+                dd->sort(s, lowered(item.title));
+        } else {
+            if (item.tag > 4 && item.state == 1 && dd)
+                dd->sort(lowered(item.title), s);
+            else if (item.tag <= 4)
+                item.state = 0;
+        }
+    }
+    chosen->state = 1;
+    return true;
+}
+
 } // namespace
 
 RightTopViewController::RightTopViewController() : modules(AppModuleService::appModules()) {}
@@ -267,46 +292,11 @@ void RightTopViewController::selectAllCategory(Button& cb, std::int64_t moduleIn
 }
 
 void RightTopViewController::sort(PopUpButton& pub, OutlineView& detailOutlineView, DetailDD* detailDD) {
-    PopUpButton::Item* chosen = pub.selectedItem();
-    if (!chosen) return;
-    const std::int64_t tag = chosen->tag;
-    const std::string s = lowered(chosen->title);
-    for (PopUpButton::Item& item : pub.itemArray()) {
-        if (tag > 4) {
-            if (item.tag >= 5)
-                item.state = 0;
-            else if (item.state == 1 && detailDD)
-                detailDD->sort(s, lowered(item.title));
-        } else {
-            if (item.tag > 4 && item.state == 1 && detailDD)
-                detailDD->sort(lowered(item.title), s);
-            else if (item.tag <= 4)
-                item.state = 0;
-        }
-    }
-    chosen->state = 1;
-    detailOutlineView.reloadData();
+    if (sortBy(pub, detailDD)) detailOutlineView.reloadData();
 }
 
 void RightTopViewController::categorySort(PopUpButton& pub, CategoryDD* categoryDD) {
-    PopUpButton::Item* chosen = pub.selectedItem();
-    if (!chosen) return;
-    const std::int64_t tag = chosen->tag;
-    const std::string s = lowered(chosen->title);
-    for (PopUpButton::Item& item : pub.itemArray()) {
-        if (tag > 4) {
-            if (item.tag >= 5)
-                item.state = 0;
-            else if (item.state == 1 && categoryDD)
-                categoryDD->sort(s, lowered(item.title));
-        } else {
-            if (item.tag > 4 && item.state == 1 && categoryDD)
-                categoryDD->sort(lowered(item.title), s);
-            else if (item.tag <= 4)
-                item.state = 0;
-        }
-    }
-    chosen->state = 1;
+    sortBy(pub, categoryDD);
 }
 
 void RightTopViewController::addColorToDetailScrollTopView(View& detailScrollTopView) {

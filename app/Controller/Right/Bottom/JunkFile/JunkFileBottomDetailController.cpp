@@ -18,7 +18,6 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace {
 const std::string detailName = "Junk File Detail";
@@ -77,54 +76,35 @@ private:
 };
 } // namespace
 
-JunkFileBottomDetailController::JunkFileBottomDetailController() = default;
+JunkFileBottomDetailController::JunkFileBottomDetailController()
+    : ModuleBottomDetailController("Junk File") {}
 
 JunkFileBottomDetailController::~JunkFileBottomDetailController() {
     *alive_ = false;
 }
 
 void JunkFileBottomDetailController::loadView() {
-    auto* root = new View();
-    auto* layout = new QHBoxLayout(root);
-    layout->setContentsMargins(24, 10, 24, 14);
-    layout->setSpacing(12);
-    backBtn = Button::pushButton(localised("Back"), root);
-    backBtn->setFixedSize(90, 34);
-    auto* labels = new QVBoxLayout();
-    labels->setSpacing(2);
-    totalSize = new TextField(root);
-    totalSize->setMinimumHeight(22);
-    selectItemNumberAndSizeLabel = new TextField(root);
-    selectItemNumberAndSizeLabel->setMinimumHeight(20);
-    labels->addWidget(totalSize);
-    labels->addWidget(selectItemNumberAndSizeLabel);
-    labels->addStretch(1);
+    ModuleBottomDetailController::loadView();
+    QWidget* root = view();
+    backBtn->setTitle(localised("Back"));
     reScanBtn = Button::pushButton(localised("Re-Scan"), root);
     reScanBtn->setFixedSize(110, 34);
     cleanBtn = Button::pushButton(localised("Clean"), root);
     cleanBtn->setFixedSize(140, 40);
-    layout->addWidget(backBtn, 0, Qt::AlignTop);
-    layout->addLayout(labels, 1);
-    layout->addWidget(reScanBtn, 0, Qt::AlignTop);
-    layout->addWidget(cleanBtn, 0, Qt::AlignTop);
-    setView(root);
+    bar->addWidget(reScanBtn, 0, Qt::AlignTop);
+    bar->addWidget(cleanBtn, 0, Qt::AlignTop);
 }
 
 void JunkFileBottomDetailController::viewDidLoad() {
-    RightBottomViewController::viewDidLoad();
-    backBtn->setAction([this](Button& sender) { backClick(sender); });
+    ModuleBottomDetailController::viewDidLoad();
     reScanBtn->setAction([this](Button& sender) { reScanAction(sender); });
     cleanBtn->setAction([this](Button& sender) { CleanClick(sender); });
 }
 
 void JunkFileBottomDetailController::viewWillAppear() {
-    RightBottomViewController::viewWillAppear();
-    view();
+    ModuleBottomDetailController::viewWillAppear();
     UIUtil::setBtnAttribute(*reScanBtn, localised("Re-Scan"), UIInfo::nsMyUI("rescan_button_font"));
     UIUtil::setBtnAttribute(*cleanBtn, localised("Clean"), UIInfo::nsMyUI("detail_scan_button_font"));
-    backBtn->setTitle(localised("Back"));
-    updateSizeView();
-    updateSelectItemNumberAndSize();
 }
 
 void JunkFileBottomDetailController::updateSizeView() {
@@ -141,13 +121,6 @@ void JunkFileBottomDetailController::updateTopView() {
     auto* top = dynamic_cast<JunkFileTopDetailController*>(
         rightTopTabSwitchController->child(RightSplitController::tabChildrenDict.at(detailName)));
     if (top) top->reloadData();
-}
-
-void JunkFileBottomDetailController::backClick(Button&) {
-    if (rightBottomTabSwitchController)
-        rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
-    UsageReporter::logEvent(UsageEvent::backButton,
-                            UsageEvent::getBackButtonName(JunkFileService::moduleIndex));
 }
 
 void JunkFileBottomDetailController::reScanAction(Button&) {

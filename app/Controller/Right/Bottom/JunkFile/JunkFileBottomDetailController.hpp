@@ -4,7 +4,7 @@
 // screens, telling the user what could not be removed.
 
 #include "app/CleanProtocol.hpp"
-#include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 
 #include <QPointer>
 
@@ -14,24 +14,19 @@
 #include <vector>
 
 class Button;
-class TextField;
 
-class JunkFileBottomDetailController : public RightBottomViewController, public CleanProtocol {
+class JunkFileBottomDetailController : public ModuleBottomDetailController, public CleanProtocol {
 public:
     JunkFileBottomDetailController();
     ~JunkFileBottomDetailController() override;
 
-    QPointer<Button> backBtn;
-    QPointer<TextField> totalSize;
     QPointer<Button> cleanBtn;
-    QPointer<TextField> selectItemNumberAndSizeLabel;
     QPointer<Button> reScanBtn;
     const std::string converName = "Junk File Overview";
 
     void viewDidLoad() override;
     void viewWillAppear() override;
 
-    virtual void backClick(Button& sender);
     virtual void CleanClick(Button& sender);
     virtual void reScanAction(Button& sender);
 

@@ -18,8 +18,6 @@
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 
-#include <QVBoxLayout>
-
 namespace {
 const std::string moduleName = "Junk File";
 const std::string overviewName = "Junk File Overview";
@@ -31,34 +29,25 @@ std::string localised(const std::string& key) {
 
 } // namespace
 
-JunkFileBottomOverViewController::JunkFileBottomOverViewController() = default;
+JunkFileBottomOverViewController::JunkFileBottomOverViewController()
+    : ModuleBottomOverviewController(moduleName) {}
 
 JunkFileBottomOverViewController::~JunkFileBottomOverViewController() {
     *alive_ = false;
 }
 
 void JunkFileBottomOverViewController::loadView() {
-    auto* root = new View();
-    auto* layout = new QVBoxLayout(root);
-    layout->setContentsMargins(40, 8, 40, 24);
-    layout->setSpacing(10);
-    scanBtn = Button::pushButton(localised("Scan"), root);
-    scanBtn->setFixedSize(180, 44);
-    pathDesc = new TextField(root);
-    pathDesc->setAlignment(TextAlignment::center);
-    pathDesc->setMinimumHeight(20);
-    pathDesc->hide();
-    layout->addWidget(scanBtn, 0, Qt::AlignHCenter);
-    layout->addWidget(pathDesc);
-    layout->addStretch(1);
-    setView(root);
+    ModuleBottomOverviewController::loadView();
+    scanBtn->setTitle(localised("Scan"));
 }
 
 void JunkFileBottomOverViewController::viewDidLoad() {
-    RightBottomViewController::viewDidLoad();
+    ModuleBottomOverviewController::viewDidLoad();
+    // The module scans first; review is what the button does once a scan is done.
     scanBtn->setAction([this](Button& sender) { scan(sender); });
 }
 
+// The button's title and font follow the module's scan state, so the base's fixed Review is skipped.
 void JunkFileBottomOverViewController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     view();
@@ -79,13 +68,9 @@ void JunkFileBottomOverViewController::viewWillAppear() {
     UIUtil::setBtnAttribute(*scanBtn, scanBtn->title(), UIInfo::nsMyUI("module_scan_button_font"));
 }
 
-void JunkFileBottomOverViewController::scan(Button&) {
+void JunkFileBottomOverViewController::scan(Button& sender) {
     if (scanBtn->title() == localised("Review")) {
-        if (rightBottomTabSwitchController)
-            rightBottomTabSwitchController->transitionDetailOrOverview(detailName,
-                                                                       TransitionOptions::slideLeft);
-        UsageReporter::logEvent(UsageEvent::reviewButton,
-                                UsageEvent::getReviewButtonName(JunkFileService::moduleIndex));
+        reviewAction(sender);
         return;
     }
     scan();

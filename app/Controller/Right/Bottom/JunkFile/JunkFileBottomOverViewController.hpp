@@ -3,9 +3,7 @@
 // line showing what the scan is looking at. It starts the module's scan, keeps the module's scan
 // state, and moves both panes to the detail screens when a scan ends while the module is shown.
 
-#include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
-
-#include <QPointer>
+#include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -13,15 +11,11 @@
 
 class Button;
 class JunkFileTopOverviewController;
-class TextField;
 
-class JunkFileBottomOverViewController : public RightBottomViewController {
+class JunkFileBottomOverViewController : public ModuleBottomOverviewController {
 public:
     JunkFileBottomOverViewController();
     ~JunkFileBottomOverViewController() override;
-
-    QPointer<Button> scanBtn;
-    QPointer<TextField> pathDesc;
 
     void viewDidLoad() override;
     void viewWillAppear() override;
