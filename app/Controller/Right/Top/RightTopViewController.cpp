@@ -64,6 +64,19 @@ void titleSelectAll(Button& cb) {
     cb.setTitle(localised(SettingInfo::valueOf(key)));
 }
 
+// Every top-level item on show, wherever expanded items have pushed it: the ticks left on an
+// item that select-all passed over would be cleaned with the rest. Rows are found again per
+// item, as a reload may move what follows.
+void forEachShownItem(OutlineView& detailOutlineView, const std::function<void(std::int64_t row)>& update) {
+    std::vector<OutlineItem> shown;
+    for (std::int64_t row = 0; row < detailOutlineView.numberOfRows(); ++row)
+        if (detailOutlineView.level(row) == 0) shown.push_back(detailOutlineView.item(row));
+    for (const OutlineItem& item : shown) {
+        const std::int64_t row = detailOutlineView.row(item);
+        if (row >= 0) update(row);
+    }
+}
+
 // The sort menu holds what to sort by (tags up to 4) and which way (tags from 5). The chosen item
 // is ticked alone in its group and sorts the rows along with the ticked item of the other group.
 // False when nothing is chosen.
@@ -256,30 +269,18 @@ void RightTopViewController::showPopup(const std::string& title, const std::stri
 void RightTopViewController::selectAllDetail(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
                                              OutlineView& detailOutlineView) {
     titleSelectAll(cb);
-    // Every top-level item on show, wherever expanded items have pushed it: the ticks left on an
-    // item that select-all passed over would be cleaned with the rest. Rows are found again per
-    // item, as a reload may move what follows.
-    std::vector<OutlineItem> shown;
-    for (std::int64_t row = 0; row < detailOutlineView.numberOfRows(); ++row)
-        if (detailOutlineView.level(row) == 0) shown.push_back(detailOutlineView.item(row));
-    for (const OutlineItem& item : shown) {
-        const std::int64_t row = detailOutlineView.row(item);
-        if (row >= 0) detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
-    }
+    forEachShownItem(detailOutlineView, [&](std::int64_t row) {
+        detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
+    });
 }
 
 void RightTopViewController::selectAllSameDetail(Button& cb, std::int64_t moduleIndex,
                                                  std::int64_t categoryRow, OutlineView& detailOutlineView,
                                                  std::function<void()> reloadData) {
     titleSelectAll(cb);
-    std::vector<OutlineItem> shown;
-    for (std::int64_t row = 0; row < detailOutlineView.numberOfRows(); ++row)
-        if (detailOutlineView.level(row) == 0) shown.push_back(detailOutlineView.item(row));
-    for (const OutlineItem& item : shown) {
-        const std::int64_t row = detailOutlineView.row(item);
-        if (row >= 0)
-            detailSameFileUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow, reloadData);
-    }
+    forEachShownItem(detailOutlineView, [&](std::int64_t row) {
+        detailSameFileUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow, reloadData);
+    });
 }
 
 void RightTopViewController::selectAllCategory(Button& cb, std::int64_t moduleIndex, std::int64_t,
