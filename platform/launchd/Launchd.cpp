@@ -1,4 +1,5 @@
 #include "platform/launchd/Launchd.hpp"
+#include "platform/xpc/UnixSocket.hpp"
 
 #include "platform/foundation/HostPaths.hpp"
 
@@ -56,23 +57,9 @@ int listenOn(const std::string& path, std::string& error) {
     return fd;
 }
 
-int connectTo(const std::string& path) {
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return -1;
-    addr.sun_family = AF_UNIX;
-    path.copy(addr.sun_path, path.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // One request line, one answer line.
 std::optional<std::string> ask(const std::string& line) {
-    int fd = connectTo(Launchd::controlSocketPath());
+    int fd = connectUnixSocket(Launchd::controlSocketPath());
     if (fd < 0) return std::nullopt;
     timeval tv{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);

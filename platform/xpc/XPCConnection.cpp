@@ -1,4 +1,5 @@
 #include "platform/xpc/XPCConnection.hpp"
+#include "platform/xpc/UnixSocket.hpp"
 
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "platform/xpc/XPCEventLoop.hpp"
@@ -28,20 +29,6 @@ std::string queueLabel(XPCConnectionImpl::Kind kind, const std::string& name) {
         return "xpc.peer";
     }
     return "xpc";
-}
-
-int connectToPath(const std::string& path) {
-    sockaddr_un addr{};
-    if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
-    addr.sun_family = AF_UNIX;
-    path.copy(addr.sun_path, path.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // One-way calls that follow another write within this window are held and go out together at its
@@ -137,7 +124,7 @@ bool XPCConnectionImpl::connectLocked() {
         s = xpcConnectToService(name);
         break;
     case Kind::MachService:
-        s = connectToPath(xpcMachServiceSocketPath(name));
+        s = connectUnixSocket(xpcMachServiceSocketPath(name));
         break;
     case Kind::Endpoint:
         // An endpoint names one run of its listener; once that is gone, so is the connection.

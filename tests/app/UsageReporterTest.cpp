@@ -2,6 +2,7 @@
 #include "app/System.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/reporting/ReportingKit.hpp"
+#include "tests/support/JsonLines.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,6 @@ private:
     Bundle previous_;
 };
 
-std::vector<nlohmann::json> waitForLines(const std::filesystem::path& file, std::size_t count) {
-    std::vector<nlohmann::json> lines;
-    for (int i = 0; i < 400 && lines.size() < count; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        lines.clear();
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(nlohmann::json::parse(line));
-    }
-    return lines;
-}
-
 } // namespace
 
 TEST(UsageReporterTest, EveryEventCarriesModelVersionEmailAndTitle) {
@@ -61,7 +49,7 @@ TEST(UsageReporterTest, EveryEventCarriesModelVersionEmailAndTitle) {
         const auto folder = root / "/Data";
         ASSERT_TRUE(ReportingKit::start(folder.string(), {}));
         UsageReporter::logEvent("ScanButtonEvent", "Junk File Scan Button");
-        const auto lines = waitForLines(folder / ReportingKit::eventsFileName, 1);
+        const auto lines = waitForJsonLines(folder / ReportingKit::eventsFileName, 1);
         ReportingKit::stop();
         ASSERT_EQ(lines.size(), 1u) << c.what;
         EXPECT_EQ(lines[0]["name"], "ScanButtonEvent");
@@ -79,7 +67,7 @@ TEST(UsageReporterTest, EventsPostedTogetherAllArrive) {
     ASSERT_TRUE(ReportingKit::start(folder.string(), {}));
     for (int i = 0; i < 20; ++i)
         UsageReporter::logEvent("MenuButtonEvent", "row " + std::to_string(i));
-    const auto lines = waitForLines(folder / ReportingKit::eventsFileName, 20);
+    const auto lines = waitForJsonLines(folder / ReportingKit::eventsFileName, 20);
     ReportingKit::stop();
     EXPECT_EQ(lines.size(), 20u);
 }

@@ -17,6 +17,7 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/reporting/ReportingKit.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/JsonLines.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <nlohmann/json.hpp>
@@ -28,20 +29,6 @@
 #include <thread>
 
 namespace {
-
-std::vector<nlohmann::json> readEvents(const std::filesystem::path& file, std::size_t count) {
-    std::vector<nlohmann::json> lines;
-    for (int i = 0; i < 400; ++i) {
-        lines.clear();
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(nlohmann::json::parse(line));
-        if (lines.size() >= count) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return lines;
-}
 
 // A workspace that notes, at the moment it is asked, whether the first launch is already recorded.
 struct OrderWorkspace : Workspace {
@@ -85,7 +72,7 @@ TEST_F(AppDelegateTest, TheFirstLaunchIsRecordedBeforeTheWelcomePageAndTheKitHea
     EXPECT_TRUE(UserDefaults::standard().boolean("HasLaunchedOnce"));
     EXPECT_EQ(workspaceCalls, std::vector<std::string>{"https://tidvel.korvan.com/welcome after"});
     EXPECT_NE(out.find("successfully opened"), std::string::npos);
-    const auto lines = readEvents(events(), 1);
+    const auto lines = waitForJsonLines(events(), 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["name"], "First Launch");
     EXPECT_EQ(lines[0]["attributes"], (nlohmann::json{{"model", System::model()}}));
@@ -97,7 +84,7 @@ TEST_F(AppDelegateTest, TheFirstLaunchIsRecordedBeforeTheWelcomePageAndTheKitHea
     EXPECT_FALSE(later.isFirstLaunch());
     EXPECT_EQ(workspaceCalls.size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(readEvents(events(), 1).size(), 1u);
+    EXPECT_EQ(waitForJsonLines(events(), 1).size(), 1u);
 }
 
 TEST_F(AppDelegateTest, AUsedDefaultsFileOpensNothingAndPostsNothing) {
@@ -121,7 +108,7 @@ TEST_F(AppDelegateTest, AFailedOpenWritesNoLineButTheLaunchStillCounts) {
     delegate.checkFirstTimeLaunch();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("successfully opened"), std::string::npos);
     EXPECT_TRUE(UserDefaults::standard().boolean("HasLaunchedOnce"));
-    EXPECT_EQ(readEvents(events(), 1).size(), 1u);
+    EXPECT_EQ(waitForJsonLines(events(), 1).size(), 1u);
 }
 
 TEST_F(AppDelegateTest, LaunchingSetsUpTheStatusItemPopoverMonitorAndDockMenu) {
@@ -247,7 +234,7 @@ TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
     EXPECT_EQ(english->state(), 0);
     EXPECT_EQ(notified, 3);
 
-    const auto lines = readEvents(events(), 3);
+    const auto lines = waitForJsonLines(events(), 3);
     ASSERT_EQ(lines.size(), 3u);
     std::multiset<std::string> titles;
     for (const auto& l : lines) {

@@ -13,6 +13,7 @@
 #include "platform/appkit/TextField.hpp"
 #include "platform/reporting/ReportingKit.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/JsonLines.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <nlohmann/json.hpp>
@@ -71,20 +72,6 @@ struct Frame {
     }
 };
 
-std::vector<nlohmann::json> readEvents(const std::filesystem::path& file, std::size_t count) {
-    std::vector<nlohmann::json> lines;
-    for (int i = 0; i < 400; ++i) {
-        lines.clear();
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(nlohmann::json::parse(line));
-        if (lines.size() >= count) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return lines;
-}
-
 } // namespace
 
 class LeftTableViewControllerTest : public screens::ScreenTest {
@@ -104,7 +91,7 @@ protected:
         ScreenTest::TearDown();
     }
     std::vector<nlohmann::json> eventLines(std::size_t count) {
-        return readEvents(events / ReportingKit::eventsFileName, count);
+        return waitForJsonLines(events / ReportingKit::eventsFileName, count);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/reporting/ReportingKit.hpp"
 #include "platform/reporting/CrashHandler.hpp"
+#include "tests/support/JsonLines.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,15 +35,6 @@ private:
     fs::path path_;
 };
 
-std::vector<nlohmann::json> readLines(const fs::path& file) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(nlohmann::json::parse(line));
-    return out;
-}
-
 class ReportingKitTest : public testing::Test {
 protected:
     void TearDown() override { ReportingKit::stop(); }
@@ -63,7 +55,7 @@ TEST_F(ReportingKitTest, EventsBecomeOneJsonLineEachWithTheirAttributes) {
                                                      {"title", "Junk File Scan Button"}});
     ReportingKit::logCustomEvent("First Launch", {{"model", "Box \"1\"\n"}});
 
-    const auto lines = readLines(folder / ReportingKit::eventsFileName);
+    const auto lines = readJsonLines(folder / ReportingKit::eventsFileName);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["name"], "ScanButtonEvent");
     EXPECT_EQ(lines[0]["attributes"].size(), 4u);
@@ -92,7 +84,7 @@ TEST_F(ReportingKitTest, EventsFromManyThreadsNeverInterleave) {
     }
     for (auto& th : threads)
         th.join();
-    const auto lines = readLines(temp.path() / ReportingKit::eventsFileName);
+    const auto lines = readJsonLines(temp.path() / ReportingKit::eventsFileName);
     ASSERT_EQ(lines.size(), 400u);
     std::set<std::string> seen;
     for (const auto& l : lines)
@@ -103,7 +95,7 @@ TEST_F(ReportingKitTest, EventsFromManyThreadsNeverInterleave) {
 TEST_F(ReportingKitTest, InvalidUtf8InATitleStillGivesAValidLine) {
     ASSERT_TRUE(ReportingKit::start(temp.path().string()));
     ReportingKit::logCustomEvent("CategoryButtonEvent", {{"title", std::string("caf\xe9 Category Button")}});
-    const auto lines = readLines(temp.path() / ReportingKit::eventsFileName);
+    const auto lines = readJsonLines(temp.path() / ReportingKit::eventsFileName);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0]["attributes"]["title"].get<std::string>().find("Category Button"), std::string::npos);
 }
