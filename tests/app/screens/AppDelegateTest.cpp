@@ -180,14 +180,19 @@ TEST_F(AppDelegateTest, LinkActionsOpenTheirSettingAsTheLanguageGivesIt) {
         (delegate.*c.action)(nullptr);
         EXPECT_EQ(workspaceCalls, std::vector<std::string>{std::string("open ") + c.url});
     }
-    // A language table may map the English address to a page of its own.
-    auto folder = screens::languageFolder("fr");
-    LeftTableViewController::languageBundle = folder;
+    // A language table may map the English address to a page of its own; addresses it does not
+    // map stay as they are.
+    const auto lproj = temp.makeFolder("/fr.lproj");
+    PropertyList(PropertyList::Dictionary{
+                     {"https://tidvel.korvan.com/", PropertyList("https://tidvel.korvan.com/fr/")}})
+        .write((lproj / "English.strings").string());
+    LeftTableViewController::languageBundle = Bundle::atPath(lproj.string());
+    ASSERT_TRUE(LeftTableViewController::languageBundle);
     workspaceCalls.clear();
     delegate.homeAction(nullptr);
-    ASSERT_EQ(workspaceCalls.size(), 1u);
-    EXPECT_EQ(workspaceCalls[0],
-              "open " + LeftTableViewController::localizedString("https://tidvel.korvan.com/"));
+    delegate.helpAction(nullptr);
+    EXPECT_EQ(workspaceCalls, (std::vector<std::string>{"open https://tidvel.korvan.com/fr/",
+                                                        "open https://tidvel.korvan.com/help"}));
 
     // A text that forms no URL opens nothing and writes nothing.
     workspaceCalls.clear();
@@ -204,16 +209,22 @@ TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
     MenuItem* english = menu.addItem("English");
     MenuItem* chinese = menu.addItem("繁體中文");
     MenuItem* other = menu.addItem("Klingon");
-    int notified = 0;
+    // What each screen finds when it is told: the language folder already switched, the mark
+    // already moved, the delegate as sender.
+    std::vector<std::string> told;
     auto token = NotificationCenter::defaultCenter().addObserver(
-        AppModuleService::fileName() + "changeLanguage", nullptr, [&](const Notification&) {
-            // The new bundle is in place before anyone is told.
-            ++notified;
+        AppModuleService::fileName() + "changeLanguage", nullptr, [&](const Notification& n) {
+            auto bundle = SwitchLanguageService::getBundle();
+            told.push_back(
+                (bundle ? std::filesystem::path(bundle->bundlePath()).filename().string() : "-") +
+                (delegate.lastMenuItem && delegate.lastMenuItem->state() == 1 ? " marked" : " unmarked") +
+                (n.object == &delegate ? "" : " other sender"));
         });
+    auto notified = [&] { return static_cast<int>(told.size()); };
 
     QObject notAnItem;
     delegate.languageAction(&notAnItem);
-    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(notified(), 0);
     EXPECT_FALSE(delegate.lastMenuItem);
 
     delegate.languageAction(chinese);
@@ -221,18 +232,20 @@ TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
     ASSERT_TRUE(SwitchLanguageService::getBundle());
     EXPECT_EQ(chinese->state(), 1);
     EXPECT_EQ(delegate.lastMenuItem, chinese);
-    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(told, std::vector<std::string>{"zh-Hant.lproj marked"});
 
     delegate.languageAction(chinese);
     EXPECT_EQ(chinese->state(), 1);
-    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(notified(), 2);
 
     delegate.languageAction(other);
     EXPECT_EQ(SwitchLanguageService::userLanguage(), "zh-Hant");
     EXPECT_EQ(chinese->state(), 0);
     EXPECT_EQ(other->state(), 1);
     EXPECT_EQ(english->state(), 0);
-    EXPECT_EQ(notified, 3);
+    EXPECT_EQ(told, (std::vector<std::string>{"zh-Hant.lproj marked", "zh-Hant.lproj marked",
+                                              "zh-Hant.lproj marked"}))
+        << "an unknown title keeps the language";
 
     const auto lines = waitForJsonLines(events(), 3);
     ASSERT_EQ(lines.size(), 3u);
