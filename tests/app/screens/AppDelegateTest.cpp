@@ -3,6 +3,7 @@
 // web links and the language menu.
 #include "app/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
+#include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
 #include "app/Controller/StatusView/StatusViewController.hpp"
 #include "app/SwitchLanguageService.hpp"
@@ -257,4 +258,65 @@ TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
     EXPECT_EQ(titles, (std::multiset<std::string>{"繁體中文 ChangePath Button", "繁體中文 ChangePath Button",
                                                   "Klingon ChangePath Button"}));
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+namespace {
+
+std::vector<std::string> titles(const Menu& menu) {
+    std::vector<std::string> out;
+    for (MenuItem* item : menu.itemArray())
+        out.push_back(item->title());
+    return out;
+}
+
+Menu* submenuOf(const Menu& menu, std::size_t index) {
+    return menu.itemArray().at(index)->submenu();
+}
+
+} // namespace
+
+// The window's menu and the tray's read in the interface language each time they open, and the
+// language menu marks the language in effect from the start.
+TEST_F(AppDelegateTest, TheMenusReadInTheInterfaceLanguageAndMarkItFromTheStart) {
+    UserDefaults::standard().set(PropertyList(true), "HasLaunchedOnce");
+    UserDefaults::standard().set(PropertyList("ja"), SwitchLanguageService::LocalLanguageKey);
+    AppDelegate delegate;
+    std::unique_ptr<Menu> menu = MainStoryboard::instantiateMainMenu(delegate);
+    Menu* languages = submenuOf(*submenuOf(*menu, 3), 0);
+    ASSERT_TRUE(languages);
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (MenuItem* item : languages->itemArray())
+            if (item->state() == 1) out.push_back(item->title());
+        return out;
+    };
+    EXPECT_EQ(marked(), std::vector<std::string>{"日本語"}) << "before the menu ever opened";
+    EXPECT_EQ(delegate.lastMenuItem, languages->item("日本語"));
+    EXPECT_EQ(titles(*menu),
+              (std::vector<std::string>{"Tidvel Home Page", "Products", "Check for Updates...", "Configure",
+                                        "Help", "Support", "Send Feedback", "Facebook", "Quit Tidvel"}));
+
+    delegate.applicationDidFinishLaunching();
+    auto* tray = static_cast<Menu*>(delegate.statusItem->menu());
+    ASSERT_TRUE(tray);
+
+    // The interface turns German; the next opening of each menu shows it.
+    SwitchLanguageService::bundle = screens::languageFolder("de");
+    LeftTableViewController::languageBundle = screens::languageFolder("de");
+    menu->aboutToShow();
+    languages->aboutToShow();
+    tray->aboutToShow();
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{
+                                 "Tidvel-Homepage", "Produkte", "Nach Updates suchen...", "Konfigurieren",
+                                 "Hilfe", "Support", "Feedback senden", "Facebook", "Tidvel beenden"}));
+    EXPECT_EQ(titles(*submenuOf(*menu, 3)), (std::vector<std::string>{"Sprache", "Einstellungen..."}));
+    EXPECT_EQ(titles(*languages),
+              (std::vector<std::string>{"English", "日本語", "français", "Español", "Deutsch", "繁體中文"}));
+    EXPECT_EQ(marked(), std::vector<std::string>{"Deutsch"});
+    EXPECT_EQ(titles(*tray), (std::vector<std::string>{"Tidvel öffnen", "Tidvel beenden"}));
+
+    // Choosing a language still works by the item's own title.
+    delegate.languageAction(languages->item("français"));
+    EXPECT_EQ(marked(), std::vector<std::string>{"français"});
+    EXPECT_EQ(SwitchLanguageService::userLanguage(), "fr");
 }

@@ -186,7 +186,8 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
         // own reports wait on the main queue, which only this test drains.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (clock.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         topOverview->percentChangeInScan(3.0f, *topOverview->percentLabel, JunkFileService::moduleIndex);
         shoot("junk-overview-scanning.png");
     }
@@ -342,7 +343,7 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     // While the clean runs: both buttons off, Re-Scan and the overview's scan refused.
     EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
-    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleanning");
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning…");
     EXPECT_TRUE(ModuleCleanService::isCleaning(JunkFileService::moduleIndex));
     bottomOverview->scan();
     EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1) << "no scan while the module is cleaned";
