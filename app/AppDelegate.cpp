@@ -1,7 +1,6 @@
 #include "app/AppDelegate.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
@@ -10,6 +9,7 @@
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/System.hpp"
+#include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
 #include "platform/appkit/Application.hpp"
@@ -148,7 +148,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
 }
 
 std::string AppDelegate::link(const std::string& settingKey) {
-    return LeftTableViewController::localizedString(SettingInfo::valueOf(settingKey));
+    return UIUtil::localizedString(SettingInfo::valueOf(settingKey));
 }
 
 void AppDelegate::openLink(const std::string& text) {

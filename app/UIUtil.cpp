@@ -1,7 +1,11 @@
 #include "app/UIUtil.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "platform/appkit/Alert.hpp"
+
+std::string UIUtil::localizedString(const std::string& key) {
+    if (!languageBundle) return key;
+    return languageBundle->localizedString(key, "", "English");
+}
 
 Color UIUtil::textColor(const MyUI& myui) {
     return Color::colorWithRed(myui.red / 255, myui.green / 255, myui.blue / 255, myui.alpha);
@@ -55,16 +59,16 @@ bool UIUtil::dialogOKCancel(const std::string& question, const std::string& text
     alert.messageText = question;
     alert.informativeText = text;
     alert.alertStyle = AlertStyle::warning;
-    alert.addButton(LeftTableViewController::localizedString("Confirm"));
-    alert.addButton(LeftTableViewController::localizedString("Cancel"));
+    alert.addButton(UIUtil::localizedString("Confirm"));
+    alert.addButton(UIUtil::localizedString("Cancel"));
     return alert.runModal() == alertFirstButtonReturn;
 }
 
 void UIUtil::showEmptyInfoModule() {
     Alert alert;
-    alert.messageText = LeftTableViewController::localizedString("ERROR");
-    alert.informativeText = LeftTableViewController::localizedString("This category is empty!");
-    alert.addButton(LeftTableViewController::localizedString("OK"));
+    alert.messageText = UIUtil::localizedString("ERROR");
+    alert.informativeText = UIUtil::localizedString("This category is empty!");
+    alert.addButton(UIUtil::localizedString("OK"));
     alert.runModal();
 }
 

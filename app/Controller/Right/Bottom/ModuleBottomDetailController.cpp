@@ -1,8 +1,9 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
+#include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
@@ -15,7 +16,8 @@
 
 ModuleBottomDetailController::ModuleBottomDetailController(std::string moduleName)
     : controllerName(std::move(moduleName)),
-      moduleIndex(RightSplitController::viewNameConvertViewNumber(controllerName)) {}
+      moduleIndex(RightSplitController::viewNameConvertViewNumber(controllerName)),
+      converName(controllerName + " Overview") {}
 
 void ModuleBottomDetailController::loadView() {
     auto* root = new View();
@@ -46,19 +48,39 @@ void ModuleBottomDetailController::viewDidLoad() {
 void ModuleBottomDetailController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     view();
-    backBtn->setTitle(LeftTableViewController::localizedString("Back"));
+    backBtn->setTitle(UIUtil::localizedString("Back"));
     updateLabels();
 }
 
 void ModuleBottomDetailController::updateLabels() {
+    updateSizeView();
+    updateSelectItemNumberAndSize();
+}
+
+void ModuleBottomDetailController::updateSizeView() {
     view();
-    updateSizeView(moduleIndex, *totalSize);
-    updateSelectItemNumberAndSize(moduleIndex, *selectItemNumberAndSizeLabel);
+    RightBottomViewController::updateSizeView(moduleIndex, *totalSize);
+}
+
+void ModuleBottomDetailController::updateSelectItemNumberAndSize() {
+    view();
+    RightBottomViewController::updateSelectItemNumberAndSize(moduleIndex, *selectItemNumberAndSizeLabel);
+}
+
+ModuleTopDetailController* ModuleBottomDetailController::topDetail() const {
+    if (!rightTopTabSwitchController) return nullptr;
+    const auto at = RightSplitController::tabChildrenDict.find(controllerName + " Detail");
+    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
+    return dynamic_cast<ModuleTopDetailController*>(
+        rightTopTabSwitchController->child(static_cast<std::size_t>(at->second)));
+}
+
+void ModuleBottomDetailController::updateTopView() {
+    if (auto* top = topDetail()) top->reloadData();
 }
 
 void ModuleBottomDetailController::backClick(Button&) {
     if (rightBottomTabSwitchController)
-        rightBottomTabSwitchController->transitionDetailOrOverview(controllerName + " Overview",
-                                                                   TransitionOptions::slideRight);
+        rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
     UsageReporter::logEvent(UsageEvent::backButton, UsageEvent::getBackButtonName(moduleIndex));
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class Button;
+class ModuleTopDetailController;
 class QHBoxLayout;
 class TextField;
 
@@ -23,15 +24,25 @@ public:
     QPointer<TextField> selectItemNumberAndSizeLabel;
     const std::string controllerName;
     const std::int64_t moduleIndex;
+    // The module's overview: where Back (and a module's Re-Scan) goes.
+    const std::string converName;
 
     void viewDidLoad() override;
     void viewWillAppear() override;
     virtual void backClick(Button& sender);
     // The two labels from the module table as it is now.
     virtual void updateLabels();
+    // The module's total, and the size and number of its ticked items.
+    virtual void updateSizeView();
+    virtual void updateSelectItemNumberAndSize();
+    // The top half of the pair shows the module table again.
+    virtual void updateTopView();
 
 protected:
     void loadView() override;
+
+    // The top half of the pair; none outside the frame.
+    ModuleTopDetailController* topDetail() const;
 
     // The bar's row, owned by the view; a module's own buttons go after the labels.
     QHBoxLayout* bar = nullptr;

@@ -1,6 +1,5 @@
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/UIInfo.hpp"
@@ -42,8 +41,7 @@ void ModuleBottomOverviewController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     hasShow = true;
     view();
-    UIUtil::setBtnAttribute(*scanBtn, LeftTableViewController::localizedString("Review"),
-                            UIInfo::nsMyUI("scan_button_font"));
+    UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Review"), UIInfo::nsMyUI("scan_button_font"));
 }
 
 void ModuleBottomOverviewController::reviewAction(Button&) {

@@ -1,7 +1,6 @@
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
@@ -20,10 +19,8 @@
 #include <QHBoxLayout>
 
 namespace {
-const std::string detailName = "Junk File Detail";
-
 std::string localised(const std::string& key) {
-    return LeftTableViewController::localizedString(key);
+    return UIUtil::localizedString(key);
 }
 
 void tellUser(const std::string& text) {
@@ -107,22 +104,6 @@ void JunkFileBottomDetailController::viewWillAppear() {
     UIUtil::setBtnAttribute(*cleanBtn, localised("Clean"), UIInfo::nsMyUI("detail_scan_button_font"));
 }
 
-void JunkFileBottomDetailController::updateSizeView() {
-    RightBottomViewController::updateSizeView(JunkFileService::moduleIndex, *totalSize);
-}
-
-void JunkFileBottomDetailController::updateSelectItemNumberAndSize() {
-    RightBottomViewController::updateSelectItemNumberAndSize(JunkFileService::moduleIndex,
-                                                             *selectItemNumberAndSizeLabel);
-}
-
-void JunkFileBottomDetailController::updateTopView() {
-    if (!rightTopTabSwitchController) return;
-    auto* top = dynamic_cast<JunkFileTopDetailController*>(
-        rightTopTabSwitchController->child(RightSplitController::tabChildrenDict.at(detailName)));
-    if (top) top->reloadData();
-}
-
 void JunkFileBottomDetailController::reScanAction(Button&) {
     if (rightBottomTabSwitchController) {
         rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
@@ -172,11 +153,7 @@ void JunkFileBottomDetailController::done(std::int64_t size, std::int64_t number
     updateSelectItemNumberAndSize();
     updateTopView();
     if (!determineCurrentView(JunkFileService::moduleIndex)) return;
-    if (rightTopTabSwitchController) {
-        auto* top = dynamic_cast<JunkFileTopDetailController*>(
-            rightTopTabSwitchController->child(RightSplitController::tabChildrenDict.at(detailName)));
-        if (top) top->cannelSelectAllDetail();
-    }
+    if (auto* top = topDetail()) top->cannelSelectAllDetail();
     if (rightBottomTabSwitchController) {
         if (auto* split = dynamic_cast<RightSplitController*>(rightBottomTabSwitchController->parent()))
             split->cleanDoneViewTransition(true, JunkFileService::moduleIndex, size, number);

@@ -22,7 +22,6 @@ public:
 
     QPointer<Button> cleanBtn;
     QPointer<Button> reScanBtn;
-    const std::string converName = "Junk File Overview";
 
     void viewDidLoad() override;
     void viewWillAppear() override;
@@ -42,9 +41,6 @@ public:
     void finished(bool result, const std::vector<std::string>& errorFiles) override;
 
     virtual void done(std::int64_t size, std::int64_t number);
-    virtual void updateTopView();
-    virtual void updateSizeView();
-    virtual void updateSelectItemNumberAndSize();
 
 protected:
     void loadView() override;

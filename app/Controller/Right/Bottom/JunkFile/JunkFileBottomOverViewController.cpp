@@ -1,7 +1,6 @@
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
@@ -24,7 +23,7 @@ const std::string overviewName = "Junk File Overview";
 const std::string detailName = "Junk File Detail";
 
 std::string localised(const std::string& key) {
-    return LeftTableViewController::localizedString(key);
+    return UIUtil::localizedString(key);
 }
 
 } // namespace
