@@ -9,17 +9,21 @@
 // How a module builds its four screens on the bases (the Junk File screens are the example):
 // - Overview, top: derive from ModuleTopOverviewController with the module's name, and set
 //   percentScale to what the module's scan steps add up to.
-// - Overview, bottom: derive from ModuleBottomOverviewController; its button starts the module's
-//   scan and, once a scan is done, reviews it (reviewAction brings in the detail pair).
+// - Overview, bottom: derive from ModuleBottomOverviewController with the module's name and its
+//   scan (a function of progress, percent and done, run on a worker). The base runs the button,
+//   the scan state, the ring above and the move to the detail pair when the scan ends.
 // - Detail, top: derive from this class with the module's name and its Parts. Search and sort act
 //   on the outline or, with Parts::on set to categories, on the category list; a module whose
 //   detail is not two lists (its own panes) overrides loadView, and every operation here passes
 //   over the widgets such a layout does not make. Override categories() when the lists show
 //   something else than the module table's categories, refreshBottom() when another screen than
 //   the pair's bottom half follows the ticks.
-// - Detail, bottom: derive from ModuleBottomDetailController and add the module's buttons to its
-//   bar in loadView.
+// - Detail, bottom: derive from ModuleBottomDetailController with the module's name and its clean
+//   (a function of the engine's report receiver). The base runs Back, Re-Scan and Clean, the
+//   confirmation, the labels and the end on the clean-done screens; a module adds its own
+//   buttons to the bar in loadView and overrides done(size, number) where its end differs.
 // - Name the four in MainStoryboard's makeScreen under "<module> Overview" and "<module> Detail".
+// A module overrides only what is its own; what two modules would both write belongs here.
 
 #include "app/Category.hpp"
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
