@@ -1,7 +1,6 @@
 #include "app/AppDelegate.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
@@ -150,7 +149,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
 }
 
 std::string AppDelegate::link(const std::string& settingKey) {
-    return LeftTableViewController::localizedString(SettingInfo::valueOf(settingKey));
+    return UIUtil::localizedString(SettingInfo::valueOf(settingKey));
 }
 
 void AppDelegate::openLink(const std::string& text) {

@@ -1,8 +1,12 @@
 #include "app/UIUtil.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "platform/appkit/Alert.hpp"
+
+std::string UIUtil::localizedString(const std::string& key) {
+    if (!languageBundle) return key;
+    return languageBundle->localizedString(key, "", "English");
+}
 
 Color UIUtil::textColor(const MyUI& myui) {
     return Color::colorWithRed(myui.red / 255, myui.green / 255, myui.blue / 255, myui.alpha);
@@ -56,16 +60,16 @@ bool UIUtil::dialogOKCancel(const std::string& question, const std::string& text
     alert.messageText = question;
     alert.informativeText = text;
     alert.alertStyle = AlertStyle::warning;
-    alert.addButton(LeftTableViewController::localizedString("Confirm"));
-    alert.addButton(LeftTableViewController::localizedString("Cancel"));
+    alert.addButton(UIUtil::localizedString("Confirm"));
+    alert.addButton(UIUtil::localizedString("Cancel"));
     return alert.runModal() == alertFirstButtonReturn;
 }
 
 void UIUtil::showEmptyInfoModule() {
     Alert alert;
-    alert.messageText = LeftTableViewController::localizedString("ERROR");
-    alert.informativeText = LeftTableViewController::localizedString("This category is empty!");
-    alert.addButton(LeftTableViewController::localizedString("OK"));
+    alert.messageText = UIUtil::localizedString("ERROR");
+    alert.informativeText = UIUtil::localizedString("This category is empty!");
+    alert.addButton(UIUtil::localizedString("OK"));
     alert.runModal();
 }
 
@@ -76,12 +80,12 @@ AttributedString UIUtil::setAttributedString(const std::string& string, const st
 
 ByteCountFormatter UIUtil::byteCountFormatter() {
     return ByteCountFormatter(
-        [](const std::string& english) { return LeftTableViewController::localizedString(english); });
+        [](const std::string& english) { return localizedString(english); });
 }
 
 namespace {
 std::string menuTitle(const std::string& key) {
-    std::string title = LeftTableViewController::localizedString(key);
+    std::string title = localizedString(key);
     if (auto at = title.find("%@"); at != std::string::npos)
         title.replace(at, 2, AppModuleService::fileName());
     return title;

@@ -1,7 +1,7 @@
 #pragma once
 // Applies theme records to buttons, menu items and text fields, builds the styled texts of the
-// pie graphs, and asks the two standard questions. Callers localise what they pass; only the
-// alerts' own texts are localised here.
+// pie graphs, asks the two standard questions, and looks texts up in the interface language.
+// Callers localise what they pass; only the alerts' own texts are localised here.
 
 #include "app/MyUI.hpp"
 #include "platform/appkit/AttributedString.hpp"
@@ -9,14 +9,23 @@
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/MenuItem.hpp"
 #include "platform/appkit/TextField.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class UIUtil {
 public:
     UIUtil() = delete;
+
+    // The localisation bundle of the chosen interface language; empty until the left list first
+    // comes on screen (which sets it as LeftTableViewController::languageBundle).
+    static inline std::optional<Bundle> languageBundle;
+    // The text of a key in the interface language: the bundle's string in the table "English", or
+    // the key itself when the table lacks it or no bundle is set.
+    static std::string localizedString(const std::string& key);
 
     // Centred title in the record's colour and font, textured-square bezel, and the record's
     // button background when its opacity is above 0 (otherwise the button's layer is left alone).

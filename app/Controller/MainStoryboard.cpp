@@ -58,8 +58,9 @@ makeScreen(const std::string& name) {
                 std::make_unique<ModuleBottomOverviewController>(module)};
     }
     const std::string module = name.substr(0, name.size() - detailSuffix.size());
-    return {std::make_unique<ModuleTopDetailController>(module),
-            std::make_unique<ModuleBottomDetailController>(module)};
+    return {
+        std::make_unique<ModuleTopDetailController>(module, ModuleTopDetailController::Parts::listsOnly()),
+        std::make_unique<ModuleBottomDetailController>(module)};
 }
 
 std::unique_ptr<RightSplitController> makeRightSplit() {

@@ -24,7 +24,7 @@
 namespace {
 
 std::string localised(const std::string& key) {
-    return LeftTableViewController::localizedString(key);
+    return UIUtil::localizedString(key);
 }
 
 } // namespace
