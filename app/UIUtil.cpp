@@ -85,7 +85,7 @@ ByteCountFormatter UIUtil::byteCountFormatter() {
 
 namespace {
 std::string menuTitle(const std::string& key) {
-    std::string title = localizedString(key);
+    std::string title = UIUtil::localizedString(key);
     if (auto at = title.find("%@"); at != std::string::npos)
         title.replace(at, 2, AppModuleService::fileName());
     return title;
