@@ -489,9 +489,9 @@ std::string FileManager::pathMatchingCase(const std::string& path) const {
 }
 
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string out;
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[64 * 1024];
@@ -517,8 +517,8 @@ std::error_code FileManager::replaceContents(const std::string& path, std::strin
         mode = old.st_mode & 07777;
     }
     std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.ok()) return lastError();
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) return lastError();
     std::error_code failure;
     // Root rewriting a user's file hands it back to its owner.
     if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
@@ -531,16 +531,16 @@ std::error_code FileManager::replaceContents(const std::string& path, std::strin
         return failure;
     }
     // The rename itself reaches the disk with the folder.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.ok()) (void)::fsync(dir.get());
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) (void)::fsync(dir.get());
     return {};
 }
 
 std::error_code FileManager::removeRegularFile(const std::string& path) const {
     std::string folder, name;
     if (!splitPath(path, folder, name)) return std::make_error_code(std::errc::invalid_argument);
-    Fd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.ok()) return lastError();
+    FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) return lastError();
     struct stat st {};
     if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
     if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
