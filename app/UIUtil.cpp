@@ -1,5 +1,6 @@
 #include "app/UIUtil.hpp"
 
+#include "app/AppModuleService.hpp"
 #include "platform/appkit/Alert.hpp"
 
 std::string UIUtil::localizedString(const std::string& key) {
@@ -75,4 +76,31 @@ void UIUtil::showEmptyInfoModule() {
 AttributedString UIUtil::setAttributedString(const std::string& string, const std::string& style, double size,
                                              const Color& stringColor) {
     return AttributedString{string, stringColor, Font::fontWithName(style, size), std::nullopt};
+}
+
+ByteCountFormatter UIUtil::byteCountFormatter() {
+    return ByteCountFormatter(
+        [](const std::string& english) { return localizedString(english); });
+}
+
+namespace {
+std::string menuTitle(const std::string& key) {
+    std::string title = UIUtil::localizedString(key);
+    if (auto at = title.find("%@"); at != std::string::npos)
+        title.replace(at, 2, AppModuleService::fileName());
+    return title;
+}
+} // namespace
+
+MenuItem* UIUtil::addLocalizedItem(Menu& menu, const std::string& key, MenuItem::Action action) {
+    MenuItem* item = menu.addItem(menuTitle(key), std::move(action));
+    item->identifier = key;
+    return item;
+}
+
+void UIUtil::localizeMenu(Menu& menu) {
+    for (MenuItem* item : menu.itemArray()) {
+        if (!item->identifier.empty()) item->setTitle(menuTitle(item->identifier));
+        if (Menu* submenu = item->submenu()) localizeMenu(*submenu);
+    }
 }

@@ -6,9 +6,11 @@
 #include "app/MyUI.hpp"
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/Button.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/MenuItem.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +31,11 @@ public:
     // button background when its opacity is above 0 (otherwise the button's layer is left alone).
     static void setBtnAttribute(Button& btn, const std::string& title, const MyUI& myui);
     static void setMenuAttribute(MenuItem& menu, const std::string& title, const MyUI& myui);
+    // An item whose title is the interface language's text for `key` ("%@" standing for the
+    // edition's name); localizeMenu() writes it again.
+    static MenuItem* addLocalizedItem(Menu& menu, const std::string& key, MenuItem::Action action = {});
+    // Retitles every item made by addLocalizedItem(), in the menu and its submenus.
+    static void localizeMenu(Menu& menu);
     // Plain text, then the record's colour, then its font.
     static void setTextAttribute(TextField& txt, const std::string& title, const MyUI& myui);
     // Restyles the text the field holds now.
@@ -40,6 +47,9 @@ public:
     // True when the user answers "Confirm". Main thread; waits for the answer.
     static bool dialogOKCancel(const std::string& question, const std::string& text);
     static void showEmptyInfoModule();
+
+    // Byte counts in the words of the interface language at the time each count is written.
+    static ByteCountFormatter byteCountFormatter();
 
     static AttributedString setAttributedString(const std::string& string, const std::string& style,
                                                 double size, const Color& stringColor = Color::white());
