@@ -457,7 +457,7 @@ TEST(ModuleCleanServiceTest, AFileListedInTwoCategoriesGoesToWardenOnceAndCounts
         });
         CleanRun run;
         {
-            Unprivileged user;
+            unprivileged::Scope user;
             run.start(2);
         }
         std::size_t sent = 0;
