@@ -136,8 +136,12 @@ void JunkFileBottomDetailController::reScanAction(Button&) {
 
 void JunkFileBottomDetailController::CleanClick(Button&) {
     if (cleanModule(JunkFileService::moduleIndex)) {
-        cleaning(*reScanBtn, *cleanBtn, *totalSize);
-        JunkFileService::cleanJunkFile(std::make_shared<CleanReports>(this, alive_));
+        // Every report of a clean that starts comes later, on the main queue; one that does not
+        // start leaves this screen as it is.
+        if (JunkFileService::cleanJunkFile(std::make_shared<CleanReports>(this, alive_)))
+            cleaning(*reScanBtn, *cleanBtn, *totalSize);
+        else
+            tellUser(localised("The scan is still running. Clean when it has finished."));
     }
     UsageReporter::logEvent(UsageEvent::cleanButton,
                             UsageEvent::getCleanButtonName(JunkFileService::moduleIndex));
