@@ -54,6 +54,8 @@ public:
     void fackbookAction(QObject* sender);
     // A language menu item: the interface switches to its language and every screen follows.
     void languageAction(QObject* sender);
+    // Puts the check mark on the item of the interface language in effect, and on no other.
+    void markCurrentLanguage(Menu& languages);
     void configureAction(QObject* sender);
 
     // Where the reporting kit keeps usage events and crash reports: the application's data folder.

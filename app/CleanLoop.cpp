@@ -13,12 +13,26 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace {
 
-enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn };
+// inTurn: removed when its turn comes, in the plan's order; twin: a later sighting of an item,
+// which shares the outcome of the first.
+enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn, twin };
+
+// An item's place in the plan: its category and its position among the category's items.
+struct Place {
+    std::size_t ci = 0;
+    std::size_t i = 0;
+    bool operator==(const Place&) const = default;
+};
+
+struct PlaceHash {
+    std::size_t operator()(const Place& p) const { return std::hash<std::size_t>()(p.ci * 1000003u ^ p.i); }
+};
 
 // A run of consecutive items of one category that share their folder.
 struct Unit {
@@ -96,10 +110,10 @@ private:
         }
     }
 
-    // Later sightings of an item, and items that hold or lie in another item, wait for their
-    // turn in the plan's order.
+    // A later sighting of an item shares the first one's outcome; items that hold or lie in
+    // another item wait for their turn.
     void markMeetings() {
-        std::unordered_set<std::string_view> keys;
+        std::unordered_map<std::string_view, Place> firsts;
         std::unordered_set<std::string_view> parents;
         std::string_view lastParent;
         bool anyParent = false;
@@ -107,7 +121,11 @@ private:
             const auto& items = plan_.categories[ci].items;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 const std::string_view key = itemKey(items[i]);
-                if (!keys.insert(key).second) outcomes_[ci][i] = Outcome::inTurn;
+                auto [first, isNew] = firsts.try_emplace(key, Place{ci, i});
+                if (!isNew) {
+                    outcomes_[ci][i] = Outcome::twin;
+                    twins_[Place{ci, i}] = first->second;
+                }
                 const std::string_view parent = parentKey(key);
                 if (!anyParent || parent != lastParent) parents.insert(parent);
                 lastParent = parent;
@@ -119,7 +137,7 @@ private:
         std::unordered_set<std::string_view> heldParents;
         for (std::string_view parent : parents) {
             for (std::string_view up = parent; !up.empty(); up = parentKey(up)) {
-                if (keys.count(up)) {
+                if (firsts.count(up)) {
                     holders.insert(up);
                     heldParents.insert(parent);
                 }
@@ -130,7 +148,8 @@ private:
             const auto& items = plan_.categories[ci].items;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 const std::string_view key = itemKey(items[i]);
-                if (holders.count(key) || heldParents.count(parentKey(key)))
+                if (outcomes_[ci][i] == Outcome::pending &&
+                    (holders.count(key) || heldParents.count(parentKey(key))))
                     outcomes_[ci][i] = Outcome::inTurn;
             }
         }
@@ -174,7 +193,7 @@ private:
         std::vector<std::string> names;
         std::vector<std::size_t> positions;
         for (std::size_t i = unit.begin; i < unit.end; ++i) {
-            if (outcomes[i] == Outcome::inTurn) continue;
+            if (outcomes[i] == Outcome::inTurn || outcomes[i] == Outcome::twin) continue;
             const URL& url = items[i].node->url;
             paths[i] = url.path();
             if (!url.isFileURL()) {
@@ -241,14 +260,26 @@ private:
             const CleanPlan::Item& item = category.items[i];
             passRowsBefore(item.fi);
             const std::int64_t size = item.node->size;
-            switch (outcomes[i]) {
+            Outcome outcome = outcomes[i];
+            bool counted = true;
+            if (outcome == Outcome::twin) {
+                // Removed, counted and handed to Warden once: this sighting follows the first.
+                const Place first = twins_.at(Place{unit.ci, i});
+                outcome =
+                    outcomes_[first.ci][first.i] == Outcome::toWarden ? Outcome::toWarden : Outcome::gone;
+                paths[i] = item.node->url.path();
+                counted = false;
+            }
+            switch (outcome) {
             case Outcome::removed:
             case Outcome::gone: {
-                const bool removed = outcomes[i] == Outcome::removed;
-                if (item.k < 0)
+                const bool removed = outcome == Outcome::removed;
+                if (item.k < 0) {
                     manager_->commonCleanRemoveFolderDict[ci].push_back(item.fi);
-                else
+                    manager_->removedFiles.insert(item.node->url.absoluteString());
+                } else {
                     manager_->commonCleanChildrenRemoveFolderDict[ci].emplace_back(item.fi, item.k);
+                }
                 if (removed) {
                     manager_->commonCleanFileNumber += 1;
                     manager_->commonCleanFileSize += size;
@@ -257,16 +288,18 @@ private:
                 break;
             }
             case Outcome::toWarden:
-                manager_->helperFileNumber += 1;
-                manager_->helperFileSize += size;
                 if (item.k < 0)
                     manager_->wardenRemoveFolderDict[ci].push_back(item.fi);
                 else
                     manager_->wardenChildrenRemoveFolderDict[ci].emplace_back(item.fi, item.k);
+                if (!counted) break;
+                manager_->helperFileNumber += 1;
+                manager_->helperFileSize += size;
                 wardenFolder_[item.node->url.absoluteString()] = size;
                 break;
             case Outcome::pending:
             case Outcome::inTurn:
+            case Outcome::twin:
                 break;
             }
             paths[i] = std::string();
@@ -354,6 +387,7 @@ private:
     std::vector<std::vector<Outcome>> outcomes_;
     std::vector<std::vector<std::string>> paths_;
     std::vector<Unit> units_;
+    std::unordered_map<Place, Place, PlaceHash> twins_; // a later sighting to the first
     std::atomic<std::size_t> nextUnit_{0};
 
     std::mutex emitMutex_;

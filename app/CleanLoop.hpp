@@ -6,9 +6,9 @@
 // screen in batches on the main queue: per row, the progress of its items, then its percent step.
 // A category's undeleted items go to Warden when the loop has recorded the category.
 //
-// Items that meet another item of the plan (the same file twice, or a folder and something in it)
-// are removed in the plan's order when their turn comes, so which sighting removes a file, and
-// which finds it gone, is the same as one item after another would make it.
+// A file listed twice is removed, counted and handed to Warden once: a later sighting follows the
+// first. A folder and something in it are removed in the plan's order when their turn comes, so
+// which of them removes a file, and which finds it gone, is as one item after another makes it.
 
 #include "app/CleanPlan.hpp"
 

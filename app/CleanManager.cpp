@@ -150,42 +150,43 @@ CleanManager::Outcome CleanManager::settle() {
     // Once ended, nothing writes the lists any more; they are read here without the lock held
     // over the disk tests.
     Outcome outcome;
-    std::map<std::int64_t, std::set<std::string>> failed;
-    std::set<std::int64_t> finishedCategories;
-    std::set<std::string> named;
+    std::set<std::string> failed;
+    std::set<std::string> removed;
     for (const WardenList& list : lists_) {
         if (!list.finished) {
             outcome.result = false;
             continue;
         }
-        finishedCategories.insert(list.ci);
-        std::int64_t number = static_cast<std::int64_t>(list.items.size());
-        std::int64_t size = 0;
-        for (const auto& [url, bytes] : list.items)
-            size += bytes;
-        std::set<std::string> seen;
-        for (const std::string& url : list.errorFiles) {
-            auto item = list.items.find(url);
+        std::set<std::string> against;
+        for (const std::string& url : list.errorFiles)
             // Only this list's own items count against it, and only those not reported done.
-            if (item == list.items.end() || list.processed.count(url) || !seen.insert(url).second) continue;
-            number -= 1;
-            size -= item->second;
+            if (list.items.count(url) && !list.processed.count(url)) against.insert(url);
+        for (const auto& [url, bytes] : list.items) {
+            if (!against.count(url)) {
+                removed.insert(url);
+                outcome.number += 1;
+                outcome.size += bytes;
+                continue;
+            }
             std::optional<URL> parsed = URL::string(url);
-            const bool there = !parsed || FileManager::defaultManager().itemExists(parsed->path());
-            // What is gone by now was removed, only not by this list: it is not counted twice.
-            if (!there) continue;
-            failed[list.ci].insert(url);
+            if (parsed && !FileManager::defaultManager().itemExists(parsed->path())) {
+                // Gone by now: removed, only not by this list, so it is not counted.
+                removed.insert(url);
+                continue;
+            }
+            failed.insert(url);
             outcome.result = false;
-            if (named.insert(url).second) outcome.errorFiles.push_back(url);
         }
-        outcome.number += number;
-        outcome.size += size;
     }
+    // In the order the items were handed over.
+    for (const WardenList& list : lists_)
+        for (const auto& [url, bytes] : list.items)
+            if (failed.count(url)) outcome.errorFiles.push_back(url);
     std::lock_guard guard(mutex);
     outcome.number += commonCleanFileNumber;
     outcome.size += commonCleanFileSize;
     wardenFailedFiles = std::move(failed);
-    wardenFinishedCategories = std::move(finishedCategories);
+    wardenRemovedFiles = std::move(removed);
     return outcome;
 }
 

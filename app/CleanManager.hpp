@@ -7,7 +7,9 @@
 //
 // The clean's lists go to Warden one at a time, so every report belongs to the list in flight and
 // a Warden that cannot be installed is asked for once per clean: the lists still waiting are then
-// not sent. The clean ends exactly once, with done() or installErrorAndDeleteFile().
+// not sent. The clean ends exactly once, with done() or installErrorAndDeleteFile(). An item is
+// judged by the list it was sent in: what that list reported processed was removed, and what it
+// reported failed but is gone from disk by the end was removed too (and counted by no one).
 
 #include "Warden/HelperProtocol.hpp"
 
@@ -65,14 +67,15 @@ public:
     PairMap wardenChildrenRemoveFolderDict;
     std::int64_t helperFileNumber = 0;
     std::int64_t helperFileSize = 0;
+    // URL texts of the rows' items removed here, or found already gone.
+    std::set<std::string> removedFiles;
     std::shared_ptr<CleanProtocol> cleanService;
 
-    // Set when the clean ends, for the pruning: by category, the items Warden did not remove that
-    // are still on disk (they stay in the results), and the categories whose list Warden finished.
-    // Whatever else was handed to Warden leaves the results, except after an installation failure,
-    // where the items of lists that were never finished stay too.
-    std::map<std::int64_t, std::set<std::string>> wardenFailedFiles;
-    std::set<std::int64_t> wardenFinishedCategories;
+    // Set when the clean ends, for the pruning, by URL text (an item goes to Warden once per
+    // clean): what Warden did not remove and is still on disk, which stays in the results, and
+    // what the lists Warden finished removed, which leaves them even after an installation failure.
+    std::set<std::string> wardenFailedFiles;
+    std::set<std::string> wardenRemovedFiles;
 
 private:
     struct WardenList {

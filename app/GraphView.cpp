@@ -1,7 +1,7 @@
 #include "app/GraphView.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/Drawing.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/appkit/QtConversions.hpp"
@@ -149,7 +149,7 @@ Font GraphView::barChartLegendSizeTextFont() {
 }
 
 std::string GraphView::localized(const std::string& label) {
-    return LeftTableViewController::localizedString(label);
+    return UIUtil::localizedString(label);
 }
 
 void GraphView::redraw() {

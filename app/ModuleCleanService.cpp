@@ -43,14 +43,12 @@ std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
     return categories ? &*categories : nullptr;
 }
 
-// Whether an item that was handed to Warden stays in the results: it does when Warden did not
-// remove it and it is still there, and, after an installation failure, when its list was never
-// finished. Caller holds the record's mutex.
-bool staysWithWarden(const CleanManager& manager, bool installFailed, std::int64_t ci,
-                     const FolderInfo& node) {
-    if (installFailed && !manager.wardenFinishedCategories.count(ci)) return true;
-    auto failed = manager.wardenFailedFiles.find(ci);
-    return failed != manager.wardenFailedFiles.end() && failed->second.count(urlText(node));
+// Whether an item that was handed to Warden stays in the results: after the clean's end, when
+// Warden did not remove it and it is still there; after an installation failure, unless a list
+// that Warden finished removed it. Caller holds the record's mutex.
+bool staysWithWarden(const CleanManager& manager, bool installFailed, const FolderInfo& node) {
+    if (installFailed) return !manager.wardenRemovedFiles.count(urlText(node));
+    return manager.wardenFailedFiles.count(urlText(node)) > 0;
 }
 
 // Children pass over the given maps: children leave their rows from the highest position down,
@@ -81,7 +79,7 @@ void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> ma
             for (const auto& [k, fromWarden] : children) {
                 if (!inRange(k, row.children.size())) continue;
                 const auto& child = row.children[static_cast<std::size_t>(k)];
-                if (fromWarden && staysWithWarden(manager, installFailed, ci, *child)) {
+                if (fromWarden && staysWithWarden(manager, installFailed, *child)) {
                     keptRows.emplace(ci, fi);
                     continue;
                 }
@@ -121,7 +119,7 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
             if (!inRange(fi, category.files.size())) continue;
             if (fromWarden &&
                 (keptRows.count({ci, fi}) ||
-                 staysWithWarden(manager, installFailed, ci, *category.files[static_cast<std::size_t>(fi)])))
+                 staysWithWarden(manager, installFailed, *category.files[static_cast<std::size_t>(fi)])))
                 continue;
             category.files.erase(category.files.begin() + fi);
         }
@@ -131,6 +129,29 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
             size += category.files[i]->size;
         }
         category.size = size;
+    }
+}
+
+// Rows left unticked whose file this clean removed under another row (a file listed in two
+// categories) name nothing any more: they leave the results too.
+void pruneCopies(CleanManager& manager) {
+    std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
+    if (!categories) return;
+    auto removed = [&](const FolderInfo& row) {
+        const std::string url = urlText(row);
+        return manager.removedFiles.count(url) || manager.wardenRemovedFiles.count(url);
+    };
+    for (Category& category : *categories) {
+        const auto before = category.files.size();
+        std::erase_if(category.files, [&](const std::shared_ptr<FolderInfo>& row) { return removed(*row); });
+        if (category.files.size() == before) continue;
+        std::int64_t size = 0;
+        for (std::size_t i = 0; i < category.files.size(); ++i) {
+            category.files[i]->findex = static_cast<std::int64_t>(i);
+            size += category.files[i]->size;
+        }
+        category.size = size;
+        category.state = AppModuleService::calculateParentState(category.files);
     }
 }
 
@@ -166,6 +187,7 @@ void ModuleCleanService::updateModuleCategoryAndDetail(const std::shared_ptr<Cle
     pruneRows(*cleanManager,
               {&cleanManager->wardenRemoveFolderDict, &cleanManager->commonCleanRemoveFolderDict}, true,
               false, keptRows);
+    pruneCopies(*cleanManager);
 }
 
 void ModuleCleanService::cleanChildrenFile(const std::shared_ptr<CleanManager>& cleanManager) {
@@ -194,6 +216,7 @@ void ModuleCleanService::wardenInstallError(const std::shared_ptr<CleanManager>&
     pruneRows(*cleanManager,
               {&cleanManager->wardenRemoveFolderDict, &cleanManager->commonCleanRemoveFolderDict}, true, true,
               keptRows);
+    pruneCopies(*cleanManager);
 }
 
 bool ModuleCleanService::isCleaning(std::int64_t moduleIndex) {

@@ -148,7 +148,8 @@ TEST(CleanManagerTest, FailuresAreJudgedByTheirListAndTheDisk) {
     EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{kept});
     EXPECT_EQ(screen->dones[0].number, 1);
     EXPECT_EQ(screen->dones[0].size, 100);
-    EXPECT_EQ(m->wardenFailedFiles[0], std::set<std::string>{kept});
+    EXPECT_EQ(m->wardenFailedFiles, std::set<std::string>{kept});
+    EXPECT_EQ(m->wardenRemovedFiles, (std::set<std::string>{gone, done}));
 }
 
 // Warden cannot be installed: the clean ends then, once, and the lists still waiting are never

@@ -4,6 +4,7 @@
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,13 @@ TEST(ModuleCleanServiceTest, PruningMaps) {
         m->wardenRemoveFolderDict[0] = c.wardenRows;
         m->commonCleanChildrenRemoveFolderDict[0] = c.commonChildren;
         m->wardenChildrenRemoveFolderDict[0] = c.wardenChildren;
-        m->wardenFailedFiles[0].insert(c.failed.begin(), c.failed.end());
-        if (c.listFinished) m->wardenFinishedCategories.insert(0);
+        m->wardenFailedFiles.insert(c.failed.begin(), c.failed.end());
+        if (c.listFinished) {
+            for (std::int64_t fi : c.wardenRows)
+                m->wardenRemovedFiles.insert("file:///r" + std::to_string(fi));
+            for (const auto& [fi, k] : c.wardenChildren)
+                m->wardenRemovedFiles.insert("file:///r" + std::to_string(fi) + "/c" + std::to_string(k));
+        }
         if (c.installFailure) {
             ModuleCleanService::wardenInstallError(m);
         } else {
@@ -360,27 +366,6 @@ TEST(ModuleCleanServiceTest, ScanAndCleanNeverShareAModule) {
 
 namespace {
 
-// Runs the scope with the rights of an unprivileged user, so that folders without write access
-// really refuse deletions; the effective ids of every thread change, the real ones stay, and the
-// destructor takes root's back.
-class Unprivileged {
-public:
-    Unprivileged() {
-        if (::geteuid() != 0) return;
-        active_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~Unprivileged() {
-        if (!active_) return;
-        [[maybe_unused]] int a = ::seteuid(0);
-        [[maybe_unused]] int b = ::setegid(0);
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    bool active_ = false;
-};
-
 // Three categories: the first and the third hold files in a folder that may not be written, the
 // second only removable ones.
 struct LockedFixture {
@@ -418,7 +403,7 @@ TEST(ModuleCleanServiceTest, WhatCannotBeRemovedGoesToWardenOneListPerCategory) 
     });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     const auto lists = warden.lists();
@@ -455,7 +440,7 @@ TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledEndsTheCleanOnce) {
     ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{{}, "1021"}; });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     // Nothing more comes: the second list is never sent, so the user is asked for the
@@ -548,7 +533,7 @@ TEST(ModuleCleanServiceTest, UndeletableItemsAreLookedAtAsTheyAreOnDisk) {
     ScriptedWarden warden([](std::size_t, const std::vector<std::string>& urls) { return Answer{urls}; });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     const auto lists = warden.lists();
@@ -565,45 +550,45 @@ TEST(ModuleCleanServiceTest, UndeletableItemsAreLookedAtAsTheyAreOnDisk) {
     EXPECT_EQ(table()[2].categories->at(0).files.size(), 2u);
 }
 
-// One file that only Warden may remove, listed in two categories: the first list removes it, the
-// second finds it gone. Both rows leave, and the file is freed once.
-TEST(ModuleCleanServiceTest, AFileInTwoListsIsJudgedByEachListAndByTheDisk) {
+// Warden reports an item failed that is gone by the end (removed meanwhile by someone else): it
+// was removed all the same, so it leaves the results, counted by no one.
+TEST(ModuleCleanServiceTest, WhatWardenFailsButIsGoneByTheEndCountsAsRemoved) {
     TwoFolders f;
-    const fs::path shared = f.root.writeFile("/Library/Caches/locked/shared.cache", 700);
+    const fs::path vanishing = f.root.writeFile("/Library/Caches/locked/vanishing.cache", 700);
+    const fs::path stays = f.root.writeFile("/Library/Caches/locked/stays.cache", 70);
     f.lock();
-    const std::string sharedUrl = url(shared);
-    setCategories(2, {category(1, {fileRow(0, shared, 1)}), category(1, {fileRow(0, shared, 1)})});
+    auto vanishingRow = fileRow(0, vanishing, 1);
+    auto staysRow = fileRow(1, stays, 1);
+    setCategories(2, {category(1, {vanishingRow, staysRow})});
     auto rootAgain = std::make_shared<Gate>();
-    ScriptedWarden warden([&](std::size_t list, const std::vector<std::string>&) {
-        if (list > 0) return Answer{{sharedUrl}};
-        Answer first;
-        first.before = [rootAgain, shared] {
+    ScriptedWarden warden([&](std::size_t, const std::vector<std::string>& urls) {
+        Answer failed{urls};
+        failed.before = [rootAgain, vanishing] {
             rootAgain->wait();
-            fs::remove(shared);
+            fs::remove(vanishing);
         };
-        return first;
+        return failed;
     });
     OpenOnExit guard{rootAgain};
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         ModuleCleanService::cleanModule(2, run.screen);
-        // The loop has looked at both categories while the first list still waits.
+        // The loop is done; Warden's answer waits until root may remove the file.
         ASSERT_TRUE(MainQueue::drainUntil(
             [&] { return !run.screen->percents.empty() && run.screen->percents.back() == 1.0f; }));
     }
     rootAgain->open();
     ASSERT_TRUE(MainQueue::drainUntil([&] { return run.screen->ended(); }));
     MainQueue::drain();
-    EXPECT_FALSE(fs::exists(shared));
     ASSERT_EQ(run.screen->dones.size(), 1u);
-    EXPECT_TRUE(run.screen->dones[0].result);
-    EXPECT_TRUE(run.screen->dones[0].errorFiles.empty());
-    EXPECT_EQ(run.screen->dones[0].number, 1);
-    EXPECT_EQ(run.screen->dones[0].size, 700);
-    const auto& cats = *table()[2].categories;
-    EXPECT_TRUE(cats[0].files.empty());
-    EXPECT_TRUE(cats[1].files.empty());
+    EXPECT_FALSE(run.screen->dones[0].result);
+    EXPECT_EQ(run.screen->dones[0].errorFiles, std::vector<std::string>{url(stays)});
+    EXPECT_EQ(run.screen->dones[0].number, 0);
+    EXPECT_EQ(run.screen->dones[0].size, 0);
+    const auto& rows = table()[2].categories->at(0).files;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], staysRow);
 }
 
 // A request lost on its way (Warden or Courier gone) ends with every item it was given reported
@@ -624,7 +609,7 @@ TEST(ModuleCleanServiceTest, ALostRequestCountsWhatWasReportedProcessed) {
     });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     ASSERT_EQ(run.screen->dones.size(), 1u);
@@ -662,7 +647,7 @@ TEST(ModuleCleanServiceTest, TicksChangedWhileTheCleanRunsDoNotReachIt) {
     OpenOnExit guard{ticksChanged};
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         ModuleCleanService::cleanModule(2, run.screen);
         ASSERT_EQ(handedOver.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
         tickedRow->checked = 0;
@@ -715,4 +700,67 @@ TEST(ModuleCleanServiceTest, PercentReachesOneWhenTheLastCategoriesAddNothing) {
         EXPECT_EQ(run.screen->percents.back(), 1.0f) << c.name;
         EXPECT_TRUE(std::is_sorted(run.screen->percents.begin(), run.screen->percents.end())) << c.name;
     }
+}
+
+TEST(ModuleCleanServiceTest, AFileListedInTwoCategoriesGoesToWardenOnceAndCountsOnce) {
+    struct Case {
+        const char* what;
+        bool wardenFails;
+    };
+    for (const Case c : {Case{"Warden removes it", false}, Case{"Warden fails it", true}}) {
+        SCOPED_TRACE(c.what);
+        LockedFixture f;
+        // lockedA is listed again, ticked, in the third category.
+        auto twin = fileRow(2, f.root / "/private/var/log/locked/a.log", 1);
+        (*table()[2].categories)[2].files.push_back(twin);
+        const std::string a = url(f.root / "/private/var/log/locked/a.log");
+        ScriptedWarden warden([&](std::size_t, const std::vector<std::string>& urls) {
+            Answer answer;
+            for (const auto& u : urls)
+                if (c.wardenFails && u == a) answer.failed.push_back(u);
+            return answer;
+        });
+        CleanRun run;
+        {
+            unprivileged::Scope user;
+            run.start(2);
+        }
+        std::size_t sent = 0;
+        for (const auto& list : warden.lists())
+            sent += static_cast<std::size_t>(std::count(list.begin(), list.end(), a));
+        EXPECT_EQ(sent, 1u);
+        ASSERT_EQ(run.screen->dones.size(), 1u);
+        const Done& d = run.screen->dones[0];
+        // x.log and y.log here, b.log and c.log by Warden, and a.log once unless it failed.
+        EXPECT_EQ(d.number, c.wardenFails ? 4 : 5);
+        EXPECT_EQ(d.size, c.wardenFails ? 330 : 330 + 4096);
+        EXPECT_EQ(d.errorFiles, c.wardenFails ? std::vector<std::string>{a} : std::vector<std::string>{});
+        // Both rows stay while Warden could not remove the file, and both leave once it has.
+        const auto& cats = *table()[2].categories;
+        EXPECT_EQ(cats[0].files.size(), c.wardenFails ? 1u : 0u);
+        EXPECT_EQ(cats[2].files.size(), c.wardenFails ? 1u : 0u);
+    }
+}
+
+TEST(ModuleCleanServiceTest, AnUntickedRowOfAFileRemovedUnderAnotherRowLeavesTheResults) {
+    TempRoot root;
+    table();
+    const fs::path shared = root.writeFile("/Users/u/Movies/trip.mov", 50);
+    const fs::path other = root.writeFile("/Users/u/Documents/old.txt", 7);
+    auto ticked = fileRow(0, shared, 1);
+    auto copy = fileRow(0, shared, 0);
+    auto kept = fileRow(1, other, 0);
+    setCategories(2, {category(1, {ticked}), category(0, {copy, kept})});
+    CleanRun run;
+    run.start(2);
+    EXPECT_FALSE(fs::exists(shared));
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    EXPECT_EQ(run.screen->dones[0].number, 1);
+    EXPECT_EQ(run.screen->dones[0].size, 50);
+    const auto& cats = *table()[2].categories;
+    EXPECT_TRUE(cats[0].files.empty());
+    ASSERT_EQ(cats[1].files.size(), 1u);
+    EXPECT_EQ(cats[1].files[0], kept);
+    EXPECT_EQ(kept->findex, 0);
+    EXPECT_EQ(cats[1].size, 7);
 }

@@ -1,7 +1,6 @@
 #include "app/Controller/First-Start/LaunchController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/mainWindowController.hpp"
 #include "app/NetworkUtil.hpp"
@@ -27,7 +26,7 @@
 namespace {
 
 std::string text(const std::string& key) {
-    return LeftTableViewController::localizedString(key);
+    return UIUtil::localizedString(key);
 }
 
 void alert(const std::string& message, const std::string& informative) {
@@ -127,7 +126,8 @@ void LaunchController::viewWillAppear() {
     topTitle->setTextColor(UIInfo::nsColor("firstLoginModule_top_text_color"));
     topTitle->setStringValue(text(SettingInfo::valueOf("firstLogin_top_title")));
     UIUtil::setTextAttribute(*topTitle, UIInfo::nsMyUI("firstLoginModule_login-top_title_font"));
-    emailTextField->setPlaceholderString(text(SettingInfo::valueOf("firstLogin_emailText_placeholderString_title")));
+    emailTextField->setPlaceholderString(
+        text(SettingInfo::valueOf("firstLogin_emailText_placeholderString_title")));
     paint(*topBackground, "firstLoginModule_bottom_view_color");
     if (auto* own = dynamic_cast<View*>(view())) paint(*own, "firstLoginModule_main_view_color");
     paint(*bottomBackground, "firstLoginModule_top_view_color");
@@ -146,14 +146,16 @@ void LaunchController::uploadToService(QObject*) {
     QPointer<Button> button = subscribeBtn;
     const std::string endpoint = SettingInfo::valueOf("sendEmail_link");
     DispatchQueue::global().async([endpoint, address, button] {
-        NetworkUtil::ConnectionJSRequest(endpoint, {{"email", address}},
-                                         [button](const nlohmann::json& reply) { showAction(reply, button); });
+        NetworkUtil::ConnectionJSRequest(
+            endpoint, {{"email", address}},
+            [button](const nlohmann::json& reply) { showAction(reply, button); });
     });
 }
 
 void LaunchController::showAction(const nlohmann::json& result, QPointer<Button> subscribeBtn) {
     const auto success = result.find("success");
-    const bool accepted = success != result.end() && success->is_number_integer() && success->get<long long>() == 1;
+    const bool accepted =
+        success != result.end() && success->is_number_integer() && success->get<long long>() == 1;
     if (!accepted) return;
     DispatchQueue::main().async([subscribeBtn] {
         if (subscribeBtn) subscribeBtn->setEnabled(false);

@@ -3,7 +3,6 @@
 #include "app/AppModuleService.hpp"
 #include "app/CategoryDD.hpp"
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
@@ -35,7 +34,7 @@
 namespace {
 
 std::string localised(const std::string& key) {
-    return LeftTableViewController::localizedString(key);
+    return UIUtil::localizedString(key);
 }
 
 std::string lowered(std::string text) {
