@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
