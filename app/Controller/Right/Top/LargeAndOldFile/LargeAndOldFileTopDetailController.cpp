@@ -46,24 +46,13 @@ void LargeAndOldFileTopDetailController::detailUpdateStatus(Button& sender) {
 
 void LargeAndOldFileTopDetailController::selectAllDetailAction(Button& sender) {
     if (!detailOutlineView) return;
-    selectAllSameDetail(sender, moduleIndex, categoryRow, *detailOutlineView, coalescedReload());
+    // The copies take their state, and the lists are redrawn, after the click.
+    selectAllSameDetail(sender, moduleIndex, categoryRow, *detailOutlineView,
+                        [this, alive = std::weak_ptr<bool>(alive_)] {
+                            const auto living = alive.lock();
+                            if (!living || !*living) return;
+                            reloadData();
+                            refreshBottom();
+                        });
     refreshBottom();
-}
-
-// Every row of a select-all asks for a reload once its copies have their state. The requests that
-// come while one reload waits on the main queue are served by it, so a long list is redrawn a
-// few times, not once per row, and always after the last copy.
-std::function<void()> LargeAndOldFileTopDetailController::coalescedReload() {
-    return [this, alive = std::weak_ptr<bool>(alive_)] {
-        const auto living = alive.lock();
-        if (!living || !*living || reloadPending_) return;
-        reloadPending_ = true;
-        DispatchQueue::main().async([this, alive] {
-            const auto still = alive.lock();
-            if (!still || !*still) return;
-            reloadPending_ = false;
-            reloadData();
-            refreshBottom();
-        });
-    };
 }

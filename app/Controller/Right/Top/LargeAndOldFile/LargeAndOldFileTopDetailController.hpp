@@ -6,7 +6,6 @@
 
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 
-#include <functional>
 #include <memory>
 
 class LargeAndOldFileTopDetailController : public ModuleTopDetailController {
@@ -19,9 +18,5 @@ public:
     void selectAllDetailAction(Button& sender) override;
 
 private:
-    std::function<void()> coalescedReload();
-
-    // Main queue only.
-    bool reloadPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
