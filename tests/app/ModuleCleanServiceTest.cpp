@@ -4,6 +4,7 @@
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -340,27 +341,6 @@ TEST(ModuleCleanServiceTest, ScanAndCleanNeverShareAModule) {
 
 namespace {
 
-// Runs the scope with the rights of an unprivileged user, so that folders without write access
-// really refuse deletions; the effective ids of every thread change, the real ones stay, and the
-// destructor takes root's back.
-class Unprivileged {
-public:
-    Unprivileged() {
-        if (::geteuid() != 0) return;
-        active_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~Unprivileged() {
-        if (!active_) return;
-        [[maybe_unused]] int a = ::seteuid(0);
-        [[maybe_unused]] int b = ::setegid(0);
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    bool active_ = false;
-};
-
 // Three categories: the first and the third hold files in a folder that may not be written, the
 // second only removable ones.
 struct LockedFixture {
@@ -398,7 +378,7 @@ TEST(ModuleCleanServiceTest, WhatCannotBeRemovedGoesToWardenOneListPerCategory) 
     });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     const auto lists = warden.lists();
@@ -435,7 +415,7 @@ TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledLeavesItsItems) {
     ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{{}, "1021"}; });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     // Let the second list's failure arrive too.
@@ -477,7 +457,7 @@ TEST(ModuleCleanServiceTest, AFileListedInTwoCategoriesGoesToWardenOnceAndCounts
         });
         CleanRun run;
         {
-            Unprivileged user;
+            unprivileged::Scope user;
             run.start(2);
         }
         std::size_t sent = 0;
