@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -145,8 +146,10 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(window->grab().save(QString::fromStdString(screens::screenshotPath(name).string())));
     }
-    // Runs what the ticks posted: the copies' states and the refreshes after them.
-    void settle() {
+    // Runs what the ticks posted: the copies' states and the refreshes after them, which come
+    // from a search on the global queue, until `reached` holds.
+    void settle(const std::function<bool()>& reached = [] { return true; }) {
+        EXPECT_TRUE(MainQueue::drainUntil(reached, std::chrono::seconds(10)));
         MainQueue::drain();
         QApplication::processEvents();
         MainQueue::drain();
@@ -270,7 +273,7 @@ TEST_F(LargeAndOldFileScreensTest, AFileTickKeepsItsCopyInStepAndCountsOnce) {
     // The clicked row at once, its copy once the main queue has run.
     EXPECT_EQ(large->checked, 1);
     EXPECT_EQ(old->checked, 0);
-    settle();
+    settle([&] { return old->checked == 1; });
     EXPECT_EQ(old->checked, 1);
     EXPECT_EQ(lao()[over100M].state, -1);
     EXPECT_EQ(lao()[year].state, lao()[year].files.size() == 1 ? 1 : -1);
@@ -281,7 +284,7 @@ TEST_F(LargeAndOldFileScreensTest, AFileTickKeepsItsCopyInStepAndCountsOnce) {
     box = detailBox(iso);
     ASSERT_NE(box, nullptr);
     box->performClick();
-    settle();
+    settle([&] { return old->checked == 0; });
     EXPECT_EQ(large->checked, 0);
     EXPECT_EQ(old->checked, 0);
     EXPECT_EQ(selectedLabel(), bytes(0) + "/0 Item Selected");
@@ -329,7 +332,7 @@ TEST_F(LargeAndOldFileScreensTest, SelectAllTakesTheShownFilesAndTheirCopies) {
 
     topDetail->selectAllDetailBtn->setState(StateOff);
     topDetail->selectAllDetailBtn->performClick();
-    settle();
+    settle([&] { return fileIn(year, movie)->checked == 1; });
     EXPECT_EQ(topDetail->selectAllDetailBtn->title(), "Deselect All");
     for (const auto& f : lao()[over5M].files)
         EXPECT_EQ(f->checked, shown.count(f->name) ? 1 : 0) << f->name;
@@ -363,7 +366,7 @@ TEST_F(LargeAndOldFileScreensTest, CleanKeepsTheBarsTextsRemovesEachFileOnceAndE
     // The iso in both of its categories, and the whole "Over 5 MB" category, whose old movie keeps
     // an unticked copy among the old files.
     detailBox(iso)->performClick();
-    settle();
+    settle([&] { return fileIn(year, iso)->checked == 1; });
     categoryBox(over5M)->performClick();
     settle();
     const auto isoFile = fileIn(over100M, iso);
