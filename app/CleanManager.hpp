@@ -59,6 +59,8 @@ public:
     PairMap wardenChildrenRemoveFolderDict;
     std::int64_t helperFileNumber = 0;
     std::int64_t helperFileSize = 0;
+    // URL texts of the rows' items removed here, or found already gone.
+    std::set<std::string> removedFiles;
     std::shared_ptr<CleanProtocol> cleanService;
 
     // Warden's reports over every list of the clean: true only while no list has failed, and the

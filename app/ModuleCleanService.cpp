@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -69,15 +70,35 @@ Removal removeItem(const FolderInfo& node) {
     return Removal::ToWarden;
 }
 
+// What became of each row's item so far in one clean, by URL text. A module may list one file in
+// several categories; it is removed, counted and handed to Warden once.
+using Handled = std::unordered_map<std::string, Removal>;
+
 void removeRow(const std::shared_ptr<FolderInfo>& row, std::int64_t ci, std::int64_t fi,
-               std::map<std::string, std::int64_t>& wardenFolder, CleanManager& manager) {
-    switch (removeItem(*row)) {
+               std::map<std::string, std::int64_t>& wardenFolder, CleanManager& manager, Handled& handled) {
+    const std::string url = urlText(*row);
+    if (auto twin = handled.find(url); twin != handled.end()) {
+        // The row leaves the results with its twin, and stays where its twin stays. Found gone
+        // here, it reports no bytes.
+        const bool toWarden = twin->second == Removal::ToWarden;
+        {
+            std::lock_guard guard(manager.mutex);
+            (toWarden ? manager.wardenRemoveFolderDict : manager.commonCleanRemoveFolderDict)[ci].push_back(
+                fi);
+        }
+        if (!toWarden) postProgress(manager.cleanService, filePath(*row), 0);
+        return;
+    }
+    const Removal removal = removeItem(*row);
+    handled.emplace(url, removal);
+    switch (removal) {
     case Removal::Removed: {
         {
             std::lock_guard guard(manager.mutex);
             manager.commonCleanRemoveFolderDict[ci].push_back(fi);
             manager.commonCleanFileNumber += 1;
             manager.commonCleanFileSize += row->size;
+            manager.removedFiles.insert(url);
         }
         postProgress(manager.cleanService, filePath(*row), row->size);
         break;
@@ -86,6 +107,7 @@ void removeRow(const std::shared_ptr<FolderInfo>& row, std::int64_t ci, std::int
         {
             std::lock_guard guard(manager.mutex);
             manager.commonCleanRemoveFolderDict[ci].push_back(fi);
+            manager.removedFiles.insert(url);
         }
         postProgress(manager.cleanService, filePath(*row), 0);
         break;
@@ -95,7 +117,7 @@ void removeRow(const std::shared_ptr<FolderInfo>& row, std::int64_t ci, std::int
         manager.helperFileNumber += 1;
         manager.helperFileSize += row->size;
         manager.wardenRemoveFolderDict[ci].push_back(fi);
-        wardenFolder[urlText(*row)] = row->size;
+        wardenFolder[url] = row->size;
         break;
     }
     }
@@ -117,6 +139,7 @@ void runLoop(std::int64_t moduleIndex, std::vector<Category> categories,
     const auto n = static_cast<std::int64_t>(categories.size());
     auto manager = std::make_shared<CleanManager>(moduleIndex, n, screen);
     bool endedByLoop = n == 0;
+    Handled handled;
     for (std::int64_t ci = 0; ci < n; ++ci) {
         const Category& category = categories[static_cast<std::size_t>(ci)];
         std::map<std::string, std::int64_t> wardenFolder;
@@ -138,7 +161,7 @@ void runLoop(std::int64_t moduleIndex, std::vector<Category> categories,
                     std::lock_guard guard(manager->mutex);
                     manager->wardenRemoveFolderDict[ci].push_back(fi);
                 } else if (row->checked == 1) {
-                    removeRow(row, ci, fi, wardenFolder, *manager);
+                    removeRow(row, ci, fi, wardenFolder, *manager, handled);
                 } else if (row->checked == -1) {
                     ModuleCleanService::cleanChildrenModule(moduleIndex, row, ci, fi, wardenFolder, *manager);
                 }
@@ -247,6 +270,32 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
     }
 }
 
+// Rows left unticked whose file this clean removed under another row (a file listed in two
+// categories) name nothing any more: they leave the results too. Warden's removals count when
+// wardenIncluded.
+void pruneCopies(CleanManager& manager, bool wardenIncluded) {
+    std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
+    if (!categories) return;
+    auto removed = [&](const FolderInfo& row) {
+        const std::string url = urlText(row);
+        if (manager.removedFiles.count(url)) return true;
+        return wardenIncluded && manager.allFilePathAndSize.count(url) &&
+               !manager.wardenFailedFiles.count(url);
+    };
+    for (Category& category : *categories) {
+        const auto before = category.files.size();
+        std::erase_if(category.files, [&](const std::shared_ptr<FolderInfo>& row) { return removed(*row); });
+        if (category.files.size() == before) continue;
+        std::int64_t size = 0;
+        for (std::size_t i = 0; i < category.files.size(); ++i) {
+            category.files[i]->findex = static_cast<std::int64_t>(i);
+            size += category.files[i]->size;
+        }
+        category.size = size;
+        category.state = AppModuleService::calculateParentState(category.files);
+    }
+}
+
 } // namespace
 
 void ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService) {
@@ -319,6 +368,7 @@ void ModuleCleanService::updateModuleCategoryAndDetail(const std::shared_ptr<Cle
     pruneRows(*cleanManager,
               {&cleanManager->wardenRemoveFolderDict, &cleanManager->commonCleanRemoveFolderDict}, true,
               keptRows);
+    pruneCopies(*cleanManager, true);
 }
 
 void ModuleCleanService::cleanChildrenFile(const std::shared_ptr<CleanManager>& cleanManager) {
@@ -341,6 +391,7 @@ void ModuleCleanService::wardenInstallError(const std::shared_ptr<CleanManager>&
     std::set<std::pair<std::int64_t, std::int64_t>> keptRows;
     pruneChildren(*cleanManager, {&cleanManager->commonCleanChildrenRemoveFolderDict}, false, keptRows);
     pruneRows(*cleanManager, {&cleanManager->commonCleanRemoveFolderDict}, false, keptRows);
+    pruneCopies(*cleanManager, false);
 }
 
 bool ModuleCleanService::isCleaning(std::int64_t moduleIndex) {

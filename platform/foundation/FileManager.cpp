@@ -294,6 +294,14 @@ FileManager& FileManager::defaultManager() {
     return manager;
 }
 
+std::optional<FileManager::Stamp> FileManager::stampOfItem(const std::string& path) const {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                 static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 bool FileManager::fileExists(const std::string& path) const {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;

@@ -24,6 +24,19 @@ public:
 
     // Whether an item exists at the path; a link at the end of the path is followed, so a link
     // whose target is gone counts as nothing.
+    // What tells one version of a file from another: where it lives, its size and when it was last
+    // written, to the nanosecond.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    // The stamp of what the path names, links followed; nothing when it names nothing.
+    std::optional<Stamp> stampOfItem(const std::string& path) const;
+
     bool fileExists(const std::string& path) const;
     bool fileExists(const std::string& path, bool& isDirectory) const;
     // Whether this process may remove the item: it exists (a link counts as itself) and its folder

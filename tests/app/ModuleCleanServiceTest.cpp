@@ -4,6 +4,7 @@
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -340,27 +341,6 @@ TEST(ModuleCleanServiceTest, ScanAndCleanNeverShareAModule) {
 
 namespace {
 
-// Runs the scope with the rights of an unprivileged user, so that folders without write access
-// really refuse deletions; the effective ids of every thread change, the real ones stay, and the
-// destructor takes root's back.
-class Unprivileged {
-public:
-    Unprivileged() {
-        if (::geteuid() != 0) return;
-        active_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~Unprivileged() {
-        if (!active_) return;
-        [[maybe_unused]] int a = ::seteuid(0);
-        [[maybe_unused]] int b = ::setegid(0);
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    bool active_ = false;
-};
-
 // Three categories: the first and the third hold files in a folder that may not be written, the
 // second only removable ones.
 struct LockedFixture {
@@ -398,7 +378,7 @@ TEST(ModuleCleanServiceTest, WhatCannotBeRemovedGoesToWardenOneListPerCategory) 
     });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     const auto lists = warden.lists();
@@ -435,7 +415,7 @@ TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledLeavesItsItems) {
     ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{{}, "1021"}; });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     // Let the second list's failure arrive too.
@@ -455,4 +435,67 @@ TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledLeavesItsItems) {
     ASSERT_EQ(cats[2].files.size(), 2u);
     EXPECT_EQ(findexes(cats[2].files), (std::vector<std::int64_t>{0, 1}));
     EXPECT_FALSE(ModuleCleanService::isCleaning(2));
+}
+
+TEST(ModuleCleanServiceTest, AFileListedInTwoCategoriesGoesToWardenOnceAndCountsOnce) {
+    struct Case {
+        const char* what;
+        bool wardenFails;
+    };
+    for (const Case c : {Case{"Warden removes it", false}, Case{"Warden fails it", true}}) {
+        SCOPED_TRACE(c.what);
+        LockedFixture f;
+        // lockedA is listed again, ticked, in the third category.
+        auto twin = fileRow(2, f.root / "/private/var/log/locked/a.log", 1);
+        (*table()[2].categories)[2].files.push_back(twin);
+        const std::string a = url(f.root / "/private/var/log/locked/a.log");
+        ScriptedWarden warden([&](std::size_t, const std::vector<std::string>& urls) {
+            Answer answer;
+            for (const auto& u : urls)
+                if (c.wardenFails && u == a) answer.failed.push_back(u);
+            return answer;
+        });
+        CleanRun run;
+        {
+            unprivileged::Scope user;
+            run.start(2);
+        }
+        std::size_t sent = 0;
+        for (const auto& list : warden.lists())
+            sent += static_cast<std::size_t>(std::count(list.begin(), list.end(), a));
+        EXPECT_EQ(sent, 1u);
+        ASSERT_EQ(run.screen->dones.size(), 1u);
+        const Done& d = run.screen->dones[0];
+        // x.log and y.log here, b.log and c.log by Warden, and a.log once unless it failed.
+        EXPECT_EQ(d.number, c.wardenFails ? 4 : 5);
+        EXPECT_EQ(d.size, c.wardenFails ? 330 : 330 + 4096);
+        EXPECT_EQ(d.errorFiles, c.wardenFails ? std::vector<std::string>{a} : std::vector<std::string>{});
+        // Both rows stay while Warden could not remove the file, and both leave once it has.
+        const auto& cats = *table()[2].categories;
+        EXPECT_EQ(cats[0].files.size(), c.wardenFails ? 1u : 0u);
+        EXPECT_EQ(cats[2].files.size(), c.wardenFails ? 1u : 0u);
+    }
+}
+
+TEST(ModuleCleanServiceTest, AnUntickedRowOfAFileRemovedUnderAnotherRowLeavesTheResults) {
+    TempRoot root;
+    table();
+    const fs::path shared = root.writeFile("/Users/u/Movies/trip.mov", 50);
+    const fs::path other = root.writeFile("/Users/u/Documents/old.txt", 7);
+    auto ticked = fileRow(0, shared, 1);
+    auto copy = fileRow(0, shared, 0);
+    auto kept = fileRow(1, other, 0);
+    setCategories(2, {category(1, {ticked}), category(0, {copy, kept})});
+    CleanRun run;
+    run.start(2);
+    EXPECT_FALSE(fs::exists(shared));
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    EXPECT_EQ(run.screen->dones[0].number, 1);
+    EXPECT_EQ(run.screen->dones[0].size, 50);
+    const auto& cats = *table()[2].categories;
+    EXPECT_TRUE(cats[0].files.empty());
+    ASSERT_EQ(cats[1].files.size(), 1u);
+    EXPECT_EQ(cats[1].files[0], kept);
+    EXPECT_EQ(kept->findex, 0);
+    EXPECT_EQ(cats[1].size, 7);
 }

@@ -3,6 +3,7 @@
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,6 +34,36 @@ TEST(FileManagerTest, ExistenceFollowsTheLastLink) {
     EXPECT_FALSE(fm().fileExists((root.path() / "dangling").string()));
     EXPECT_FALSE(fm().fileExists((root.path() / "missing").string()));
     EXPECT_FALSE(fm().fileExists(""));
+}
+
+TEST(FileManagerTest, AStampTellsVersionsOfAFileApart) {
+    TempRoot root;
+    auto file = root.writeFile("/theme.plist", 10);
+    const auto first = fm().stampOfItem(file.string());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size, 10);
+    EXPECT_EQ(fm().stampOfItem(file.string()), first) << "the same file, the same stamp";
+    fs::create_symlink(file, root.path() / "link");
+    EXPECT_EQ(fm().stampOfItem((root.path() / "link").string()), first) << "links are followed";
+
+    // Written again at the same size, a second later: the time tells.
+    const timespec later[2] = {{0, UTIME_OMIT}, {first->modifiedSeconds + 1, first->modifiedNanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    const auto touched = fm().stampOfItem(file.string());
+    ASSERT_TRUE(touched);
+    EXPECT_NE(touched, first);
+    EXPECT_EQ(touched->modifiedSeconds, first->modifiedSeconds + 1);
+    // Replaced by another file of the same size and time: the inode tells.
+    auto other = root.writeFile("/other", 10);
+    fs::rename(other, file);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    const auto replaced = fm().stampOfItem(file.string());
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->modifiedSeconds, touched->modifiedSeconds);
+    EXPECT_NE(replaced->inode, touched->inode);
+
+    EXPECT_FALSE(fm().stampOfItem((root.path() / "missing").string()));
+    EXPECT_FALSE(fm().stampOfItem(""));
 }
 
 TEST(FileManagerTest, RemoveItemTakesFoldersWholeWithoutFollowingLinks) {
