@@ -467,6 +467,27 @@ TEST_F(JunkFileScreensTest, ACleanThatLeavesItemsBehindSaysSo) {
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 10);
 }
 
+TEST_F(JunkFileScreensTest, ACleanRefusedBecauseAScanRunsSaysSoAndStays) {
+    chooseJunkFile();
+    bottomOverview->scan();
+    waitForScan();
+    ASSERT_EQ(split->currentRightTopController, "Junk File Detail");
+    const std::string total = bottomDetail->totalSize->stringValue();
+    // A scan of the module started elsewhere (the dashboard's) is still running.
+    ASSERT_TRUE(ModuleCleanService::beginScan(JunkFileService::moduleIndex));
+    answer = alertFirstButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    MainQueue::drain();
+    QApplication::processEvents();
+    ModuleCleanService::endScan(JunkFileService::moduleIndex);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informative, "The scan is still running. Clean when it has finished.");
+    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+    EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
+    EXPECT_TRUE(bottomDetail->reScanBtn->isEnabled());
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), total);
+}
+
 TEST_F(JunkFileScreensTest, ScanEndingElsewhereAndTheDashboardsEnd) {
     // Never shown: the dashboard's end only records the state; the first showing reads Review.
     bottomOverview->systemScanDone();
