@@ -36,6 +36,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/foundation/URL.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -189,6 +190,12 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
         while (clock.elapsed() < 700)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         topOverview->percentChangeInScan(3.0f, *topOverview->percentLabel, JunkFileService::moduleIndex);
+        // The line under the button names what the scan looks at as the user knows it.
+        const std::string home = HostPaths::homeDirectory();
+        bottomOverview->progress(
+            URL::fileURLWithPath(home + "/Library/Caches/My Cache", true).absoluteString(), 0);
+        EXPECT_EQ(bottomOverview->pathDesc->stringValue(),
+                  HostPaths::unresolve(home) + "/Library/Caches/My Cache");
         shoot("junk-overview-scanning.png");
     }
 
