@@ -25,7 +25,7 @@ GraphView::SegmentColors CPUView::colorsForCPU(const std::string& type) const {
     return pair("cpu_idle_stroke_color", "cpu_idle_fill_color");
 }
 
-void CPUView::drawCPUBarGraphInContext(GraphContext* context) {
+void CPUView::drawCPUBarGraphInContext(GraphicsContext* context) {
     // Two drawings within one clock tick count nothing between them, and shares of nothing are
     // not numbers.
     if (const System::CPUUsage usage = sampler.usageCPU(); usage.total > 0) shown = usage;

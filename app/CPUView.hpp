@@ -14,9 +14,9 @@ public:
 
     const System::CPUPowerStatus cpuThermalStatus;
 
-    void drawCPUBarGraphInContext(GraphContext* context);
+    void drawCPUBarGraphInContext(GraphicsContext* context);
     SegmentColors colorsForCPU(const std::string& type) const;
-    void drawGraph(GraphContext* context) override { drawCPUBarGraphInContext(context); }
+    void drawGraph(GraphicsContext* context) override { drawCPUBarGraphInContext(context); }
 
     // The next drawing shows the shares of the ticks counted from now on.
     void restartSample();

@@ -20,7 +20,7 @@ public:
     bool distribution = false;
     std::shared_ptr<VolumeInfo> volumeInfo;
 
-    void drawDiskBarGraphInContext(GraphContext* context);
+    void drawDiskBarGraphInContext(GraphicsContext* context);
     SegmentColors colorsForFileType(FileTypeName fileTypeName) const;
-    void drawGraph(GraphContext* context) override { drawDiskBarGraphInContext(context); }
+    void drawGraph(GraphicsContext* context) override { drawDiskBarGraphInContext(context); }
 };

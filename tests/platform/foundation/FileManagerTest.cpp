@@ -3,6 +3,7 @@
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,6 +34,36 @@ TEST(FileManagerTest, ExistenceFollowsTheLastLink) {
     EXPECT_FALSE(fm().fileExists((root.path() / "dangling").string()));
     EXPECT_FALSE(fm().fileExists((root.path() / "missing").string()));
     EXPECT_FALSE(fm().fileExists(""));
+}
+
+TEST(FileManagerTest, AStampTellsVersionsOfAFileApart) {
+    TempRoot root;
+    auto file = root.writeFile("/theme.plist", 10);
+    const auto first = fm().stampOfItem(file.string());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size, 10);
+    EXPECT_EQ(fm().stampOfItem(file.string()), first) << "the same file, the same stamp";
+    fs::create_symlink(file, root.path() / "link");
+    EXPECT_EQ(fm().stampOfItem((root.path() / "link").string()), first) << "links are followed";
+
+    // Written again at the same size, a second later: the time tells.
+    const timespec later[2] = {{0, UTIME_OMIT}, {first->modifiedSeconds + 1, first->modifiedNanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    const auto touched = fm().stampOfItem(file.string());
+    ASSERT_TRUE(touched);
+    EXPECT_NE(touched, first);
+    EXPECT_EQ(touched->modifiedSeconds, first->modifiedSeconds + 1);
+    // Replaced by another file of the same size and time: the inode tells.
+    auto other = root.writeFile("/other", 10);
+    fs::rename(other, file);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    const auto replaced = fm().stampOfItem(file.string());
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->modifiedSeconds, touched->modifiedSeconds);
+    EXPECT_NE(replaced->inode, touched->inode);
+
+    EXPECT_FALSE(fm().stampOfItem((root.path() / "missing").string()));
+    EXPECT_FALSE(fm().stampOfItem(""));
 }
 
 TEST(FileManagerTest, RemoveItemTakesFoldersWholeWithoutFollowingLinks) {
@@ -176,4 +207,56 @@ TEST(FileManagerTest, TotalFileSizeCountsEverythingBelowOnce) {
         return got == expected ? "" : "in a child: " + std::to_string(got);
     });
     EXPECT_EQ(failure, "");
+}
+
+TEST(FileManagerTest, ANameInAnotherCaseFindsTheEntryThatExists) {
+    TempRoot root;
+    root.writeFile("/Chrome/Cookies", "c");
+    root.writeFile("/Chrome/Login Data", "l");
+    const FileManager& files = FileManager::defaultManager();
+    struct Case {
+        const char* asked;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"/Chrome/Cookies", "/Chrome/Cookies"},
+        {"/Chrome/cookies", "/Chrome/Cookies"},
+        {"/Chrome/login Data", "/Chrome/Login Data"},
+        {"/Chrome/LOGIN DATA", "/Chrome/Login Data"},
+        {"/Chrome/History", "/Chrome/History"},
+        {"/chrome/Cookies", "/chrome/Cookies"}, // only the last name is looked for
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(files.pathMatchingCase((root / c.asked).string()), (root / c.found).string()) << c.asked;
+}
+
+TEST(FileManagerTest, ReplacingContentsKeepsTheModeAndLeavesNoTemporaryFile) {
+    TempRoot root;
+    const std::string path = root.writeFile("/p/logins.json", "old").string();
+    ::chmod(path.c_str(), 0600);
+    const FileManager& files = FileManager::defaultManager();
+    EXPECT_FALSE(files.replaceContents(path, "new contents"));
+    EXPECT_EQ(files.contentsAtPath(path), "new contents");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(*files.contentsOfDirectory((root / "/p").string()), std::vector<std::string>{"logins.json"});
+    EXPECT_TRUE(files.replaceContents((root / "/p").string(), "x")) << "a folder is never replaced";
+    EXPECT_TRUE(files.replaceContents((root / "/missing/f").string(), "x"));
+    EXPECT_FALSE(files.contentsAtPath((root / "/p").string()).has_value());
+}
+
+TEST(FileManagerTest, RemovingARegularFileNeverTakesAFolderOrALink) {
+    TempRoot root;
+    root.writeFile("/d/file.zip", "z");
+    root.writeFile("/d/folder/inside.txt", "i");
+    std::filesystem::create_symlink(root / "/d/file.zip", root / "/d/link.zip");
+    const FileManager& files = FileManager::defaultManager();
+    EXPECT_TRUE(files.removeRegularFile((root / "/d/folder").string()));
+    EXPECT_TRUE(files.removeRegularFile((root / "/d/link.zip").string()));
+    EXPECT_TRUE(files.removeRegularFile((root / "/d/gone.zip").string()));
+    EXPECT_TRUE(std::filesystem::exists(root / "/d/folder/inside.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(root / "/d/link.zip"));
+    EXPECT_FALSE(files.removeRegularFile((root / "/d/file.zip").string()));
+    EXPECT_FALSE(std::filesystem::exists(root / "/d/file.zip"));
 }
