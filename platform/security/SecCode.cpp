@@ -1,23 +1,12 @@
 #include "platform/security/SecCode.hpp"
 
+#include "platform/foundation/PathText.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-std::string nameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-} // namespace
 
 std::optional<SecCode> SecCode::withAuditToken(const AuditToken& token) {
     if (!token.isAlive()) return std::nullopt;
@@ -34,9 +23,9 @@ std::optional<SecCode> SecCode::withAuditToken(const AuditToken& token) {
 
     SecCode code;
     code.executablePath_.assign(buf, static_cast<std::size_t>(n));
-    const std::string macos = parentOf(code.executablePath_);
-    const std::string contents = parentOf(macos);
-    if (nameOf(macos) != "MacOS" || nameOf(contents) != "Contents") return code;
+    const std::string macos = PathText::parentFolder(code.executablePath_);
+    const std::string contents = PathText::parentFolder(macos);
+    if (PathText::lastName(macos) != "MacOS" || PathText::lastName(contents) != "Contents") return code;
     auto info = PropertyList::read(contents + "/Info.plist");
     if (!info) return code;
     const std::string executable = info->string("CFBundleExecutable");
