@@ -152,6 +152,6 @@ void JunkFileService::scanPhoto(Category& category, const Progress& progress,
     MainQueueReporter({}, showPercent).percent(1.0f);
 }
 
-void JunkFileService::cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController) {
-    ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+bool JunkFileService::cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController) {
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
 }

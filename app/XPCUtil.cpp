@@ -56,7 +56,7 @@ void XPCUtil::operationFiles(const std::vector<std::string>& urls,
         std::lock_guard lock(mutex_);
         if (progress) customerProgress_ = progress;
         waiting_.push_back(
-            {nextId_++, std::make_shared<const std::vector<std::string>>(urls), customerProgress_, kind});
+            {nextId_++, std::make_shared<const std::vector<std::string>>(urls), customerProgress_, kind, {}});
         if (running_) return;
     }
     startNext();
@@ -106,12 +106,21 @@ void XPCUtil::endRunning(std::uint64_t id) {
         ended = std::move(running_);
         running_.reset();
     }
-    if (ended->delegate) ended->delegate->finished(false, *ended->urls);
+    if (ended->delegate) {
+        std::vector<std::string> notDone;
+        for (const std::string& url : *ended->urls)
+            if (!ended->processed.count(url)) notDone.push_back(url);
+        ended->delegate->finished(false, notDone);
+    }
     LogUtil::consoleLine("false");
     startNext();
 }
 
 void XPCUtil::processed(const std::string& url, std::int64_t size) {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) running_->processed.insert(url);
+    }
     if (auto d = runningDelegate()) d->processed(url, size);
     LogUtil::consoleLine("Deleted file: " + url);
 }

@@ -88,6 +88,22 @@ std::error_code removeAt(int parent, const char* name) {
     return first;
 }
 
+// A name that stands for one entry of its folder: not empty, no "/", not "." or "..".
+bool isEntryName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Unlinks first and looks at the entry only when that fails for a folder.
+std::error_code removeEntryAt(int parent, const char* name) {
+    if (unlinkat(parent, name, 0) == 0) return {};
+    const int error = errno;
+    struct stat st {};
+    if (error == EISDIR ||
+        (error == EPERM && fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)))
+        return removeAt(parent, name);
+    return std::error_code(error, std::generic_category());
+}
+
 std::error_code copyData(int in, int out) {
     for (;;) {
         ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
@@ -317,6 +333,13 @@ bool FileManager::fileExists(const std::string& path, bool& isDirectory) const {
     return true;
 }
 
+bool FileManager::itemExists(const std::string& path) const {
+    struct stat st {};
+    if (path.empty()) return false;
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
 bool FileManager::isDeletableFile(const std::string& path) const {
     std::string folder, name;
     if (!splitPath(path, folder, name)) return false;
@@ -338,10 +361,28 @@ std::error_code FileManager::removeItem(const URL& url) const {
 
 std::error_code FileManager::removeItem(const std::string& path) const {
     std::string folder, name;
-    if (!splitPath(path, folder, name)) return std::make_error_code(std::errc::invalid_argument);
+    // "/a/b/.." names "/a", not an entry "..": removing it relative to "/a/b" would take "/a".
+    if (!splitPath(path, folder, name) || !isEntryName(name))
+        return std::make_error_code(std::errc::invalid_argument);
     FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid()) return lastError();
     return removeAt(parent.get(), name.c_str());
+}
+
+std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
+                                                      const std::vector<std::string>& names) const {
+    std::vector<std::error_code> results(names.size());
+    FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::error_code opened = parent.valid() ? std::error_code() : lastError();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (opened)
+            results[i] = opened;
+        else if (!isEntryName(names[i]))
+            results[i] = std::make_error_code(std::errc::invalid_argument);
+        else
+            results[i] = removeEntryAt(parent.get(), names[i].c_str());
+    }
+    return results;
 }
 
 std::error_code FileManager::moveItem(const URL& source, const URL& destination) const {

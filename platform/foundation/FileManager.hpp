@@ -40,6 +40,9 @@ public:
 
     bool fileExists(const std::string& path) const;
     bool fileExists(const std::string& path, bool& isDirectory) const;
+    // Whether anything is at the path, a link counting as itself (a dangling link is there). False
+    // only when the file system says nothing is there; what cannot be looked at counts as there.
+    bool itemExists(const std::string& path) const;
     // Whether this process may remove the item: it exists (a link counts as itself) and its folder
     // lets this process take entries out of it.
     bool isDeletableFile(const std::string& path) const;
@@ -48,6 +51,11 @@ public:
     // past what it cannot remove and reports the first failure.
     std::error_code removeItem(const URL& url) const;
     std::error_code removeItem(const std::string& path) const;
+    // Removes entries of one folder as removeItem() does, opening the folder once and unlinking
+    // each entry relative to it: a file costs one call, and the unlink's own error says why an
+    // entry was not removed. One result per name, in order.
+    std::vector<std::error_code> removeItems(const std::string& folder,
+                                             const std::vector<std::string>& names) const;
     // Moves an item to a path where nothing is yet. Across file systems the item is copied (links
     // as links, with modes and times) and the original removed; a failed copy leaves the original.
     std::error_code moveItem(const URL& source, const URL& destination) const;

@@ -36,6 +36,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/foundation/URL.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -189,6 +190,12 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
         while (clock.elapsed() < 700)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         topOverview->percentChangeInScan(3.0f, *topOverview->percentLabel, JunkFileService::moduleIndex);
+        // The line under the button names what the scan looks at as the user knows it.
+        const std::string home = HostPaths::homeDirectory();
+        bottomOverview->progress(
+            URL::fileURLWithPath(home + "/Library/Caches/My Cache", true).absoluteString(), 0);
+        EXPECT_EQ(bottomOverview->pathDesc->stringValue(),
+                  HostPaths::unresolve(home) + "/Library/Caches/My Cache");
         shoot("junk-overview-scanning.png");
     }
 
@@ -458,6 +465,27 @@ TEST_F(JunkFileScreensTest, ACleanThatLeavesItemsBehindSaysSo) {
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].informative, "Warden could not be installed.");
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 10);
+}
+
+TEST_F(JunkFileScreensTest, ACleanRefusedBecauseAScanRunsSaysSoAndStays) {
+    chooseJunkFile();
+    bottomOverview->scan();
+    waitForScan();
+    ASSERT_EQ(split->currentRightTopController, "Junk File Detail");
+    const std::string total = bottomDetail->totalSize->stringValue();
+    // A scan of the module started elsewhere (the dashboard's) is still running.
+    ASSERT_TRUE(ModuleCleanService::beginScan(JunkFileService::moduleIndex));
+    answer = alertFirstButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    MainQueue::drain();
+    QApplication::processEvents();
+    ModuleCleanService::endScan(JunkFileService::moduleIndex);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informative, "The scan is still running. Clean when it has finished.");
+    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+    EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
+    EXPECT_TRUE(bottomDetail->reScanBtn->isEnabled());
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), total);
 }
 
 TEST_F(JunkFileScreensTest, ScanEndingElsewhereAndTheDashboardsEnd) {

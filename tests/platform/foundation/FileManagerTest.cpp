@@ -85,6 +85,70 @@ TEST(FileManagerTest, RemoveItemTakesFoldersWholeWithoutFollowingLinks) {
     EXPECT_TRUE(fm().removeItem(std::string("/")));
 }
 
+// Several entries of one folder go relative to the folder, each with its own outcome; a name that
+// is not one entry (".." would be the folder's parent) is refused, never acted on.
+TEST(FileManagerTest, RemoveItemsTakesEntriesOfOneFolder) {
+    TempRoot root;
+    root.writeFile("/f/file", 1);
+    root.writeFile("/f/folder/inner/deep", 1);
+    root.writeFile("/f/caf\xe9", 1);
+    root.writeFile("/keep", 1);
+    fs::create_symlink(root.path() / "keep", root.path() / "f/link");
+    const std::vector<std::string> names = {"file", "folder", "caf\xe9", "link", "missing",
+                                            "..",   ".",      "a/b",     ""};
+    const auto errors = fm().removeItems((root.path() / "f").string(), names);
+    ASSERT_EQ(errors.size(), names.size());
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(errors[i]) << names[i];
+        EXPECT_EQ(fs::symlink_status(root.path() / "f" / names[i]).type(), fs::file_type::not_found)
+            << names[i];
+    }
+    EXPECT_EQ(errors[4], std::errc::no_such_file_or_directory);
+    for (std::size_t i = 5; i < names.size(); ++i)
+        EXPECT_EQ(errors[i], std::errc::invalid_argument) << names[i];
+    EXPECT_TRUE(fs::exists(root.path() / "keep"));
+    EXPECT_TRUE(fs::exists(root.path() / "f"));
+    // Neither form walks up out of the folder it is given.
+    root.writeFile("/f/sub/x", 1);
+    EXPECT_EQ(fm().removeItem((root.path() / "f/sub/..").string()), std::errc::invalid_argument);
+    EXPECT_TRUE(fs::exists(root.path() / "f/sub/x"));
+
+    const auto none = fm().removeItems((root.path() / "nowhere").string(), {"x", "y"});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[0], std::errc::no_such_file_or_directory);
+    EXPECT_EQ(none[1], std::errc::no_such_file_or_directory);
+}
+
+TEST(FileManagerTest, AnItemExistsAsItselfWhateverItPointsTo) {
+    TempRoot root;
+    const auto file = root.writeFile("/f", 1);
+    fs::create_symlink(root.path() / "gone", root.path() / "dangling");
+    const std::string latin1 = root.writeFile("/caf\xe9", 1).string();
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {file.string(), true},
+        {(root.path() / "dangling").string(), true},
+        {latin1, true},
+        {(root.path() / "missing").string(), false},
+        {(file / "below-a-file").string(), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fm().itemExists(c.path), c.exists) << c.path;
+    // An item that cannot be looked at is not said to be gone.
+    root.writeFile("/closed/item", 1);
+    unprivileged::share(root.path(), root / "closed", false);
+    ::chmod((root / "closed").c_str(), 0700);
+    const std::string hidden = (root / "closed/item").string();
+    EXPECT_EQ(unprivileged::run([&]() -> std::string {
+                  return fm().itemExists(hidden) ? "" : "an unreadable folder's item counted as gone";
+              }),
+              "");
+}
+
 TEST(FileManagerTest, DeletableMeansTheFolderLetsUsTakeTheEntryOut) {
     TempRoot root;
     root.writeFile("/open/item", 1);

@@ -174,8 +174,12 @@ void ModuleBottomDetailController::reScanAction(Button&) {
 
 void ModuleBottomDetailController::CleanClick(Button&) {
     if (moduleClean_ && reScanBtn && cleanBtn && cleanModule(moduleIndex)) {
-        cleaning(*reScanBtn, *cleanBtn, *totalSize);
-        moduleClean_(std::make_shared<CleanReports>(this, alive_));
+        // Every report of a clean that starts comes later, on the main queue; one that does not
+        // start leaves this screen as it is.
+        if (moduleClean_(std::make_shared<CleanReports>(this, alive_)))
+            cleaning(*reScanBtn, *cleanBtn, *totalSize);
+        else
+            tellUser(UIUtil::localizedString("The scan is still running. Clean when it has finished."));
     }
     UsageReporter::logEvent(UsageEvent::cleanButton, UsageEvent::getCleanButtonName(moduleIndex));
 }

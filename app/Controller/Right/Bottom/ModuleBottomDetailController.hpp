@@ -23,8 +23,9 @@ class TextField;
 
 class ModuleBottomDetailController : public RightBottomViewController, public CleanProtocol {
 public:
-    // Starts the module's clean of its ticked rows and returns at once.
-    using Clean = std::function<void(std::shared_ptr<CleanProtocol> cleanController)>;
+    // Starts the module's clean of its ticked rows and returns at once; false when the clean is
+    // refused because the module is being scanned.
+    using Clean = std::function<bool(std::shared_ptr<CleanProtocol> cleanController)>;
 
     explicit ModuleBottomDetailController(std::string moduleName, Clean moduleClean = {});
     ~ModuleBottomDetailController() override;

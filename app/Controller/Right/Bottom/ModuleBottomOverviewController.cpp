@@ -6,6 +6,7 @@
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/PathText.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
@@ -18,6 +19,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// As much of a path as the line under the button holds at the window's least width.
+constexpr std::size_t progressUnits = 90;
+
 ViewController* childNamed(ViewController* container, const std::string& name) {
     if (!container) return nullptr;
     const auto at = RightSplitController::tabChildrenDict.find(name);
@@ -132,7 +136,7 @@ void ModuleBottomOverviewController::scan() {
 }
 
 void ModuleBottomOverviewController::progress(const std::string& text, std::int64_t) {
-    pathDesc->setStringValue(text);
+    pathDesc->setStringValue(PathText::shown(text, progressUnits));
 }
 
 void ModuleBottomOverviewController::percent(float) {}
