@@ -8,7 +8,7 @@
 #include "platform/foundation/FolderDescriptor.hpp"
 #include "platform/foundation/HexDigit.hpp"
 #include "platform/foundation/ParentFolders.hpp"
-#include "platform/foundation/PathText.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/security/SecCode.hpp"
 
@@ -370,8 +370,8 @@ namespace {
 std::optional<std::string> moveOne(const std::string& path) {
     FolderDescriptor grand;
     std::string parentName;
-    const std::string parent = PathText::parentFolder(path);
-    const std::string name = PathText::lastName(path);
+    const std::string parent = PathComponents::parentFolder(path);
+    const std::string name = PathComponents::lastName(path);
     if (parent == "/" || FolderDescriptor::openParent(parent, grand, parentName)) return std::nullopt;
     FolderDescriptor source, target;
     if (grand.openFolder(parentName, source)) return std::nullopt;
@@ -389,7 +389,7 @@ std::optional<std::string> moveOne(const std::string& path) {
         }
     }
     if (source.moveItem(name, target, name)) return std::nullopt;
-    const std::string grandPath = PathText::parentFolder(parent);
+    const std::string grandPath = PathComponents::parentFolder(parent);
     return grandPath + (grandPath == "/" ? "" : "/") + targetName + "/" + name;
 }
 } // namespace

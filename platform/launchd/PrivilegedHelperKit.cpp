@@ -1,7 +1,7 @@
 #include "platform/launchd/PrivilegedHelperKit.hpp"
 
 #include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/PathText.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/launchd/EmbeddedSection.hpp"
 #include "platform/launchd/JobDescription.hpp"
@@ -218,7 +218,7 @@ std::optional<PrivilegedHelperError> installWithPkexec(const std::string& toolPa
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return failure(Kind::blessFailed, "cannot find the installer");
     const std::string installer =
-        PathText::parentFolder(std::string(self, static_cast<std::size_t>(n))) + "/HelperInstaller";
+        PathComponents::parentFolder(std::string(self, static_cast<std::size_t>(n))) + "/HelperInstaller";
     if (::access(installer.c_str(), X_OK) != 0) return failure(Kind::blessFailed, "the installer is missing");
     std::string a0 = "pkexec", a1 = installer, a2 = toolPath, a3 = identifier;
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
@@ -235,10 +235,10 @@ std::optional<PrivilegedHelperError> installWithPkexec(const std::string& toolPa
 
 std::string PrivilegedHelperKit::applicationBundlePath() {
     const std::string main = Bundle::main().bundlePath();
-    const std::string services = PathText::parentFolder(main);
-    if (PathText::lastName(services) == "XPCServices" &&
-        PathText::lastName(PathText::parentFolder(services)) == "Contents")
-        return PathText::parentFolder(PathText::parentFolder(services));
+    const std::string services = PathComponents::parentFolder(main);
+    if (PathComponents::lastName(services) == "XPCServices" &&
+        PathComponents::lastName(PathComponents::parentFolder(services)) == "Contents")
+        return PathComponents::parentFolder(PathComponents::parentFolder(services));
     return main;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/security/SecCode.hpp"
 
-#include "platform/foundation/PathText.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 #include <climits>
@@ -23,9 +23,10 @@ std::optional<SecCode> SecCode::withAuditToken(const AuditToken& token) {
 
     SecCode code;
     code.executablePath_.assign(buf, static_cast<std::size_t>(n));
-    const std::string macos = PathText::parentFolder(code.executablePath_);
-    const std::string contents = PathText::parentFolder(macos);
-    if (PathText::lastName(macos) != "MacOS" || PathText::lastName(contents) != "Contents") return code;
+    const std::string macos = PathComponents::parentFolder(code.executablePath_);
+    const std::string contents = PathComponents::parentFolder(macos);
+    if (PathComponents::lastName(macos) != "MacOS" || PathComponents::lastName(contents) != "Contents")
+        return code;
     auto info = PropertyList::read(contents + "/Info.plist");
     if (!info) return code;
     const std::string executable = info->string("CFBundleExecutable");

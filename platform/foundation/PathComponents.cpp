@@ -1,6 +1,6 @@
-#include "platform/foundation/PathText.hpp"
+#include "platform/foundation/PathComponents.hpp"
 
-namespace PathText {
+namespace PathComponents {
 
 std::string parentFolder(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -13,4 +13,4 @@ std::string lastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace PathText
+} // namespace PathComponents

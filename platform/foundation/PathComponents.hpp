@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace PathText {
+namespace PathComponents {
 
 // What comes before the last "/": the folder the item lies in; "/" when that is nothing (an item
 // directly in "/", or a bare name).
@@ -11,4 +11,4 @@ std::string parentFolder(const std::string& path);
 // What comes after the last "/": the item's own name; the whole text when there is no "/".
 std::string lastName(const std::string& path);
 
-} // namespace PathText
+} // namespace PathComponents

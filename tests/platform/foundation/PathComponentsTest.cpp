@@ -1,8 +1,8 @@
-#include "platform/foundation/PathText.hpp"
+#include "platform/foundation/PathComponents.hpp"
 
 #include <gtest/gtest.h>
 
-TEST(PathTextTest, FolderAndNameOfAPath) {
+TEST(PathComponentsTest, FolderAndNameOfAPath) {
     struct Case {
         const char* path;
         const char* folder;
@@ -18,7 +18,7 @@ TEST(PathTextTest, FolderAndNameOfAPath) {
         {"", "/", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PathText::parentFolder(c.path), c.folder) << c.path;
-        EXPECT_EQ(PathText::lastName(c.path), c.name) << c.path;
+        EXPECT_EQ(PathComponents::parentFolder(c.path), c.folder) << c.path;
+        EXPECT_EQ(PathComponents::lastName(c.path), c.name) << c.path;
     }
 }
