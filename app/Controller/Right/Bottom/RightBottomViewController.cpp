@@ -63,13 +63,22 @@ void RightBottomViewController::updateSizeView(std::int64_t moduleIndex, TextFie
     if (module.categories)
         for (const Category& category : *module.categories)
             sum += category.size;
-    totalSize.setStringValue(UIUtil::byteCountFormatter().string(sum) + localised(" in Total"));
+    showTotalSize(sum, totalSize);
+}
+
+void RightBottomViewController::showTotalSize(std::int64_t bytes, TextField& totalSize) {
+    totalSize.setStringValue(UIUtil::byteCountFormatter().string(bytes) + localised(" in Total"));
     UIUtil::setTextAttribute(totalSize, UIInfo::nsMyUI("select_size_font"), TextAlignment::left);
 }
 
 void RightBottomViewController::updateSelectItemNumberAndSize(std::int64_t moduleIndex,
                                                               TextField& selectItemNumberAndSizeLabel) {
     const auto [bytes, count] = Services::calculateModuleSizeAndNumber(moduleIndex);
+    showSelectItemNumberAndSize(bytes, count, selectItemNumberAndSizeLabel);
+}
+
+void RightBottomViewController::showSelectItemNumberAndSize(std::int64_t bytes, std::int64_t count,
+                                                            TextField& selectItemNumberAndSizeLabel) {
     selectItemNumberAndSizeLabel.setStringValue(UIUtil::byteCountFormatter().string(bytes) + "/" +
                                                 std::to_string(count) + localised(" Item Selected"));
     UIUtil::setTextAttribute(selectItemNumberAndSizeLabel, UIInfo::nsMyUI("select_numberAndsize_font"),
