@@ -9,6 +9,7 @@
 #include "platform/foundation/HexDigit.hpp"
 #include "platform/foundation/ParentFolders.hpp"
 #include "platform/foundation/PathComponents.hpp"
+#include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/security/SecCode.hpp"
 
@@ -255,7 +256,10 @@ void Helper::uninstall() {
         ::unlink(JobDescription::jobPath(identifier).c_str()) != 0) {
         std::printf("error in uninstalling helper tool\n");
         std::fflush(stdout);
+        return;
     }
+    // The next installation starts again from the user who asks for it.
+    ::unlink(AdmittedUsers::path(identifier).c_str());
 }
 
 bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection) {
@@ -264,9 +268,17 @@ bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection
     auto text = clients && !clients->empty() ? (*clients)[0].stringValue() : std::nullopt;
     auto requirement = text ? SecRequirement::withString(*text) : std::nullopt;
     auto token = newConnection.auditToken();
-    auto code = token ? SecCode::withAuditToken(*token) : std::nullopt;
+    const pid_t pid = token ? token->pid() : -1;
+    // The user is what keeps other users out, since code identity cannot be proven here.
+    if (!token || !AdmittedUsers::admits(requiredString(info, "CFBundleIdentifier"), token->uid())) {
+        NSLog("refused a connection from process " + std::to_string(pid) + " of user " +
+              (token ? std::to_string(token->uid()) : std::string("unknown")) +
+              ", whom Warden does not serve");
+        return false;
+    }
+    auto code = SecCode::withAuditToken(*token, std::chrono::seconds(2));
     if (!requirement || !code || !code->checkValidity(*requirement)) {
-        NSLog("refused a connection from process " + std::to_string(token ? token->pid() : -1) + " (" +
+        NSLog("refused a connection from process " + std::to_string(pid) + " (" +
               (code ? code->executablePath() : std::string("unknown")) + ")");
         return false;
     }

@@ -47,8 +47,8 @@ public:
     static FilterType largeAndOldFileFilter(const URLResourceValues& props);
     static FilterType largeAndOldFileFilter(const URLResourceValues& props, Date now);
 
-    // Starts the clean of the ticked rows and returns at once; false when it is refused because
-    // the module is being scanned.
+    // Starts the clean of the ticked rows and returns at once; false when the module is being
+    // scanned and the clean is refused.
     static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
     // The module's figures with every file counted once, whichever categories list it: the bytes
