@@ -2,6 +2,7 @@
 #include "Warden/shredder/Shredder.hpp"
 
 #include "platform/foundation/URL.hpp"
+#include "tests/support/LinkSwapper.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -353,43 +354,6 @@ TEST(HelperTest, AClosedRootLinkOnTheWayIsFollowed) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-namespace {
-// The user swaps a folder on the items' paths for a link to a root-owned folder and back, over
-// and over, from a process of their own, until the request has ended.
-class Swapper {
-public:
-    // linkMicros: how long each spell with the link lasts.
-    Swapper(const fs::path& folder, const fs::path& target, const fs::path& stop, unsigned linkMicros)
-        : thread_([=, this] {
-              failure_ = unprivileged::run([&]() -> std::string {
-                  const fs::path aside = folder.string() + ".aside";
-                  long swaps = 0;
-                  while (::access(stop.c_str(), F_OK) != 0) {
-                      if (::rename(folder.c_str(), aside.c_str()) != 0) return "cannot move the folder aside";
-                      if (::symlink(target.c_str(), folder.c_str()) != 0) return "cannot plant the link";
-                      if (linkMicros > 0) ::usleep(linkMicros);
-                      ::unlink(folder.c_str());
-                      if (::rename(aside.c_str(), folder.c_str()) != 0) return "cannot put the folder back";
-                      ++swaps;
-                  }
-                  return swaps > 0 ? "" : "never swapped";
-              });
-          }),
-          stop_(stop) {}
-    // Ends the loop and gives what went wrong in it.
-    std::string stop() {
-        std::ofstream(stop_.string()) << "stop";
-        thread_.join();
-        return failure_;
-    }
-
-private:
-    std::string failure_;
-    std::thread thread_;
-    fs::path stop_;
-};
-} // namespace
-
 TEST(HelperTest, AFolderSwappedForALinkDuringARequestLeavesEverythingOutsideAlone) {
     constexpr int kItems = 1000;
     // Where each item lies and what root's folder holds in its place. A delete or shred item lies
@@ -423,7 +387,7 @@ TEST(HelperTest, AFolderSwappedForALinkDuringARequestLeavesEverythingOutsideAlon
         }
         unprivileged::share(root.path(), root / "/Users", true);
         const auto before = snapshot(root / "/Outside");
-        Swapper swapper(root / "/Users/u/Box/F", root / "/Outside/F", root / "/stop", c.linkMicros);
+        LinkSwapper swapper(root / "/Users/u/Box/F", root / "/Outside/F", c.linkMicros);
         auto p = std::make_shared<Progress>();
         helper->operationFiles(items, p, static_cast<std::int64_t>(c.kind));
         ASSERT_EQ(swapper.stop(), "");
