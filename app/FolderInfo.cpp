@@ -1,5 +1,6 @@
 #include "app/FolderInfo.hpp"
 
+#include "app/ReportBatch.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -20,34 +21,6 @@ void consoleLine(std::string_view text) {
     std::fflush(stdout);
 }
 
-// Posts each report as its own main-queue work item; the closure is shared, not copied per post.
-class Reporter {
-public:
-    explicit Reporter(const FolderInfo::Progress& progress)
-        : progress_(progress ? std::make_shared<const FolderInfo::Progress>(progress) : nullptr) {}
-    void operator()(std::string path, std::int64_t size) const {
-        if (!progress_) return;
-        DispatchQueue::main().async([p = progress_, path = std::move(path), size] { (*p)(path, size); });
-    }
-
-private:
-    std::shared_ptr<const FolderInfo::Progress> progress_;
-};
-
-class PercentReporter {
-public:
-    explicit PercentReporter(const FolderInfo::ShowPercent& showPercent)
-        : showPercent_(showPercent ? std::make_shared<const FolderInfo::ShowPercent>(showPercent) : nullptr) {
-    }
-    void operator()(float step) const {
-        if (!showPercent_) return;
-        DispatchQueue::main().async([p = showPercent_, step] { (*p)(step); });
-    }
-
-private:
-    std::shared_ptr<const FolderInfo::ShowPercent> showPercent_;
-};
-
 ImageHandle targetIcon(URLResourceValues& v) {
     if (v.customIcon) return std::move(*v.customIcon);
     if (v.effectiveIcon) return std::move(*v.effectiveIcon);
@@ -64,16 +37,20 @@ std::shared_ptr<FolderInfo> nodeFrom(std::size_t findex, URLResourceValues& v, I
         checked);
 }
 
-std::string entryPath(URLResourceValues& v, const URL& url) {
-    return v.path ? *v.path : url.path();
+// The entry's path as its values hold it, or decoded from its URL when they do not.
+std::string_view entryPath(const URLResourceValues& v, const URL& url, std::string& scratch) {
+    if (v.path) return *v.path;
+    scratch = url.path();
+    return scratch;
 }
 
 // Node from an entry, for the listings that size folders in full.
 void addEntry(ChildrenInfo& result, const URL& entry, URLResourceValues& v, const FolderUrl& target,
-              const Reporter& report) {
+              ReportBatch& reports) {
     std::int64_t size = v.fileSize ? *v.fileSize : FolderInfo::getFolderSize(entry);
     result.totalSize += size;
-    report(entryPath(v, entry), size);
+    std::string scratch;
+    reports.progress(entryPath(v, entry, scratch), size);
     ImageHandle icon = v.effectiveIcon ? std::move(*v.effectiveIcon) : ImageHandle();
     result.children.push_back(
         nodeFrom(result.children.size(), v, std::move(icon), size, ColorState{}, entry, target.checked));
@@ -99,8 +76,7 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
         children = std::move(listed.children);
         size = listed.totalSize;
     }
-    Reporter report(progress);
-    report(path, size);
+    ReportBatch(progress).progress(path, size);
     auto node = nodeFrom(0, *v, targetIcon(*v), size, ColorState{}, *url, target.checked);
     node->children = std::move(children);
     return node;
@@ -115,7 +91,7 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
     auto walk = FileManager::defaultManager().enumerator(
         *url, FolderInfo::keysToRead(), DirectoryEnumerationOptions::skipsPackageDescendants);
     if (!walk) return result;
-    Reporter report(progress);
+    ReportBatch reports(progress);
     const URLResourceKeySet keys(FolderInfo::keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
@@ -128,7 +104,7 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
             entry->absoluteString().find("/var/folders") != std::string::npos)
             continue;
         bool walkedInto = v->isDirectory.value_or(true);
-        addEntry(result, *entry, *v, folderURL, report);
+        addEntry(result, *entry, *v, folderURL, reports);
         if (walkedInto) walk->skipDescendants();
     }
     return result;
@@ -223,7 +199,7 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
     auto walk = FileManager::defaultManager().enumerator(
         *url, keysToRead(), DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
     if (!walk) return result;
-    Reporter report(progress);
+    ReportBatch reports(progress);
     const URLResourceKeySet keys(keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
@@ -231,7 +207,7 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
             consoleLine("Error reading file attributes");
             continue;
         }
-        addEntry(result, *entry, *v, folderURL, report);
+        addEntry(result, *entry, *v, folderURL, reports);
     }
     return result;
 }
@@ -268,8 +244,7 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
                                                 const ShowPercent& showPercent, const ValuesFilter& filter) {
     using O = DirectoryEnumerationOptions;
     ChildrenInfo result;
-    Reporter report(progress);
-    PercentReporter percent(showPercent);
+    ReportBatch reports(progress, showPercent);
     FileManager& fm = FileManager::defaultManager();
     auto url = URL::string(folderURL.url);
 
@@ -283,6 +258,7 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
     const float step = 1.0f / static_cast<float>(n + 1);
 
     std::int64_t pending = 0;
+    std::string scratch;
     auto walk =
         url ? fm.enumerator(*url, keysToRead(), O::skipsPackageDescendants | O::skipsHiddenFiles) : nullptr;
     const URLResourceKeySet keys(keysToRead());
@@ -295,7 +271,7 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
             continue;
         }
         const int level = walk->level();
-        if (level == 1) percent(step);
+        if (level == 1) reports.percent(step);
         FilterType verdict = filter ? filter(*v) : FilterType::NoSkip;
         if (verdict == FilterType::SkipChildren || verdict == FilterType::SkipSelfAndChildren)
             walk->skipDescendants();
@@ -305,14 +281,14 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         result.totalSize += size;
         pending += size;
         if (level < 5) {
-            report(entryPath(*v, *entry), pending);
+            reports.progress(entryPath(*v, *entry, scratch), pending);
             pending = 0;
         }
         ImageHandle icon = targetIcon(*v);
         result.children.push_back(nodeFrom(result.children.size(), *v, std::move(icon), size,
                                            ColorState::black(), std::move(*entry), folderURL.checked));
     }
-    if (pending > 0) report("", pending);
-    percent(step);
+    if (pending > 0) reports.progress("", pending);
+    reports.percent(step);
     return result;
 }

@@ -1,20 +1,8 @@
 #include "app/JunkFileModuleInfo.hpp"
 
 #include "app/JunkFileService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
+#include "app/ReportBatch.hpp"
 #include "platform/foundation/FileManager.hpp"
-
-namespace {
-void post(const JunkFileModuleInfo::Progress& progress, std::string text, std::int64_t size) {
-    if (!progress) return;
-    DispatchQueue::main().async([progress, text = std::move(text), size] { progress(text, size); });
-}
-
-void post(const JunkFileModuleInfo::ShowPercent& showPercent, float percent) {
-    if (!showPercent) return;
-    DispatchQueue::main().async([showPercent, percent] { showPercent(percent); });
-}
-} // namespace
 
 JunkFileModuleInfo::Rows JunkFileModuleInfo::getJunkFileFolderInfoList(const std::vector<FolderUrl>& urls,
                                                                        const Progress& progress,
@@ -24,6 +12,7 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getJunkFileFolderInfoList(const std
     auto& [rows, total] = result;
     if (urls.empty()) return result;
     const float share = 1.0f / static_cast<float>(urls.size());
+    ReportBatch reports(progress, showPercent);
     for (const FolderUrl& target : urls) {
         std::shared_ptr<FolderInfo> node = filter
                                                ? FolderInfo::filterFolderInfo(target, true, progress, filter)
@@ -33,10 +22,10 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getJunkFileFolderInfoList(const std
             for (const auto& child : node->children) {
                 child->findex = static_cast<std::int64_t>(rows.size());
                 rows.push_back(child);
-                post(progress, text, node->size);
+                reports.progress(text, node->size);
             }
         }
-        post(showPercent, share);
+        reports.percent(share);
         if (node) total += node->size;
     }
     return result;
@@ -60,6 +49,7 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getPhotoInfoList(const URL& path, c
                                                               std::int64_t status) {
     Rows result;
     auto& [rows, total] = result;
+    ReportBatch reports(progress);
     auto walk =
         FileManager::defaultManager().enumerator(path, std::nullopt, DirectoryEnumerationOptions::none,
                                                  [](const URL&, const std::error_code&) { return true; });
@@ -76,7 +66,7 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getPhotoInfoList(const URL& path, c
             std::vector<std::shared_ptr<FolderInfo>>{}, false, status, std::string());
         total += size;
         rows.push_back(row);
-        post(progress, entry->absoluteString(), size);
+        reports.progress(entry->absoluteString(), size);
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/ReportBatch.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -14,8 +15,7 @@ namespace {
 constexpr OperatingSystemVersion sierra{10, 12, 0};
 
 void post(const JunkFileService::ShowPercent& showPercent, float percent) {
-    if (!showPercent) return;
-    DispatchQueue::main().async([showPercent, percent] { showPercent(percent); });
+    ReportBatch({}, showPercent).percent(percent);
 }
 
 void clearRows(Category& category) {
@@ -45,10 +45,11 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
             categories = modules[moduleIndex].categories;
     });
 
-    DispatchQueue::main().async([progress, showPercent] {
-        if (showPercent) showPercent(0.0f);
-        if (progress) progress("", 0);
-    });
+    {
+        ReportBatch start(progress, showPercent);
+        start.percent(0.0f);
+        start.progress("", 0);
+    }
 
     if (categories) {
         for (Category& category : *categories) {
