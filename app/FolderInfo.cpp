@@ -38,10 +38,8 @@ std::shared_ptr<FolderInfo> nodeFrom(std::size_t findex, URLResourceValues& v, I
 }
 
 // The entry's path as its values hold it, or decoded from its URL when they do not.
-std::string_view entryPath(const URLResourceValues& v, const URL& url, std::string& scratch) {
-    if (v.path) return *v.path;
-    scratch = url.path();
-    return scratch;
+std::string entryPath(const URLResourceValues& v, const URL& url) {
+    return v.path ? *v.path : url.path();
 }
 
 // Node from an entry, for the listings that size folders in full.
@@ -49,8 +47,7 @@ void addEntry(ChildrenInfo& result, const URL& entry, URLResourceValues& v, cons
               ReportBatch& reports) {
     std::int64_t size = v.fileSize ? *v.fileSize : FolderInfo::getFolderSize(entry);
     result.totalSize += size;
-    std::string scratch;
-    reports.progress(entryPath(v, entry, scratch), size);
+    reports.progress(entryPath(v, entry), size);
     ImageHandle icon = v.effectiveIcon ? std::move(*v.effectiveIcon) : ImageHandle();
     result.children.push_back(
         nodeFrom(result.children.size(), v, std::move(icon), size, ColorState{}, entry, target.checked));
@@ -120,10 +117,10 @@ FolderInfo::EnumeratorFilter urlOnly(const FolderInfo::URLFilter& filter) {
 FolderInfo::FolderInfo(std::int64_t findex, std::string name, ImageHandle icon, std::int64_t size,
                        ColorState color, bool isFolder, Date date, URL url, bool isPackage, NodeList children,
                        bool hidden, std::int64_t checked, std::optional<std::string> dbNumber)
-    : findex(findex), name(std::move(name)), icon(std::move(icon)), size(size), color(color),
-      isFolder(isFolder), date(date), url(std::move(url)), isPackage(isPackage),
-      children(std::move(children)), hidden(hidden), checked(checked),
-      dbNumber(std::move(dbNumber).value_or("")) {}
+    : findex(findex), name(std::move(name)), icon(std::move(icon)), size(size), date(date),
+      url(std::move(url)), children(std::move(children)), checked(checked),
+      dbNumber(std::move(dbNumber).value_or("")), color(color), isFolder(isFolder), isPackage(isPackage),
+      hidden(hidden) {}
 
 URL FolderInfo::noneURL() {
     static const URL none = *URL::string("~/.nonepath");
@@ -258,7 +255,6 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
     const float step = 1.0f / static_cast<float>(n + 1);
 
     std::int64_t pending = 0;
-    std::string scratch;
     auto walk =
         url ? fm.enumerator(*url, keysToRead(), O::skipsPackageDescendants | O::skipsHiddenFiles) : nullptr;
     const URLResourceKeySet keys(keysToRead());
@@ -281,7 +277,10 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         result.totalSize += size;
         pending += size;
         if (level < 5) {
-            reports.progress(entryPath(*v, *entry, scratch), pending);
+            if (v->path)
+                reports.progress(std::move(*v->path), pending);
+            else
+                reports.progress(entry->path(), pending);
             pending = 0;
         }
         ImageHandle icon = targetIcon(*v);

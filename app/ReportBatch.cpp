@@ -11,16 +11,16 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t maxEvents = 1024;
-constexpr std::size_t maxPathBytes = 128 * 1024;
+// Kept below the allocator's threshold for mapping pages of their own, since a batch is made and
+// freed again and again.
+constexpr std::size_t maxEvents = 512;
 constexpr auto maxAge = std::chrono::milliseconds(5);
 } // namespace
 
 struct ReportBatch::Pending {
     struct Event {
+        std::string path;
         std::int64_t size;
-        std::uint32_t offset;
-        std::uint32_t length;
         float step;
         std::uint16_t callback; // index into progresses or percents
         bool isPercent;
@@ -28,18 +28,14 @@ struct ReportBatch::Pending {
     std::vector<std::shared_ptr<const Progress>> progresses;
     std::vector<std::shared_ptr<const ShowPercent>> percents;
     std::vector<Event> events;
-    std::string paths;
 
     // Runs on the main queue.
     void run() const {
-        std::string path;
         for (const Event& e : events) {
-            if (e.isPercent) {
+            if (e.isPercent)
                 (*percents[e.callback])(e.step);
-            } else {
-                path.assign(paths, e.offset, e.length);
-                (*progresses[e.callback])(path, e.size);
-            }
+            else
+                (*progresses[e.callback])(e.path, e.size);
         }
     }
 
@@ -50,8 +46,7 @@ struct ReportBatch::Pending {
         return static_cast<std::uint16_t>(list.size() - 1);
     }
     bool full() const {
-        return events.size() >= maxEvents || paths.size() >= maxPathBytes || progresses.size() >= 0xffff ||
-               percents.size() >= 0xffff;
+        return events.size() >= maxEvents || progresses.size() >= 0xffff || percents.size() >= 0xffff;
     }
 };
 
@@ -120,7 +115,10 @@ struct ThreadReports {
     std::size_t part = 0;
 
     ReportBatch::Pending& open() {
-        if (!pending) pending = std::make_shared<ReportBatch::Pending>();
+        if (!pending) {
+            pending = std::make_shared<ReportBatch::Pending>();
+            pending->events.reserve(maxEvents);
+        }
         return *pending;
     }
 
@@ -178,20 +176,17 @@ ReportBatch::~ReportBatch() {
     flush();
 }
 
-void ReportBatch::progress(std::string_view path, std::int64_t size) {
+void ReportBatch::progress(std::string path, std::int64_t size) {
     if (!progress_) return;
     Pending& p = threadReports.open();
-    p.events.push_back({size, static_cast<std::uint32_t>(p.paths.size()),
-                        static_cast<std::uint32_t>(path.size()), 0.0f, p.indexOf(p.progresses, progress_),
-                        false});
-    p.paths.append(path);
+    p.events.push_back({std::move(path), size, 0.0f, p.indexOf(p.progresses, progress_), false});
     threadReports.added();
 }
 
 void ReportBatch::percent(float step) {
     if (!showPercent_) return;
     Pending& p = threadReports.open();
-    p.events.push_back({0, 0, 0, step, p.indexOf(p.percents, showPercent_), true});
+    p.events.push_back({{}, 0, step, p.indexOf(p.percents, showPercent_), true});
     threadReports.added();
 }
 

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class ReportBatch {
@@ -29,7 +28,8 @@ public:
     ReportBatch(const ReportBatch&) = delete;
     ReportBatch& operator=(const ReportBatch&) = delete;
 
-    void progress(std::string_view path, std::int64_t size);
+    // The path is taken over: a caller that needs it no more moves it in.
+    void progress(std::string path, std::int64_t size);
     void percent(float step);
     // Posts what is pending on this thread now.
     void flush();
