@@ -1,56 +1,29 @@
 #include "app/FolderInfo.hpp"
 
-#include "app/ReportBatch.hpp"
+#include "app/LogUtil.hpp"
+#include "app/MainQueueReporter.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
-
-#include <cstdio>
-#include <string_view>
 
 namespace {
 
 using K = URLResourceKey;
 
-// The scanners' own console lines: plain text on standard output, one write per line so lines
-// from scans on several threads do not mix.
-void consoleLine(std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
-ImageHandle targetIcon(URLResourceValues& v) {
-    if (v.customIcon) return std::move(*v.customIcon);
-    if (v.effectiveIcon) return std::move(*v.effectiveIcon);
-    return ImageHandle::named("NSFolder");
-}
-
-// The one rule by which an entry's values become a node; size, icon and colour are the caller's.
-std::shared_ptr<FolderInfo> nodeFrom(std::size_t findex, URLResourceValues& v, ImageHandle icon,
-                                     std::int64_t size, ColorState color, URL url, std::int64_t checked) {
-    return std::make_shared<FolderInfo>(
-        static_cast<std::int64_t>(findex), std::move(v.localizedName).value_or(""), std::move(icon), size,
-        color, v.isDirectory.value_or(false), v.contentModificationDate.value_or(Date::distantPast()),
-        std::move(url), v.isPackage.value_or(false), FolderInfo::NodeList{}, v.isHidden.value_or(false),
-        checked);
-}
-
-// The entry's path as its values hold it, or decoded from its URL when they do not.
-std::string entryPath(const URLResourceValues& v, const URL& url) {
+std::string entryPath(URLResourceValues& v, const URL& url) {
     return v.path ? *v.path : url.path();
 }
 
 // Node from an entry, for the listings that size folders in full.
 void addEntry(ChildrenInfo& result, const URL& entry, URLResourceValues& v, const FolderUrl& target,
-              ReportBatch& reports) {
+              const MainQueueReporter& report) {
     std::int64_t size = v.fileSize ? *v.fileSize : FolderInfo::getFolderSize(entry);
     result.totalSize += size;
-    reports.progress(entryPath(v, entry), size);
+    report.progress(entryPath(v, entry), size);
     ImageHandle icon = v.effectiveIcon ? std::move(*v.effectiveIcon) : ImageHandle();
     result.children.push_back(
-        nodeFrom(result.children.size(), v, std::move(icon), size, ColorState{}, entry, target.checked));
+        FolderInfo::fromResourceValues(static_cast<std::int64_t>(result.children.size()), v, std::move(icon),
+                                       size, ColorState{}, entry, target.checked));
 }
 
 // Node for a target: its own values, then the children that `list` gives for a folder.
@@ -63,7 +36,7 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
     if (!url->isFileURL() || !FileManager::defaultManager().fileExists(path)) return nullptr;
     auto v = url->resourceValues(FolderInfo::keysToRead());
     if (!v) {
-        consoleLine("Error in get attribute of file " + target.url);
+        LogUtil::consoleLine("Error in get attribute of file " + target.url);
         return nullptr;
     }
     std::int64_t size = v->fileSize.value_or(0);
@@ -73,8 +46,9 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
         children = std::move(listed.children);
         size = listed.totalSize;
     }
-    ReportBatch(progress).progress(path, size);
-    auto node = nodeFrom(0, *v, targetIcon(*v), size, ColorState{}, *url, target.checked);
+    MainQueueReporter(progress).progress(path, size);
+    auto node = FolderInfo::fromResourceValues(0, *v, FolderInfo::targetIcon(*v), size, ColorState{}, *url,
+                                               target.checked);
     node->children = std::move(children);
     return node;
 }
@@ -88,12 +62,12 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
     auto walk = FileManager::defaultManager().enumerator(
         *url, FolderInfo::keysToRead(), DirectoryEnumerationOptions::skipsPackageDescendants);
     if (!walk) return result;
-    ReportBatch reports(progress);
+    MainQueueReporter report(progress);
     const URLResourceKeySet keys(FolderInfo::keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
         if (!v) {
-            consoleLine("Error reading file attributes");
+            LogUtil::consoleLine("Error reading file attributes");
             continue;
         }
         if (!filter || !filter(*entry, *walk)) continue;
@@ -101,7 +75,7 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
             entry->absoluteString().find("/var/folders") != std::string::npos)
             continue;
         bool walkedInto = v->isDirectory.value_or(true);
-        addEntry(result, *entry, *v, folderURL, reports);
+        addEntry(result, *entry, *v, folderURL, report);
         if (walkedInto) walk->skipDescendants();
     }
     return result;
@@ -113,6 +87,21 @@ FolderInfo::EnumeratorFilter urlOnly(const FolderInfo::URLFilter& filter) {
 }
 
 } // namespace
+
+std::shared_ptr<FolderInfo> FolderInfo::fromResourceValues(std::int64_t findex, URLResourceValues& v,
+                                                           ImageHandle icon, std::int64_t size,
+                                                           ColorState color, URL url, std::int64_t checked) {
+    return std::make_shared<FolderInfo>(
+        findex, std::move(v.localizedName).value_or(""), std::move(icon), size, color,
+        v.isDirectory.value_or(false), v.contentModificationDate.value_or(Date::distantPast()),
+        std::move(url), v.isPackage.value_or(false), NodeList{}, v.isHidden.value_or(false), checked);
+}
+
+ImageHandle FolderInfo::targetIcon(URLResourceValues& v) {
+    if (v.customIcon) return std::move(*v.customIcon);
+    if (v.effectiveIcon) return std::move(*v.effectiveIcon);
+    return ImageHandle::named("NSFolder");
+}
 
 FolderInfo::FolderInfo(std::int64_t findex, std::string name, ImageHandle icon, std::int64_t size,
                        ColorState color, bool isFolder, Date date, URL url, bool isPackage, NodeList children,
@@ -162,15 +151,15 @@ std::int64_t FolderInfo::fastFolderSizeAtFSRef(const std::string& theFilePath) {
     FileManager& fm = FileManager::defaultManager();
     std::int64_t total = 0;
     bool exists = fm.fileExists(theFilePath);
-    consoleLine(theFilePath);
-    consoleLine(exists ? "true" : "false");
+    LogUtil::consoleLine(theFilePath);
+    LogUtil::consoleLine(exists ? "true" : "false");
     if (!exists) return 0;
     // A path that exists but cannot be listed holds nothing we can count.
     auto names = fm.contentsOfDirectory(theFilePath);
     if (!names) return 0;
     for (const std::string& name : *names) {
         if (name.find(".DS_Store") != std::string::npos) continue;
-        consoleLine("file://" + theFilePath + "/" + name);
+        LogUtil::consoleLine("file://" + theFilePath + "/" + name);
         std::string child = theFilePath + "/" + name;
         if (!fm.fileExists(child)) continue;
         auto v = URL::fileURLWithPath(child).resourceValues({K::isDirectoryKey, K::fileSizeKey});
@@ -196,15 +185,15 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
     auto walk = FileManager::defaultManager().enumerator(
         *url, keysToRead(), DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
     if (!walk) return result;
-    ReportBatch reports(progress);
+    MainQueueReporter report(progress);
     const URLResourceKeySet keys(keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
         if (!v) {
-            consoleLine("Error reading file attributes");
+            LogUtil::consoleLine("Error reading file attributes");
             continue;
         }
-        addEntry(result, *entry, *v, folderURL, reports);
+        addEntry(result, *entry, *v, folderURL, report);
     }
     return result;
 }
@@ -241,7 +230,7 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
                                                 const ShowPercent& showPercent, const ValuesFilter& filter) {
     using O = DirectoryEnumerationOptions;
     ChildrenInfo result;
-    ReportBatch reports(progress, showPercent);
+    MainQueueReporter report(progress, showPercent);
     FileManager& fm = FileManager::defaultManager();
     auto url = URL::string(folderURL.url);
 
@@ -263,11 +252,11 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         if (!entry) break;
         auto v = walk->resourceValues(keys);
         if (!v) {
-            consoleLine("Error reading file attributes from " + entry->absoluteString());
+            LogUtil::consoleLine("Error reading file attributes from " + entry->absoluteString());
             continue;
         }
         const int level = walk->level();
-        if (level == 1) reports.percent(step);
+        if (level == 1) report.percent(step);
         FilterType verdict = filter ? filter(*v) : FilterType::NoSkip;
         if (verdict == FilterType::SkipChildren || verdict == FilterType::SkipSelfAndChildren)
             walk->skipDescendants();
@@ -277,17 +266,19 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         result.totalSize += size;
         pending += size;
         if (level < 5) {
+            // The path is needed no more: it goes to the report as it is.
             if (v->path)
-                reports.progress(std::move(*v->path), pending);
+                report.progress(std::move(*v->path), pending);
             else
-                reports.progress(entry->path(), pending);
+                report.progress(entry->path(), pending);
             pending = 0;
         }
-        ImageHandle icon = targetIcon(*v);
-        result.children.push_back(nodeFrom(result.children.size(), *v, std::move(icon), size,
-                                           ColorState::black(), std::move(*entry), folderURL.checked));
+        ImageHandle icon = FolderInfo::targetIcon(*v);
+        result.children.push_back(FolderInfo::fromResourceValues(
+            static_cast<std::int64_t>(result.children.size()), *v, std::move(icon), size, ColorState::black(),
+            std::move(*entry), folderURL.checked));
     }
-    if (pending > 0) reports.progress("", pending);
-    reports.percent(step);
+    if (pending > 0) report.progress("", pending);
+    report.percent(step);
     return result;
 }

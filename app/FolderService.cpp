@@ -3,9 +3,8 @@
 
 #include "app/FolderInfo.hpp"
 
-#include "app/ReportBatch.hpp"
+#include "app/MainQueueReporter.hpp"
 #include "app/XPCUtil.hpp"
-
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -59,7 +58,7 @@ std::pair<FolderInfo::NodeList, std::int64_t> FolderInfo::folderInfoList(const s
     NodeList list;
     std::int64_t total = 0;
     const float step = urls.empty() ? 0.0f : 1.0f / static_cast<float>(urls.size());
-    ReportBatch reports({}, showPercent);
+    const MainQueueReporter report({}, showPercent);
     auto numbered = [&list](std::shared_ptr<FolderInfo> node) {
         node->findex = static_cast<std::int64_t>(list.size());
         list.push_back(std::move(node));
@@ -79,7 +78,7 @@ std::pair<FolderInfo::NodeList, std::int64_t> FolderInfo::folderInfoList(const s
                 numbered(node);
             }
         }
-        reports.percent(step);
+        report.percent(step);
     }
     return {std::move(list), total};
 }

@@ -1,8 +1,8 @@
 #include "app/JunkFileService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/MainQueueReporter.hpp"
 #include "app/ModuleCleanService.hpp"
-#include "app/ReportBatch.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -14,10 +14,6 @@
 namespace {
 constexpr OperatingSystemVersion sierra{10, 12, 0};
 
-void post(const JunkFileService::ShowPercent& showPercent, float percent) {
-    ReportBatch({}, showPercent).percent(percent);
-}
-
 void clearRows(Category& category) {
     category.files.clear();
     category.size = 0;
@@ -26,7 +22,7 @@ void clearRows(Category& category) {
 } // namespace
 
 std::string JunkFileService::photoPath() {
-    return FolderInfo::getUserHomeDirectory() + "/Pictures";
+    return JunkFileModuleInfo::picturesFolder();
 }
 
 void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
@@ -46,7 +42,7 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
     });
 
     {
-        ReportBatch start(progress, showPercent);
+        const MainQueueReporter start(progress, showPercent);
         start.percent(0.0f);
         start.progress("", 0);
     }
@@ -90,7 +86,7 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
         } else {
             clearRows(category);
         }
-        post(showPercent, 1.0f);
+        MainQueueReporter({}, showPercent).percent(1.0f);
     } else if (!category.urls.empty()) {
         std::vector<FolderUrl> targets;
         for (FolderUrl& target : category.urls) {
@@ -104,7 +100,7 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
     } else {
         // Nothing to look at finds nothing: rows of an earlier scan would be stale.
         clearRows(category);
-        post(showPercent, 1.0f);
+        MainQueueReporter({}, showPercent).percent(1.0f);
     }
 }
 
@@ -154,9 +150,9 @@ void JunkFileService::scanPhoto(Category& category, const Progress& progress,
     // A library gone or emptied since the last scan leaves nothing to clean.
     category.files = std::move(rows);
     category.size = total;
-    post(showPercent, 1.0f);
+    MainQueueReporter({}, showPercent).percent(1.0f);
 }
 
-void JunkFileService::cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController) {
-    ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+bool JunkFileService::cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController) {
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/EmbeddedSection.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
@@ -276,14 +277,16 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::install(const std::str
     auto bytes = readTool(toolPath, identifier);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
     if (auto e = checkBytes(*bytes, identifier, nullptr)) return e;
-    if (isCurrent(*bytes, identifier)) return std::nullopt;
+    // A user the tool does not serve yet goes through the prompt once, which adds them.
+    if (isCurrent(*bytes, identifier) && AdmittedUsers::admits(identifier, ::getuid())) return std::nullopt;
     if (auto refused = authorizationSeam()) return refused;
-    if (::geteuid() == 0) return installAsRoot(toolPath, identifier);
+    if (::geteuid() == 0) return installAsRoot(toolPath, identifier, ::getuid());
     return installWithPkexec(toolPath, identifier);
 }
 
 std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const std::string& toolPath,
-                                                                        const std::string& identifier) {
+                                                                        const std::string& identifier,
+                                                                        uid_t requestingUser) {
     auto bytes = readTool(toolPath, identifier);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
     JobDescription job;
@@ -297,6 +300,9 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const st
         return failure(Kind::blessFailed, error);
     if (!installedToolIs(*bytes, identifier))
         return failure(Kind::blessFailed, "the installed tool differs from the bundled one");
+    if (!writeRootFile(AdmittedUsers::path(identifier), AdmittedUsers::adding(identifier, requestingUser),
+                       0644, error))
+        return failure(Kind::blessFailed, error);
     if (!writeRootFile(JobDescription::jobPath(identifier), job.propertyList().serialize(), 0644, error))
         return failure(Kind::blessFailed, error);
     if (!Launchd::loadJob(identifier, error)) return failure(Kind::blessFailed, error);

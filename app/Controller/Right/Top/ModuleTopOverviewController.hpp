@@ -1,11 +1,14 @@
 #pragma once
-// The upper half of a module's overview until the module has a screen of its own: the module's
-// title, description and picture, and while the module scans the ring and the share done.
+// The upper half of a module's overview: the module's title, description and picture, and while
+// the module scans the ring and the share done. A module's own overview sets percentScale to what
+// its scan's steps add up to (see ModuleTopDetailController.hpp for how the four screens of a
+// module build on the bases).
 
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +34,8 @@ public:
     virtual void endScan();
     // One step of the module's scan, from any thread; added up on the main queue.
     virtual void percent(float percent);
+    // The same report for a scan to hold: callable from any thread, also once the screen is gone.
+    std::function<void(float)> percentReport();
 
 protected:
     void loadView() override;

@@ -1,4 +1,4 @@
-#include "app/ReportBatch.hpp"
+#include "app/MainQueueReporter.hpp"
 
 #include "platform/dispatch/DispatchQueue.hpp"
 
@@ -17,7 +17,7 @@ constexpr std::size_t maxEvents = 512;
 constexpr auto maxAge = std::chrono::milliseconds(5);
 } // namespace
 
-struct ReportBatch::Pending {
+struct MainQueueReporter::Pending {
     struct Event {
         std::string path;
         std::int64_t size;
@@ -50,7 +50,7 @@ struct ReportBatch::Pending {
     }
 };
 
-struct ReportBatch::Sequence {
+struct MainQueueReporter::Sequence {
     Sequence(std::size_t count, Sequence* outer, std::size_t outerPart,
              const std::function<void(std::size_t)>& part)
         : count(count), outer(outer), outerPart(outerPart), part(&part), waiting(count), done(count, false),
@@ -108,15 +108,17 @@ namespace {
 
 // What one thread has reported and not yet posted, and for which sequence and part it works.
 struct ThreadReports {
-    std::shared_ptr<ReportBatch::Pending> pending;
+    ~ThreadReports() { flush(); }
+
+    std::shared_ptr<MainQueueReporter::Pending> pending;
     Clock::time_point oldest;
     Clock::time_point lastFlush;
-    ReportBatch::Sequence* sequence = nullptr;
+    MainQueueReporter::Sequence* sequence = nullptr;
     std::size_t part = 0;
 
-    ReportBatch::Pending& open() {
+    MainQueueReporter::Pending& open() {
         if (!pending) {
-            pending = std::make_shared<ReportBatch::Pending>();
+            pending = std::make_shared<MainQueueReporter::Pending>();
             pending->events.reserve(maxEvents);
         }
         return *pending;
@@ -149,7 +151,7 @@ thread_local ThreadReports threadReports;
 
 } // namespace
 
-void ReportBatch::Sequence::work() {
+void MainQueueReporter::Sequence::work() {
     ThreadReports& mine = threadReports;
     for (;;) {
         std::size_t index = next.fetch_add(1);
@@ -168,33 +170,38 @@ void ReportBatch::Sequence::work() {
     }
 }
 
-ReportBatch::ReportBatch(const Progress& progress, const ShowPercent& showPercent)
+MainQueueReporter::MainQueueReporter(const Progress& progress, const ShowPercent& showPercent)
     : progress_(progress ? std::make_shared<const Progress>(progress) : nullptr),
-      showPercent_(showPercent ? std::make_shared<const ShowPercent>(showPercent) : nullptr) {}
+      showPercent_(showPercent ? std::make_shared<const ShowPercent>(showPercent) : nullptr),
+      owner_(std::this_thread::get_id()) {}
 
-ReportBatch::~ReportBatch() {
+MainQueueReporter::~MainQueueReporter() {
     flush();
 }
 
-void ReportBatch::progress(std::string path, std::int64_t size) {
+bool MainQueueReporter::batched() const {
+    return std::this_thread::get_id() == owner_;
+}
+
+void MainQueueReporter::progress(std::string path, std::int64_t size) const {
     if (!progress_) return;
     Pending& p = threadReports.open();
     p.events.push_back({std::move(path), size, 0.0f, p.indexOf(p.progresses, progress_), false});
-    threadReports.added();
+    batched() ? threadReports.added() : threadReports.flush();
 }
 
-void ReportBatch::percent(float step) {
+void MainQueueReporter::percent(float step) const {
     if (!showPercent_) return;
     Pending& p = threadReports.open();
     p.events.push_back({{}, 0, step, p.indexOf(p.percents, showPercent_), true});
-    threadReports.added();
+    batched() ? threadReports.added() : threadReports.flush();
 }
 
-void ReportBatch::flush() {
+void MainQueueReporter::flush() const {
     threadReports.flush();
 }
 
-void ReportBatch::inOrder(std::size_t count, const std::function<void(std::size_t)>& part) {
+void MainQueueReporter::inOrder(std::size_t count, const std::function<void(std::size_t)>& part) {
     if (count == 0) return;
     ThreadReports& mine = threadReports;
     mine.flush();
