@@ -6,7 +6,9 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/FolderDescriptor.hpp"
+#include "platform/foundation/HexDigit.hpp"
 #include "platform/foundation/ParentFolders.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/security/SecCode.hpp"
@@ -54,24 +56,6 @@ double idleInterval() {
         if (v > 0) return v;
     }
     return 30;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string lastComponent(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The absolute path with its empty components dropped (so "/a/b/" names "b" in "/a", and "/a//b"
@@ -328,7 +312,7 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
         char c = url[i];
         if (c == '%') {
             if (i + 2 >= url.size()) return std::nullopt;
-            int hi = hexDigit(url[i + 1]), lo = hexDigit(url[i + 2]);
+            int hi = hexDigitValue(url[i + 1]), lo = hexDigitValue(url[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             path.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
@@ -398,8 +382,8 @@ namespace {
 std::optional<std::string> moveOne(const std::string& path) {
     FolderDescriptor grand;
     std::string parentName;
-    const std::string parent = parentOf(path);
-    const std::string name = lastComponent(path);
+    const std::string parent = PathComponents::parentFolder(path);
+    const std::string name = PathComponents::lastName(path);
     if (parent == "/" || FolderDescriptor::openParent(parent, grand, parentName)) return std::nullopt;
     FolderDescriptor source, target;
     if (grand.openFolder(parentName, source)) return std::nullopt;
@@ -417,7 +401,7 @@ std::optional<std::string> moveOne(const std::string& path) {
         }
     }
     if (source.moveItem(name, target, name)) return std::nullopt;
-    const std::string grandPath = parentOf(parent);
+    const std::string grandPath = PathComponents::parentFolder(parent);
     return grandPath + (grandPath == "/" ? "" : "/") + targetName + "/" + name;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/security/SecCode.hpp"
 
 #include "platform/foundation/FileDescriptor.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 #include <atomic>
@@ -14,16 +15,6 @@
 #include <unistd.h>
 
 namespace {
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-std::string nameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A bundle's Info.plist is a few kilobytes; a client could name any file in its place.
 constexpr off_t kMaxInfoPlist = 256 * 1024;
 // Checks running at once; a client whose files hang a check holds one of them until it ends.
@@ -97,9 +88,10 @@ std::optional<SecCode> SecCode::withAuditToken(const AuditToken& token) {
 
     SecCode code;
     code.executablePath_.assign(buf, static_cast<std::size_t>(n));
-    const std::string macos = parentOf(code.executablePath_);
-    const std::string contents = parentOf(macos);
-    if (nameOf(macos) != "MacOS" || nameOf(contents) != "Contents") return code;
+    const std::string macos = PathComponents::parentFolder(code.executablePath_);
+    const std::string contents = PathComponents::parentFolder(macos);
+    if (PathComponents::lastName(macos) != "MacOS" || PathComponents::lastName(contents) != "Contents")
+        return code;
     auto info = readInfoPlist(contents + "/Info.plist");
     if (!info) return code;
     const std::string executable = info->string("CFBundleExecutable");
