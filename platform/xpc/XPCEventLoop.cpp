@@ -1,5 +1,7 @@
 #include "platform/xpc/XPCEventLoop.hpp"
 
+#include "platform/xpc/UnixSocket.hpp"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,20 +67,7 @@ void XPCEventLoop::remove(std::uint64_t token) {
 }
 
 bool xpcSendDescriptor(int channelFd, int fd) {
-    char byte = 'c';
-    iovec iov{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    *reinterpret_cast<int*>(CMSG_DATA(c)) = fd;
-    return ::sendmsg(channelFd, &msg, MSG_NOSIGNAL) == 1;
+    return sendWithDescriptors(channelFd, "c", {}, {fd}, false).sent == 1;
 }
 
 int xpcConnectThroughChannel(int channelFd) {

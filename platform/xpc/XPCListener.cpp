@@ -1,5 +1,6 @@
 #include "platform/xpc/XPCListener.hpp"
 
+#include "platform/xpc/UnixSocket.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "platform/xpc/XPCEventLoop.hpp"
 
@@ -67,23 +68,13 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     bool readChannel(int fd) {
         for (;;) {
             char byte;
-            iovec iov{&byte, 1};
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
-            msghdr msg{};
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
-            ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-            if (n <= 0) return false;
             std::vector<int> fds;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-                std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-                for (std::size_t i = 0; i < count; ++i)
-                    fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+            SocketReceive r = receiveWithDescriptors(fd, &byte, 1, 4, fds);
+            if (r.wouldBlock) return true;
+            if (r.bytes <= 0) {
+                for (int f : fds)
+                    ::close(f);
+                return false;
             }
             // One stream socket per packet; anything else is not a connection request.
             for (std::size_t i = 0; i < fds.size(); ++i) {
