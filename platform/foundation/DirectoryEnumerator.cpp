@@ -1,5 +1,6 @@
 #include "platform/foundation/DirectoryEnumerator.hpp"
 
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/FileWorkers.hpp"
 
 #include <algorithm>
@@ -15,17 +16,6 @@ using resource_detail::EntryStat;
 using resource_detail::EntryType;
 
 namespace {
-
-struct FdHolder {
-    int fd;
-    explicit FdHolder(int fd) : fd(fd) {}
-    ~FdHolder() {
-        if (fd >= 0) ::close(fd);
-    }
-    FdHolder(const FdHolder&) = delete;
-    FdHolder& operator=(const FdHolder&) = delete;
-};
-
 // The entries of one folder, sorted by name, and (when read ahead) what statx said of each.
 struct Listing {
     std::string names; // every name, each followed by a NUL
@@ -86,7 +76,7 @@ bool isHiddenName(std::string_view name) {
 } // namespace
 
 struct DirectoryEnumerator::Folder {
-    std::shared_ptr<FdHolder> fd;
+    std::shared_ptr<FileDescriptor> fd;
     std::string path; // decoded, ends in "/"
     std::string url;  // encoded, ends in "/"
     Listing listing;
@@ -99,24 +89,24 @@ struct DirectoryEnumerator::Folder {
 struct DirectoryEnumerator::ReadAhead {
     enum State : int { pending, running, done, dropped };
     std::atomic<int> state{pending};
-    std::shared_ptr<FdHolder> parent;
+    std::shared_ptr<FileDescriptor> parent;
     std::string name;
     URLResourceKeySet keys;
     bool skipHidden = false;
     // Filled by the worker.
-    std::shared_ptr<FdHolder> fd;
+    std::shared_ptr<FileDescriptor> fd;
     Listing listing;
     int error = 0;
 
     void run() {
         int expected = pending;
         if (!state.compare_exchange_strong(expected, running)) return;
-        int f = ::openat(parent->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int f = ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         thread_local std::vector<char> buffer;
         if (f < 0) {
             error = errno;
         } else {
-            fd = std::make_shared<FdHolder>(f);
+            fd = std::make_shared<FileDescriptor>(f);
             if (!readFolder(f, buffer, listing)) {
                 error = errno;
             } else {
@@ -165,11 +155,11 @@ DirectoryEnumerator::~DirectoryEnumerator() {
 
 bool DirectoryEnumerator::openFolder(const std::string& openPath, const Folder* parent, const char* name,
                                      std::string path, std::string url, const URL& reportAs) {
-    int fd = parent ? ::openat(parent->fd->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+    int fd = parent ? ::openat(parent->fd->get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                     : ::open(openPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int err = fd < 0 ? errno : 0;
     auto folder = std::make_unique<Folder>();
-    folder->fd = std::make_shared<FdHolder>(fd);
+    folder->fd = std::make_shared<FileDescriptor>(fd);
     if (fd >= 0 && !readFolder(fd, buffer_, folder->listing)) err = errno;
     if (err != 0) {
         std::error_code ec(err, std::generic_category());
@@ -309,8 +299,8 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
         }
         unsigned mask = statFailed_ ? 0 : resource_detail::missingMask(prefetch_, stat_);
         if (stat_.type == EntryType::unknown && !statFailed_) mask |= STATX_TYPE;
-        if (mask &&
-            !resource_detail::statEntry(folder.fd->fd, folder.listing.name(index), mask, stat_, &statError_))
+        if (mask && !resource_detail::statEntry(folder.fd->get(), folder.listing.name(index), mask, stat_,
+                                                &statError_))
             statFailed_ = true;
 
         bool isDir = stat_.type == EntryType::directory;
@@ -350,7 +340,8 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResource
     }
     Folder& folder = *stack_.back();
     if (unsigned mask = resource_detail::missingMask(keys, stat_)) {
-        if (!resource_detail::statEntry(folder.fd->fd, folder.listing.name(currentItem_), mask, stat_, error))
+        if (!resource_detail::statEntry(folder.fd->get(), folder.listing.name(currentItem_), mask, stat_,
+                                        error))
             return std::nullopt;
     }
     return resource_detail::makeValues(folder.path, folder.listing.nameView(currentItem_), stat_, keys);

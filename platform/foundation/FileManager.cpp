@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.hpp"
 
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/FileWorkers.hpp"
 
 #include <algorithm>
@@ -61,21 +62,6 @@ bool splitPath(const std::string& path, std::string& folder, std::string& name) 
     return !name.empty();
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 void keep(std::error_code& first, std::error_code ec) {
     if (!first && ec) first = ec;
 }
@@ -85,8 +71,8 @@ std::error_code removeAt(int parent, const char* name) {
     if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
     if (!S_ISDIR(st.st_mode)) return unlinkat(parent, name, 0) == 0 ? std::error_code() : lastError();
     std::error_code first;
-    Fd fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.ok()) {
+    FileDescriptor fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
         keep(first, lastError());
     } else {
         std::vector<Name> names;
@@ -147,10 +133,11 @@ std::error_code copyAt(int srcParent, const char* srcName, int dstParent, const 
         return {};
     }
     if (S_ISREG(st.st_mode)) {
-        Fd in(openat(srcParent, srcName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!in.ok()) return lastError();
-        Fd out(openat(dstParent, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.ok()) return lastError();
+        FileDescriptor in(openat(srcParent, srcName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in.valid()) return lastError();
+        FileDescriptor out(
+            openat(dstParent, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid()) return lastError();
         if (auto ec = copyData(in.get(), out.get())) return ec;
         if (root) (void)fchown(out.get(), st.st_uid, st.st_gid);
         (void)fchmod(out.get(), st.st_mode & 07777);
@@ -159,10 +146,10 @@ std::error_code copyAt(int srcParent, const char* srcName, int dstParent, const 
     }
     if (S_ISDIR(st.st_mode)) {
         if (mkdirat(dstParent, dstName, 0700) != 0) return lastError();
-        Fd src(openat(srcParent, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!src.ok()) return lastError();
-        Fd dst(openat(dstParent, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dst.ok()) return lastError();
+        FileDescriptor src(openat(srcParent, srcName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!src.valid()) return lastError();
+        FileDescriptor dst(openat(dstParent, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dst.valid()) return lastError();
         std::vector<Name> names;
         if (!listNames(src.get(), names)) return lastError();
         for (const Name& n : names)
@@ -222,8 +209,8 @@ private:
     // Lists one folder: files are added to the job's total, subfolders go on `todo`.
     static void sumFolder(Job& job, const std::string& path, bool root, std::vector<std::string>& todo) {
         int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW);
-        Fd fd(::open(path.c_str(), flags));
-        if (!fd.ok()) return;
+        FileDescriptor fd(::open(path.c_str(), flags));
+        if (!fd.valid()) return;
         char buffer[32 * 1024];
         std::int64_t sum = 0;
         for (;;) {
@@ -344,8 +331,8 @@ std::error_code FileManager::removeItem(const URL& url) const {
 std::error_code FileManager::removeItem(const std::string& path) const {
     std::string folder, name;
     if (!splitPath(path, folder, name)) return std::make_error_code(std::errc::invalid_argument);
-    Fd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.ok()) return lastError();
+    FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) return lastError();
     return removeAt(parent.get(), name.c_str());
 }
 
@@ -368,10 +355,10 @@ std::error_code FileManager::moveItem(const std::string& source, const std::stri
         if (::rename(source.c_str(), destination.c_str()) == 0) return {};
     }
     if (errno != EXDEV) return lastError();
-    Fd srcParent(::open(srcFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!srcParent.ok()) return lastError();
-    Fd dstParent(::open(dstFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dstParent.ok()) return lastError();
+    FileDescriptor srcParent(::open(srcFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!srcParent.valid()) return lastError();
+    FileDescriptor dstParent(::open(dstFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dstParent.valid()) return lastError();
     if (fstatat(dstParent.get(), dstName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return std::make_error_code(std::errc::file_exists);
     if (auto ec = copyAt(srcParent.get(), srcName.c_str(), dstParent.get(), dstName.c_str())) {
@@ -435,9 +422,9 @@ FileManager::contentsOfDirectory(const URL& url, const std::optional<std::vector
 
 std::optional<std::vector<std::string>> FileManager::contentsOfDirectory(const std::string& path,
                                                                          std::error_code* error) const {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<Name> names;
-    if (!fd.ok() || !listNames(fd.get(), names)) {
+    if (!fd.valid() || !listNames(fd.get(), names)) {
         if (error) *error = lastError();
         return std::nullopt;
     }
