@@ -480,6 +480,11 @@ void XPCConnection::invalidate() {
     impl_->invalidate();
 }
 
+bool XPCConnection::isConnected() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state == XPCConnectionImpl::State::Connected && !impl_->lossQueued;
+}
+
 pid_t XPCConnection::processIdentifier() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->peer ? impl_->peer->pid() : -1;
