@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -255,6 +256,28 @@ protected:
     pid_t wardenPid() {
         auto s = Launchd::jobStatus(kWarden);
         return s ? s->pid : -1;
+    }
+
+    // The Courier this program started (the socket pair it is joined by names us as its peer).
+    pid_t courierPid() {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ec;
+            const auto exe = fs::read_symlink(e.path() / "exe", ec);
+            if (ec || exe.filename() != "Courier") continue;
+            std::ifstream stat(e.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == ::getpid()) return static_cast<pid_t>(std::stol(name));
+        }
+        return -1;
     }
 
     // This test program placed in a bundle that carries Courier's identifier: the peer check goes
@@ -508,7 +531,7 @@ TEST_F(PrivilegedChainTest, ALostRequestEndsWithOneFinalReport) {
         const char* what;
         bool killCourier; // else Warden
     };
-    const Case cases[] = {{"Warden killed", false}, {"Courier killed", true}};
+    const Case cases[] = {{"Courier killed", true}, {"Warden killed", false}};
     int round = 0;
     for (const auto& c : cases) {
         const auto paths = manyFiles("/Users/u/lost" + std::to_string(round++), 30000);
@@ -523,8 +546,7 @@ TEST_F(PrivilegedChainTest, ALostRequestEndsWithOneFinalReport) {
                 r->cv_.wait_for(lock, 60s, [&] { return !r->processed_.empty() || r->terminal_ > 0; }));
             ASSERT_EQ(r->terminal_, 0) << c.what << ": the request ended before it could be cut short";
         }
-        const pid_t victim =
-            c.killCourier ? XPCUtil::main()->courierConnection().processIdentifier() : wardenPid();
+        const pid_t victim = c.killCourier ? courierPid() : wardenPid();
         ASSERT_GT(victim, 0) << c.what;
         ::kill(victim, SIGKILL);
         ASSERT_TRUE(r->waitForEnd()) << c.what << ": no final report";
