@@ -47,8 +47,11 @@ XPCError xpcConnectionError(std::int64_t code) {
 
 XPCConnectionImpl::XPCConnectionImpl(Kind k, std::string n)
     : kind(k), name(std::move(n)), queue(queueLabel(k, name)),
-      writer_([this](bool connect) { return writeTarget(connect); },
-              [this](std::chrono::steady_clock::duration delay) { flushLater(delay); }) {}
+      writer_({[this](bool connect) { return writeTarget(connect); },
+               [this](std::chrono::steady_clock::duration delay, bool stallCheck) {
+                   flushLater(delay, stallCheck);
+               },
+               [this](bool on) { watchWritable(on); }}) {}
 
 XPCConnectionImpl::~XPCConnectionImpl() {
     if (loopToken) XPCEventLoop::shared().remove(loopToken);
@@ -95,7 +98,35 @@ void XPCConnectionImpl::startReadingLocked() {
     std::weak_ptr<XPCConnectionImpl> weak = weak_from_this();
     // The loop keeps the connection alive while its socket is open.
     auto self = shared_from_this();
-    loopToken = XPCEventLoop::shared().add(fd, [self] { self->onReadable(); });
+    loopToken = XPCEventLoop::shared().add(
+        fd, [self] { self->onReadable(); }, [self] { self->onWritable(); });
+    if (writeWatched_) XPCEventLoop::shared().watch(loopToken, true, true);
+}
+
+void XPCConnectionImpl::watchWritable(bool on) {
+    std::lock_guard lock(mutex);
+    writeWatched_ = on;
+    if (loopToken) XPCEventLoop::shared().watch(loopToken, true, on);
+}
+
+void XPCConnectionImpl::onWritable() {
+    handle(writer_.flush());
+}
+
+void XPCConnectionImpl::handle(const XPCBurstWriter::Result& r) {
+    if (r.outcome == XPCBurstWriter::Outcome::Failed) {
+        lost(false, r.epoch);
+    } else if (r.outcome == XPCBurstWriter::Outcome::Stalled) {
+        std::fprintf(stderr, "xpc: gave up on a peer that takes nothing\n");
+        {
+            std::lock_guard lock(mutex);
+            if (loopToken && socketEpoch == r.epoch) {
+                XPCEventLoop::shared().remove(loopToken);
+                loopToken = 0;
+            }
+        }
+        lost(false, r.epoch);
+    }
 }
 
 void XPCConnectionImpl::resume() {
@@ -327,23 +358,22 @@ bool XPCConnectionImpl::write(const XPCCodec::Frame& frame, bool mayHold) {
         invalidate();
         return false;
     case XPCBurstWriter::Outcome::Failed:
-        lost(false, r.epoch);
+    case XPCBurstWriter::Outcome::Stalled:
+        handle(r);
         return false;
     }
     return false;
 }
 
-void XPCConnectionImpl::flushLater(std::chrono::steady_clock::duration delay) {
+void XPCConnectionImpl::flushLater(std::chrono::steady_clock::duration delay, bool stallCheck) {
     // Holds the connection until its held calls are out.
-    flushQueue().asyncAfter(delay, [self = shared_from_this()] {
-        const auto r = self->writer_.flush(false);
-        if (r.outcome == XPCBurstWriter::Outcome::Failed) self->lost(false, r.epoch);
+    flushQueue().asyncAfter(delay, [self = shared_from_this(), stallCheck] {
+        self->handle(self->writer_.flush(false, stallCheck));
     });
 }
 
 void XPCConnectionImpl::flushHeld() {
-    const auto r = writer_.flush(true);
-    if (r.outcome == XPCBurstWriter::Outcome::Failed) lost(false, r.epoch);
+    handle(writer_.flush(true));
 }
 
 void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& selector,

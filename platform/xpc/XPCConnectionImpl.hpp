@@ -69,6 +69,8 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     // A loss is waiting on the queue; a later report of the same socket joins it. Under mutex.
     bool lossQueued = false;
     bool lossIsProtocolError = false; // under mutex
+    // The writer waits for the socket to take more. Under mutex.
+    bool writeWatched_ = false;
 
 private:
     bool connectLocked();
@@ -84,8 +86,13 @@ private:
     // with the rest of its burst.
     bool write(const XPCCodec::Frame& frame, bool mayHold = false);
     XPCBurstWriter::Target writeTarget(bool connect);
-    // Runs on the flush queue, at the end of a burst's window.
-    void flushLater(std::chrono::steady_clock::duration delay);
+    // Has the writer flushed on the flush queue after the delay.
+    void flushLater(std::chrono::steady_clock::duration delay, bool stallCheck);
+    void watchWritable(bool on);
+    // Runs on the event loop when the socket can take more.
+    void onWritable();
+    // A write that failed, or a peer that took nothing for too long, loses the socket.
+    void handle(const XPCBurstWriter::Result& result);
     void failReplies(std::map<std::uint64_t, PendingReply> pending, std::int64_t code);
 
     XPCFrameReader reader_; // event-loop thread only

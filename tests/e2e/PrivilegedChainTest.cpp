@@ -569,8 +569,8 @@ TEST_F(PrivilegedChainTest, AClientThatStopsReadingIsDroppedAndWardenStillExitsW
     const pid_t warden = wardenPid();
     ASSERT_GT(warden, 0);
 
-    // Enough reports to fill the socket many times over.
-    const auto paths = manyFiles("/Users/u/stall", 20000, 60);
+    // Reports enough to fill the socket many times over, and more than a client may leave unread.
+    const auto paths = manyFiles("/Users/u/stall", 50000, 60);
     {
         std::ofstream list(root_ / "/list");
         for (const auto& p : paths)
