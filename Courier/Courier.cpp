@@ -10,11 +10,6 @@
 #include <exception>
 
 namespace {
-void consoleLine(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
-
 std::string localized(const std::string& key) {
     return Bundle::main().localizedString(key, "", "Localizable");
 }
@@ -49,13 +44,13 @@ public:
     }
     // The operation connection is gone.
     void invalidated() {
-        consoleLine("XPC Connection is invalidated");
+        LogUtil::consoleLine("XPC Connection is invalidated");
         if (done_) return;
         auto courier = courier_;
         auto self = this;
         courier->installWarden([self](std::optional<XPCError> error) {
             if (!error) {
-                consoleLine("success");
+                LogUtil::consoleLine("success");
                 self->failUnfinished();
             } else {
                 self->installFail(std::to_string(error->code));
@@ -201,11 +196,11 @@ void Courier::operationFiles(const std::vector<std::string>& urls, std::int64_t 
         operation.setInvalidationHandler([relay] { relay->invalidated(); });
         operation.resume();
         auto proxy = operation.remoteObjectProxyWithErrorHandler<HelperProtocol>([relay](const XPCError&) {
-            consoleLine("Error connecting to helper");
+            LogUtil::consoleLine("Error connecting to helper");
             relay->failUnfinished();
         });
         if (!proxy) {
-            consoleLine("Helper does not conform to HelperProtocol");
+            LogUtil::consoleLine("Helper does not conform to HelperProtocol");
             relay->failUnfinished();
             return;
         }

@@ -6,6 +6,8 @@
 #include "Warden/shredder/Shredder.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/FolderDescriptor.hpp"
+#include "platform/foundation/ParentFolders.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/security/SecCode.hpp"
 
@@ -13,8 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -99,73 +99,8 @@ std::optional<std::string> plainPath(std::string_view path) {
     return out;
 }
 
-// The file manager's test: the item exists (as itself, links not followed) and its folder may be
-// written and searched by this process, the sticky rule included. st receives the item's lstat.
-bool isDeletableFile(const std::string& path, struct stat& st) {
-    if (path == "/") return false;
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    const std::string parent = parentOf(path);
-    if (::access(parent.c_str(), W_OK | X_OK) != 0) return false;
-    // The sticky rule cannot refuse root or the item's owner, so their folder is not looked at.
-    const uid_t me = ::geteuid();
-    if (me != 0 && st.st_uid != me) {
-        struct stat ps {};
-        if (::stat(parent.c_str(), &ps) == 0 && (ps.st_mode & S_ISVTX) && ps.st_uid != me) return false;
-    }
-    return true;
-}
-
-bool removeEntry(int dirfd, const char* name, const std::function<void()>& onEntry, int depth);
-
-// Empties and removes a folder that an unlink refused.
-bool removeFolder(int dirfd, const char* name, const std::function<void()>& onEntry, int depth) {
-    if (depth > 512) return false;
-    int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    bool ok = true;
-    while (dirent* e = ::readdir(dir)) {
-        if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..") continue;
-        if (!removeEntry(fd, e->d_name, onEntry, depth + 1)) ok = false;
-    }
-    ::closedir(dir);
-    return ok && ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0;
-}
-
-// Removes an entry and, for a folder, everything in it. Links are removed, never followed.
-bool removeEntry(int dirfd, const char* name, const std::function<void()>& onEntry, int depth) {
-    if (onEntry) onEntry();
-    if (::unlinkat(dirfd, name, 0) == 0) return true;
-    if (errno != EISDIR && errno != EPERM) return false;
-    return removeFolder(dirfd, name, onEntry, depth);
-}
-
-bool removeItem(const std::string& path, const std::function<void()>& onEntry) {
-    // Most items are files: one unlink does, without opening their folder.
-    if (onEntry) onEntry();
-    if (::unlinkat(AT_FDCWD, path.c_str(), 0) == 0) return true;
-    if (errno != EISDIR && errno != EPERM) return false;
-    int dirfd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0) return false;
-    bool ok = removeFolder(dirfd, lastComponent(path).c_str(), onEntry, 0);
-    ::close(dirfd);
-    return ok;
-}
-
 std::int64_t fileSizeOf(const struct stat& st) {
     return S_ISREG(st.st_mode) ? st.st_size : 0;
-}
-
-bool makeFolders(const std::string& path) {
-    if (path.empty() || path == "/") return true;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (!makeFolders(parentOf(path))) return false;
-    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
 // Replaces every occurrence of `what` in s.
@@ -350,32 +285,81 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
 void Helper::delteFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
     auto watchdog = TimeCountdown::shareInstance();
+    auto folders = std::make_shared<ParentFolders>();
+    const std::int64_t limit = deleteWatchdogSeconds;
+    const std::function<void()> step = [watchdog, hook = afterStep] {
+        watchdog->restartCount();
+        if (hook) hook();
+    };
     std::make_shared<ItemOperation>(urls, progress)
-        ->run([watchdog](const std::string& item, const std::string& path,
-                         const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
+        ->run([=](const std::string& item, const std::string& path,
+                  const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
+            std::string name;
+            std::error_code error;
+            const FolderDescriptor* folder = folders->folderOf(path, name, error);
             struct stat st {};
-            if (!isDeletableFile(path, st)) return std::nullopt;
-            const std::int64_t size = fileSizeOf(st);
-            watchdog->startTimeOut(30, item, operation->overTimeHandler());
-            if (!removeItem(path, [watchdog] { watchdog->restartCount(); })) return std::nullopt;
-            return size;
+            if (!folder || folder->stat(name, st)) return std::nullopt;
+            watchdog->startTimeOut(limit, item, operation->overTimeHandler());
+            if (folder->removeItem(name, step)) return std::nullopt;
+            return fileSizeOf(st);
         });
 }
 
 void Helper::shredFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
     auto watchdog = TimeCountdown::shareInstance();
+    auto folders = std::make_shared<ParentFolders>();
+    const std::int64_t limit = shredWatchdogSeconds;
+    const std::function<void()> step = [watchdog, hook = afterStep] {
+        watchdog->restartCount();
+        if (hook) hook();
+    };
     std::make_shared<ItemOperation>(urls, progress)
-        ->run([watchdog](const std::string& item, const std::string& path,
-                         const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
-            watchdog->startTimeOut(2, item, operation->overTimeHandler());
-            if (shred_file(path.c_str(), [watchdog] { watchdog->restartCount(); }) != 1) return std::nullopt;
+        ->run([=](const std::string& item, const std::string& path,
+                  const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
+            std::string name;
+            std::error_code error;
+            const FolderDescriptor* folder = folders->folderOf(path, name, error);
+            if (!folder) return std::nullopt;
+            watchdog->startTimeOut(limit, item, operation->overTimeHandler());
+            if (shred_file(*folder, name, step) != 1) return std::nullopt;
             struct stat st {};
-            const std::int64_t size = ::lstat(path.c_str(), &st) == 0 ? fileSizeOf(st) : 0;
-            if (::unlink(path.c_str()) != 0) return std::nullopt;
+            const std::int64_t size = folder->stat(name, st) ? 0 : fileSizeOf(st);
+            if (folder->unlink(name)) return std::nullopt;
             return size;
         });
 }
+
+namespace {
+// Where a move puts an item: from a folder into its " Display" sibling, which is made when
+// missing, and from a " Display" folder back into the folder named without it. The folders are
+// opened from their common parent, so the rename goes between the two folders that were checked.
+std::optional<std::string> moveOne(const std::string& path) {
+    FolderDescriptor grand;
+    std::string parentName;
+    const std::string parent = parentOf(path);
+    const std::string name = lastComponent(path);
+    if (parent == "/" || FolderDescriptor::openParent(parent, grand, parentName)) return std::nullopt;
+    FolderDescriptor source, target;
+    if (grand.openFolder(parentName, source)) return std::nullopt;
+    std::string targetName;
+    if (parentName.find(" Display") != std::string::npos) {
+        targetName = removingAll(parentName, " Display");
+        if (targetName.empty() || grand.openFolder(targetName, target)) return std::nullopt;
+    } else {
+        targetName = parentName + " Display";
+        if (auto ec = grand.openFolder(targetName, target)) {
+            if (ec != std::errc::no_such_file_or_directory) return std::nullopt;
+            if (auto made = grand.makeFolder(targetName, 0755); made && made != std::errc::file_exists)
+                return std::nullopt;
+            if (grand.openFolder(targetName, target)) return std::nullopt;
+        }
+    }
+    if (source.moveItem(name, target, name)) return std::nullopt;
+    const std::string grandPath = parentOf(parent);
+    return grandPath + (grandPath == "/" ? "" : "/") + targetName + "/" + name;
+}
+} // namespace
 
 std::pair<bool, std::vector<std::string>>
 Helper::moveFiles(const std::vector<std::string>& urls,
@@ -384,33 +368,18 @@ Helper::moveFiles(const std::vector<std::string>& urls,
     std::vector<std::string> list;
     for (const auto& item : urls) {
         auto path = handleString(item);
-        if (!path || *path == "/") {
-            result = false;
-            list.push_back(item);
-            continue;
+        std::int64_t size = 0;
+        std::optional<std::string> destination;
+        if (path && *path != "/") {
+            FolderDescriptor folder;
+            std::string name;
+            struct stat st {};
+            if (!FolderDescriptor::openParent(*path, folder, name) && !folder.stat(name, st))
+                size = fileSizeOf(st);
+            destination = moveOne(*path);
         }
-        struct stat st {};
-        const std::int64_t size = ::lstat(path->c_str(), &st) == 0 ? fileSizeOf(st) : 0;
-        const std::string name = lastComponent(*path);
-        const std::string parent = parentOf(*path);
-        const std::string parentName = lastComponent(parent);
-        std::string target;
-        bool ok = true;
-        if (parentName.find(" Display") != std::string::npos) {
-            target =
-                parentOf(parent) + (parentOf(parent) == "/" ? "" : "/") + removingAll(parentName, " Display");
-        } else {
-            target = parent + " Display";
-            struct stat ts {};
-            if (::lstat(target.c_str(), &ts) != 0) ok = makeFolders(target);
-        }
-        // Root moves only into a real folder: a link in its place could point anywhere.
-        struct stat ts {};
-        ok = ok && ::lstat(target.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode);
-        const std::string destination = target + "/" + name;
-        ok = ok && ::renameat2(AT_FDCWD, path->c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0;
-        if (ok) {
-            list.push_back(destination);
+        if (destination) {
+            list.push_back(*destination);
             if (progress) progress->processed(item, size);
         } else {
             result = false;

@@ -12,6 +12,7 @@
 #include "platform/xpc/XPCListener.hpp"
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,12 @@ public:
 
     XPCListener listener;
     double timeoutInterval = 30;
+    // The watchdog's tick, in seconds, which is also the number of ticks without progress after
+    // which an item is over time.
+    std::int64_t deleteWatchdogSeconds = 30;
+    std::int64_t shredWatchdogSeconds = 2;
+    // Test seam: runs after each entry removed and each block shredded.
+    std::function<void()> afterStep;
     std::vector<std::string> keysToRead;
 
 private:

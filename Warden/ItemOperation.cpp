@@ -27,7 +27,7 @@ void ItemOperation::run(const Act& act) {
         }
         const std::string& item = urls_[i];
         const auto path = Helper::handleString(item);
-        const std::optional<std::int64_t> size = path ? act(item, *path, self) : std::nullopt;
+        const std::optional<std::int64_t> size = path && *path != "/" ? act(item, *path, self) : std::nullopt;
         std::lock_guard lock(mutex_);
         // The watchdog has ended the request and listed this item with the rest.
         if (finished_) return;

@@ -1,7 +1,6 @@
 #include "app/AppDelegate.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
@@ -10,6 +9,7 @@
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/System.hpp"
+#include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
 #include "platform/appkit/Application.hpp"
@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -67,16 +68,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     ReportingKit::start(dataFolder(), {ReportingKit::Module::CrashReporter});
     checkFirstTimeLaunch();
 
-    applicationDockMenu()->addItem("Open " + AppModuleService::fileName(),
-                                   [this](MenuItem&) { applicationShouldHandleReopen(false); });
+    UIUtil::addLocalizedItem(*applicationDockMenu(), "Open %@",
+                             [this](MenuItem&) { applicationShouldHandleReopen(false); });
     // The Mac's dock adds its own Quit under the application's items; the status item's menu
     // stands in for the dock here.
     statusMenu_ = std::make_unique<Menu>();
     for (MenuItem* item : dockMenu->itemArray())
         statusMenu_->addAction(item);
     statusMenu_->addSeparator();
-    statusMenu_->addItem("Quit " + AppModuleService::fileName(),
-                         [](MenuItem&) { Application::shared().terminate(); });
+    UIUtil::addLocalizedItem(*statusMenu_, "Quit %@", [](MenuItem&) { Application::shared().terminate(); });
+    statusMenu_->setWillOpen([](Menu& opening) { UIUtil::localizeMenu(opening); });
     statusItem->setMenu(statusMenu_.get());
 
     statusItem->setImage("Status");
@@ -148,12 +149,15 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
 }
 
 std::string AppDelegate::link(const std::string& settingKey) {
-    return LeftTableViewController::localizedString(SettingInfo::valueOf(settingKey));
+    return UIUtil::localizedString(SettingInfo::valueOf(settingKey));
 }
 
 void AppDelegate::openLink(const std::string& text) {
     if (!URL::string(text)) return;
-    if (Workspace::shared().open(text)) std::puts("successfully opened");
+    if (Workspace::shared().open(text))
+        std::puts("successfully opened");
+    else
+        UIUtil::showError("The link could not be opened.");
 }
 
 void AppDelegate::supportAction(QObject*) {
@@ -193,6 +197,19 @@ void AppDelegate::languageAction(QObject* sender) {
     item->setState(1);
     NotificationCenter::defaultCenter().post(AppModuleService::fileName() + "changeLanguage", this);
     UsageReporter::logEvent(UsageEvent::languageButton, UsageEvent::getLanguageButtonName(title));
+}
+
+void AppDelegate::markCurrentLanguage(Menu& languagesMenu) {
+    const std::optional<Bundle> folder = SwitchLanguageService::getBundle();
+    const std::string code = folder ? std::filesystem::path(folder->bundlePath()).stem().string()
+                                    : SwitchLanguageService::getCurrentLanguage();
+    for (MenuItem* item : languagesMenu.itemArray()) {
+        bool current = false;
+        for (const Language& language : languages)
+            current = current || (item->title() == language.title && code == language.code);
+        item->setState(current ? 1 : 0);
+        if (current) lastMenuItem = item;
+    }
 }
 
 void AppDelegate::configureAction(QObject*) {

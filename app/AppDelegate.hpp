@@ -54,6 +54,8 @@ public:
     void fackbookAction(QObject* sender);
     // A language menu item: the interface switches to its language and every screen follows.
     void languageAction(QObject* sender);
+    // Puts the check mark on the item of the interface language in effect, and on no other.
+    void markCurrentLanguage(Menu& languages);
     void configureAction(QObject* sender);
 
     // Where the reporting kit keeps usage events and crash reports: the application's data folder.
@@ -61,7 +63,8 @@ public:
     // The text under a setting key, as the interface language gives it; a language's table may
     // name a page of its own for the English address.
     static std::string link(const std::string& settingKey);
-    // Opens a link in the browser; says so on the console when it opened.
+    // Opens a link in the browser; says so on the console when it opened, and tells the user when
+    // it could not.
     static void openLink(const std::string& text);
 
 private:

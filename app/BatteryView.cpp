@@ -29,7 +29,7 @@ int BatteryView::iconLevel(double charge) {
     return static_cast<int>(std::clamp(level, 1.0, 5.0));
 }
 
-void BatteryView::drawGraph(GraphContext* context) {
+void BatteryView::drawGraph(GraphicsContext* context) {
     Battery battery;
     if (battery.open() != kIOReturnSuccess) {
         batteryIsOpen = false;
@@ -39,7 +39,7 @@ void BatteryView::drawGraph(GraphContext* context) {
     drawBatteryBarGraphInContext(context);
 }
 
-void BatteryView::drawBatteryBarGraphInContext(GraphContext* context) {
+void BatteryView::drawBatteryBarGraphInContext(GraphicsContext* context) {
     Battery battery;
     if (battery.open() != kIOReturnSuccess) {
         std::fprintf(stderr, "No Battery Service Found\n");

@@ -13,9 +13,9 @@ public:
     static bool batteryIsOpen;
 
     void redraw() override;
-    void drawBatteryBarGraphInContext(GraphContext* context);
+    void drawBatteryBarGraphInContext(GraphicsContext* context);
     SegmentColors colorsForBattery(const std::string& type) const;
-    void drawGraph(GraphContext* context) override;
+    void drawGraph(GraphicsContext* context) override;
 
     // The icon level for a charge in percent: 1 below 20 up to 5 from 80, clamped to 1...5 for
     // charges outside 0...100 and for a charge that is no number.

@@ -6,7 +6,13 @@
 #include <utility>
 #include <vector>
 
-CPUView::CPUView(QWidget* parent) : GraphView(parent), cpuThermalStatus(System::CPUPowerLimit()) {}
+CPUView::CPUView(QWidget* parent) : GraphView(parent), cpuThermalStatus(System::CPUPowerLimit()) {
+    restartSample();
+}
+
+void CPUView::restartSample() {
+    sampler.usageCPU();
+}
 
 GraphView::SegmentColors CPUView::colorsForCPU(const std::string& type) const {
     auto pair = [](const char* stroke, const char* fill) {
@@ -19,10 +25,14 @@ GraphView::SegmentColors CPUView::colorsForCPU(const std::string& type) const {
     return pair("cpu_idle_stroke_color", "cpu_idle_fill_color");
 }
 
-void CPUView::drawCPUBarGraphInContext(GraphContext* context) {
-    const System::CPUUsage usage = sampler.usageCPU();
+void CPUView::drawCPUBarGraphInContext(GraphicsContext* context) {
+    // Two drawings within one clock tick count nothing between them, and shares of nothing are
+    // not numbers.
+    if (const System::CPUUsage usage = sampler.usageCPU(); usage.total > 0) shown = usage;
+    const System::CPUUsage& usage = shown;
     const double offset = Constants::memoryBarOffset;
-    drawCategoryInfo(context, offset, "CPU", std::to_string(cpuThermalStatus.processorCount) + " Cores");
+    drawCategoryInfo(context, offset, "CPU",
+                     std::to_string(cpuThermalStatus.processorCount) + " " + localized("Cores"));
 
     const Rect bar = barChartRectangle(offset);
     const SegmentColors background = colorsForCPU("Free");

@@ -1,8 +1,9 @@
 #pragma once
 // The popover's CPU graph: one bar split into the shares of processor time (system, user, idle,
 // nice), the CPU icon with the number of available processors, and a legend of four columns.
-// The graph keeps its own sampler, so each drawing shows the shares since the previous one (the
-// first drawing, those since the host started).
+// The graph keeps its own sampler, started when the view is made and again each time the popover
+// shows it, so each drawing shows the shares since the previous one; a drawing with no tick
+// counted since then keeps the figures it showed before.
 
 #include "app/GraphView.hpp"
 #include "app/System.hpp"
@@ -13,10 +14,14 @@ public:
 
     const System::CPUPowerStatus cpuThermalStatus;
 
-    void drawCPUBarGraphInContext(GraphContext* context);
+    void drawCPUBarGraphInContext(GraphicsContext* context);
     SegmentColors colorsForCPU(const std::string& type) const;
-    void drawGraph(GraphContext* context) override { drawCPUBarGraphInContext(context); }
+    void drawGraph(GraphicsContext* context) override { drawCPUBarGraphInContext(context); }
+
+    // The next drawing shows the shares of the ticks counted from now on.
+    void restartSample();
 
 private:
     System sampler;
+    System::CPUUsage shown; // the figures last drawn
 };

@@ -1,7 +1,6 @@
 #include "app/CategoryDD.hpp"
 
 #include "app/CategoryCellView.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/CustomHighlineRowView.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
@@ -66,9 +65,9 @@ TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::in
         cell->categoryImage->setImage(Image::fromHandle(*category.realImage));
     else
         cell->categoryImage->setImage(Image::named(category.image));
-    cell->categoryTitle->setStringValue(LeftTableViewController::localizedString(category.title));
+    cell->categoryTitle->setStringValue(UIUtil::localizedString(category.title));
     cell->categorySize->setStringValue(bytesFormatter.string(category.size));
-    cell->categoryDescription->setStringValue(LeftTableViewController::localizedString(category.description));
+    cell->categoryDescription->setStringValue(UIUtil::localizedString(category.description));
     cell->categoryCheck->setState(category.state);
     cell->categorySize->setBackgroundColor(UIInfo::nsColor("category_size_font"));
 

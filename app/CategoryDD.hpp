@@ -6,6 +6,7 @@
 // is handed over; their result rows stay shared. Main thread only.
 
 #include "app/Category.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
 
@@ -46,5 +47,5 @@ public:
                                                          std::int64_t rowViewForRow) override;
 
 protected:
-    ByteCountFormatter bytesFormatter;
+    ByteCountFormatter bytesFormatter = UIUtil::byteCountFormatter();
 };

@@ -3,28 +3,64 @@
 #include "app/CleanProtocol.hpp"
 #include "app/ModuleCleanService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/URL.hpp"
 
 CleanManager::CleanManager(std::int64_t moduleIndex, std::int64_t totalCategoryNumber,
                            std::shared_ptr<CleanProtocol> cleanService)
     : totalCategoryNumer(totalCategoryNumber), moduleIndex(moduleIndex),
       cleanService(std::move(cleanService)) {}
 
-bool CleanManager::raiseCleanNumber() {
+void CleanManager::raiseCleanNumber() {
     std::lock_guard guard(mutex);
-    if (cleanNumber >= totalCategoryNumer) return false;
-    ++cleanNumber;
-    return cleanNumber == totalCategoryNumer;
+    if (cleanNumber < totalCategoryNumer) ++cleanNumber;
 }
 
-std::int64_t CleanManager::freedNumber() const {
-    return commonCleanFileNumber + helperFileNumber - wardenFailedNumber;
+void CleanManager::handOff(std::int64_t ci, WardenFolder items) {
+    std::optional<std::vector<std::string>> urls;
+    {
+        std::lock_guard guard(mutex);
+        for (const auto& [url, size] : items)
+            allFilePathAndSize[url] = size;
+        lists_.push_back(WardenList{ci, std::move(items), {}, {}, false});
+        if (installError_) {
+            // Warden could not be installed for this clean: what waits is not sent, and its items
+            // stay where they are.
+            nextToSend_ = lists_.size();
+            return;
+        }
+        urls = takeNextToSend();
+    }
+    if (urls) send(std::move(*urls));
 }
 
-std::int64_t CleanManager::freedSize() const {
-    return commonCleanFileSize + helperFileSize - wardenFailedSize;
+std::optional<std::vector<std::string>> CleanManager::takeNextToSend() {
+    if (inFlight_ || nextToSend_ >= lists_.size()) return std::nullopt;
+    inFlight_ = nextToSend_++;
+    std::vector<std::string> urls;
+    urls.reserve(lists_[*inFlight_].items.size());
+    for (const auto& [url, size] : lists_[*inFlight_].items)
+        urls.push_back(url);
+    return urls;
+}
+
+void CleanManager::send(std::vector<std::string> urls) {
+    ModuleCleanService::handToWarden(urls, shared_from_this());
+}
+
+void CleanManager::loopDidFinish() {
+    {
+        std::lock_guard guard(mutex);
+        loopFinished_ = true;
+    }
+    endIfOver();
 }
 
 void CleanManager::processed(const std::string& url, std::int64_t) {
+    {
+        std::lock_guard guard(mutex);
+        if (inFlight_) lists_[*inFlight_].processed.insert(url);
+    }
     auto self = shared_from_this();
     DispatchQueue::main().async([self, url] {
         std::int64_t size = 0;
@@ -40,96 +76,118 @@ void CleanManager::processed(const std::string& url, std::int64_t) {
 }
 
 void CleanManager::finished(bool result, const std::vector<std::string>& errorFiles) {
-    bool ended = false;
+    std::optional<std::vector<std::string>> next;
     {
         std::lock_guard guard(mutex);
-        // Every list counts: one failed list makes the whole clean fail, and what failed is
-        // still on disk, so it is neither freed nor dropped from the results.
-        wardenResult = wardenResult && result;
-        std::set<std::string> seen;
-        for (const std::string& file : errorFiles) {
-            if (!seen.insert(file).second) continue;
-            wardenErrorFiles.push_back(file);
-            if (!wardenFailedFiles.insert(file).second) continue;
-            auto it = allFilePathAndSize.find(file);
-            if (it == allFilePathAndSize.end()) continue;
-            ++wardenFailedNumber;
-            wardenFailedSize += it->second;
-        }
-        if (!errorFiles.empty()) wardenResult = false;
-        if (cleanNumber < totalCategoryNumer) {
-            ++cleanNumber;
-            ended = cleanNumber == totalCategoryNumer;
-        }
+        // A report with no list in flight belongs to no list of this clean.
+        if (!inFlight_) return;
+        WardenList& list = lists_[*inFlight_];
+        list.finished = true;
+        list.errorFiles = errorFiles;
+        // Warden said "false" without naming an item: nothing of the list can pass for removed.
+        if (!result && errorFiles.empty())
+            for (const auto& [url, size] : list.items)
+                list.errorFiles.push_back(url);
+        inFlight_.reset();
+        if (cleanNumber < totalCategoryNumer) ++cleanNumber;
+        if (!installError_) next = takeNextToSend();
     }
-    if (ended) endClean();
-}
-
-void CleanManager::endClean() {
-    bool result = true;
-    std::vector<std::string> errorFiles;
-    {
-        std::lock_guard guard(mutex);
-        result = wardenResult;
-        errorFiles = wardenErrorFiles;
-    }
-    auto self = shared_from_this();
-    DispatchQueue::main().async([self, result, errorFiles = std::move(errorFiles)] {
-        ModuleCleanService::updateModuleCategoryAndDetail(self);
-        std::int64_t number = 0;
-        std::int64_t size = 0;
-        std::shared_ptr<CleanProtocol> screen;
-        {
-            std::lock_guard guard(self->mutex);
-            number = self->freedNumber();
-            size = self->freedSize();
-            screen = self->cleanService;
-        }
-        ModuleCleanService::cleanDidEnd(self->moduleIndex);
-        if (screen) screen->done(result, errorFiles, number, size);
-    });
+    if (next) send(std::move(*next));
+    endIfOver();
 }
 
 void CleanManager::installFail(const std::string& error) {
     {
         std::lock_guard guard(mutex);
-        if (!loopFinished_) {
-            // The pruning needs the loop's maps complete; it runs once the loop has stopped.
-            pendingInstallErrors_.push_back(error);
-            return;
-        }
+        if (!inFlight_ || installError_) return;
+        inFlight_.reset();
+        installError_ = error;
+        nextToSend_ = lists_.size();
     }
-    handleInstallFail(error);
+    endIfOver();
 }
 
-void CleanManager::loopDidFinish() {
-    std::vector<std::string> pending;
+void CleanManager::endIfOver() {
+    bool install = false;
     {
         std::lock_guard guard(mutex);
-        loopFinished_ = true;
-        pending.swap(pendingInstallErrors_);
+        if (ended_ || !loopFinished_) return;
+        install = installError_.has_value();
+        // Without an installation failure the clean is over when every category is finished:
+        // those that handed nothing over, and those whose list Warden has finished.
+        if (!install && cleanNumber < totalCategoryNumer) return;
+        ended_ = true;
     }
-    for (const std::string& error : pending)
-        handleInstallFail(error);
-}
-
-void CleanManager::handleInstallFail(const std::string& error) {
-    const std::string message = installErrorMessage(error);
+    Outcome outcome = settle();
     auto self = shared_from_this();
-    DispatchQueue::main().async([self, message] {
-        ModuleCleanService::wardenInstallError(self);
-        std::int64_t number = 0;
-        std::int64_t size = 0;
+    if (install) {
+        const std::string message = installErrorMessage(*installError_);
+        DispatchQueue::main().async([self, message, outcome] {
+            ModuleCleanService::wardenInstallError(self);
+            std::shared_ptr<CleanProtocol> screen;
+            {
+                std::lock_guard guard(self->mutex);
+                screen = self->cleanService;
+            }
+            ModuleCleanService::cleanDidEnd(self->moduleIndex);
+            if (screen) screen->installErrorAndDeleteFile(message, outcome.number, outcome.size);
+        });
+        return;
+    }
+    DispatchQueue::main().async([self, outcome] {
+        ModuleCleanService::updateModuleCategoryAndDetail(self);
         std::shared_ptr<CleanProtocol> screen;
         {
             std::lock_guard guard(self->mutex);
-            number = self->commonCleanFileNumber;
-            size = self->commonCleanFileSize;
             screen = self->cleanService;
         }
         ModuleCleanService::cleanDidEnd(self->moduleIndex);
-        if (screen) screen->installErrorAndDeleteFile(message, number, size);
+        if (screen) screen->done(outcome.result, outcome.errorFiles, outcome.number, outcome.size);
     });
+}
+
+CleanManager::Outcome CleanManager::settle() {
+    // Once ended, nothing writes the lists any more; they are read here without the lock held
+    // over the disk tests.
+    Outcome outcome;
+    std::set<std::string> failed;
+    std::set<std::string> removed;
+    for (const WardenList& list : lists_) {
+        if (!list.finished) {
+            outcome.result = false;
+            continue;
+        }
+        std::set<std::string> against;
+        for (const std::string& url : list.errorFiles)
+            // Only this list's own items count against it, and only those not reported done.
+            if (list.items.count(url) && !list.processed.count(url)) against.insert(url);
+        for (const auto& [url, bytes] : list.items) {
+            if (!against.count(url)) {
+                removed.insert(url);
+                outcome.number += 1;
+                outcome.size += bytes;
+                continue;
+            }
+            std::optional<URL> parsed = URL::string(url);
+            if (parsed && !FileManager::defaultManager().itemExists(parsed->path())) {
+                // Gone by now: removed, only not by this list, so it is not counted.
+                removed.insert(url);
+                continue;
+            }
+            failed.insert(url);
+            outcome.result = false;
+        }
+    }
+    // In the order the items were handed over.
+    for (const WardenList& list : lists_)
+        for (const auto& [url, bytes] : list.items)
+            if (failed.count(url)) outcome.errorFiles.push_back(url);
+    std::lock_guard guard(mutex);
+    outcome.number += commonCleanFileNumber;
+    outcome.size += commonCleanFileSize;
+    wardenFailedFiles = std::move(failed);
+    wardenRemovedFiles = std::move(removed);
+    return outcome;
 }
 
 namespace {

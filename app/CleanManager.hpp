@@ -1,8 +1,15 @@
 #pragma once
 // The record of one module clean: what went where, by position in the module table as it stood
-// when the clean started; the counts of what was removed here and handed to Warden; and the screen
-// to report to. It is the delegate of every Warden request of the clean, so the loop's thread, the
-// thread that delivers Warden's reports and the main queue all reach it: every access takes `mutex`.
+// when the clean started; the counts of what was removed here and handed to Warden; the lists
+// handed to Warden and what Warden said of each; and the screen to report to. It is the delegate
+// of every Warden request of the clean, so the loop's threads, the thread that delivers Warden's
+// reports and the main queue all reach it: every access takes `mutex`.
+//
+// The clean's lists go to Warden one at a time, so every report belongs to the list in flight and
+// a Warden that cannot be installed is asked for once per clean: the lists still waiting are then
+// not sent. The clean ends exactly once, with done() or installErrorAndDeleteFile(). An item is
+// judged by the list it was sent in: what that list reported processed was removed, and what it
+// reported failed but is gone from disk by the end was removed too (and counted by no one).
 
 #include "Warden/HelperProtocol.hpp"
 
@@ -10,9 +17,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +31,8 @@ class CleanManager : public DeleteFilesProgressProtocol, public std::enable_shar
 public:
     using IndexMap = std::map<std::int64_t, std::vector<std::int64_t>>;
     using PairMap = std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>>;
+    // A category's Warden list: URL text to the bytes the result tree gave the item.
+    using WardenFolder = std::map<std::string, std::int64_t>;
 
     CleanManager(std::int64_t moduleIndex, std::int64_t totalCategoryNumber,
                  std::shared_ptr<CleanProtocol> cleanService);
@@ -33,17 +44,14 @@ public:
     // The message shown for an installation error code given as decimal text.
     static std::string installErrorMessage(const std::string& error);
 
-    // Raises `cleanNumber` and tells whether this raise ended the clean. Takes `mutex`.
-    bool raiseCleanNumber();
-    // Called by the loop once it has examined every category: install failures reported while it
-    // was still recording are handled now, when the index maps are complete.
+    // Raises `cleanNumber` for a category that handed nothing to Warden. Takes `mutex`.
+    void raiseCleanNumber();
+    // Takes category ci's list for Warden: its items enter `allFilePathAndSize` now, and the list
+    // is sent when no other list of the clean is in flight. Takes `mutex`.
+    void handOff(std::int64_t ci, WardenFolder items);
+    // Called by the loop once it has examined every category and posted its last report; the
+    // clean can end from now on.
     void loopDidFinish();
-    // Posts the full pruning and then done() to the main queue, with Warden's combined result.
-    void endClean();
-    // The bytes and number of items freed: everything removed here plus what Warden did not report
-    // as failed. Caller holds `mutex`.
-    std::int64_t freedNumber() const;
-    std::int64_t freedSize() const;
 
     std::mutex mutex;
 
@@ -59,21 +67,47 @@ public:
     PairMap wardenChildrenRemoveFolderDict;
     std::int64_t helperFileNumber = 0;
     std::int64_t helperFileSize = 0;
+    // URL texts of the rows' items removed here, or found already gone.
+    std::set<std::string> removedFiles;
     std::shared_ptr<CleanProtocol> cleanService;
 
-    // Warden's reports over every list of the clean: true only while no list has failed, and the
-    // items that failed, which are still on disk and stay in the results.
-    bool wardenResult = true;
-    std::vector<std::string> wardenErrorFiles;
+    // Set when the clean ends, for the pruning, by URL text (an item goes to Warden once per
+    // clean): what Warden did not remove and is still on disk, which stays in the results, and
+    // what the lists Warden finished removed, which leaves them even after an installation failure.
     std::set<std::string> wardenFailedFiles;
-    std::int64_t wardenFailedNumber = 0;
-    std::int64_t wardenFailedSize = 0;
+    std::set<std::string> wardenRemovedFiles;
 
 private:
-    void handleInstallFail(const std::string& error);
+    struct WardenList {
+        std::int64_t ci = 0;
+        WardenFolder items;
+        std::unordered_set<std::string> processed;
+        std::vector<std::string> errorFiles;
+        bool finished = false;
+    };
+    // What the end tells the screen.
+    struct Outcome {
+        bool result = true;
+        std::vector<std::string> errorFiles;
+        std::int64_t number = 0;
+        std::int64_t size = 0;
+    };
+
+    // Caller holds `mutex`: the list to send next, if one waits and none is in flight.
+    std::optional<std::vector<std::string>> takeNextToSend();
+    void send(std::vector<std::string> urls);
+    // Ends the clean when it is over and has not ended yet; call without `mutex`.
+    void endIfOver();
+    // Sorts the items of the finished lists into removed and failed, testing what Warden reported
+    // as failed on disk: an item gone by now counts as removed. Call without `mutex`.
+    Outcome settle();
 
     bool loopFinished_ = false;
-    std::vector<std::string> pendingInstallErrors_;
+    bool ended_ = false;
+    std::optional<std::string> installError_;
+    std::vector<WardenList> lists_;       // in hand-off order
+    std::optional<std::size_t> inFlight_; // index into lists_
+    std::size_t nextToSend_ = 0;
 
     friend class ModuleCleanService;
 };

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "app/FolderInfo.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
 #include "platform/foundation/DateFormatter.hpp"
@@ -62,6 +63,6 @@ public:
     static std::string shortened(const std::string& text);
 
 protected:
-    ByteCountFormatter bytesFormatter;
+    ByteCountFormatter bytesFormatter = UIUtil::byteCountFormatter();
     DateFormatter dateFormatter;
 };

@@ -33,7 +33,7 @@ GraphView::SegmentColors DiskView::colorsForFileType(FileTypeName fileTypeName) 
     return pair("disk_other_stroke_color", "disk_other_fill_color");
 }
 
-void DiskView::drawDiskBarGraphInContext(GraphContext* context) {
+void DiskView::drawDiskBarGraphInContext(GraphicsContext* context) {
     const double offset = Constants::diskBarOffset;
     drawCategoryInfo(context, offset, "Disk", bytesFormatter.string(volumeInfo->capacity));
     const Rect bar = barChartRectangle(offset);

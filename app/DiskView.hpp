@@ -5,6 +5,7 @@
 
 #include "app/FileTypeName.hpp"
 #include "app/GraphView.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <memory>
@@ -15,11 +16,11 @@ class DiskView : public GraphView {
 public:
     explicit DiskView(QWidget* parent = nullptr);
 
-    ByteCountFormatter bytesFormatter;
+    ByteCountFormatter bytesFormatter = UIUtil::byteCountFormatter();
     bool distribution = false;
     std::shared_ptr<VolumeInfo> volumeInfo;
 
-    void drawDiskBarGraphInContext(GraphContext* context);
+    void drawDiskBarGraphInContext(GraphicsContext* context);
     SegmentColors colorsForFileType(FileTypeName fileTypeName) const;
-    void drawGraph(GraphContext* context) override { drawDiskBarGraphInContext(context); }
+    void drawGraph(GraphicsContext* context) override { drawDiskBarGraphInContext(context); }
 };

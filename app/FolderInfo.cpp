@@ -1,68 +1,14 @@
 #include "app/FolderInfo.hpp"
 
+#include "app/LogUtil.hpp"
+#include "app/MainQueueReporter.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
-#include <cstdio>
-#include <string_view>
-
 namespace {
 
 using K = URLResourceKey;
-
-// The scanners' own console lines: plain text on standard output, one write per line so lines
-// from scans on several threads do not mix.
-void consoleLine(std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
-// Posts each report as its own main-queue work item; the closure is shared, not copied per post.
-class Reporter {
-public:
-    explicit Reporter(const FolderInfo::Progress& progress)
-        : progress_(progress ? std::make_shared<const FolderInfo::Progress>(progress) : nullptr) {}
-    void operator()(std::string path, std::int64_t size) const {
-        if (!progress_) return;
-        DispatchQueue::main().async([p = progress_, path = std::move(path), size] { (*p)(path, size); });
-    }
-
-private:
-    std::shared_ptr<const FolderInfo::Progress> progress_;
-};
-
-class PercentReporter {
-public:
-    explicit PercentReporter(const FolderInfo::ShowPercent& showPercent)
-        : showPercent_(showPercent ? std::make_shared<const FolderInfo::ShowPercent>(showPercent) : nullptr) {
-    }
-    void operator()(float step) const {
-        if (!showPercent_) return;
-        DispatchQueue::main().async([p = showPercent_, step] { (*p)(step); });
-    }
-
-private:
-    std::shared_ptr<const FolderInfo::ShowPercent> showPercent_;
-};
-
-ImageHandle targetIcon(URLResourceValues& v) {
-    if (v.customIcon) return std::move(*v.customIcon);
-    if (v.effectiveIcon) return std::move(*v.effectiveIcon);
-    return ImageHandle::named("NSFolder");
-}
-
-// The one rule by which an entry's values become a node; size, icon and colour are the caller's.
-std::shared_ptr<FolderInfo> nodeFrom(std::size_t findex, URLResourceValues& v, ImageHandle icon,
-                                     std::int64_t size, ColorState color, URL url, std::int64_t checked) {
-    return std::make_shared<FolderInfo>(
-        static_cast<std::int64_t>(findex), std::move(v.localizedName).value_or(""), std::move(icon), size,
-        color, v.isDirectory.value_or(false), v.contentModificationDate.value_or(Date::distantPast()),
-        std::move(url), v.isPackage.value_or(false), FolderInfo::NodeList{}, v.isHidden.value_or(false),
-        checked);
-}
 
 std::string entryPath(URLResourceValues& v, const URL& url) {
     return v.path ? *v.path : url.path();
@@ -70,13 +16,14 @@ std::string entryPath(URLResourceValues& v, const URL& url) {
 
 // Node from an entry, for the listings that size folders in full.
 void addEntry(ChildrenInfo& result, const URL& entry, URLResourceValues& v, const FolderUrl& target,
-              const Reporter& report) {
+              const MainQueueReporter& report) {
     std::int64_t size = v.fileSize ? *v.fileSize : FolderInfo::getFolderSize(entry);
     result.totalSize += size;
-    report(entryPath(v, entry), size);
+    report.progress(entryPath(v, entry), size);
     ImageHandle icon = v.effectiveIcon ? std::move(*v.effectiveIcon) : ImageHandle();
     result.children.push_back(
-        nodeFrom(result.children.size(), v, std::move(icon), size, ColorState{}, entry, target.checked));
+        FolderInfo::fromResourceValues(static_cast<std::int64_t>(result.children.size()), v, std::move(icon),
+                                       size, ColorState{}, entry, target.checked));
 }
 
 // Node for a target: its own values, then the children that `list` gives for a folder.
@@ -89,7 +36,7 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
     if (!url->isFileURL() || !FileManager::defaultManager().fileExists(path)) return nullptr;
     auto v = url->resourceValues(FolderInfo::keysToRead());
     if (!v) {
-        consoleLine("Error in get attribute of file " + target.url);
+        LogUtil::consoleLine("Error in get attribute of file " + target.url);
         return nullptr;
     }
     std::int64_t size = v->fileSize.value_or(0);
@@ -99,9 +46,9 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
         children = std::move(listed.children);
         size = listed.totalSize;
     }
-    Reporter report(progress);
-    report(path, size);
-    auto node = nodeFrom(0, *v, targetIcon(*v), size, ColorState{}, *url, target.checked);
+    MainQueueReporter(progress).progress(path, size);
+    auto node = FolderInfo::fromResourceValues(0, *v, FolderInfo::targetIcon(*v), size, ColorState{}, *url,
+                                               target.checked);
     node->children = std::move(children);
     return node;
 }
@@ -115,12 +62,12 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
     auto walk = FileManager::defaultManager().enumerator(
         *url, FolderInfo::keysToRead(), DirectoryEnumerationOptions::skipsPackageDescendants);
     if (!walk) return result;
-    Reporter report(progress);
+    MainQueueReporter report(progress);
     const URLResourceKeySet keys(FolderInfo::keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
         if (!v) {
-            consoleLine("Error reading file attributes");
+            LogUtil::consoleLine("Error reading file attributes");
             continue;
         }
         if (!filter || !filter(*entry, *walk)) continue;
@@ -140,6 +87,21 @@ FolderInfo::EnumeratorFilter urlOnly(const FolderInfo::URLFilter& filter) {
 }
 
 } // namespace
+
+std::shared_ptr<FolderInfo> FolderInfo::fromResourceValues(std::int64_t findex, URLResourceValues& v,
+                                                           ImageHandle icon, std::int64_t size,
+                                                           ColorState color, URL url, std::int64_t checked) {
+    return std::make_shared<FolderInfo>(
+        findex, std::move(v.localizedName).value_or(""), std::move(icon), size, color,
+        v.isDirectory.value_or(false), v.contentModificationDate.value_or(Date::distantPast()),
+        std::move(url), v.isPackage.value_or(false), NodeList{}, v.isHidden.value_or(false), checked);
+}
+
+ImageHandle FolderInfo::targetIcon(URLResourceValues& v) {
+    if (v.customIcon) return std::move(*v.customIcon);
+    if (v.effectiveIcon) return std::move(*v.effectiveIcon);
+    return ImageHandle::named("NSFolder");
+}
 
 FolderInfo::FolderInfo(std::int64_t findex, std::string name, ImageHandle icon, std::int64_t size,
                        ColorState color, bool isFolder, Date date, URL url, bool isPackage, NodeList children,
@@ -189,15 +151,15 @@ std::int64_t FolderInfo::fastFolderSizeAtFSRef(const std::string& theFilePath) {
     FileManager& fm = FileManager::defaultManager();
     std::int64_t total = 0;
     bool exists = fm.fileExists(theFilePath);
-    consoleLine(theFilePath);
-    consoleLine(exists ? "true" : "false");
+    LogUtil::consoleLine(theFilePath);
+    LogUtil::consoleLine(exists ? "true" : "false");
     if (!exists) return 0;
     // A path that exists but cannot be listed holds nothing we can count.
     auto names = fm.contentsOfDirectory(theFilePath);
     if (!names) return 0;
     for (const std::string& name : *names) {
         if (name.find(".DS_Store") != std::string::npos) continue;
-        consoleLine("file://" + theFilePath + "/" + name);
+        LogUtil::consoleLine("file://" + theFilePath + "/" + name);
         std::string child = theFilePath + "/" + name;
         if (!fm.fileExists(child)) continue;
         auto v = URL::fileURLWithPath(child).resourceValues({K::isDirectoryKey, K::fileSizeKey});
@@ -223,12 +185,12 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
     auto walk = FileManager::defaultManager().enumerator(
         *url, keysToRead(), DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
     if (!walk) return result;
-    Reporter report(progress);
+    MainQueueReporter report(progress);
     const URLResourceKeySet keys(keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
         if (!v) {
-            consoleLine("Error reading file attributes");
+            LogUtil::consoleLine("Error reading file attributes");
             continue;
         }
         addEntry(result, *entry, *v, folderURL, report);
@@ -268,8 +230,7 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
                                                 const ShowPercent& showPercent, const ValuesFilter& filter) {
     using O = DirectoryEnumerationOptions;
     ChildrenInfo result;
-    Reporter report(progress);
-    PercentReporter percent(showPercent);
+    MainQueueReporter report(progress, showPercent);
     FileManager& fm = FileManager::defaultManager();
     auto url = URL::string(folderURL.url);
 
@@ -291,11 +252,11 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         if (!entry) break;
         auto v = walk->resourceValues(keys);
         if (!v) {
-            consoleLine("Error reading file attributes from " + entry->absoluteString());
+            LogUtil::consoleLine("Error reading file attributes from " + entry->absoluteString());
             continue;
         }
         const int level = walk->level();
-        if (level == 1) percent(step);
+        if (level == 1) report.percent(step);
         FilterType verdict = filter ? filter(*v) : FilterType::NoSkip;
         if (verdict == FilterType::SkipChildren || verdict == FilterType::SkipSelfAndChildren)
             walk->skipDescendants();
@@ -305,14 +266,15 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         result.totalSize += size;
         pending += size;
         if (level < 5) {
-            report(entryPath(*v, *entry), pending);
+            report.progress(entryPath(*v, *entry), pending);
             pending = 0;
         }
-        ImageHandle icon = targetIcon(*v);
-        result.children.push_back(nodeFrom(result.children.size(), *v, std::move(icon), size,
-                                           ColorState::black(), std::move(*entry), folderURL.checked));
+        ImageHandle icon = FolderInfo::targetIcon(*v);
+        result.children.push_back(FolderInfo::fromResourceValues(
+            static_cast<std::int64_t>(result.children.size()), *v, std::move(icon), size, ColorState::black(),
+            std::move(*entry), folderURL.checked));
     }
-    if (pending > 0) report("", pending);
-    percent(step);
+    if (pending > 0) report.progress("", pending);
+    report.percent(step);
     return result;
 }

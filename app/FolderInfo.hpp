@@ -75,6 +75,15 @@ public:
     FolderInfo(const FolderInfo&) = delete;
     FolderInfo& operator=(const FolderInfo&) = delete;
 
+    // The one rule by which a listed entry becomes a node: name, folder flag, date (distant past
+    // when absent), package and hidden flags from its values, which are moved from; what the
+    // listing decides itself is given.
+    static std::shared_ptr<FolderInfo> fromResourceValues(std::int64_t findex, URLResourceValues& values,
+                                                          ImageHandle icon, std::int64_t size,
+                                                          ColorState color, URL url, std::int64_t checked);
+    // A listed target's icon: its custom icon, else its own, else the folder icon.
+    static ImageHandle targetIcon(URLResourceValues& values);
+
     // The eleven keys every scanner reads for each entry, in this order: localized name, path,
     // file size, custom icon, effective icon, regular-file flag, type identifier, content
     // modification date, directory, package and hidden flags.

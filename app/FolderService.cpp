@@ -3,8 +3,8 @@
 
 #include "app/FolderInfo.hpp"
 
+#include "app/MainQueueReporter.hpp"
 #include "app/XPCUtil.hpp"
-
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -16,7 +16,8 @@ bool FolderInfo::deleteFile(const URL& url) {
 
 void FolderInfo::wardenDeleteFiles(const std::vector<std::string>& urls,
                                    std::shared_ptr<DeleteFilesProgressProtocol> delegate) {
-    XPCUtil::main()->operationFiles(urls, std::move(delegate), static_cast<std::int64_t>(XPCUtil::operaKind::delete_));
+    XPCUtil::main()->operationFiles(urls, std::move(delegate),
+                                    static_cast<std::int64_t>(XPCUtil::operaKind::delete_));
 }
 
 void FolderInfo::wardenShredFiles(const std::vector<std::string>& urls,
@@ -27,7 +28,8 @@ void FolderInfo::wardenShredFiles(const std::vector<std::string>& urls,
 
 void FolderInfo::wardenMoveFiles(const std::vector<std::string>& urls,
                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate) {
-    XPCUtil::main()->operationFiles(urls, std::move(delegate), static_cast<std::int64_t>(XPCUtil::operaKind::move));
+    XPCUtil::main()->operationFiles(urls, std::move(delegate),
+                                    static_cast<std::int64_t>(XPCUtil::operaKind::move));
 }
 
 void FolderInfo::asyncGetFolderSize(const URL& url, std::function<void(std::int64_t)> doneCalculating) {
@@ -56,7 +58,7 @@ std::pair<FolderInfo::NodeList, std::int64_t> FolderInfo::folderInfoList(const s
     NodeList list;
     std::int64_t total = 0;
     const float step = urls.empty() ? 0.0f : 1.0f / static_cast<float>(urls.size());
-    auto percent = showPercent ? std::make_shared<const ShowPercent>(showPercent) : nullptr;
+    const MainQueueReporter report({}, showPercent);
     auto numbered = [&list](std::shared_ptr<FolderInfo> node) {
         node->findex = static_cast<std::int64_t>(list.size());
         list.push_back(std::move(node));
@@ -76,7 +78,7 @@ std::pair<FolderInfo::NodeList, std::int64_t> FolderInfo::folderInfoList(const s
                 numbered(node);
             }
         }
-        if (percent) DispatchQueue::main().async([percent, step] { (*percent)(step); });
+        report.percent(step);
     }
     return {std::move(list), total};
 }

@@ -1,35 +1,7 @@
 #include "app/FolderUtil.hpp"
 
+#include "app/LogUtil.hpp"
 #include "platform/foundation/FileManager.hpp"
-
-#include <cstdio>
-#include <string_view>
-
-namespace {
-
-void consoleLine(std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
-ImageHandle targetIcon(URLResourceValues& v) {
-    if (v.customIcon) return std::move(*v.customIcon);
-    if (v.effectiveIcon) return std::move(*v.effectiveIcon);
-    return ImageHandle::named("NSFolder");
-}
-
-std::shared_ptr<FolderInfo> nodeFrom(std::size_t findex, URLResourceValues& v, ImageHandle icon,
-                                     std::int64_t size, URL url, std::int64_t checked) {
-    return std::make_shared<FolderInfo>(
-        static_cast<std::int64_t>(findex), std::move(v.localizedName).value_or(""), std::move(icon), size,
-        ColorState{}, v.isDirectory.value_or(false), v.contentModificationDate.value_or(Date::distantPast()),
-        std::move(url), v.isPackage.value_or(false), FolderInfo::NodeList{}, v.isHidden.value_or(false),
-        checked);
-}
-
-} // namespace
 
 std::int64_t FolderUtil::folderSize(const URL& url) {
     return FolderInfo::getFolderSize(url);
@@ -48,7 +20,7 @@ std::pair<FolderInfo::NodeList, std::int64_t> FolderUtil::childrenAndTotalSizeIn
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
         if (!v) {
-            consoleLine("Error reading file attributes in childrenOfDirectory");
+            LogUtil::consoleLine("Error reading file attributes in childrenOfDirectory");
             continue;
         }
         bool kept = !filter || filter(*entry, *walk);
@@ -58,8 +30,9 @@ std::pair<FolderInfo::NodeList, std::int64_t> FolderUtil::childrenAndTotalSizeIn
         std::int64_t size = v->fileSize ? *v->fileSize : folderSize(*entry);
         total += size;
         ImageHandle icon = v->effectiveIcon ? std::move(*v->effectiveIcon) : ImageHandle();
-        list.push_back(
-            nodeFrom(list.size(), *v, std::move(icon), size, std::move(*entry), folderURL.checked));
+        list.push_back(FolderInfo::fromResourceValues(static_cast<std::int64_t>(list.size()), *v,
+                                                      std::move(icon), size, ColorState{}, std::move(*entry),
+                                                      folderURL.checked));
     }
     return result;
 }
@@ -72,12 +45,13 @@ FolderUtil::folderInfo(const FolderUrl& folderUrl, bool includeChildren,
     if (!url || !url->isFileURL() || !FileManager::defaultManager().fileExists(url->path())) return nullptr;
     auto v = url->resourceValues(FolderInfo::keysToRead());
     if (!v) {
-        consoleLine("Error get attribute of file " + folderUrl.url + " in folderInfo");
+        LogUtil::consoleLine("Error get attribute of file " + folderUrl.url + " in folderInfo");
         return nullptr;
     }
     std::int64_t size = v->fileSize.value_or(0);
     bool isDirectory = v->isDirectory.value_or(false);
-    auto node = nodeFrom(0, *v, targetIcon(*v), size, *url, folderUrl.checked);
+    auto node = FolderInfo::fromResourceValues(0, *v, FolderInfo::targetIcon(*v), size, ColorState{}, *url,
+                                               folderUrl.checked);
     if (includeChildren && isDirectory) {
         auto [children, total] =
             childrenAndTotalSizeInDirectory(folderUrl, enumPropertiesForKey, options, error, filter);

@@ -1,135 +1,13 @@
 #include "app/GraphView.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/UIInfo.hpp"
-#include "platform/appkit/Drawing.hpp"
-#include "platform/appkit/Image.hpp"
-#include "platform/appkit/QtConversions.hpp"
+#include "app/UIUtil.hpp"
 
 #include <QApplication>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
-#include <map>
-#include <optional>
-#include <tuple>
 
 namespace {
-
-// A graph's coordinates on a painter whose origin is the view's top-left corner.
-class PainterGraphContext final : public GraphContext {
-public:
-    PainterGraphContext(QPainter& painter, double height) : painter_(painter), height_(height) {
-        painter_.setRenderHint(QPainter::Antialiasing);
-    }
-
-    void saveGState() override {
-        painter_.save();
-        lineWidths_.push_back(lineWidth_);
-    }
-    void restoreGState() override {
-        painter_.restore();
-        if (!lineWidths_.empty()) {
-            lineWidth_ = lineWidths_.back();
-            lineWidths_.pop_back();
-        }
-    }
-    void clip(const Rect& rect) override { painter_.setClipRect(flipped(rect), Qt::IntersectClip); }
-    void setLineWidth(double width) override { lineWidth_ = width; }
-
-    void fillStrokeRoundedRect(const Rect& rect, double radius, const Color& fill,
-                               const Color& stroke) override {
-        const QRectF box = flipped(rect);
-        QPainterPath path;
-        path.addRoundedRect(box, radius, radius);
-        fillAndOutline(path, box, radius, fill, stroke);
-    }
-
-    void fillStrokeRect(const Rect& rect, const Color& fill, const Color& stroke) override {
-        const QRectF box = flipped(rect);
-        QPainterPath path;
-        path.addRect(box);
-        fillAndOutline(path, box, 0, fill, stroke);
-    }
-
-    void drawImage(const std::string& name, const Rect& rect) override {
-        const QRectF box = flipped(rect);
-        const double ratio = painter_.device() ? painter_.device()->devicePixelRatioF() : 1.0;
-        if (const QImage* picture = iconPicture(name, box.size(), ratio)) painter_.drawImage(box, *picture);
-    }
-
-    void drawText(const AttributedString& text, const Rect& rect) override {
-        const QRectF box = flipped(rect);
-        painter_.save();
-        painter_.setFont(toQFont(text.font.value_or(Font::systemFont(11))));
-        painter_.setPen(toQColor(text.foregroundColor.value_or(Color::black())));
-        QFontMetricsF metrics(painter_.font());
-        const QString elided = metrics.elidedText(QString::fromStdString(text.string), Qt::ElideRight,
-                                                  std::max(0.0, box.width()));
-        const TextAlignment paragraph =
-            text.paragraphStyle ? text.paragraphStyle->alignment : TextAlignment::natural;
-        const int horizontal = paragraph == TextAlignment::center  ? Qt::AlignHCenter
-                               : paragraph == TextAlignment::right ? Qt::AlignRight
-                                                                   : Qt::AlignLeft;
-        painter_.drawText(box, Qt::AlignTop | Qt::TextSingleLine | horizontal, elided);
-        painter_.restore();
-    }
-
-    Size measure(const AttributedString& text) override {
-        QFontMetricsF metrics(toQFont(text.font.value_or(Font::systemFont(11))));
-        return Size{metrics.horizontalAdvance(QString::fromStdString(text.string)), metrics.height()};
-    }
-
-private:
-    QRectF flipped(const Rect& rect) const {
-        return QRectF(rect.x, height_ - rect.y - rect.height, rect.width, rect.height);
-    }
-
-    // The outline is laid as a thin ring rather than stroked: the same pixels, without building a
-    // stroke for every shape. The fill under it needs no antialiasing, since the outline covers
-    // its edge; that keeps translucent fills off the raster engine's slow path.
-    void fillAndOutline(const QPainterPath& shape, const QRectF& box, double radius, const Color& fill,
-                        const Color& stroke) {
-        painter_.setRenderHint(QPainter::Antialiasing, false);
-        painter_.fillPath(shape, toQColor(fill));
-        painter_.setRenderHint(QPainter::Antialiasing, true);
-        if (lineWidth_ <= 0) return;
-        const double half = lineWidth_ / 2;
-        QPainterPath ring;
-        ring.setFillRule(Qt::OddEvenFill);
-        ring.addRoundedRect(box.adjusted(-half, -half, half, half), radius + half, radius + half);
-        if (box.width() > lineWidth_ && box.height() > lineWidth_) {
-            const double inner = std::max(0.0, radius - half);
-            ring.addRoundedRect(box.adjusted(half, half, -half, -half), inner, inner);
-        }
-        painter_.fillPath(ring, toQColor(stroke));
-    }
-
-    // The bundle's pictures drawn once per size: they do not change while the program runs.
-    static const QImage* iconPicture(const std::string& name, QSizeF size, double ratio) {
-        static std::map<std::tuple<std::string, int, int>, std::optional<QImage>> pictures;
-        const int width = std::max(1, int(std::lround(size.width() * ratio)));
-        const int height = std::max(1, int(std::lround(size.height() * ratio)));
-        auto key = std::make_tuple(name, width, height);
-        auto it = pictures.find(key);
-        if (it == pictures.end()) {
-            std::optional<QImage> picture;
-            if (auto image = Image::named(name)) {
-                picture = image->render(Size{double(width), double(height)});
-                picture->setDevicePixelRatio(ratio);
-            }
-            it = pictures.emplace(std::move(key), std::move(picture)).first;
-        }
-        return it->second ? &*it->second : nullptr;
-    }
-
-    QPainter& painter_;
-    double height_;
-    double lineWidth_ = 1;
-    std::vector<double> lineWidths_;
-};
 
 Color textColorOfTheme() {
     MyUI style = UIInfo::nsMyUI("dashboard_graphic_font");
@@ -149,7 +27,7 @@ Font GraphView::barChartLegendSizeTextFont() {
 }
 
 std::string GraphView::localized(const std::string& label) {
-    return LeftTableViewController::localizedString(label);
+    return UIUtil::localizedString(label);
 }
 
 void GraphView::redraw() {
@@ -164,13 +42,8 @@ void GraphView::setNeedsDisplay(bool needs) {
 void GraphView::draw(const Rect& dirtyRect) {
     View::draw(dirtyRect);
     needsDisplay_ = false;
-    QPainter* painter = Drawing::current();
-    if (!painter) {
-        drawGraph(nullptr);
-        return;
-    }
-    PainterGraphContext context(*painter, bounds().height);
-    drawGraph(&context);
+    std::unique_ptr<GraphicsContext> context = GraphicsContext::current(bounds().height);
+    drawGraph(context.get());
 }
 
 Rect GraphView::barChartRectangle(double offset) const {
@@ -180,7 +53,7 @@ Rect GraphView::barChartRectangle(double offset) const {
                 b.width - 2 * Constants::marginSize - Constants::barCategoryWidth, Constants::barHeight};
 }
 
-void GraphView::drawRoundedRect(const Rect& rect, GraphContext* inContext, double radius,
+void GraphView::drawRoundedRect(const Rect& rect, GraphicsContext* inContext, double radius,
                                 const Color& borderColor, const Color& fillColor) {
     if (!inContext) return;
     // The line width stays set afterwards: the legend squares are stroked with it.
@@ -188,8 +61,8 @@ void GraphView::drawRoundedRect(const Rect& rect, GraphContext* inContext, doubl
     inContext->fillStrokeRoundedRect(rect, radius, fillColor, borderColor);
 }
 
-void GraphView::drawClipRect(GraphContext* context, const Rect& barChartRect, Rect& clipRect, double percent,
-                             const SegmentColors& colors) {
+void GraphView::drawClipRect(GraphicsContext* context, const Rect& barChartRect, Rect& clipRect,
+                             double percent, const SegmentColors& colors) {
     // A share that is no number (figures read as zeros) takes no room.
     if (!std::isfinite(percent)) percent = 0;
     clipRect.width = std::floor(barChartRect.width * percent);
@@ -203,7 +76,7 @@ void GraphView::drawClipRect(GraphContext* context, const Rect& barChartRect, Re
     clipRect.x = clipRect.x + clipRect.width;
 }
 
-void GraphView::drawLegendInfo(GraphContext* context, const Rect& barChartRect, int index,
+void GraphView::drawLegendInfo(GraphicsContext* context, const Rect& barChartRect, int index,
                                const std::string& name, const std::string& text, int legendCount,
                                const SegmentColors& colors) {
     if (!context) return;
@@ -228,7 +101,7 @@ void GraphView::drawLegendInfo(GraphContext* context, const Rect& barChartRect, 
     context->drawText(valueText, valueRect);
 }
 
-void GraphView::drawCategoryInfo(GraphContext* inContext, double offset, const std::string& image,
+void GraphView::drawCategoryInfo(GraphicsContext* inContext, double offset, const std::string& image,
                                  const std::string& text) {
     if (!inContext) return;
     const Color color = textColorOfTheme();

@@ -6,9 +6,9 @@
 // graph's own coordinates: origin at the lower-left corner, y growing upwards, W and H the view's
 // size at the time of the call.
 
-#include "app/GraphContext.hpp"
 #include "platform/appkit/Font.hpp"
 #include "platform/appkit/View.hpp"
+#include "platform/graphics/GraphicsContext.hpp"
 
 #include <string>
 
@@ -43,17 +43,18 @@ public:
     static Font barChartLegendNameFont();
     static Font barChartLegendSizeTextFont();
 
-    void drawRoundedRect(const Rect& rect, GraphContext* inContext, double radius, const Color& borderColor,
-                         const Color& fillColor);
+    void drawRoundedRect(const Rect& rect, GraphicsContext* inContext, double radius,
+                         const Color& borderColor, const Color& fillColor);
     Rect barChartRectangle(double offset) const;
-    void drawCategoryInfo(GraphContext* inContext, double offset, const std::string& image,
+    void drawCategoryInfo(GraphicsContext* inContext, double offset, const std::string& image,
                           const std::string& text);
     // Paints the bar in the segment's colours clipped to the next `percent` of its width, and
     // moves clipRect on past the segment.
-    void drawClipRect(GraphContext* context, const Rect& barChartRect, Rect& clipRect, double percent,
+    void drawClipRect(GraphicsContext* context, const Rect& barChartRect, Rect& clipRect, double percent,
                       const SegmentColors& colors);
-    void drawLegendInfo(GraphContext* context, const Rect& barChartRect, int index, const std::string& name,
-                        const std::string& text, int legendCount, const SegmentColors& colors);
+    void drawLegendInfo(GraphicsContext* context, const Rect& barChartRect, int index,
+                        const std::string& name, const std::string& text, int legendCount,
+                        const SegmentColors& colors);
 
     // Asks for a drawing in the next display pass.
     virtual void redraw();
@@ -61,7 +62,7 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
 
     // The whole graph, figures read anew, into the context.
-    virtual void drawGraph(GraphContext* context) = 0;
+    virtual void drawGraph(GraphicsContext* context) = 0;
 
 protected:
     void draw(const Rect& dirtyRect) override;

@@ -1,20 +1,7 @@
 #include "app/JunkFileModuleInfo.hpp"
 
-#include "app/JunkFileService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
+#include "app/MainQueueReporter.hpp"
 #include "platform/foundation/FileManager.hpp"
-
-namespace {
-void post(const JunkFileModuleInfo::Progress& progress, std::string text, std::int64_t size) {
-    if (!progress) return;
-    DispatchQueue::main().async([progress, text = std::move(text), size] { progress(text, size); });
-}
-
-void post(const JunkFileModuleInfo::ShowPercent& showPercent, float percent) {
-    if (!showPercent) return;
-    DispatchQueue::main().async([showPercent, percent] { showPercent(percent); });
-}
-} // namespace
 
 JunkFileModuleInfo::Rows JunkFileModuleInfo::getJunkFileFolderInfoList(const std::vector<FolderUrl>& urls,
                                                                        const Progress& progress,
@@ -24,6 +11,7 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getJunkFileFolderInfoList(const std
     auto& [rows, total] = result;
     if (urls.empty()) return result;
     const float share = 1.0f / static_cast<float>(urls.size());
+    const MainQueueReporter report(progress, showPercent);
     for (const FolderUrl& target : urls) {
         std::shared_ptr<FolderInfo> node = filter
                                                ? FolderInfo::filterFolderInfo(target, true, progress, filter)
@@ -33,17 +21,21 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getJunkFileFolderInfoList(const std
             for (const auto& child : node->children) {
                 child->findex = static_cast<std::int64_t>(rows.size());
                 rows.push_back(child);
-                post(progress, text, node->size);
+                report.progress(text, node->size);
             }
         }
-        post(showPercent, share);
+        report.percent(share);
         if (node) total += node->size;
     }
     return result;
 }
 
+std::string JunkFileModuleInfo::picturesFolder() {
+    return getUserHomeDirectory() + "/Pictures";
+}
+
 std::optional<URL> JunkFileModuleInfo::getPhotoslibraryPath(const std::string& photoPath) {
-    const URL pictures = URL::fileURLWithPath(JunkFileService::photoPath(), true);
+    const URL pictures = URL::fileURLWithPath(picturesFolder(), true);
     auto walk = FileManager::defaultManager().enumerator(
         pictures, std::nullopt, DirectoryEnumerationOptions::skipsSubdirectoryDescendants,
         [](const URL&, const std::error_code&) { return true; });
@@ -64,19 +56,23 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getPhotoInfoList(const URL& path, c
         FileManager::defaultManager().enumerator(path, std::nullopt, DirectoryEnumerationOptions::none,
                                                  [](const URL&, const std::error_code&) { return true; });
     if (!walk) return result;
+    const MainQueueReporter report(progress);
     while (std::optional<URL> entry = walk->nextObject()) {
         std::optional<URLResourceValues> read = walk->resourceValues(FolderInfo::keysToRead());
         if (filter && !filter(read)) continue;
-        const URLResourceValues values = read.value_or(URLResourceValues{});
+        URLResourceValues values = read.value_or(URLResourceValues{});
         const std::int64_t size = values.fileSize.value_or(0);
-        auto row = std::make_shared<FolderInfo>(
-            static_cast<std::int64_t>(rows.size()), values.localizedName.value_or(""),
-            ImageHandle::named("Photo_Junk"), size, ColorState{}, false,
-            values.contentModificationDate.value_or(Date::now()), *entry, false,
-            std::vector<std::shared_ptr<FolderInfo>>{}, false, status, std::string());
+        const bool dated = values.contentModificationDate.has_value();
+        auto row = fromResourceValues(static_cast<std::int64_t>(rows.size()), values,
+                                      ImageHandle::named("Photo_Junk"), size, ColorState{}, *entry, status);
+        // A library row is a file of the library, shown as found now when it carries no date.
+        row->isFolder = false;
+        row->isPackage = false;
+        row->hidden = false;
+        if (!dated) row->date = Date::now();
         total += size;
         rows.push_back(row);
-        post(progress, entry->absoluteString(), size);
+        report.progress(entry->absoluteString(), size);
     }
     return result;
 }

@@ -25,6 +25,8 @@ public:
     // the folders' sizes. Posts one 1/n percent step per folder, found or not.
     static Rows getJunkFileFolderInfoList(const std::vector<FolderUrl>& urls, const Progress& progress,
                                           const ShowPercent& showPercent, const FolderFilter& filter = {});
+    // The user's Pictures folder, where the Photos library lives; the scan's photoPath.
+    static std::string picturesFolder();
     // The last entry of the Pictures folder whose name holds the fragment.
     static std::optional<URL> getPhotoslibraryPath(const std::string& photoPath);
     // Every entry below the folder, packages and hidden entries included, that the filter keeps.

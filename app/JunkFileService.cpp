@@ -1,6 +1,7 @@
 #include "app/JunkFileService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/MainQueueReporter.hpp"
 #include "app/ModuleCleanService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -13,11 +14,6 @@
 namespace {
 constexpr OperatingSystemVersion sierra{10, 12, 0};
 
-void post(const JunkFileService::ShowPercent& showPercent, float percent) {
-    if (!showPercent) return;
-    DispatchQueue::main().async([showPercent, percent] { showPercent(percent); });
-}
-
 void clearRows(Category& category) {
     category.files.clear();
     category.size = 0;
@@ -26,7 +22,7 @@ void clearRows(Category& category) {
 } // namespace
 
 std::string JunkFileService::photoPath() {
-    return FolderInfo::getUserHomeDirectory() + "/Pictures";
+    return JunkFileModuleInfo::picturesFolder();
 }
 
 void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
@@ -89,7 +85,7 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
         } else {
             clearRows(category);
         }
-        post(showPercent, 1.0f);
+        MainQueueReporter({}, showPercent).percent(1.0f);
     } else if (!category.urls.empty()) {
         std::vector<FolderUrl> targets;
         for (FolderUrl& target : category.urls) {
@@ -103,7 +99,7 @@ void JunkFileService::scanFolder(Category& category, const Progress& progress, c
     } else {
         // Nothing to look at finds nothing: rows of an earlier scan would be stale.
         clearRows(category);
-        post(showPercent, 1.0f);
+        MainQueueReporter({}, showPercent).percent(1.0f);
     }
 }
 
@@ -153,9 +149,9 @@ void JunkFileService::scanPhoto(Category& category, const Progress& progress,
     // A library gone or emptied since the last scan leaves nothing to clean.
     category.files = std::move(rows);
     category.size = total;
-    post(showPercent, 1.0f);
+    MainQueueReporter({}, showPercent).percent(1.0f);
 }
 
-void JunkFileService::cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController) {
-    ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+bool JunkFileService::cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController) {
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
 }

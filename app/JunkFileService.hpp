@@ -45,6 +45,7 @@ public:
     // What the Photos walk keeps: regular files.
     static bool photoFilter(const std::optional<URLResourceValues>& values);
 
-    // Starts the clean of the ticked rows and returns at once.
-    static void cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController);
+    // Starts the clean of the ticked rows and returns at once; false when the clean is refused
+    // because the module is being scanned or cleaned.
+    static bool cleanJunkFile(std::shared_ptr<CleanProtocol> cleanController);
 };

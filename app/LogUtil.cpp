@@ -25,9 +25,13 @@ std::string LogUtil::line(const std::string& message, const std::string& fileNam
 
 void LogUtil::write(const std::string& message, const std::string& fileName, const std::string& methodName,
                     int lineNumber) {
-    std::string text = line(message, fileName, methodName, lineNumber);
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    consoleLine(line(message, fileName, methodName, lineNumber));
+}
+
+void LogUtil::consoleLine(std::string_view text) {
+    std::string line(text);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -6,6 +6,7 @@
 #include <source_location>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 enum class LogType { info, debug, error, fault };
@@ -40,6 +41,10 @@ public:
                        Args&&...) {
         osLogLine(message, dso, type);
     }
+
+    // One plain line on standard output, as given; one write per line, so lines written by several
+    // threads do not mix.
+    static void consoleLine(std::string_view text);
 
     // The line log() writes, without the newline.
     static std::string line(const std::string& message, const std::string& fileName,

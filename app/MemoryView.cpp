@@ -46,7 +46,7 @@ GraphView::SegmentColors MemoryView::colorsForMemory(const std::string& type) co
     return pair("memory_free_stroke_color", "memory_free_fill_color");
 }
 
-void MemoryView::drawMemoryBarGraphInContext(GraphContext* context) {
+void MemoryView::drawMemoryBarGraphInContext(GraphicsContext* context) {
     const System::MemoryUsage usage = System::memoryUsage();
     const double offset = Constants::memoryBarOffset;
     drawCategoryInfo(context, offset, "Memory", shortest(physicalMemory) + "GB");

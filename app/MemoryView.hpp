@@ -11,9 +11,9 @@ public:
     // Gigabytes, taken once.
     const double physicalMemory;
 
-    void drawMemoryBarGraphInContext(GraphContext* context);
+    void drawMemoryBarGraphInContext(GraphicsContext* context);
     SegmentColors colorsForMemory(const std::string& type) const;
-    void drawGraph(GraphContext* context) override { drawMemoryBarGraphInContext(context); }
+    void drawGraph(GraphicsContext* context) override { drawMemoryBarGraphInContext(context); }
 
     // A size in gigabytes as the legend writes it: "2.50GB", or below one gigabyte "500MB".
     static std::string memoryUnit(double value);

@@ -1,14 +1,16 @@
 #include "app/ModuleCleanService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/CleanLoop.hpp"
 #include "app/CleanManager.hpp"
+#include "app/CleanPlan.hpp"
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/LogUtil.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
-#include "platform/foundation/FileManager.hpp"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -26,79 +28,8 @@ Busy& busy() {
     return instance;
 }
 
-void handToWarden(const std::vector<std::string>& urls, const std::shared_ptr<CleanManager>& manager) {
-    ModuleCleanService::WardenDeleteFiles handOff;
-    {
-        std::lock_guard guard(busy().mutex);
-        handOff = busy().handOff;
-    }
-    if (handOff) {
-        handOff(urls, manager);
-    } else {
-        FolderInfo::wardenDeleteFiles(urls, manager);
-    }
-}
-
 std::string urlText(const FolderInfo& node) {
     return node.url.absoluteString();
-}
-std::string filePath(const FolderInfo& node) {
-    return node.url.path();
-}
-
-bool existsAtPath(const std::string& path) {
-    return !path.empty() && FileManager::defaultManager().fileExists(path);
-}
-
-void postProgress(const std::shared_ptr<CleanProtocol>& screen, std::string text, std::int64_t size) {
-    if (!screen) return;
-    DispatchQueue::main().async([screen, text = std::move(text), size] { screen->progress(text, size); });
-}
-
-void postPercent(const std::shared_ptr<CleanProtocol>& screen, float percent) {
-    if (!screen) return;
-    DispatchQueue::main().async([screen, percent] { screen->showPercent(percent); });
-}
-
-// The outcome of one in-process removal attempt.
-enum class Removal { Removed, Gone, ToWarden };
-
-Removal removeItem(const FolderInfo& node) {
-    if (FolderInfo::deleteFile(node.url)) return Removal::Removed;
-    if (!existsAtPath(Services::handleString(urlText(node)))) return Removal::Gone;
-    return Removal::ToWarden;
-}
-
-void removeRow(const std::shared_ptr<FolderInfo>& row, std::int64_t ci, std::int64_t fi,
-               std::map<std::string, std::int64_t>& wardenFolder, CleanManager& manager) {
-    switch (removeItem(*row)) {
-    case Removal::Removed: {
-        {
-            std::lock_guard guard(manager.mutex);
-            manager.commonCleanRemoveFolderDict[ci].push_back(fi);
-            manager.commonCleanFileNumber += 1;
-            manager.commonCleanFileSize += row->size;
-        }
-        postProgress(manager.cleanService, filePath(*row), row->size);
-        break;
-    }
-    case Removal::Gone: {
-        {
-            std::lock_guard guard(manager.mutex);
-            manager.commonCleanRemoveFolderDict[ci].push_back(fi);
-        }
-        postProgress(manager.cleanService, filePath(*row), 0);
-        break;
-    }
-    case Removal::ToWarden: {
-        std::lock_guard guard(manager.mutex);
-        manager.helperFileNumber += 1;
-        manager.helperFileSize += row->size;
-        manager.wardenRemoveFolderDict[ci].push_back(fi);
-        wardenFolder[urlText(*row)] = row->size;
-        break;
-    }
-    }
 }
 
 bool inRange(std::int64_t index, std::size_t count) {
@@ -112,65 +43,19 @@ std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
     return categories ? &*categories : nullptr;
 }
 
-void runLoop(std::int64_t moduleIndex, std::vector<Category> categories,
-             const std::shared_ptr<CleanProtocol>& screen) {
-    const auto n = static_cast<std::int64_t>(categories.size());
-    auto manager = std::make_shared<CleanManager>(moduleIndex, n, screen);
-    bool endedByLoop = n == 0;
-    for (std::int64_t ci = 0; ci < n; ++ci) {
-        const Category& category = categories[static_cast<std::size_t>(ci)];
-        std::map<std::string, std::int64_t> wardenFolder;
-        {
-            std::lock_guard guard(manager->mutex);
-            manager->wardenRemoveFolderDict[ci] = {};
-            manager->wardenChildrenRemoveFolderDict[ci] = {};
-            manager->commonCleanRemoveFolderDict[ci] = {};
-            manager->commonCleanChildrenRemoveFolderDict[ci] = {};
-        }
-        if (category.state != 0) {
-            const bool localization = category.type == "Localization";
-            const auto m = static_cast<std::int64_t>(category.files.size());
-            for (std::int64_t fi = 0; fi < m; ++fi) {
-                const auto& row = category.files[static_cast<std::size_t>(fi)];
-                if (row->checked == 1 && localization) {
-                    // An application's own bundle is never removed here, only its ticked localisations.
-                    ModuleCleanService::cleanChildrenModule(moduleIndex, row, ci, fi, wardenFolder, *manager);
-                    std::lock_guard guard(manager->mutex);
-                    manager->wardenRemoveFolderDict[ci].push_back(fi);
-                } else if (row->checked == 1) {
-                    removeRow(row, ci, fi, wardenFolder, *manager);
-                } else if (row->checked == -1) {
-                    ModuleCleanService::cleanChildrenModule(moduleIndex, row, ci, fi, wardenFolder, *manager);
-                }
-                // The whole clean runs from 0 to 1, each category taking an equal share.
-                const float within = static_cast<float>(fi + 1) / static_cast<float>(m);
-                postPercent(screen, (static_cast<float>(ci) + within) / static_cast<float>(n));
-            }
-        }
-        if (wardenFolder.empty()) {
-            if (manager->raiseCleanNumber()) endedByLoop = true;
-            continue;
-        }
-        std::vector<std::string> urls;
-        urls.reserve(wardenFolder.size());
-        {
-            std::lock_guard guard(manager->mutex);
-            for (const auto& [url, size] : wardenFolder) {
-                manager->allFilePathAndSize[url] = size;
-                urls.push_back(url);
-            }
-        }
-        handToWarden(urls, manager);
-    }
-    manager->loopDidFinish();
-    if (endedByLoop) manager->endClean();
+// Whether an item that was handed to Warden stays in the results: after the clean's end, when
+// Warden did not remove it and it is still there; after an installation failure, unless a list
+// that Warden finished removed it. Caller holds the record's mutex.
+bool staysWithWarden(const CleanManager& manager, bool installFailed, const FolderInfo& node) {
+    if (installFailed) return !manager.wardenRemovedFiles.count(urlText(node));
+    return manager.wardenFailedFiles.count(urlText(node)) > 0;
 }
 
 // Children pass over the given maps: children leave their rows from the highest position down,
 // the rest are renumbered and the row takes the sum of what is left. Children handed to Warden
-// that it reported as failed stay; their rows are noted in `keptRows`.
+// that stay (see staysWithWarden) keep their place; their rows are noted in `keptRows`.
 void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> maps, bool wardenMapsIncluded,
-                   std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
+                   bool installFailed, std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
     std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
     std::map<std::int64_t, std::map<std::int64_t, std::vector<std::pair<std::int64_t, bool>>>> grouped;
     for (std::size_t mi = 0; mi < maps.size(); ++mi) {
@@ -194,7 +79,7 @@ void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> ma
             for (const auto& [k, fromWarden] : children) {
                 if (!inRange(k, row.children.size())) continue;
                 const auto& child = row.children[static_cast<std::size_t>(k)];
-                if (fromWarden && manager.wardenFailedFiles.count(urlText(*child))) {
+                if (fromWarden && staysWithWarden(manager, installFailed, *child)) {
                     keptRows.emplace(ci, fi);
                     continue;
                 }
@@ -213,7 +98,7 @@ void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> ma
 // Row pass: as the children pass, one level up; every category that the maps name is renumbered
 // and re-summed, also when nothing left it.
 void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps, bool wardenMapsIncluded,
-               const std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
+               bool installFailed, const std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
     std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
     std::map<std::int64_t, std::vector<std::pair<std::int64_t, bool>>> grouped;
     for (std::size_t mi = 0; mi < maps.size(); ++mi) {
@@ -234,7 +119,7 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
             if (!inRange(fi, category.files.size())) continue;
             if (fromWarden &&
                 (keptRows.count({ci, fi}) ||
-                 manager.wardenFailedFiles.count(urlText(*category.files[static_cast<std::size_t>(fi)]))))
+                 staysWithWarden(manager, installFailed, *category.files[static_cast<std::size_t>(fi)])))
                 continue;
             category.files.erase(category.files.begin() + fi);
         }
@@ -247,9 +132,32 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
     }
 }
 
+// Rows left unticked whose file this clean removed under another row (a file listed in two
+// categories) name nothing any more: they leave the results too.
+void pruneCopies(CleanManager& manager) {
+    std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
+    if (!categories) return;
+    auto removed = [&](const FolderInfo& row) {
+        const std::string url = urlText(row);
+        return manager.removedFiles.count(url) || manager.wardenRemovedFiles.count(url);
+    };
+    for (Category& category : *categories) {
+        const auto before = category.files.size();
+        std::erase_if(category.files, [&](const std::shared_ptr<FolderInfo>& row) { return removed(*row); });
+        if (category.files.size() == before) continue;
+        std::int64_t size = 0;
+        for (std::size_t i = 0; i < category.files.size(); ++i) {
+            category.files[i]->findex = static_cast<std::int64_t>(i);
+            size += category.files[i]->size;
+        }
+        category.size = size;
+        category.state = AppModuleService::calculateParentState(category.files);
+    }
+}
+
 } // namespace
 
-void ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService) {
+bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService) {
     bool refused = false;
     {
         std::lock_guard guard(busy().mutex);
@@ -259,54 +167,14 @@ void ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<C
     }
     if (refused) {
         LogUtil::log("Module " + std::to_string(moduleIndex) + " is being scanned or cleaned; clean refused");
-        if (cleanService)
-            DispatchQueue::main().async([cleanService] { cleanService->done(false, {}, 0, 0); });
-        return;
+        return false;
     }
-    std::vector<Category> categories;
-    if (std::vector<Category>* live = categoriesOf(moduleIndex)) categories = *live;
-    DispatchQueue::global().async([moduleIndex, categories = std::move(categories), cleanService]() mutable {
-        runLoop(moduleIndex, std::move(categories), cleanService);
+    CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex));
+    DispatchQueue::global().async([moduleIndex, plan = std::move(plan), cleanService]() mutable {
+        const auto n = static_cast<std::int64_t>(plan.categories.size());
+        CleanLoop::run(std::make_shared<CleanManager>(moduleIndex, n, cleanService), std::move(plan));
     });
-}
-
-void ModuleCleanService::cleanChildrenModule(std::int64_t, const std::shared_ptr<FolderInfo>& file,
-                                             std::int64_t ci, std::int64_t fi,
-                                             std::map<std::string, std::int64_t>& wardenFolder,
-                                             CleanManager& cleanManager) {
-    const auto count = static_cast<std::int64_t>(file->children.size());
-    for (std::int64_t k = 0; k < count; ++k) {
-        const auto& child = file->children[static_cast<std::size_t>(k)];
-        if (child->checked != 1) continue;
-        switch (removeItem(*child)) {
-        case Removal::Removed: {
-            {
-                std::lock_guard guard(cleanManager.mutex);
-                cleanManager.commonCleanChildrenRemoveFolderDict[ci].emplace_back(fi, k);
-                cleanManager.commonCleanFileSize += child->size;
-                cleanManager.commonCleanFileNumber += 1;
-            }
-            postProgress(cleanManager.cleanService, filePath(*child), child->size);
-            break;
-        }
-        case Removal::Gone: {
-            {
-                std::lock_guard guard(cleanManager.mutex);
-                cleanManager.commonCleanChildrenRemoveFolderDict[ci].emplace_back(fi, k);
-            }
-            postProgress(cleanManager.cleanService, filePath(*child), 0);
-            break;
-        }
-        case Removal::ToWarden: {
-            std::lock_guard guard(cleanManager.mutex);
-            cleanManager.helperFileSize += child->size;
-            cleanManager.helperFileNumber += 1;
-            cleanManager.wardenChildrenRemoveFolderDict[ci].emplace_back(fi, k);
-            wardenFolder[urlText(*child)] = child->size;
-            break;
-        }
-        }
-    }
+    return true;
 }
 
 void ModuleCleanService::updateModuleCategoryAndDetail(const std::shared_ptr<CleanManager>& cleanManager) {
@@ -315,10 +183,11 @@ void ModuleCleanService::updateModuleCategoryAndDetail(const std::shared_ptr<Cle
     pruneChildren(
         *cleanManager,
         {&cleanManager->wardenChildrenRemoveFolderDict, &cleanManager->commonCleanChildrenRemoveFolderDict},
-        true, keptRows);
+        true, false, keptRows);
     pruneRows(*cleanManager,
               {&cleanManager->wardenRemoveFolderDict, &cleanManager->commonCleanRemoveFolderDict}, true,
-              keptRows);
+              false, keptRows);
+    pruneCopies(*cleanManager);
 }
 
 void ModuleCleanService::cleanChildrenFile(const std::shared_ptr<CleanManager>& cleanManager) {
@@ -327,20 +196,27 @@ void ModuleCleanService::cleanChildrenFile(const std::shared_ptr<CleanManager>& 
     pruneChildren(
         *cleanManager,
         {&cleanManager->wardenChildrenRemoveFolderDict, &cleanManager->commonCleanChildrenRemoveFolderDict},
-        true, keptRows);
+        true, false, keptRows);
 }
 
 void ModuleCleanService::cleanFile(const std::shared_ptr<CleanManager>& cleanManager) {
     std::lock_guard guard(cleanManager->mutex);
     pruneRows(*cleanManager,
-              {&cleanManager->wardenRemoveFolderDict, &cleanManager->commonCleanRemoveFolderDict}, true, {});
+              {&cleanManager->wardenRemoveFolderDict, &cleanManager->commonCleanRemoveFolderDict}, true,
+              false, {});
 }
 
 void ModuleCleanService::wardenInstallError(const std::shared_ptr<CleanManager>& cleanManager) {
     std::lock_guard guard(cleanManager->mutex);
     std::set<std::pair<std::int64_t, std::int64_t>> keptRows;
-    pruneChildren(*cleanManager, {&cleanManager->commonCleanChildrenRemoveFolderDict}, false, keptRows);
-    pruneRows(*cleanManager, {&cleanManager->commonCleanRemoveFolderDict}, false, keptRows);
+    pruneChildren(
+        *cleanManager,
+        {&cleanManager->wardenChildrenRemoveFolderDict, &cleanManager->commonCleanChildrenRemoveFolderDict},
+        true, true, keptRows);
+    pruneRows(*cleanManager,
+              {&cleanManager->wardenRemoveFolderDict, &cleanManager->commonCleanRemoveFolderDict}, true, true,
+              keptRows);
+    pruneCopies(*cleanManager);
 }
 
 bool ModuleCleanService::isCleaning(std::int64_t moduleIndex) {
@@ -364,6 +240,20 @@ void ModuleCleanService::endScan(std::int64_t moduleIndex) {
 void ModuleCleanService::setWardenDeleteFiles(WardenDeleteFiles handOff) {
     std::lock_guard guard(busy().mutex);
     busy().handOff = std::move(handOff);
+}
+
+void ModuleCleanService::handToWarden(const std::vector<std::string>& urls,
+                                      const std::shared_ptr<DeleteFilesProgressProtocol>& delegate) {
+    WardenDeleteFiles handOff;
+    {
+        std::lock_guard guard(busy().mutex);
+        handOff = busy().handOff;
+    }
+    if (handOff) {
+        handOff(urls, delegate);
+    } else {
+        FolderInfo::wardenDeleteFiles(urls, delegate);
+    }
 }
 
 void ModuleCleanService::cleanDidEnd(std::int64_t moduleIndex) {

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,28 +14,22 @@
 class CleanManager;
 class CleanProtocol;
 class DeleteFilesProgressProtocol;
-class FolderInfo;
 
 class ModuleCleanService : public Services {
 public:
-    // Starts the clean of a module's ticked items and returns at once; every report reaches the
-    // screen later, on the main queue. Called on the main thread. A module that is being scanned
-    // or cleaned is not cleaned again: the screen gets done() with false and nothing freed.
-    static void cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService);
-
-    // The ticked children of one row, removed one by one. Runs on the clean loop's thread.
-    static void cleanChildrenModule(std::int64_t moduleIndex, const std::shared_ptr<FolderInfo>& file,
-                                    std::int64_t ci, std::int64_t fi,
-                                    std::map<std::string, std::int64_t>& wardenFolder,
-                                    CleanManager& cleanManager);
+    // Starts the clean of the items of a module ticked now and returns at once; every report
+    // reaches the screen later, on the main queue. Called on the main thread. A module that is
+    // being scanned or cleaned is not cleaned: false, and the screen hears nothing.
+    static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService);
 
     // The full pruning at the end of a clean: what was removed here and what Warden removed
-    // leaves the module table; what Warden reported as failed stays. Runs on the main queue.
+    // leaves the module table; what Warden did not remove and is still on disk stays. Runs on the
+    // main queue.
     static void updateModuleCategoryAndDetail(const std::shared_ptr<CleanManager>& cleanManager);
     static void cleanChildrenFile(const std::shared_ptr<CleanManager>& cleanManager);
     static void cleanFile(const std::shared_ptr<CleanManager>& cleanManager);
-    // The pruning after Warden could not be installed: only what was removed here leaves.
-    // Runs on the main queue.
+    // The pruning after Warden could not be installed: what was removed here leaves, and of what
+    // was handed to Warden only what lists that Warden finished removed. Runs on the main queue.
     static void wardenInstallError(const std::shared_ptr<CleanManager>& cleanManager);
 
     // A module's scan and its clean never run at once. A scan entry point calls beginScan() first
@@ -56,4 +49,7 @@ private:
     friend class CleanManager;
     // Runs on the main queue when the clean has reported its end to the screen.
     static void cleanDidEnd(std::int64_t moduleIndex);
+    // Sends one list through the hand-off in force.
+    static void handToWarden(const std::vector<std::string>& urls,
+                             const std::shared_ptr<DeleteFilesProgressProtocol>& delegate);
 };

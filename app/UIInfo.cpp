@@ -3,12 +3,12 @@
 #include "app/AppModuleService.hpp"
 #include "app/LogUtil.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/FileManager.hpp"
 
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
-#include <time.h>
 
 namespace {
 
@@ -31,21 +31,10 @@ double real(const PropertyList& dict, const char* key, double fallback) {
     return v->realValue().value_or(fallback);
 }
 
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified{};
-    bool operator==(const FileStamp& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
 struct Cache {
     std::mutex mutex;
     std::string path;
-    FileStamp stamp;
+    FileManager::Stamp stamp;
     // Whether the file had been left alone for a while when it was read. A file written just
     // before it was read may be written again within the same tick of the file system's clock,
     // at the same size, and look unchanged: such a reading is not trusted, as git does with racy
@@ -99,23 +88,21 @@ std::shared_ptr<const std::map<std::string, MyUI>> UIInfo::currentTable() {
         Bundle::main().pathForResource(AppModuleService::fileName() + "UI", "plist");
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    struct stat st {};
-    if (!path || ::stat(path->c_str(), &st) != 0) {
+    const std::optional<FileManager::Stamp> stamp =
+        path ? FileManager::defaultManager().stampOfItem(*path) : std::nullopt;
+    if (!stamp) {
         if (c.table != empty)
             LogUtil::log("theme table " + AppModuleService::fileName() + "UI.plist is missing");
         c.path.clear();
         c.table = empty;
         return empty;
     }
-    const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-    if (c.table && c.settled && c.path == *path && c.stamp == stamp) return c.table;
+    if (c.table && c.settled && c.path == *path && c.stamp == *stamp) return c.table;
     std::optional<PropertyList> root = PropertyList::read(*path);
     if (!root || !root->dictionaryValue()) LogUtil::log("theme table " + *path + " is not a dictionary");
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     c.path = *path;
-    c.stamp = stamp;
-    c.settled = now.tv_sec - st.st_mtim.tv_sec >= 2;
+    c.stamp = *stamp;
+    c.settled = static_cast<std::int64_t>(Date::now().timeIntervalSince1970) - stamp->modifiedSeconds >= 2;
     c.table = std::make_shared<const std::map<std::string, MyUI>>(root ? tableFrom(*root)
                                                                        : std::map<std::string, MyUI>{});
     return c.table;

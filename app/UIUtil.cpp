@@ -1,7 +1,12 @@
 #include "app/UIUtil.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/AppModuleService.hpp"
 #include "platform/appkit/Alert.hpp"
+
+std::string UIUtil::localizedString(const std::string& key) {
+    if (!languageBundle) return key;
+    return languageBundle->localizedString(key, "", "English");
+}
 
 Color UIUtil::textColor(const MyUI& myui) {
     return Color::colorWithRed(myui.red / 255, myui.green / 255, myui.blue / 255, myui.alpha);
@@ -55,20 +60,50 @@ bool UIUtil::dialogOKCancel(const std::string& question, const std::string& text
     alert.messageText = question;
     alert.informativeText = text;
     alert.alertStyle = AlertStyle::warning;
-    alert.addButton(LeftTableViewController::localizedString("Confirm"));
-    alert.addButton(LeftTableViewController::localizedString("Cancel"));
+    alert.addButton(UIUtil::localizedString("Confirm"));
+    alert.addButton(UIUtil::localizedString("Cancel"));
     return alert.runModal() == alertFirstButtonReturn;
 }
 
 void UIUtil::showEmptyInfoModule() {
+    showError("This category is empty!");
+}
+
+void UIUtil::showError(const std::string& text) {
     Alert alert;
-    alert.messageText = LeftTableViewController::localizedString("ERROR");
-    alert.informativeText = LeftTableViewController::localizedString("This category is empty!");
-    alert.addButton(LeftTableViewController::localizedString("OK"));
+    alert.messageText = UIUtil::localizedString("ERROR");
+    alert.informativeText = UIUtil::localizedString(text);
+    alert.addButton(UIUtil::localizedString("OK"));
     alert.runModal();
 }
 
 AttributedString UIUtil::setAttributedString(const std::string& string, const std::string& style, double size,
                                              const Color& stringColor) {
     return AttributedString{string, stringColor, Font::fontWithName(style, size), std::nullopt};
+}
+
+ByteCountFormatter UIUtil::byteCountFormatter() {
+    return ByteCountFormatter([](const std::string& english) { return localizedString(english); });
+}
+
+namespace {
+std::string menuTitle(const std::string& key) {
+    std::string title = UIUtil::localizedString(key);
+    if (auto at = title.find("%@"); at != std::string::npos)
+        title.replace(at, 2, AppModuleService::fileName());
+    return title;
+}
+} // namespace
+
+MenuItem* UIUtil::addLocalizedItem(Menu& menu, const std::string& key, MenuItem::Action action) {
+    MenuItem* item = menu.addItem(menuTitle(key), std::move(action));
+    item->identifier = key;
+    return item;
+}
+
+void UIUtil::localizeMenu(Menu& menu) {
+    for (MenuItem* item : menu.itemArray()) {
+        if (!item->identifier.empty()) item->setTitle(menuTitle(item->identifier));
+        if (Menu* submenu = item->submenu()) localizeMenu(*submenu);
+    }
 }

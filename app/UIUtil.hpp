@@ -1,25 +1,41 @@
 #pragma once
 // Applies theme records to buttons, menu items and text fields, builds the styled texts of the
-// pie graphs, and asks the two standard questions. Callers localise what they pass; only the
-// alerts' own texts are localised here.
+// pie graphs, asks the two standard questions, and looks texts up in the interface language.
+// Callers localise what they pass; only the alerts' own texts are localised here.
 
 #include "app/MyUI.hpp"
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/Button.hpp"
+#include "platform/appkit/Menu.hpp"
 #include "platform/appkit/MenuItem.hpp"
 #include "platform/appkit/TextField.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class UIUtil {
 public:
     UIUtil() = delete;
 
+    // The localisation bundle of the chosen interface language; empty until the left list first
+    // comes on screen (which sets it as LeftTableViewController::languageBundle).
+    static inline std::optional<Bundle> languageBundle;
+    // The text of a key in the interface language: the bundle's string in the table "English", or
+    // the key itself when the table lacks it or no bundle is set.
+    static std::string localizedString(const std::string& key);
+
     // Centred title in the record's colour and font, textured-square bezel, and the record's
     // button background when its opacity is above 0 (otherwise the button's layer is left alone).
     static void setBtnAttribute(Button& btn, const std::string& title, const MyUI& myui);
     static void setMenuAttribute(MenuItem& menu, const std::string& title, const MyUI& myui);
+    // An item whose title is the interface language's text for `key` ("%@" standing for the
+    // edition's name); localizeMenu() writes it again.
+    static MenuItem* addLocalizedItem(Menu& menu, const std::string& key, MenuItem::Action action = {});
+    // Retitles every item made by addLocalizedItem(), in the menu and its submenus.
+    static void localizeMenu(Menu& menu);
     // Plain text, then the record's colour, then its font.
     static void setTextAttribute(TextField& txt, const std::string& title, const MyUI& myui);
     // Restyles the text the field holds now.
@@ -31,6 +47,11 @@ public:
     // True when the user answers "Confirm". Main thread; waits for the answer.
     static bool dialogOKCancel(const std::string& question, const std::string& text);
     static void showEmptyInfoModule();
+    // "ERROR" with the text of a key, both in the interface language, and an OK button.
+    static void showError(const std::string& text);
+
+    // Byte counts in the words of the interface language at the time each count is written.
+    static ByteCountFormatter byteCountFormatter();
 
     static AttributedString setAttributedString(const std::string& string, const std::string& style,
                                                 double size, const Color& stringColor = Color::white());

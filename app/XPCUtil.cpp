@@ -11,11 +11,6 @@
 std::function<void(const std::string&, const std::string&)> XPCUtil::alertPresenter;
 
 namespace {
-void consoleLine(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
-
 std::string editionName() {
     const PropertyList* v = Bundle::main().objectForInfoDictionaryKey("File Name");
     auto name = v ? v->stringValue() : std::nullopt;
@@ -61,7 +56,7 @@ void XPCUtil::operationFiles(const std::vector<std::string>& urls,
         std::lock_guard lock(mutex_);
         if (progress) customerProgress_ = progress;
         waiting_.push_back(
-            {nextId_++, std::make_shared<const std::vector<std::string>>(urls), customerProgress_, kind});
+            {nextId_++, std::make_shared<const std::vector<std::string>>(urls), customerProgress_, kind, {}});
         if (running_) return;
     }
     startNext();
@@ -80,7 +75,7 @@ void XPCUtil::startNext() {
     std::weak_ptr<XPCUtil> weak = weak_from_this();
     const std::uint64_t id = request.id;
     auto proxy = connection.remoteObjectProxyWithErrorHandler<CourierProtocol>([weak, id](const XPCError& e) {
-        consoleLine("Courier Error: " + e.localizedDescription());
+        LogUtil::consoleLine("Courier Error: " + e.localizedDescription());
         if (auto self = weak.lock()) self->endRunning(id);
     });
     if (!proxy) {
@@ -111,25 +106,34 @@ void XPCUtil::endRunning(std::uint64_t id) {
         ended = std::move(running_);
         running_.reset();
     }
-    if (ended->delegate) ended->delegate->finished(false, *ended->urls);
-    consoleLine("false");
+    if (ended->delegate) {
+        std::vector<std::string> notDone;
+        for (const std::string& url : *ended->urls)
+            if (!ended->processed.count(url)) notDone.push_back(url);
+        ended->delegate->finished(false, notDone);
+    }
+    LogUtil::consoleLine("false");
     startNext();
 }
 
 void XPCUtil::processed(const std::string& url, std::int64_t size) {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) running_->processed.insert(url);
+    }
     if (auto d = runningDelegate()) d->processed(url, size);
-    consoleLine("Deleted file: " + url);
+    LogUtil::consoleLine("Deleted file: " + url);
 }
 
 void XPCUtil::finished(bool result, const std::vector<std::string>& errorFiles) {
     if (auto d = takeRunning()) d->finished(result, errorFiles);
-    consoleLine(result ? "true" : "false");
+    LogUtil::consoleLine(result ? "true" : "false");
     startNext();
 }
 
 void XPCUtil::installFail(const std::string& error) {
     if (auto d = takeRunning()) d->installFail(error);
-    consoleLine(error);
+    LogUtil::consoleLine(error);
     startNext();
 }
 
@@ -154,7 +158,7 @@ void XPCUtil::installHelper(std::function<void(bool)> reply) {
             if (alertPresenter)
                 alertPresenter(message, informative);
             else
-                consoleLine(message);
+                LogUtil::consoleLine(message);
         });
         reply(false);
     });

@@ -4,7 +4,8 @@
 //
 // Requests run one at a time: the next is sent when the running one has ended with `finished` or
 // `installFail`, so every callback reaches the delegate of its own request. A request that cannot
-// reach Courier, or loses it before it has ended, ends with `finished(false, the items as sent)`.
+// reach Courier, or loses it before it has ended, ends with `finished(false, …)` naming the items
+// as sent that were not reported processed.
 // Callbacks arrive on the connection's queue, not on the main queue; delegates move their work.
 
 #include "Courier/CourierProtocol.hpp"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class XPCUtil : public DeleteFilesProgressProtocol, public std::enable_shared_from_this<XPCUtil> {
@@ -51,6 +53,8 @@ private:
         std::shared_ptr<const std::vector<std::string>> urls;
         std::shared_ptr<DeleteFilesProgressProtocol> delegate;
         std::int64_t kind = 0;
+        // What Warden has reported done so far, while the request runs.
+        std::unordered_set<std::string> processed;
     };
     void startNext();
     // Ends the running request if it is still the one given (0: whichever runs).

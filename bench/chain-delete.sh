@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # 10,000 small files deleted through the whole chain (Tidvel's hand-off, Courier, Warden as
-# root), against `rm -f` of the same files. Needs root, as the chain installs its helper.
+# root), against `rm -f` of the same files. Runs interleave (ours, rm, ours, rm, ...) so that a
+# busy disk weighs on both sides alike; the figure is the median of the pairs' ratios. Needs root,
+# as the chain installs its helper.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+pairs=${PAIRS:-7}
 root=$(mktemp -d /tmp/tidvel-bench-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 export TIDVEL_ROOT=$root
@@ -11,25 +14,32 @@ make_files() {
   rm -rf "$files"; mkdir -p "$files"
   (cd "$files" && seq -f "file-%05g.txt" 1 10000 | xargs -n 1000 touch)
   for f in "$files"/file-0000*.txt; do echo data > "$f"; done
+  sync
 }
 now() { date +%s.%N; }
 
-make_files
-ls "$files"/* > "$root/list"
-out=$("$build/bench/ChainBench" "$build" delete "@$root/list" 2>/dev/null | grep '^seconds' | tail -1)
-ours=$(echo "$out" | awk '{print $2}')
-processed=$(echo "$out" | awk '{print $4}')
-left_ours=$(find "$files" -type f | wc -l)
+ratios=() ours_all=() peer_all=()
+for ((i = 0; i < pairs; i++)); do
+  make_files
+  ls "$files"/* > "$root/list"
+  out=$("$build/bench/ChainBench" "$build" delete "@$root/list" 2>/dev/null | grep '^seconds' | tail -1)
+  ours=$(echo "$out" | awk '{print $2}')
+  processed=$(echo "$out" | awk '{print $4}')
+  left_ours=$(find "$files" -type f | wc -l)
 
-make_files
-sync
-t0=$(now); (cd "$files" && rm -f ./*); t1=$(now)
-peer=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-left_peer=$(find "$files" -type f | wc -l)
+  make_files
+  t0=$(now); (cd "$files" && rm -f ./*); t1=$(now)
+  peer=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+  left_peer=$(find "$files" -type f | wc -l)
 
-if [ "$processed" != 10000 ] || [ "$left_ours" != 0 ] || [ "$left_peer" != 0 ]; then
-  echo "chain-delete: results differ (chain processed $processed, left $left_ours; rm left $left_peer)"
-  exit 1
-fi
-printf 'chain-delete: ratio %.2f (ours %.3f s, rm -f %.3f s, 10000 files removed by both)\n' \
-  "$(awk -v a="$ours" -v b="$peer" 'BEGIN { print a / b }')" "$ours" "$peer"
+  if [ "$processed" != 10000 ] || [ "$left_ours" != 0 ] || [ "$left_peer" != 0 ]; then
+    echo "chain-delete: results differ (chain processed $processed, left $left_ours; rm left $left_peer)"
+    exit 1
+  fi
+  ratios+=("$(awk -v a="$ours" -v b="$peer" 'BEGIN { print a / b }')")
+  ours_all+=("$ours") peer_all+=("$peer")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf 'chain-delete: ratio %.2f (median of %d pairs; ours %.3f s, rm -f %.3f s median; 10000 files removed by both; load %s)\n' \
+  "$(median "${ratios[@]}")" "$pairs" "$(median "${ours_all[@]}")" "$(median "${peer_all[@]}")" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,5 +1,7 @@
 #include "Warden/shredder/Shredder.hpp"
 
+#include "platform/foundation/FolderDescriptor.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,10 @@ unsigned char random_byte_ar[kShredBlockSize];
 
 namespace {
 constexpr int kPasses = 1;
+// Blocks written between flushes. A large file is sent to the disk while it is written, so the
+// final flush is short: a watchdog sees progress throughout, and the page cache never holds
+// gigabytes of it.
+constexpr std::int64_t kFlushBlocks = 32;
 
 // Two shreds at once must not fill and write the one buffer in turns.
 std::mutex gBufferMutex;
@@ -29,6 +35,17 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size, off_t offset)
     }
     return true;
 }
+// Starts writing out the stretch just written and waits for the one before it, which has had a
+// stretch's time to reach the disk. Only a help: the final fsync is what tells whether the data
+// is on the disk, so a file system that cannot do this is not a failure.
+void flushBehind(int fd, off_t end) {
+    const off_t stretch = static_cast<off_t>(kFlushBlocks * static_cast<std::int64_t>(kShredBlockSize));
+    (void)::sync_file_range(fd, end - stretch, stretch, SYNC_FILE_RANGE_WRITE);
+    if (end >= 2 * stretch)
+        (void)::sync_file_range(fd, end - 2 * stretch, stretch,
+                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                    SYNC_FILE_RANGE_WAIT_AFTER);
+}
 } // namespace
 
 int rand_byte() {
@@ -36,14 +53,19 @@ int rand_byte() {
 }
 
 int shred_file(const char* path, const std::function<void()>& afterBlock) {
-    int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return 0;
+    FolderDescriptor folder;
+    std::string name;
+    if (FolderDescriptor::openParent(path, folder, name)) return 0;
+    return shred_file(folder, name, afterBlock);
+}
+
+int shred_file(const FolderDescriptor& folder, const std::string& name,
+               const std::function<void()>& afterBlock) {
+    FileDescriptor fd;
+    if (folder.openFile(name, O_WRONLY | O_NONBLOCK, fd)) return 0;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return 0;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     const std::int64_t size = st.st_size;
     const std::int64_t blocks = size / static_cast<std::int64_t>(kShredBlockSize);
     const std::size_t tail = static_cast<std::size_t>(size % static_cast<std::int64_t>(kShredBlockSize));
@@ -56,28 +78,22 @@ int shred_file(const char* path, const std::function<void()>& afterBlock) {
             b = static_cast<unsigned char>(rand_byte());
         off_t offset = 0;
         for (std::int64_t i = 0; i < blocks; ++i) {
-            if (!writeAll(fd, random_byte_ar, kShredBlockSize, offset)) {
-                ::close(fd);
-                return 10;
-            }
+            if (!writeAll(fd.get(), random_byte_ar, kShredBlockSize, offset)) return 10;
             offset += static_cast<off_t>(kShredBlockSize);
             if (afterBlock) afterBlock();
+            if ((i + 1) % kFlushBlocks == 0) {
+                flushBehind(fd.get(), offset);
+                if (afterBlock) afterBlock();
+            }
         }
         // The tail takes fresh values of its own, written at once rather than byte by byte.
         if (tail > 0) {
             std::vector<unsigned char> rest(tail);
             for (auto& b : rest)
                 b = static_cast<unsigned char>(rand_byte());
-            if (!writeAll(fd, rest.data(), tail, offset)) {
-                ::close(fd);
-                return 20;
-            }
+            if (!writeAll(fd.get(), rest.data(), tail, offset)) return 20;
         }
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        return 30;
-    }
-    ::close(fd);
+    if (::fsync(fd.get()) != 0) return 30;
     return 1;
 }

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+
+class FolderDescriptor;
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
 
@@ -18,6 +21,9 @@ int rand_byte();
 
 // Result codes: 1 overwritten and flushed; 0 not opened (missing, a link, not a regular file, not
 // writable); 10 a block could not be written; 20 the tail could not be written; 30 the data could
-// not be flushed to the disk. afterBlock runs after every block written, so a watchdog can tell a
-// long file from a stuck one.
+// not be flushed to the disk. afterBlock runs after every block written and every stretch flushed,
+// so a watchdog can tell a long file from a stuck one.
 int shred_file(const char* path, const std::function<void()>& afterBlock = {});
+// The same for the file of that name inside an open folder.
+int shred_file(const FolderDescriptor& folder, const std::string& name,
+               const std::function<void()>& afterBlock = {});

@@ -9,6 +9,8 @@
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
@@ -16,11 +18,14 @@
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
+#include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopDetailController.hpp"
+#include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Window.hpp"
@@ -48,6 +53,12 @@ makeScreen(const std::string& name) {
     if (name == "Junk File Detail")
         return {std::make_unique<JunkFileTopDetailController>(),
                 std::make_unique<JunkFileBottomDetailController>()};
+    if (name == "LargeAndOld File Overview")
+        return {std::make_unique<LargeAndOldFileTopOverviewController>(),
+                std::make_unique<LargeAndOldFileBottomOverViewController>()};
+    if (name == "LargeAndOld File Detail")
+        return {std::make_unique<LargeAndOldFileTopDetailController>(),
+                std::make_unique<LargeAndOldFileBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};
@@ -57,8 +68,9 @@ makeScreen(const std::string& name) {
                 std::make_unique<ModuleBottomOverviewController>(module)};
     }
     const std::string module = name.substr(0, name.size() - detailSuffix.size());
-    return {std::make_unique<ModuleTopDetailController>(module),
-            std::make_unique<ModuleBottomDetailController>(module)};
+    return {
+        std::make_unique<ModuleTopDetailController>(module, ModuleTopDetailController::Parts::listsOnly()),
+        std::make_unique<ModuleBottomDetailController>(module)};
 }
 
 std::unique_ptr<RightSplitController> makeRightSplit() {
@@ -118,27 +130,35 @@ std::unique_ptr<Menu> MainStoryboard::instantiateMainMenu(AppDelegate& delegate)
     const std::string edition = AppModuleService::fileName();
     auto menu = std::make_unique<Menu>(edition);
     AppDelegate* d = &delegate;
-    menu->addItem(edition + " Home Page", [d](MenuItem& item) { d->homeAction(&item); });
-    menu->addItem("Products", [d](MenuItem& item) { d->productAction(&item); });
-    menu->addItem("Check for Updates...", [d](MenuItem& item) { d->checkForUpdateAction(&item); });
+    auto add = [](Menu& into, const char* key, MenuItem::Action action) {
+        return UIUtil::addLocalizedItem(into, key, std::move(action));
+    };
+    add(*menu, "%@ Home Page", [d](MenuItem& item) { d->homeAction(&item); });
+    add(*menu, "Products", [d](MenuItem& item) { d->productAction(&item); });
+    add(*menu, "Check for Updates...", [d](MenuItem& item) { d->checkForUpdateAction(&item); });
     menu->addSeparator();
 
-    auto* configure = menu->addItem("Configure");
+    auto* configure = add(*menu, "Configure", {});
     auto* configureMenu = new Menu("Configure");
-    auto* language = configureMenu->addItem("Language");
+    auto* language = add(*configureMenu, "Language", {});
+    // Each language under its own name, whatever the interface language.
     auto* languages = new Menu("Language");
     for (const char* title : {"English", "日本語", "français", "Español", "Deutsch", "繁體中文"})
         languages->addItem(title, [d](MenuItem& item) { d->languageAction(&item); });
+    d->markCurrentLanguage(*languages);
+    languages->setWillOpen([d](Menu& opening) { d->markCurrentLanguage(opening); });
     configureMenu->setSubmenu(languages, language);
-    configureMenu->addItem("Settings...", [d](MenuItem& item) { d->configureAction(&item); });
+    add(*configureMenu, "Settings...", [d](MenuItem& item) { d->configureAction(&item); });
     menu->setSubmenu(configureMenu, configure);
     menu->addSeparator();
 
-    menu->addItem("Help", [d](MenuItem& item) { d->helpAction(&item); });
-    menu->addItem("Support", [d](MenuItem& item) { d->supportAction(&item); });
-    menu->addItem("Send Feedback", [d](MenuItem& item) { d->feedbackAction(&item); });
+    add(*menu, "Help", [d](MenuItem& item) { d->helpAction(&item); });
+    add(*menu, "Support", [d](MenuItem& item) { d->supportAction(&item); });
+    add(*menu, "Send Feedback", [d](MenuItem& item) { d->feedbackAction(&item); });
     menu->addItem("Facebook", [d](MenuItem& item) { d->fackbookAction(&item); });
     menu->addSeparator();
-    menu->addItem("Quit " + edition, [](MenuItem&) { Application::shared().terminate(); });
+    add(*menu, "Quit %@", [](MenuItem&) { Application::shared().terminate(); });
+    // The interface language may have changed since the menu last opened.
+    menu->setWillOpen([](Menu& opening) { UIUtil::localizeMenu(opening); });
     return menu;
 }

@@ -162,7 +162,7 @@ void RootViewController::changeLanguages() {
         list->moduleView->scrollRowToVisible(0);
         list->moduleView->selectRowIndexes({0}, false);
         list->brandTitle->setStringValue(
-            LeftTableViewController::localizedString(SettingInfo::valueOf("product_name")));
+            UIUtil::localizedString(SettingInfo::valueOf("product_name")));
         UIUtil::setTextAttribute(*list->brandTitle, UIInfo::nsMyUI("logo_text_font"), TextAlignment::left);
     }
     const std::int64_t currentRow = list ? list->currentRow : 0;

@@ -32,3 +32,8 @@ void Menu::setSubmenu(Menu* submenu, MenuItem* forItem) {
     submenu->setParent(this, submenu->windowFlags());
     forItem->setSubmenu(submenu);
 }
+
+void Menu::setWillOpen(std::function<void(Menu&)> willOpen) {
+    disconnect(willOpen_);
+    if (willOpen) willOpen_ = connect(this, &QMenu::aboutToShow, this, [this, willOpen] { willOpen(*this); });
+}

@@ -6,6 +6,7 @@
 
 #include <QMenu>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,4 +24,9 @@ public:
     MenuItem* item(const std::string& withTitle) const;
     // Gives the item a submenu, which the menu then owns.
     void setSubmenu(Menu* submenu, MenuItem* forItem);
+    // Runs each time the menu is about to open, before it draws its items.
+    void setWillOpen(std::function<void(Menu&)> willOpen);
+
+private:
+    QMetaObject::Connection willOpen_;
 };

@@ -19,6 +19,9 @@ public:
 
     explicit MenuItem(const std::string& title = "", QObject* parent = nullptr);
 
+    // Names the item for its owner's code (a key of its text, say); the menu never shows it.
+    std::string identifier;
+
     std::string title() const { return text().toStdString(); }
     void setTitle(const std::string& title);
     const std::optional<AttributedString>& attributedTitle() const { return attributedTitle_; }

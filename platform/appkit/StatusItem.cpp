@@ -34,6 +34,7 @@ void StatusItem::setImage(const std::string& imageName) {
 }
 
 void StatusItem::setMenu(QMenu* menu) {
+    menu_ = menu;
     if (tray_) tray_->setContextMenu(menu);
 }
 

@@ -31,6 +31,7 @@ public:
     void setAction(Action action) { action_ = std::move(action); }
     // Shown on the button's other click; the item does not own it.
     void setMenu(QMenu* menu);
+    QMenu* menu() const { return menu_; }
 
     // Where the button is on screen, in screen coordinates; nothing where the tray does not say.
     std::optional<Rect> buttonFrame() const;
@@ -44,4 +45,5 @@ private:
     std::string imageName_;
     Action action_;
     QSystemTrayIcon* tray_ = nullptr;
+    QMenu* menu_ = nullptr;
 };

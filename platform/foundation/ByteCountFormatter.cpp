@@ -13,18 +13,20 @@ constexpr Unit units[] = {{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2},
 
 } // namespace
 
-ByteCountFormatter::ByteCountFormatter() {
+ByteCountFormatter::ByteCountFormatter() : ByteCountFormatter(Words{}) {}
+
+ByteCountFormatter::ByteCountFormatter(Words words) : words_(std::move(words)) {
     const char* radix = nl_langinfo(RADIXCHAR);
     decimalSeparator_ = radix && *radix ? radix : ".";
 }
 
 std::string ByteCountFormatter::string(std::int64_t byteCount) const {
-    if (byteCount == 0) return "Zero KB";
+    if (byteCount == 0) return word("Zero KB");
     std::string sign = byteCount < 0 ? "-" : "";
     unsigned __int128 bytes = byteCount < 0 ? static_cast<unsigned __int128>(-(byteCount + 1)) + 1
                                             : static_cast<unsigned __int128>(byteCount);
-    if (bytes == 1) return sign + "1 byte";
-    if (bytes < 1000) return sign + std::to_string(static_cast<unsigned>(bytes)) + " bytes";
+    if (bytes == 1) return sign + "1 " + word("byte");
+    if (bytes < 1000) return sign + std::to_string(static_cast<unsigned>(bytes)) + " " + word("bytes");
 
     unsigned __int128 divisor = 1000;
     for (std::size_t u = 0; u < std::size(units); ++u, divisor *= 1000) {
@@ -44,7 +46,7 @@ std::string ByteCountFormatter::string(std::int64_t byteCount) const {
                 digits.pop_back();
             text += decimalSeparator_ + digits;
         }
-        return text + " " + units[u].name;
+        return text + " " + word(units[u].name);
     }
-    return sign + "0 bytes";
+    return sign + "0 " + word("bytes");
 }

@@ -3,6 +3,7 @@
 // and the ones the platform uses as "no date" fit without overflow.
 
 #include <compare>
+#include <string>
 
 struct Date {
     double timeIntervalSince1970 = 0;
@@ -15,6 +16,11 @@ struct Date {
     // (as the platform counts them, before the Gregorian reform), the values every Mac uses.
     static constexpr Date distantPast() { return Date(-62135769600.0); }
     static constexpr Date distantFuture() { return Date(64092211200.0); }
+
+    // The platform's standard text of an instant, in UTC: "2030-01-01 00:00:00 +0000", the
+    // seconds cut down to whole ones. "" for a date that is no finite number or lies past what
+    // the calendar functions reach.
+    std::string description() const;
 
     auto operator<=>(const Date&) const = default;
 };

@@ -88,6 +88,22 @@ std::error_code removeAt(int parent, const char* name) {
     return first;
 }
 
+// A name that stands for one entry of its folder: not empty, no "/", not "." or "..".
+bool isEntryName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Unlinks first and looks at the entry only when that fails for a folder.
+std::error_code removeEntryAt(int parent, const char* name) {
+    if (unlinkat(parent, name, 0) == 0) return {};
+    const int error = errno;
+    struct stat st {};
+    if (error == EISDIR ||
+        (error == EPERM && fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)))
+        return removeAt(parent, name);
+    return std::error_code(error, std::generic_category());
+}
+
 std::error_code copyData(int in, int out) {
     for (;;) {
         ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
@@ -294,6 +310,14 @@ FileManager& FileManager::defaultManager() {
     return manager;
 }
 
+std::optional<FileManager::Stamp> FileManager::stampOfItem(const std::string& path) const {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                 static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 bool FileManager::fileExists(const std::string& path) const {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
@@ -307,6 +331,13 @@ bool FileManager::fileExists(const std::string& path, bool& isDirectory) const {
     }
     isDirectory = S_ISDIR(st.st_mode);
     return true;
+}
+
+bool FileManager::itemExists(const std::string& path) const {
+    struct stat st {};
+    if (path.empty()) return false;
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
 }
 
 bool FileManager::isDeletableFile(const std::string& path) const {
@@ -330,10 +361,28 @@ std::error_code FileManager::removeItem(const URL& url) const {
 
 std::error_code FileManager::removeItem(const std::string& path) const {
     std::string folder, name;
-    if (!splitPath(path, folder, name)) return std::make_error_code(std::errc::invalid_argument);
+    // "/a/b/.." names "/a", not an entry "..": removing it relative to "/a/b" would take "/a".
+    if (!splitPath(path, folder, name) || !isEntryName(name))
+        return std::make_error_code(std::errc::invalid_argument);
     FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid()) return lastError();
     return removeAt(parent.get(), name.c_str());
+}
+
+std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
+                                                      const std::vector<std::string>& names) const {
+    std::vector<std::error_code> results(names.size());
+    FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::error_code opened = parent.valid() ? std::error_code() : lastError();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (opened)
+            results[i] = opened;
+        else if (!isEntryName(names[i]))
+            results[i] = std::make_error_code(std::errc::invalid_argument);
+        else
+            results[i] = removeEntryAt(parent.get(), names[i].c_str());
+    }
+    return results;
 }
 
 std::error_code FileManager::moveItem(const URL& source, const URL& destination) const {
@@ -447,4 +496,105 @@ FileManager::enumerator(const URL& url, std::optional<std::vector<URLResourceKey
 std::int64_t FileManager::totalFileSize(const URL& folder) const {
     if (!folder.isFileURL()) return 0;
     return SizeWalk::total(folder.path());
+}
+
+namespace {
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string FileManager::pathMatchingCase(const std::string& path) const {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
+    std::string folder, name;
+    if (!splitPath(path, folder, name)) return path;
+    std::optional<std::vector<std::string>> names = contentsOfDirectory(folder);
+    if (!names) return path;
+    for (const std::string& entry : *names)
+        if (equalIgnoringAsciiCase(entry, name)) return (folder == "/" ? "" : folder) + "/" + entry;
+    return path;
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) return out;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::error_code FileManager::replaceContents(const std::string& path, std::string_view data) const {
+    std::string folder, name;
+    if (!splitPath(path, folder, name)) return std::make_error_code(std::errc::invalid_argument);
+    mode_t mode = 0600;
+    struct stat old {};
+    const bool existed = ::lstat(path.c_str(), &old) == 0;
+    if (existed) {
+        if (!S_ISREG(old.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+        mode = old.st_mode & 07777;
+    }
+    std::string temporary = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) return lastError();
+    std::error_code failure;
+    // Root rewriting a user's file hands it back to its owner.
+    if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)::fchown(fd.get(), old.st_uid, old.st_gid);
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), data) || ::fsync(fd.get()) != 0)
+        failure = lastError();
+    if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = lastError();
+    if (failure) {
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    // The rename itself reaches the disk with the folder.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) (void)::fsync(dir.get());
+    return {};
+}
+
+std::error_code FileManager::removeRegularFile(const std::string& path) const {
+    std::string folder, name;
+    if (!splitPath(path, folder, name)) return std::make_error_code(std::errc::invalid_argument);
+    FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) return lastError();
+    struct stat st {};
+    if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+    if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (S_ISLNK(st.st_mode)) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    // unlinkat without AT_REMOVEDIR never takes a folder, even one swapped in since the check.
+    return unlinkat(parent.get(), name.c_str(), 0) == 0 ? std::error_code() : lastError();
 }

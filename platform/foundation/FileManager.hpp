@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -24,8 +25,24 @@ public:
 
     // Whether an item exists at the path; a link at the end of the path is followed, so a link
     // whose target is gone counts as nothing.
+    // What tells one version of a file from another: where it lives, its size and when it was last
+    // written, to the nanosecond.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    // The stamp of what the path names, links followed; nothing when it names nothing.
+    std::optional<Stamp> stampOfItem(const std::string& path) const;
+
     bool fileExists(const std::string& path) const;
     bool fileExists(const std::string& path, bool& isDirectory) const;
+    // Whether anything is at the path, a link counting as itself (a dangling link is there). False
+    // only when the file system says nothing is there; what cannot be looked at counts as there.
+    bool itemExists(const std::string& path) const;
     // Whether this process may remove the item: it exists (a link counts as itself) and its folder
     // lets this process take entries out of it.
     bool isDeletableFile(const std::string& path) const;
@@ -34,6 +51,11 @@ public:
     // past what it cannot remove and reports the first failure.
     std::error_code removeItem(const URL& url) const;
     std::error_code removeItem(const std::string& path) const;
+    // Removes entries of one folder as removeItem() does, opening the folder once and unlinking
+    // each entry relative to it: a file costs one call, and the unlink's own error says why an
+    // entry was not removed. One result per name, in order.
+    std::vector<std::error_code> removeItems(const std::string& folder,
+                                             const std::vector<std::string>& names) const;
     // Moves an item to a path where nothing is yet. Across file systems the item is copied (links
     // as links, with modes and times) and the original removed; a failed copy leaves the original.
     std::error_code moveItem(const URL& source, const URL& destination) const;
@@ -55,6 +77,22 @@ public:
     enumerator(const URL& url, std::optional<std::vector<URLResourceKey>> keys,
                DirectoryEnumerationOptions options,
                DirectoryEnumerator::ErrorHandler errorHandler = {}) const;
+
+    // The path as given when something exists there; otherwise, when its folder holds an entry
+    // whose name differs from the last component only in ASCII case, that entry's path (the first
+    // by name order), since the Mac's disks ignore case and a name may be written either way. The
+    // path unchanged when neither is found.
+    std::string pathMatchingCase(const std::string& path) const;
+
+    // The whole contents of a regular file; nothing when it cannot be read.
+    std::optional<std::string> contentsAtPath(const std::string& path) const;
+    // Replaces a file's contents all at once: the bytes go to a new file beside it, are flushed to
+    // the disk and the new file is renamed over the old one, so a reader or a crash sees either
+    // the old contents or the new, never a mix. The file keeps its mode (0600 for a new one).
+    std::error_code replaceContents(const std::string& path, std::string_view data) const;
+    // Removes the one regular file at the path; a folder, a link or anything else is refused
+    // (EISDIR, ELOOP, EINVAL) and left as it is.
+    std::error_code removeRegularFile(const std::string& path) const;
 
     // The sum of fileSize over everything a walk below the folder with no options and no error
     // handler would yield: hidden items and package contents included, unreadable folders passed

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -62,10 +65,25 @@ TEST(ShredderTest, RefusesWhatIsNotARegularFileAndNeverFollowsALink) {
     EXPECT_FALSE(fs::exists(root / "/missing")) << "a missing file is not created";
 }
 
-TEST(ShredderTest, RandByteStaysInAByte) {
-    for (int i = 0; i < 10000; ++i) {
-        int b = rand_byte();
-        ASSERT_GE(b, 0);
-        ASSERT_LE(b, 255);
+// The bytes are the C generator's values taken modulo 256: the same sequence for the same seed,
+// and every byte value among a few thousand draws (a narrower or constant source would leave
+// old content easier to guess).
+TEST(ShredderTest, RandByteIsTheCGeneratorModuloAByteAndReachesEveryValue) {
+    constexpr int draws = 20000;
+    std::srand(7);
+    std::vector<int> expected;
+    for (int i = 0; i < draws; ++i)
+        expected.push_back(std::rand() % 256);
+    std::srand(7);
+    std::vector<int> drawn;
+    std::set<int> seen;
+    for (int i = 0; i < draws; ++i) {
+        drawn.push_back(rand_byte());
+        seen.insert(drawn.back());
     }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(seen.size(), 256u);
+    EXPECT_EQ(*seen.begin(), 0);
+    EXPECT_EQ(*seen.rbegin(), 255);
+    std::srand(1);
 }

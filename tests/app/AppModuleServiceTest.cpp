@@ -216,7 +216,7 @@ TEST(AppModuleServiceTest, HomeFolderGoesInEncoded) {
 }
 
 TEST(AppModuleServiceTest, ShippedTableHasEveryPositionAndKind) {
-    auto& modules = table();
+    auto& modules = moduletable::shippedTable();
     EXPECT_EQ(AppModuleService::fileName(), "Tidvel");
     ASSERT_EQ(modules.size(), 12u);
     const char* titles[] = {"System Status",    nullptr,    "Junk File",  "Clutter",

@@ -2,6 +2,7 @@
 
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
+#include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,59 +63,128 @@ TEST(CleanManagerTest, ProgressCarriesTheSizeTheTreeGave) {
     EXPECT_FALSE(screen->offMain);
 }
 
-// Two lists handed over: the first fails one item, the second succeeds and ends the clean. The end
-// carries the combined result and every failed item, and nothing failed counts as freed.
+namespace {
+
+// Takes the lists the record sends and answers nothing: the test answers for Warden.
+class SentLists {
+public:
+    SentLists() {
+        ModuleCleanService::setWardenDeleteFiles([this](const std::vector<std::string>& urls,
+                                                        const std::shared_ptr<DeleteFilesProgressProtocol>&) {
+            std::lock_guard guard(mutex_);
+            lists_.push_back(urls);
+        });
+    }
+    ~SentLists() { ModuleCleanService::setWardenDeleteFiles(nullptr); }
+    std::vector<std::vector<std::string>> lists() {
+        std::lock_guard guard(mutex_);
+        return lists_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::string>> lists_;
+};
+
+} // namespace
+
+// Two lists handed over: they go to Warden one after the other. The first fails one item that is
+// still on disk, the second succeeds and ends the clean. The end carries every failed item, and
+// nothing failed counts as freed.
 TEST(CleanManagerTest, EveryListCountsInTheEnd) {
+    TempRoot root;
     table();
     setCategories(2, {category(1, {}), category(1, {})});
+    const std::string y = URL::fileURLWithPath(root.writeFile("/y", 5).string()).absoluteString();
+    SentLists sent;
     auto screen = std::make_shared<RecordingScreen>();
     auto m = std::make_shared<CleanManager>(2, 2, screen);
-    m->loopDidFinish();
     m->commonCleanFileNumber = 3;
     m->commonCleanFileSize = 300;
-    m->helperFileNumber = 3;
-    m->helperFileSize = 7000;
-    m->allFilePathAndSize = {{"file:///x", 1000}, {"file:///y", 2000}, {"file:///z", 4000}};
-    m->finished(false, {"file:///y"});
+    m->handOff(0, {{"file:///x", 1000}, {y, 2000}});
+    m->handOff(1, {{"file:///z", 4000}});
+    m->loopDidFinish();
+    EXPECT_EQ(sent.lists().size(), 1u);
+    m->finished(false, {y});
     MainQueue::drain();
     EXPECT_TRUE(screen->dones.empty());
+    ASSERT_EQ(sent.lists().size(), 2u);
+    EXPECT_EQ(sent.lists()[1], std::vector<std::string>{"file:///z"});
     m->finished(true, {});
     MainQueue::drain();
     ASSERT_EQ(screen->dones.size(), 1u);
     EXPECT_FALSE(screen->dones[0].result);
-    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{"file:///y"});
+    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{y});
     EXPECT_EQ(screen->dones[0].number, 5);
     EXPECT_EQ(screen->dones[0].size, 5300);
     // Late reports end nothing more.
     m->finished(true, {});
+    m->installFail("1021");
     MainQueue::drain();
     EXPECT_EQ(screen->dones.size(), 1u);
+    EXPECT_TRUE(screen->installErrors.empty());
 }
 
-TEST(CleanManagerTest, InstallFailureNeverCountsAsFinished) {
+// What Warden reports as failed but is gone by the end was removed, only not by that list: it
+// leaves the results and is not counted again. A failure that names no item of the list, or an
+// item the list reported processed, counts against nothing.
+TEST(CleanManagerTest, FailuresAreJudgedByTheirListAndTheDisk) {
+    TempRoot root;
     table();
-    setCategories(2, {category(1, {}), category(1, {})});
+    setCategories(2, {category(1, {})});
+    const std::string kept = URL::fileURLWithPath(root.writeFile("/kept", 5).string()).absoluteString();
+    const std::string gone = URL::fileURLWithPath((root / "/gone").string(), false).absoluteString();
+    const std::string done = URL::fileURLWithPath((root / "/done").string(), false).absoluteString();
+    SentLists sent;
     auto screen = std::make_shared<RecordingScreen>();
-    auto m = std::make_shared<CleanManager>(2, 2, screen);
+    auto m = std::make_shared<CleanManager>(2, 1, screen);
+    m->handOff(0, {{kept, 1}, {gone, 10}, {done, 100}});
     m->loopDidFinish();
+    m->processed(done, 0);
+    m->finished(false, {kept, gone, done, "file:///not-in-this-list"});
+    MainQueue::drain();
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result);
+    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{kept});
+    EXPECT_EQ(screen->dones[0].number, 1);
+    EXPECT_EQ(screen->dones[0].size, 100);
+    EXPECT_EQ(m->wardenFailedFiles, std::set<std::string>{kept});
+    EXPECT_EQ(m->wardenRemovedFiles, (std::set<std::string>{gone, done}));
+}
+
+// Warden cannot be installed: the clean ends then, once, and the lists still waiting are never
+// sent, so the user meets one administrator prompt per clean.
+TEST(CleanManagerTest, AnInstallationFailureEndsTheCleanOnce) {
+    table();
+    setCategories(2, {category(1, {}), category(1, {}), category(1, {})});
+    SentLists sent;
+    auto screen = std::make_shared<RecordingScreen>();
+    auto m = std::make_shared<CleanManager>(2, 3, screen);
     m->commonCleanFileNumber = 2;
     m->commonCleanFileSize = 20;
+    m->handOff(0, {{"file:///a", 1}});
+    m->handOff(1, {{"file:///b", 2}});
+    m->loopDidFinish();
     m->installFail("1021");
+    m->handOff(2, {{"file:///c", 3}});
     m->finished(true, {});
     MainQueue::drain();
+    EXPECT_EQ(sent.lists().size(), 1u);
     EXPECT_TRUE(screen->dones.empty());
     ASSERT_EQ(screen->installErrors.size(), 1u);
     EXPECT_EQ(screen->installErrors[0].message, "The user canceled a prompt for authorization");
     EXPECT_EQ(screen->installErrors[0].number, 2);
     EXPECT_EQ(screen->installErrors[0].size, 20);
-    EXPECT_EQ(m->cleanNumber, 1);
+    EXPECT_EQ(m->cleanNumber, 0);
 }
 
 TEST(CleanManagerTest, InstallFailureWaitsForTheLoop) {
     table();
     setCategories(2, {category(1, {node(0, 5, 1)})});
+    SentLists sent;
     auto screen = std::make_shared<RecordingScreen>();
     auto m = std::make_shared<CleanManager>(2, 1, screen);
+    m->handOff(0, {{"file:///a", 1}});
     m->installFail("1010");
     MainQueue::drain();
     EXPECT_TRUE(screen->installErrors.empty());

@@ -7,6 +7,7 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -64,11 +65,17 @@ public:
     bool offMain = false;
 };
 
-// How the stand-in answers one list: the paths it reports as failed (all others are processed),
-// or an installation error code.
+// How the stand-in answers one list: the paths it reports as failed (all others are processed,
+// unless `processed` names the ones reported so), or an installation error code. `before` runs on
+// the stand-in's thread before it reports, as Warden's own work would.
 struct Answer {
+    Answer(std::vector<std::string> failed = {}, std::optional<std::string> installError = std::nullopt)
+        : failed(std::move(failed)), installError(std::move(installError)) {}
+
     std::vector<std::string> failed;
     std::optional<std::string> installError;
+    std::optional<std::vector<std::string>> processed;
+    std::function<void()> before;
 };
 
 class ScriptedWarden {
@@ -87,15 +94,15 @@ public:
                 }
                 Answer answer = script_(index, urls);
                 queue_.async([urls, d, answer] {
+                    if (answer.before) answer.before();
                     if (answer.installError) {
                         d->installFail(*answer.installError);
                         return;
                     }
                     for (const auto& url : urls) {
-                        bool failed = false;
-                        for (const auto& f : answer.failed)
-                            failed = failed || f == url;
-                        if (!failed) d->processed(url, 0);
+                        const auto& listed = answer.processed ? *answer.processed : answer.failed;
+                        const bool named = std::find(listed.begin(), listed.end(), url) != listed.end();
+                        if (named == answer.processed.has_value()) d->processed(url, 0);
                     }
                     d->finished(answer.failed.empty(), answer.failed);
                 });

@@ -32,9 +32,9 @@ std::map<std::string, std::string> table(const std::string& code) {
 std::set<std::string> keysLookedUp() {
     std::set<std::string> keys = {"Confirm", "Cancel", "ERROR", "This category is empty!", "OK"};
     // The Junk File screens' buttons, sort items, search field and clean messages.
-    for (const char* key : {"Scan", "Scanning", "Review", "Re-Scan", "Clean", "Back", "Search", "Name", "Size",
-                            "Date", "Ascending", "Descending", "Items that could not be removed: ",
-                            "Some items could not be removed."})
+    for (const char* key :
+         {"Scan", "Scanning", "Review", "Re-Scan", "Clean", "Back", "Search", "Name", "Size", "Date",
+          "Ascending", "Descending", "Items that could not be removed: ", "Some items could not be removed."})
         keys.insert(key);
     for (const char* label : {"System", "User", "Idle", "Nice", "Wired", "Active", "Inactive", "Compressed",
                               "Free", "Available", "Charged Completed", "Charging", "Not Charging",
@@ -46,6 +46,30 @@ std::set<std::string> keysLookedUp() {
           "Clean Done", "Cleanning", "Re-View", "Review", "Back", "Select All", "Deselect All",
           "Launch Tidvel", "Visit our Website", "Subscribe", "Error", "Email cannot be empty", "Success",
           "Thanks for Subscribing!"})
+        keys.insert(label);
+    // The popover's cores caption, the words of byte counts, the menus and the failure alerts.
+    for (const char* label : {"Cores",
+                              "Zero KB",
+                              "byte",
+                              "bytes",
+                              "KB",
+                              "MB",
+                              "GB",
+                              "TB",
+                              "%@ Home Page",
+                              "Products",
+                              "Check for Updates...",
+                              "Configure",
+                              "Language",
+                              "Settings...",
+                              "Help",
+                              "Support",
+                              "Send Feedback",
+                              "Quit %@",
+                              "Open %@",
+                              "Items removed: %@",
+                              "The file manager could not show the item.",
+                              "The link could not be opened."})
         keys.insert(label);
     // Texts of the setting table that are looked up in turn.
     auto settings = PropertyList::read((resources() / "TidvelSetting.plist").string());
@@ -112,5 +136,15 @@ TEST(EnglishStrings, TheOtherTablesAreTranslated) {
         // Names such as "Safari" and "OK" read the same in every language; little else does.
         EXPECT_LT(same * 10, int(t.size()))
             << code << ": " << same << " of " << t.size() << " texts are English";
+    }
+}
+
+// Keys keep the system's spelling; what the English table shows reads as English.
+TEST(EnglishStrings, EnglishTextsOfMisspelledKeys) {
+    const auto english = table("en");
+    const std::pair<const char*, const char*> cases[] = {{"Cleanning", "Cleaning…"}};
+    for (const auto& [key, text] : cases) {
+        ASSERT_TRUE(english.contains(key)) << key;
+        EXPECT_EQ(english.at(key), text) << key;
     }
 }

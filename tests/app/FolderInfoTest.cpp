@@ -55,6 +55,57 @@ TEST(FolderInfoTest, ValuesAreStoredAsGivenAndNodesAreDistinctObjects) {
     EXPECT_TRUE(d->icon.isEmpty());
 }
 
+TEST(FolderInfoTest, ANodeFromResourceValuesTakesTheEntrysFlagsAndTheListingsChoices) {
+    struct Case {
+        const char* what;
+        URLResourceValues values;
+        const char* name;
+        bool folder, package, hidden;
+        Date date;
+    };
+    URLResourceValues bundle;
+    bundle.localizedName = "Tool.app";
+    bundle.isDirectory = true;
+    bundle.isPackage = true;
+    bundle.contentModificationDate = Date(1700000000);
+    URLResourceValues dotFile;
+    dotFile.localizedName = ".cache";
+    dotFile.isHidden = true;
+    Case cases[] = {
+        {"a package", bundle, "Tool.app", true, true, false, Date(1700000000)},
+        {"a hidden file without a date", dotFile, ".cache", false, false, true, Date::distantPast()},
+        {"values that say nothing", URLResourceValues{}, "", false, false, false, Date::distantPast()},
+    };
+    for (Case& c : cases) {
+        const URL url = URL::fileURLWithPath("/Users/mira/x", false);
+        auto node = FolderInfo::fromResourceValues(3, c.values, ImageHandle::named("Icon"), 42,
+                                                   ColorState::black(), url, -1);
+        EXPECT_EQ(node->findex, 3) << c.what;
+        EXPECT_EQ(node->name, c.name) << c.what;
+        EXPECT_EQ(node->isFolder, c.folder) << c.what;
+        EXPECT_EQ(node->isPackage, c.package) << c.what;
+        EXPECT_EQ(node->hidden, c.hidden) << c.what;
+        EXPECT_EQ(node->date, c.date) << c.what;
+        EXPECT_EQ(node->icon.source(), "Icon") << c.what;
+        EXPECT_EQ(node->size, 42) << c.what;
+        EXPECT_EQ(node->color, ColorState::black()) << c.what;
+        EXPECT_EQ(node->url, url) << c.what;
+        EXPECT_EQ(node->checked, -1) << c.what;
+        EXPECT_TRUE(node->children.empty()) << c.what;
+    }
+
+    // A target's icon: its own custom one first, then its icon, then the folder's.
+    URLResourceValues both;
+    both.customIcon = ImageHandle::named("Custom");
+    both.effectiveIcon = ImageHandle::named("Effective");
+    EXPECT_EQ(FolderInfo::targetIcon(both).source(), "Custom");
+    URLResourceValues own;
+    own.effectiveIcon = ImageHandle::named("Effective");
+    EXPECT_EQ(FolderInfo::targetIcon(own).source(), "Effective");
+    URLResourceValues none;
+    EXPECT_EQ(FolderInfo::targetIcon(none).source(), "NSFolder");
+}
+
 TEST(FolderInfoTest, KeysToReadAreTheElevenInTheirOrder) {
     const std::vector<URLResourceKey> expected = {
         K::localizedNameKey, K::pathKey,          K::fileSizeKey,       K::customIconKey,

@@ -123,6 +123,7 @@ TEST(FolderUtilTest, VarFoldersAreNotEnteredNearTheTop) {
 }
 
 TEST(FolderUtilTest, FolderNode) {
+    MainQueue::drain(); // what tests before this one left posted
     UtilTree t;
     auto node = FolderUtil::folderInfo(t.target(), true, std::nullopt, O::skipsSubdirectoryDescendants);
     ASSERT_TRUE(node);

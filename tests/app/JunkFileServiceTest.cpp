@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <numeric>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -284,31 +284,28 @@ TEST_F(JunkFileServiceTest, SystemCacheSkipsWhatTheUserCannotDeleteButLooksInsid
     root.writeFile("/Library/Caches/com.root.only/mine/cache.db", 40);
     root.writeFile("/Library/Caches/com.root.only/theirs.db", 60);
     root.writeFile("/Library/Caches/shared/entry", 5);
-    const uid_t nobody = 65534;
     ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
     for (auto& p : fs::recursive_directory_iterator(root.path()))
         chmod(p.path().c_str(), p.is_directory() ? 0755 : 0644);
-    ASSERT_EQ(chown((root / "/Library/Caches/com.root.only/mine").c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chown((root / "/Library/Caches/com.root.only/mine/cache.db").c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chown((root / "/Library/Caches/shared").c_str(), nobody, nobody), 0);
+    for (const char* mine : {"/Library/Caches/com.root.only/mine",
+                             "/Library/Caches/com.root.only/mine/cache.db", "/Library/Caches/shared"})
+        ASSERT_EQ(chown((root / mine).c_str(), unprivileged::uid, unprivileged::gid), 0) << mine;
     ASSERT_EQ(chmod((root / "/Library/Caches/shared").c_str(), 0777), 0);
     const std::string url = folderURL(root / "/Library/Caches");
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+    const std::string failure = unprivileged::run([&]() -> std::string {
         Category c = category("System_Cache", "", {url}, 1);
         JunkFileService::scanSystemCache(c, {}, {});
         // Rows: what lies in the user's own folder inside root's, and the entry of the folder
         // open to all; neither root's folders nor the user's folder in one of them.
-        std::vector<std::string> want = {"cache.db", "entry"};
-        _exit(names(c) == want && c.size == 45 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string rows;
+        for (const std::string& name : names(c))
+            rows += name + " ";
+        if (rows != "cache.db entry ") return "rows " + rows;
+        if (c.size != 45) return "size " + std::to_string(c.size);
+        return "";
+    });
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(JunkFileServiceTest, PhotosLibraryFaceBeforeMasterAndOnlyRegularFiles) {
@@ -333,6 +330,7 @@ TEST_F(JunkFileServiceTest, PhotosLibraryFaceBeforeMasterAndOnlyRegularFiles) {
         EXPECT_FALSE(c.files[i]->hidden);
         EXPECT_FALSE(c.files[i]->isFolder);
         EXPECT_EQ(c.files[i]->checked, 0);
+        EXPECT_EQ(c.files[i]->icon.source(), "Photo_Junk");
     }
     EXPECT_EQ(r.percents, std::vector<float>{1.0f});
     EXPECT_EQ(r.progress.size(), 4u);

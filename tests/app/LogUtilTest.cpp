@@ -123,3 +123,12 @@ TEST(LogUtil, MethodNameFromCompilerSignature) {
     for (const auto& c : cases)
         EXPECT_EQ(LogUtil::methodNameOf(c.signature), c.expected) << c.signature;
 }
+
+TEST(LogUtil, ConsoleLineWritesTheTextWholeAsOneLine) {
+    const std::string withNul("a\0b", 3);
+    testing::internal::CaptureStdout();
+    LogUtil::consoleLine("plain");
+    LogUtil::consoleLine("");
+    LogUtil::consoleLine(withNul);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "plain\n\n" + withNul + "\n");
+}

@@ -4,10 +4,13 @@
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,8 @@ TEST(ModuleCleanServiceTest, PruningMaps) {
         std::vector<std::int64_t> rowSizesAfter;    // of the remaining rows, in order
         std::vector<std::int64_t> childSizesOfRow2; // of the former row 2, when it remains
         std::int64_t categorySize;
+        // Warden finished the category's list before the installation failure of a later one.
+        bool listFinished = false;
     };
     const std::vector<Case> cases = {
         {"rows here and at Warden", {1, 3}, {2}, {}, {}, {}, false, {1, 16}, {}, 17},
@@ -129,6 +134,17 @@ TEST(ModuleCleanServiceTest, PruningMaps) {
          {},
          27},
         {"nothing removed still renumbers and sums", {}, {}, {}, {}, {}, false, {1, 2, 4, 8, 16}, {}, 31},
+        {"install failure after Warden finished the list",
+         {0},
+         {3},
+         {{2, 1}},
+         {{2, 3}},
+         {},
+         true,
+         {2, 100 + 102 + 104, 16},
+         {100, 102, 104},
+         2 + 306 + 16,
+         true},
     };
     for (const auto& c : cases) {
         auto rows = fiveRows();
@@ -142,6 +158,12 @@ TEST(ModuleCleanServiceTest, PruningMaps) {
         m->commonCleanChildrenRemoveFolderDict[0] = c.commonChildren;
         m->wardenChildrenRemoveFolderDict[0] = c.wardenChildren;
         m->wardenFailedFiles.insert(c.failed.begin(), c.failed.end());
+        if (c.listFinished) {
+            for (std::int64_t fi : c.wardenRows)
+                m->wardenRemovedFiles.insert("file:///r" + std::to_string(fi));
+            for (const auto& [fi, k] : c.wardenChildren)
+                m->wardenRemovedFiles.insert("file:///r" + std::to_string(fi) + "/c" + std::to_string(k));
+        }
         if (c.installFailure) {
             ModuleCleanService::wardenInstallError(m);
         } else {
@@ -166,7 +188,7 @@ TEST(ModuleCleanServiceTest, PruningMaps) {
             EXPECT_EQ(r->checked, -1) << c.name;
         EXPECT_TRUE(m->commonCleanRemoveFolderDict.empty() && m->commonCleanChildrenRemoveFolderDict.empty())
             << c.name;
-        EXPECT_EQ(m->wardenRemoveFolderDict.empty(), !c.installFailure) << c.name;
+        EXPECT_TRUE(m->wardenRemoveFolderDict.empty() && m->wardenChildrenRemoveFolderDict.empty()) << c.name;
 
         // A second call on the same record changes nothing.
         const auto before = sizes(after.files);
@@ -315,10 +337,14 @@ TEST(ModuleCleanServiceTest, ScanAndCleanNeverShareAModule) {
     table();
     setCategories(2, {});
     EXPECT_TRUE(ModuleCleanService::beginScan(2));
-    CleanRun refused;
-    refused.start(2);
-    ASSERT_EQ(refused.screen->dones.size(), 1u);
-    EXPECT_FALSE(refused.screen->dones[0].result);
+    // Refused while the scan runs: the caller is told at once, and the screen hears no end of a
+    // clean that never began.
+    auto refused = std::make_shared<RecordingScreen>();
+    EXPECT_FALSE(ModuleCleanService::cleanModule(2, refused));
+    MainQueue::drain();
+    EXPECT_FALSE(refused->ended());
+    EXPECT_TRUE(refused->percents.empty());
+    EXPECT_FALSE(ModuleCleanService::isCleaning(2));
     ModuleCleanService::endScan(2);
 
     // While a clean waits for Warden, the module's scans are refused.
@@ -339,27 +365,6 @@ TEST(ModuleCleanServiceTest, ScanAndCleanNeverShareAModule) {
 }
 
 namespace {
-
-// Runs the scope with the rights of an unprivileged user, so that folders without write access
-// really refuse deletions; the effective ids of every thread change, the real ones stay, and the
-// destructor takes root's back.
-class Unprivileged {
-public:
-    Unprivileged() {
-        if (::geteuid() != 0) return;
-        active_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~Unprivileged() {
-        if (!active_) return;
-        [[maybe_unused]] int a = ::seteuid(0);
-        [[maybe_unused]] int b = ::setegid(0);
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    bool active_ = false;
-};
 
 // Three categories: the first and the third hold files in a folder that may not be written, the
 // second only removable ones.
@@ -398,7 +403,7 @@ TEST(ModuleCleanServiceTest, WhatCannotBeRemovedGoesToWardenOneListPerCategory) 
     });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
     const auto lists = warden.lists();
@@ -430,23 +435,25 @@ TEST(ModuleCleanServiceTest, WhatCannotBeRemovedGoesToWardenOneListPerCategory) 
     EXPECT_TRUE(cats[2].files.empty());
 }
 
-TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledLeavesItsItems) {
+TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledEndsTheCleanOnce) {
     LockedFixture f;
     ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{{}, "1021"}; });
     CleanRun run;
     {
-        Unprivileged user;
+        unprivileged::Scope user;
         run.start(2);
     }
-    // Let the second list's failure arrive too.
-    MainQueue::drainUntil([&] { return run.screen->installErrors.size() == 2; });
-    ASSERT_EQ(run.screen->installErrors.size(), 2u);
+    // Nothing more comes: the second list is never sent, so the user is asked for the
+    // administrator's password once and hears of the failure once.
+    MainQueue::drainUntil([&] { return run.screen->installErrors.size() > 1; },
+                          std::chrono::milliseconds(300));
+    EXPECT_EQ(warden.lists().size(), 1u);
+    ASSERT_EQ(run.screen->installErrors.size(), 1u);
     EXPECT_TRUE(run.screen->dones.empty());
-    for (const auto& e : run.screen->installErrors) {
-        EXPECT_EQ(e.message, "The user canceled a prompt for authorization");
-        EXPECT_EQ(e.number, 2);
-        EXPECT_EQ(e.size, 30);
-    }
+    const auto& e = run.screen->installErrors[0];
+    EXPECT_EQ(e.message, "The user canceled a prompt for authorization");
+    EXPECT_EQ(e.number, 2);
+    EXPECT_EQ(e.size, 30);
     const auto& cats = *table()[2].categories;
     ASSERT_EQ(cats[0].files.size(), 1u);
     EXPECT_EQ(cats[0].files[0], f.lockedA);
@@ -455,4 +462,305 @@ TEST(ModuleCleanServiceTest, WardenThatCannotBeInstalledLeavesItsItems) {
     ASSERT_EQ(cats[2].files.size(), 2u);
     EXPECT_EQ(findexes(cats[2].files), (std::vector<std::int64_t>{0, 1}));
     EXPECT_FALSE(ModuleCleanService::isCleaning(2));
+}
+
+namespace {
+
+// A folder this process may read but not change (while Unprivileged), and one it may change.
+struct TwoFolders {
+    TempRoot root;
+    fs::path locked, open;
+
+    TwoFolders() {
+        table();
+        fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+        locked = root.makeFolder("/Library/Caches/locked");
+        open = root.makeFolder("/Users/u/Library/Caches");
+        fs::permissions(open, fs::perms::all);
+    }
+    // Call once the locked folder's contents are in place.
+    void lock() const {
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    ~TwoFolders() { fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add); }
+};
+
+// Holds a stand-in's work back until the test lets it go; it goes at the latest when the guard
+// made by openOnExit() leaves its scope, so a failed assertion cannot leave a thread waiting.
+class Gate {
+public:
+    void open() {
+        std::lock_guard guard(mutex_);
+        if (!opened_) promise_.set_value();
+        opened_ = true;
+    }
+    void wait() const { future_.wait(); }
+
+private:
+    std::mutex mutex_;
+    bool opened_ = false;
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+};
+
+struct OpenOnExit {
+    std::shared_ptr<Gate> gate;
+    ~OpenOnExit() { gate->open(); }
+};
+
+std::vector<std::string> urlsOf(const std::vector<std::shared_ptr<FolderInfo>>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows)
+        out.push_back(r->url.absoluteString());
+    return out;
+}
+
+} // namespace
+
+// A name that is not UTF-8 and a link whose target is gone are items like any other: what cannot
+// be removed here goes to Warden, and what Warden fails stays in the results.
+TEST(ModuleCleanServiceTest, UndeletableItemsAreLookedAtAsTheyAreOnDisk) {
+    TwoFolders f;
+    const fs::path latin1 = f.root.writeFile("/Library/Caches/locked/caf\xe9.log", 12);
+    const fs::path link = f.locked / "dangling";
+    fs::create_symlink(f.root / "/nowhere", link);
+    f.lock();
+    auto nameRow = fileRow(0, latin1, 1);
+    auto linkRow = node(1, 0, 1, {}, url(link));
+    setCategories(2, {category(1, {nameRow, linkRow})});
+    ScriptedWarden warden([](std::size_t, const std::vector<std::string>& urls) { return Answer{urls}; });
+    CleanRun run;
+    {
+        unprivileged::Scope user;
+        run.start(2);
+    }
+    const auto lists = warden.lists();
+    ASSERT_EQ(lists.size(), 1u);
+    auto sent = lists[0];
+    std::sort(sent.begin(), sent.end());
+    auto expected = urlsOf({nameRow, linkRow});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sent, expected);
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    EXPECT_FALSE(run.screen->dones[0].result);
+    EXPECT_EQ(run.screen->dones[0].errorFiles.size(), 2u);
+    EXPECT_EQ(run.screen->dones[0].number, 0);
+    EXPECT_EQ(table()[2].categories->at(0).files.size(), 2u);
+}
+
+// Warden reports an item failed that is gone by the end (removed meanwhile by someone else): it
+// was removed all the same, so it leaves the results, counted by no one.
+TEST(ModuleCleanServiceTest, WhatWardenFailsButIsGoneByTheEndCountsAsRemoved) {
+    TwoFolders f;
+    const fs::path vanishing = f.root.writeFile("/Library/Caches/locked/vanishing.cache", 700);
+    const fs::path stays = f.root.writeFile("/Library/Caches/locked/stays.cache", 70);
+    f.lock();
+    auto vanishingRow = fileRow(0, vanishing, 1);
+    auto staysRow = fileRow(1, stays, 1);
+    setCategories(2, {category(1, {vanishingRow, staysRow})});
+    auto rootAgain = std::make_shared<Gate>();
+    ScriptedWarden warden([&](std::size_t, const std::vector<std::string>& urls) {
+        Answer failed{urls};
+        failed.before = [rootAgain, vanishing] {
+            rootAgain->wait();
+            fs::remove(vanishing);
+        };
+        return failed;
+    });
+    OpenOnExit guard{rootAgain};
+    CleanRun run;
+    {
+        unprivileged::Scope user;
+        ModuleCleanService::cleanModule(2, run.screen);
+        // The loop is done; Warden's answer waits until root may remove the file.
+        ASSERT_TRUE(MainQueue::drainUntil(
+            [&] { return !run.screen->percents.empty() && run.screen->percents.back() == 1.0f; }));
+    }
+    rootAgain->open();
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return run.screen->ended(); }));
+    MainQueue::drain();
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    EXPECT_FALSE(run.screen->dones[0].result);
+    EXPECT_EQ(run.screen->dones[0].errorFiles, std::vector<std::string>{url(stays)});
+    EXPECT_EQ(run.screen->dones[0].number, 0);
+    EXPECT_EQ(run.screen->dones[0].size, 0);
+    const auto& rows = table()[2].categories->at(0).files;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], staysRow);
+}
+
+// A request lost on its way (Warden or Courier gone) ends with every item it was given reported
+// failed; what Warden had already reported processed was removed all the same.
+TEST(ModuleCleanServiceTest, ALostRequestCountsWhatWasReportedProcessed) {
+    TwoFolders f;
+    const fs::path a = f.root.writeFile("/Library/Caches/locked/a.cache", 100);
+    const fs::path b = f.root.writeFile("/Library/Caches/locked/b.cache", 200);
+    const fs::path half = f.root.writeFile("/Library/Caches/locked/half/left.cache", 400).parent_path();
+    f.lock();
+    auto halfRow = fileRow(2, half, 1);
+    halfRow->size = 800;
+    setCategories(2, {category(1, {fileRow(0, a, 1), fileRow(1, b, 1), halfRow})});
+    ScriptedWarden warden([&](std::size_t, const std::vector<std::string>& urls) {
+        Answer lost{urls};
+        lost.processed = std::vector<std::string>{url(a), url(b)};
+        return lost;
+    });
+    CleanRun run;
+    {
+        unprivileged::Scope user;
+        run.start(2);
+    }
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    const Done& d = run.screen->dones[0];
+    EXPECT_FALSE(d.result);
+    EXPECT_EQ(d.errorFiles, std::vector<std::string>{url(half)});
+    EXPECT_EQ(d.number, 2);
+    EXPECT_EQ(d.size, 300);
+    const auto& rows = table()[2].categories->at(0).files;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], halfRow);
+}
+
+// The clean removes what was ticked when it started; ticks changed while it runs (Back stays
+// enabled) reach neither the disk nor the books.
+TEST(ModuleCleanServiceTest, TicksChangedWhileTheCleanRunsDoNotReachIt) {
+    TwoFolders f;
+    const fs::path stuck = f.root.writeFile("/Library/Caches/locked/stuck.cache", 5);
+    f.lock();
+    const fs::path wasTicked = f.root.writeFile("/Users/u/Library/Caches/was-ticked.cache", 30);
+    const fs::path wasNot = f.root.writeFile("/Users/u/Library/Caches/was-not.cache", 40);
+    auto tickedRow = fileRow(0, wasTicked, 1);
+    auto untickedRow = fileRow(1, wasNot, 0);
+    setCategories(2, {category(1, {fileRow(0, stuck, 1)}), category(-1, {tickedRow, untickedRow})});
+    std::promise<void> handedOver;
+    auto ticksChanged = std::make_shared<Gate>();
+    // The first list holds the loop's hand-off back until the user has changed the ticks.
+    ScriptedWarden warden([&](std::size_t list, const std::vector<std::string>&) {
+        if (list == 0) {
+            handedOver.set_value();
+            ticksChanged->wait();
+        }
+        return Answer{};
+    });
+    OpenOnExit guard{ticksChanged};
+    CleanRun run;
+    {
+        unprivileged::Scope user;
+        ModuleCleanService::cleanModule(2, run.screen);
+        ASSERT_EQ(handedOver.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        tickedRow->checked = 0;
+        untickedRow->checked = 1;
+        ticksChanged->open();
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return run.screen->ended(); }));
+    }
+    MainQueue::drain();
+    EXPECT_FALSE(fs::exists(wasTicked));
+    EXPECT_TRUE(fs::exists(wasNot));
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    EXPECT_EQ(run.screen->dones[0].number, 2);
+    EXPECT_EQ(run.screen->dones[0].size, 35);
+    const auto& rows = table()[2].categories->at(1).files;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], untickedRow);
+}
+
+// However the last categories are set, the share done ends at 1 and never goes back.
+TEST(ModuleCleanServiceTest, PercentReachesOneWhenTheLastCategoriesAddNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> states; // of categories of two ticked rows each; -2 for no rows
+    };
+    const Case cases[] = {
+        {"last category off", {1, 0}},
+        {"last category empty", {1, -2}},
+        {"last two off and empty", {1, 0, -2}},
+        {"every category off", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        TempRoot root;
+        table();
+        std::vector<Category> categories;
+        for (std::size_t i = 0; i < c.states.size(); ++i) {
+            if (c.states[i] == -2) {
+                categories.push_back(category(1, {}));
+                continue;
+            }
+            std::vector<std::shared_ptr<FolderInfo>> rows;
+            for (int r = 0; r < 2; ++r)
+                rows.push_back(
+                    fileRow(r, root.writeFile("/c" + std::to_string(i) + "/" + std::to_string(r), 3), 1));
+            categories.push_back(category(c.states[i], rows));
+        }
+        setCategories(2, categories);
+        CleanRun run;
+        run.start(2);
+        ASSERT_FALSE(run.screen->percents.empty()) << c.name;
+        EXPECT_EQ(run.screen->percents.back(), 1.0f) << c.name;
+        EXPECT_TRUE(std::is_sorted(run.screen->percents.begin(), run.screen->percents.end())) << c.name;
+    }
+}
+
+TEST(ModuleCleanServiceTest, AFileListedInTwoCategoriesGoesToWardenOnceAndCountsOnce) {
+    struct Case {
+        const char* what;
+        bool wardenFails;
+    };
+    for (const Case c : {Case{"Warden removes it", false}, Case{"Warden fails it", true}}) {
+        SCOPED_TRACE(c.what);
+        LockedFixture f;
+        // lockedA is listed again, ticked, in the third category.
+        auto twin = fileRow(2, f.root / "/private/var/log/locked/a.log", 1);
+        (*table()[2].categories)[2].files.push_back(twin);
+        const std::string a = url(f.root / "/private/var/log/locked/a.log");
+        ScriptedWarden warden([&](std::size_t, const std::vector<std::string>& urls) {
+            Answer answer;
+            for (const auto& u : urls)
+                if (c.wardenFails && u == a) answer.failed.push_back(u);
+            return answer;
+        });
+        CleanRun run;
+        {
+            unprivileged::Scope user;
+            run.start(2);
+        }
+        std::size_t sent = 0;
+        for (const auto& list : warden.lists())
+            sent += static_cast<std::size_t>(std::count(list.begin(), list.end(), a));
+        EXPECT_EQ(sent, 1u);
+        ASSERT_EQ(run.screen->dones.size(), 1u);
+        const Done& d = run.screen->dones[0];
+        // x.log and y.log here, b.log and c.log by Warden, and a.log once unless it failed.
+        EXPECT_EQ(d.number, c.wardenFails ? 4 : 5);
+        EXPECT_EQ(d.size, c.wardenFails ? 330 : 330 + 4096);
+        EXPECT_EQ(d.errorFiles, c.wardenFails ? std::vector<std::string>{a} : std::vector<std::string>{});
+        // Both rows stay while Warden could not remove the file, and both leave once it has.
+        const auto& cats = *table()[2].categories;
+        EXPECT_EQ(cats[0].files.size(), c.wardenFails ? 1u : 0u);
+        EXPECT_EQ(cats[2].files.size(), c.wardenFails ? 1u : 0u);
+    }
+}
+
+TEST(ModuleCleanServiceTest, AnUntickedRowOfAFileRemovedUnderAnotherRowLeavesTheResults) {
+    TempRoot root;
+    table();
+    const fs::path shared = root.writeFile("/Users/u/Movies/trip.mov", 50);
+    const fs::path other = root.writeFile("/Users/u/Documents/old.txt", 7);
+    auto ticked = fileRow(0, shared, 1);
+    auto copy = fileRow(0, shared, 0);
+    auto kept = fileRow(1, other, 0);
+    setCategories(2, {category(1, {ticked}), category(0, {copy, kept})});
+    CleanRun run;
+    run.start(2);
+    EXPECT_FALSE(fs::exists(shared));
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    EXPECT_EQ(run.screen->dones[0].number, 1);
+    EXPECT_EQ(run.screen->dones[0].size, 50);
+    const auto& cats = *table()[2].categories;
+    EXPECT_TRUE(cats[0].files.empty());
+    ASSERT_EQ(cats[1].files.size(), 1u);
+    EXPECT_EQ(cats[1].files[0], kept);
+    EXPECT_EQ(kept->findex, 0);
+    EXPECT_EQ(cats[1].size, 7);
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +56,19 @@ private:
 inline std::vector<Module>& table() {
     ShippedBundle::path();
     return AppModuleService::appModules();
+}
+
+// The live table put back to the shipped one, for tests that read its entries whatever other
+// tests wrote into it before them.
+inline std::vector<Module>& shippedTable() {
+    auto& live = table();
+    const auto root =
+        PropertyList::read((ShippedBundle::path() / "Contents/Resources/TidvelModules.plist").string());
+    std::string error;
+    auto shipped = root ? AppModuleService::modulesFromPropertyList(*root, error) : std::nullopt;
+    if (!shipped) throw std::runtime_error("the shipped module table does not load: " + error);
+    live = std::move(*shipped);
+    return live;
 }
 
 inline std::shared_ptr<FolderInfo> node(std::int64_t findex, std::int64_t size, std::int64_t checked,

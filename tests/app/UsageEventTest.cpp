@@ -19,7 +19,7 @@ TEST(UsageEventTest, EventNames) {
 }
 
 TEST(UsageEventTest, TitlesFromTheModuleTable) {
-    moduletable::table();
+    moduletable::shippedTable();
     struct Case {
         std::string title;
         const char* expected;

@@ -12,6 +12,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "tests/support/ChildRun.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -182,6 +183,8 @@ int junkAppSide() {
     return 0;
 }
 
+[[maybe_unused]] const bool junkAppSideAdded = childrun::add("junk-app-side", junkAppSide);
+
 class JunkCleanTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -243,10 +246,9 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged::gid) != 0 ||
             ::setuid(unprivileged::uid) != 0)
             ::_exit(3);
-        ::setenv("TIDVEL_E2E_JUNK_APP", "1", 1);
+        ::setenv(childrun::variable, "junk-app-side", 1);
         char self[] = "/proc/self/exe";
-        char filter[] = "--gtest_filter=JunkCleanAppSide.*";
-        char* argv[] = {self, filter, nullptr};
+        char* argv[] = {self, nullptr};
         ::execve("/proc/self/exe", argv, environ);
         ::_exit(127);
     }
@@ -261,10 +263,4 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
     EXPECT_TRUE(
         onDisk((root_ / (home + "/Pictures/Photos Library.photoslibrary/database/Photos.sqlite")).string()));
     EXPECT_GT(sample.files.size(), 50u);
-}
-
-// The app side of the test above, in the process it starts; passed over in every other run.
-TEST(JunkCleanAppSide, RunsWhenTheEndToEndTestStartsIt) {
-    if (!std::getenv("TIDVEL_E2E_JUNK_APP")) GTEST_SKIP() << "run by JunkCleanTest as an ordinary user";
-    EXPECT_EQ(junkAppSide(), 0);
 }

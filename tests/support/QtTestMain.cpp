@@ -3,6 +3,8 @@
 // themselves.
 #include <QApplication>
 
+#include "tests/support/ChildRun.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    if (auto status = childrun::runRequested()) return *status;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

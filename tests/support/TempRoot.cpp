@@ -21,8 +21,10 @@ TempRoot::TempRoot() {
 }
 
 TempRoot::~TempRoot() {
-    if (hadRoot_) setenv("TIDVEL_ROOT", previousRoot_.c_str(), 1);
-    else unsetenv("TIDVEL_ROOT");
+    if (hadRoot_)
+        setenv("TIDVEL_ROOT", previousRoot_.c_str(), 1);
+    else
+        unsetenv("TIDVEL_ROOT");
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
@@ -30,7 +32,8 @@ TempRoot::~TempRoot() {
 
 fs::path TempRoot::operator/(const std::string& macPath) const {
     std::string rel = macPath;
-    while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
+    while (!rel.empty() && rel.front() == '/')
+        rel.erase(rel.begin());
     return path_ / rel;
 }
 
@@ -42,7 +45,8 @@ fs::path TempRoot::home() const {
 
 fs::path TempRoot::writeFile(const std::string& macPath, std::size_t size) const {
     std::string contents(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) contents[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < size; ++i)
+        contents[i] = static_cast<char>('a' + i % 26);
     return writeFile(macPath, contents);
 }
 

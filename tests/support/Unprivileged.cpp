@@ -46,6 +46,17 @@ std::string run(const std::function<std::string()>& body) {
     return out;
 }
 
+Scope::Scope() {
+    if (geteuid() != 0) return;
+    active_ = setegid(gid) == 0 && seteuid(uid) == 0;
+}
+
+Scope::~Scope() {
+    if (!active_) return;
+    [[maybe_unused]] int a = seteuid(0);
+    [[maybe_unused]] int b = setegid(0);
+}
+
 void share(const fs::path& root, const fs::path& path, bool own) {
     ::chmod(root.c_str(), 0755);
     if (!own || geteuid() != 0) return;

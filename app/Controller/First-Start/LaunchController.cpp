@@ -1,7 +1,7 @@
 #include "app/Controller/First-Start/LaunchController.hpp"
 
+#include "app/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/mainWindowController.hpp"
 #include "app/NetworkUtil.hpp"
@@ -14,7 +14,6 @@
 #include "platform/appkit/InputField.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
-#include "platform/appkit/Workspace.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/URL.hpp"
 
@@ -27,7 +26,7 @@
 namespace {
 
 std::string text(const std::string& key) {
-    return LeftTableViewController::localizedString(key);
+    return UIUtil::localizedString(key);
 }
 
 void alert(const std::string& message, const std::string& informative) {
@@ -127,7 +126,8 @@ void LaunchController::viewWillAppear() {
     topTitle->setTextColor(UIInfo::nsColor("firstLoginModule_top_text_color"));
     topTitle->setStringValue(text(SettingInfo::valueOf("firstLogin_top_title")));
     UIUtil::setTextAttribute(*topTitle, UIInfo::nsMyUI("firstLoginModule_login-top_title_font"));
-    emailTextField->setPlaceholderString(text(SettingInfo::valueOf("firstLogin_emailText_placeholderString_title")));
+    emailTextField->setPlaceholderString(
+        text(SettingInfo::valueOf("firstLogin_emailText_placeholderString_title")));
     paint(*topBackground, "firstLoginModule_bottom_view_color");
     if (auto* own = dynamic_cast<View*>(view())) paint(*own, "firstLoginModule_main_view_color");
     paint(*bottomBackground, "firstLoginModule_top_view_color");
@@ -146,14 +146,16 @@ void LaunchController::uploadToService(QObject*) {
     QPointer<Button> button = subscribeBtn;
     const std::string endpoint = SettingInfo::valueOf("sendEmail_link");
     DispatchQueue::global().async([endpoint, address, button] {
-        NetworkUtil::ConnectionJSRequest(endpoint, {{"email", address}},
-                                         [button](const nlohmann::json& reply) { showAction(reply, button); });
+        NetworkUtil::ConnectionJSRequest(
+            endpoint, {{"email", address}},
+            [button](const nlohmann::json& reply) { showAction(reply, button); });
     });
 }
 
 void LaunchController::showAction(const nlohmann::json& result, QPointer<Button> subscribeBtn) {
     const auto success = result.find("success");
-    const bool accepted = success != result.end() && success->is_number_integer() && success->get<long long>() == 1;
+    const bool accepted =
+        success != result.end() && success->is_number_integer() && success->get<long long>() == 1;
     if (!accepted) return;
     DispatchQueue::main().async([subscribeBtn] {
         if (subscribeBtn) subscribeBtn->setEnabled(false);
@@ -173,8 +175,7 @@ bool LaunchController::validateText(const std::string& validateString) {
 
 void LaunchController::showWebAction(QObject*) {
     const std::string link = text(SettingInfo::valueOf("home_link"));
-    if (!URL::string(link)) return;
-    if (Workspace::shared().open(link)) std::puts("successfully opened");
+    AppDelegate::openLink(link);
 }
 
 void LaunchController::lunchAppAction(QObject*) {

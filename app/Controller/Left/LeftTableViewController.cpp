@@ -21,8 +21,7 @@ const std::string cellIdentifier = "ModuleCell";
 } // namespace
 
 std::string LeftTableViewController::localizedString(const std::string& key) {
-    if (!languageBundle) return key;
-    return languageBundle->localizedString(key, "", "English");
+    return UIUtil::localizedString(key);
 }
 
 LeftTableViewController::LeftTableViewController() : modules(AppModuleService::appModules()) {}

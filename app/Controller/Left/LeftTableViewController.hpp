@@ -5,6 +5,7 @@
 // bundle that every screen reads its texts from. Main thread only.
 
 #include "app/Module.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/ViewController.hpp"
@@ -24,12 +25,11 @@ class View;
 
 class LeftTableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
 public:
-    // The localisation bundle of the chosen interface language; empty until the list first comes
-    // on screen.
-    static inline std::optional<Bundle> languageBundle;
+    // The localisation bundle of the chosen interface language, set when the list first comes on
+    // screen; it is the one UIUtil's text look-up reads.
+    static inline std::optional<Bundle>& languageBundle = UIUtil::languageBundle;
 
-    // The text of a key in the interface language: the bundle's string in the table "English", or
-    // the key itself when the table lacks it or no bundle is set.
+    // The text of a key in the interface language (UIUtil::localizedString).
     static std::string localizedString(const std::string& key);
 
     LeftTableViewController();

@@ -1,5 +1,6 @@
 #include "app/Controller/StatusView/StatusViewController.hpp"
 
+#include "app/AppModuleService.hpp"
 #include "app/BatteryView.hpp"
 #include "app/CPUView.hpp"
 #include "app/DiskView.hpp"
@@ -51,7 +52,7 @@ void StatusViewController::loadView() {
     // Gauge and the button that opens the main window, then the four graphs from the top.
     rippleView = new StatusDetailMemoryView(root);
     rippleView->setFrame(Rect{20, 14, 92, 92});
-    Button* open = Button::pushButton("Tidvel", root);
+    Button* open = Button::pushButton(AppModuleService::fileName(), root);
     open->setFrame(Rect{width - 140.0, 46, 120, 30});
     open->setAction([this](Button&) { showMainWindow(); });
 
@@ -79,6 +80,9 @@ void StatusViewController::viewDidLoad() {
 
 void StatusViewController::viewDidAppear() {
     ViewController::viewDidAppear();
+    // The first figures after a reopening are those of the time it is open, not of the time
+    // since it closed.
+    if (cpuView) cpuView->restartSample();
     for (const auto& refresh : refreshes)
         this->*refresh.timer = Timer::scheduledTimer(refresh.interval, true, PropertyList(refresh.tag),
                                                      [this](Timer& timer) { startTimer(timer); });

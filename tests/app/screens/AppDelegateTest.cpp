@@ -3,6 +3,7 @@
 // web links and the language menu.
 #include "app/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
+#include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
 #include "app/Controller/StatusView/StatusViewController.hpp"
 #include "app/SwitchLanguageService.hpp"
@@ -180,14 +181,32 @@ TEST_F(AppDelegateTest, LinkActionsOpenTheirSettingAsTheLanguageGivesIt) {
         (delegate.*c.action)(nullptr);
         EXPECT_EQ(workspaceCalls, std::vector<std::string>{std::string("open ") + c.url});
     }
-    // A language table may map the English address to a page of its own.
-    auto folder = screens::languageFolder("fr");
-    LeftTableViewController::languageBundle = folder;
+    // A language table may map the English address to a page of its own; addresses it does not
+    // map stay as they are.
+    const auto lproj = temp.makeFolder("/fr.lproj");
+    PropertyList(PropertyList::Dictionary{
+                     {"https://tidvel.korvan.com/", PropertyList("https://tidvel.korvan.com/fr/")}})
+        .write((lproj / "English.strings").string());
+    LeftTableViewController::languageBundle = Bundle::atPath(lproj.string());
+    ASSERT_TRUE(LeftTableViewController::languageBundle);
     workspaceCalls.clear();
     delegate.homeAction(nullptr);
-    ASSERT_EQ(workspaceCalls.size(), 1u);
-    EXPECT_EQ(workspaceCalls[0],
-              "open " + LeftTableViewController::localizedString("https://tidvel.korvan.com/"));
+    delegate.helpAction(nullptr);
+    EXPECT_EQ(workspaceCalls, (std::vector<std::string>{"open https://tidvel.korvan.com/fr/",
+                                                        "open https://tidvel.korvan.com/help"}));
+
+    // A link that could not be opened is told to the user, and no success is written.
+    setWorkspaceAnswer(false);
+    workspaceCalls.clear();
+    alerts.clear();
+    testing::internal::CaptureStdout();
+    delegate.supportAction(nullptr);
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative,
+              LeftTableViewController::localizedString("The link could not be opened."));
+    setWorkspaceAnswer(true);
+    alerts.clear();
 
     // A text that forms no URL opens nothing and writes nothing.
     workspaceCalls.clear();
@@ -195,6 +214,7 @@ TEST_F(AppDelegateTest, LinkActionsOpenTheirSettingAsTheLanguageGivesIt) {
     AppDelegate::openLink("https://tidvel.korvan.com/a page");
     EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
     EXPECT_TRUE(workspaceCalls.empty());
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
@@ -204,16 +224,22 @@ TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
     MenuItem* english = menu.addItem("English");
     MenuItem* chinese = menu.addItem("繁體中文");
     MenuItem* other = menu.addItem("Klingon");
-    int notified = 0;
+    // What each screen finds when it is told: the language folder already switched, the mark
+    // already moved, the delegate as sender.
+    std::vector<std::string> told;
     auto token = NotificationCenter::defaultCenter().addObserver(
-        AppModuleService::fileName() + "changeLanguage", nullptr, [&](const Notification&) {
-            // The new bundle is in place before anyone is told.
-            ++notified;
+        AppModuleService::fileName() + "changeLanguage", nullptr, [&](const Notification& n) {
+            auto bundle = SwitchLanguageService::getBundle();
+            told.push_back(
+                (bundle ? std::filesystem::path(bundle->bundlePath()).filename().string() : "-") +
+                (delegate.lastMenuItem && delegate.lastMenuItem->state() == 1 ? " marked" : " unmarked") +
+                (n.object == &delegate ? "" : " other sender"));
         });
+    auto notified = [&] { return static_cast<int>(told.size()); };
 
     QObject notAnItem;
     delegate.languageAction(&notAnItem);
-    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(notified(), 0);
     EXPECT_FALSE(delegate.lastMenuItem);
 
     delegate.languageAction(chinese);
@@ -221,18 +247,20 @@ TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
     ASSERT_TRUE(SwitchLanguageService::getBundle());
     EXPECT_EQ(chinese->state(), 1);
     EXPECT_EQ(delegate.lastMenuItem, chinese);
-    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(told, std::vector<std::string>{"zh-Hant.lproj marked"});
 
     delegate.languageAction(chinese);
     EXPECT_EQ(chinese->state(), 1);
-    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(notified(), 2);
 
     delegate.languageAction(other);
     EXPECT_EQ(SwitchLanguageService::userLanguage(), "zh-Hant");
     EXPECT_EQ(chinese->state(), 0);
     EXPECT_EQ(other->state(), 1);
     EXPECT_EQ(english->state(), 0);
-    EXPECT_EQ(notified, 3);
+    EXPECT_EQ(told, (std::vector<std::string>{"zh-Hant.lproj marked", "zh-Hant.lproj marked",
+                                              "zh-Hant.lproj marked"}))
+        << "an unknown title keeps the language";
 
     const auto lines = waitForJsonLines(events(), 3);
     ASSERT_EQ(lines.size(), 3u);
@@ -244,4 +272,65 @@ TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {
     EXPECT_EQ(titles, (std::multiset<std::string>{"繁體中文 ChangePath Button", "繁體中文 ChangePath Button",
                                                   "Klingon ChangePath Button"}));
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+namespace {
+
+std::vector<std::string> titles(const Menu& menu) {
+    std::vector<std::string> out;
+    for (MenuItem* item : menu.itemArray())
+        out.push_back(item->title());
+    return out;
+}
+
+Menu* submenuOf(const Menu& menu, std::size_t index) {
+    return menu.itemArray().at(index)->submenu();
+}
+
+} // namespace
+
+// The window's menu and the tray's read in the interface language each time they open, and the
+// language menu marks the language in effect from the start.
+TEST_F(AppDelegateTest, TheMenusReadInTheInterfaceLanguageAndMarkItFromTheStart) {
+    UserDefaults::standard().set(PropertyList(true), "HasLaunchedOnce");
+    UserDefaults::standard().set(PropertyList("ja"), SwitchLanguageService::LocalLanguageKey);
+    AppDelegate delegate;
+    std::unique_ptr<Menu> menu = MainStoryboard::instantiateMainMenu(delegate);
+    Menu* languages = submenuOf(*submenuOf(*menu, 3), 0);
+    ASSERT_TRUE(languages);
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (MenuItem* item : languages->itemArray())
+            if (item->state() == 1) out.push_back(item->title());
+        return out;
+    };
+    EXPECT_EQ(marked(), std::vector<std::string>{"日本語"}) << "before the menu ever opened";
+    EXPECT_EQ(delegate.lastMenuItem, languages->item("日本語"));
+    EXPECT_EQ(titles(*menu),
+              (std::vector<std::string>{"Tidvel Home Page", "Products", "Check for Updates...", "Configure",
+                                        "Help", "Support", "Send Feedback", "Facebook", "Quit Tidvel"}));
+
+    delegate.applicationDidFinishLaunching();
+    auto* tray = static_cast<Menu*>(delegate.statusItem->menu());
+    ASSERT_TRUE(tray);
+
+    // The interface turns German; the next opening of each menu shows it.
+    SwitchLanguageService::bundle = screens::languageFolder("de");
+    LeftTableViewController::languageBundle = screens::languageFolder("de");
+    menu->aboutToShow();
+    languages->aboutToShow();
+    tray->aboutToShow();
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{
+                                 "Tidvel-Homepage", "Produkte", "Nach Updates suchen...", "Konfigurieren",
+                                 "Hilfe", "Support", "Feedback senden", "Facebook", "Tidvel beenden"}));
+    EXPECT_EQ(titles(*submenuOf(*menu, 3)), (std::vector<std::string>{"Sprache", "Einstellungen..."}));
+    EXPECT_EQ(titles(*languages),
+              (std::vector<std::string>{"English", "日本語", "français", "Español", "Deutsch", "繁體中文"}));
+    EXPECT_EQ(marked(), std::vector<std::string>{"Deutsch"});
+    EXPECT_EQ(titles(*tray), (std::vector<std::string>{"Tidvel öffnen", "Tidvel beenden"}));
+
+    // Choosing a language still works by the item's own title.
+    delegate.languageAction(languages->item("français"));
+    EXPECT_EQ(marked(), std::vector<std::string>{"français"});
+    EXPECT_EQ(SwitchLanguageService::userLanguage(), "fr");
 }

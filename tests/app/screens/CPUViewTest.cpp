@@ -5,7 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
+
+// The view samples from the moment it is made: made at zero ticks, its first drawing shows the
+// shares of the ticks set after it.
+std::unique_ptr<CPUView> viewFromZero(const ScreensFixture& fixture) {
+    fixture.ticks(0, 0, 0, 0);
+    return std::make_unique<CPUView>();
+}
 
 std::vector<double> widths(const RecordingGraphContext& context) {
     std::vector<double> out;
@@ -19,9 +28,10 @@ std::vector<double> widths(const RecordingGraphContext& context) {
 TEST(CPUViewTest, SharesAsSegmentsAndPercentTexts) {
     ScreensFixture fixture;
     fixture.host.cpus(8, 2);
+    auto made = viewFromZero(fixture);
+    CPUView& view = *made;
     fixture.ticks(250, 125, 500, 125); // 25 %, 12.5 %, 50 %, 12.5 %
-    CPUView view;
-    view.resize(340, 100); // a bar of 200 points
+    view.resize(340, 100);             // a bar of 200 points
     RecordingGraphContext context;
     view.drawCPUBarGraphInContext(&context);
     EXPECT_EQ(widths(context), (std::vector<double>{25, 50, 100, 25}));
@@ -35,8 +45,9 @@ TEST(CPUViewTest, SharesAsSegmentsAndPercentTexts) {
 TEST(CPUViewTest, TheColoursOfEachShareAndTheIdleBackground) {
     ScreensFixture fixture;
     fixture.host.cpus(2, 1);
+    auto made = viewFromZero(fixture);
+    CPUView& view = *made;
     fixture.ticks(1, 1, 1, 1);
-    CPUView view;
     view.resize(340, 100);
     RecordingGraphContext context;
     view.drawCPUBarGraphInContext(&context);
@@ -59,8 +70,9 @@ TEST(CPUViewTest, TheColoursOfEachShareAndTheIdleBackground) {
 TEST(CPUViewTest, WholePointsLeaveTheRestOfTheBarIdle) {
     ScreensFixture fixture;
     fixture.host.cpus(2, 1);
+    auto made = viewFromZero(fixture);
+    CPUView& view = *made;
     fixture.ticks(250, 125, 500, 125);
-    CPUView view;
     view.resize(343, 100); // a bar of 203 points
     RecordingGraphContext context;
     view.drawCPUBarGraphInContext(&context);
@@ -70,8 +82,9 @@ TEST(CPUViewTest, WholePointsLeaveTheRestOfTheBarIdle) {
 TEST(CPUViewTest, EachDrawingShowsTheSharesSinceTheDrawingBefore) {
     ScreensFixture fixture;
     fixture.host.cpus(2, 1);
+    auto made = viewFromZero(fixture);
+    CPUView& view = *made;
     fixture.ticks(100, 100, 800, 0);
-    CPUView view;
     view.resize(340, 100);
     RecordingGraphContext first;
     view.drawCPUBarGraphInContext(&first);
@@ -98,7 +111,7 @@ TEST(CPUViewTest, WithoutPowerStatusTheCaptionSaysMinusOneCores) {
     EXPECT_EQ(context.strings()[0], "-1 Cores");
 }
 
-TEST(CPUViewTest, LegendNamesComeFromTheInterfaceLanguage) {
+TEST(CPUViewTest, LegendNamesAndCaptionComeFromTheInterfaceLanguage) {
     ScreensFixture fixture;
     fixture.host.cpus(2, 1);
     fixture.ticks(1, 1, 1, 1);
@@ -111,5 +124,63 @@ TEST(CPUViewTest, LegendNamesComeFromTheInterfaceLanguage) {
     view.drawCPUBarGraphInContext(&context);
     EXPECT_EQ(context.strings()[3], "Benutzer");
     EXPECT_EQ(context.strings()[5], "Leerlauf");
-    EXPECT_EQ(context.strings()[0], "2 Cores");
+    EXPECT_EQ(context.strings()[0], "2 Kerne");
+}
+
+// The host has run a long time, mostly idle, before the view is made: what it shows is the time
+// since then, not since the host started.
+TEST(CPUViewTest, TheFirstDrawingShowsTheTimeSinceTheViewWasMade) {
+    ScreensFixture fixture;
+    fixture.host.cpus(2, 1);
+    fixture.ticks(10000, 10000, 980000, 0);
+    CPUView view;
+    view.resize(340, 100);
+    fixture.ticks(10050, 10025, 980025, 0);
+    RecordingGraphContext context;
+    view.drawCPUBarGraphInContext(&context);
+    EXPECT_EQ(context.strings(), (std::vector<std::string>{"2 Cores", "System", "25.0%", "User", "50.0%",
+                                                           "Idle", "25.0%", "Nice", "0.0%"}));
+}
+
+// A drawing with no tick counted since the one before (a repaint, a second drawing within 10 ms)
+// keeps the figures shown; a view that has counted nothing yet shows an idle bar at zero.
+TEST(CPUViewTest, WithoutATickSinceTheLastDrawingTheFiguresStay) {
+    ScreensFixture fixture;
+    fixture.host.cpus(2, 1);
+    auto made = viewFromZero(fixture);
+    CPUView& view = *made;
+    view.resize(340, 100);
+    RecordingGraphContext none;
+    view.drawCPUBarGraphInContext(&none);
+    EXPECT_EQ(none.strings(), (std::vector<std::string>{"2 Cores", "System", "0.0%", "User", "0.0%", "Idle",
+                                                        "0.0%", "Nice", "0.0%"}));
+    EXPECT_EQ(widths(none), (std::vector<double>{0, 0, 0, 0}));
+
+    fixture.ticks(100, 100, 800, 0);
+    RecordingGraphContext first;
+    view.drawCPUBarGraphInContext(&first);
+    for (int again = 0; again < 2; ++again) {
+        RecordingGraphContext same;
+        view.drawCPUBarGraphInContext(&same);
+        EXPECT_EQ(same.strings(), first.strings());
+        EXPECT_EQ(widths(same), widths(first));
+    }
+    EXPECT_EQ(first.strings()[2], "10.0%");
+}
+
+// Restarting leaves out what was counted before it, as a popover shown again after a while does.
+TEST(CPUViewTest, ARestartedSampleCountsFromTheRestart) {
+    ScreensFixture fixture;
+    fixture.host.cpus(2, 1);
+    auto made = viewFromZero(fixture);
+    CPUView& view = *made;
+    view.resize(340, 100);
+    fixture.ticks(0, 0, 1000, 0); // closed: all idle
+    view.restartSample();
+    fixture.ticks(50, 50, 1000, 0);
+    RecordingGraphContext context;
+    view.drawCPUBarGraphInContext(&context);
+    EXPECT_EQ(context.strings()[2], "50.0%");
+    EXPECT_EQ(context.strings()[4], "50.0%");
+    EXPECT_EQ(context.strings()[6], "0.0%");
 }

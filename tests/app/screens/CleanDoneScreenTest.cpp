@@ -72,11 +72,49 @@ TEST_F(CleanDoneScreenTest, BackReturnsToTheRecordedScreenOfTheCleanedModule) {
     EXPECT_NE(back->backBtn->title(), "Back");
 }
 
+namespace {
+
+// Records the transitions Back asks of it instead of making them.
+struct RecordingSplit : RightSplitController {
+    std::vector<std::int64_t> backTo; // module index of every return asked for
+    void cleanDoneViewTransition(bool to, std::int64_t moduleIndex, std::int64_t, std::int64_t) override {
+        if (!to) backTo.push_back(moduleIndex);
+    }
+};
+
+} // namespace
+
+// Back asks the split that holds its pane, and nothing else: a pane held by some other controller
+// (even one inside a split) or by none at all stays where it is.
 TEST_F(CleanDoneScreenTest, BackOutsideASplitChangesNothing) {
-    RightBottomTabSwitchController pane;
-    auto* back = static_cast<RightBottomCleanDoneViewController*>(
-        pane.addChild(std::make_unique<RightBottomCleanDoneViewController>()));
-    back->view();
-    back->backBtn->performClick();
-    SUCCEED();
+    RightTopCleanDoneViewController::moduleIndex = 4;
+    enum class Holder { split, otherInsideSplit, none };
+    for (Holder holder : {Holder::split, Holder::otherInsideSplit, Holder::none}) {
+        RecordingSplit split;
+        std::unique_ptr<RightBottomTabSwitchController> loose;
+        RightBottomTabSwitchController* pane = nullptr;
+        if (holder == Holder::split) {
+            pane = static_cast<RightBottomTabSwitchController*>(
+                split.addChild(std::make_unique<RightBottomTabSwitchController>()));
+        } else if (holder == Holder::otherInsideSplit) {
+            ViewController* other = split.addChild(std::make_unique<ViewController>());
+            pane = static_cast<RightBottomTabSwitchController*>(
+                other->addChild(std::make_unique<RightBottomTabSwitchController>()));
+        } else {
+            loose = std::make_unique<RightBottomTabSwitchController>();
+            pane = loose.get();
+        }
+        pane->addChild(std::make_unique<ViewController>());
+        auto* back = static_cast<RightBottomCleanDoneViewController*>(
+            pane->addChild(std::make_unique<RightBottomCleanDoneViewController>()));
+        const auto statuses = RightSplitController::viewStatusDict;
+        back->view();
+        back->backBtn->performClick();
+        EXPECT_EQ(split.backTo,
+                  holder == Holder::split ? std::vector<std::int64_t>{4} : std::vector<std::int64_t>{})
+            << int(holder);
+        EXPECT_EQ(pane->selectedTabViewItemIndex(), 0u) << int(holder);
+        EXPECT_EQ(RightSplitController::viewStatusDict, statuses) << int(holder);
+        EXPECT_EQ(split.currentRightTopController, "System Status Overview") << int(holder);
+    }
 }

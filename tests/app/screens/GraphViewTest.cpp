@@ -16,7 +16,7 @@ public:
     double offset = 0;
     std::vector<Rect> clips;
 
-    void drawGraph(GraphContext* context) override {
+    void drawGraph(GraphicsContext* context) override {
         drawCategoryInfo(context, offset, "CPU", "8 Cores");
         const Rect bar = barChartRectangle(offset);
         drawRoundedRect(bar, context, Constants::barChartCornerRadius, Color::black(), Color::white());

@@ -36,6 +36,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/foundation/URL.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -186,8 +187,15 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
         // own reports wait on the main queue, which only this test drains.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 700) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        while (clock.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         topOverview->percentChangeInScan(3.0f, *topOverview->percentLabel, JunkFileService::moduleIndex);
+        // The line under the button names what the scan looks at as the user knows it.
+        const std::string home = HostPaths::homeDirectory();
+        bottomOverview->progress(
+            URL::fileURLWithPath(home + "/Library/Caches/My Cache", true).absoluteString(), 0);
+        EXPECT_EQ(bottomOverview->pathDesc->stringValue(),
+                  HostPaths::unresolve(home) + "/Library/Caches/My Cache");
         shoot("junk-overview-scanning.png");
     }
 
@@ -220,41 +228,97 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
     EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
 }
 
-TEST_F(JunkFileScreensTest, TicksSearchAndSortOnTheDetailScreen) {
-    chooseJunkFile();
-    bottomOverview->scan();
-    waitForScan();
-    const std::size_t cache = indexOf("User Cache");
-    const std::size_t trash = indexOf("Trash");
+namespace {
 
-    // A category's box ticks it whole and shows its files; the bar below follows.
+// The detail pair after a scan of the sample home, the User Cache and Trash categories at hand.
+class JunkFileDetailTest : public JunkFileScreensTest {
+protected:
+    void SetUp() override {
+        JunkFileScreensTest::SetUp();
+        if (HasFatalFailure()) return;
+        chooseJunkFile();
+        bottomOverview->scan();
+        waitForScan();
+        cache = indexOf("User Cache");
+        trash = indexOf("Trash");
+    }
+    void TearDown() override {
+        LeftTableViewController::languageBundle.reset();
+        JunkFileScreensTest::TearDown();
+    }
+
+    void showCategory(std::size_t category) {
+        topDetail->categoryTableView->userSelectRow(static_cast<std::int64_t>(category));
+        ASSERT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(category));
+    }
+    // The category's box on screen.
+    Button* categoryBox(std::size_t category) {
+        topDetail->categoryTableView->scrollRowToVisible(static_cast<std::int64_t>(category));
+        QApplication::processEvents();
+        CategoryCellView* cell = categoryCell(static_cast<std::int64_t>(category));
+        return cell ? cell->categoryCheck.data() : nullptr;
+    }
+    Button* detailBox(std::int64_t row) {
+        DetailCellView* cell = detailCell(row);
+        return cell ? cell->detailCheck.data() : nullptr;
+    }
+    // The pop-up's item with this title as shown; -1 when there is none.
+    std::int64_t sortItem(const std::string& title) {
+        const auto& items = topDetail->sortBtn->itemArray();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].title == title) return static_cast<std::int64_t>(i);
+        return -1;
+    }
+    void chooseSort(const std::string& title) {
+        const std::int64_t at = sortItem(title);
+        ASSERT_GE(at, 0) << "no sort item " << title;
+        topDetail->sortBtn->chooseItem(at);
+    }
+    std::vector<std::int64_t> shownSizes() {
+        std::vector<std::int64_t> out;
+        for (const auto& f : topDetail->detailDD->filterFiles)
+            out.push_back(f->size);
+        return out;
+    }
+
+    std::size_t cache = 0;
+    std::size_t trash = 0;
+};
+
+} // namespace
+
+TEST_F(JunkFileDetailTest, ACategoryBoxTicksTheCategoryWholeAndShowsItsFiles) {
     ASSERT_EQ(junk()[trash].state, 0);
-    topDetail->categoryTableView->scrollRowToVisible(static_cast<std::int64_t>(trash));
-    QApplication::processEvents();
-    ASSERT_NE(categoryCell(static_cast<std::int64_t>(trash)), nullptr);
-    categoryCell(static_cast<std::int64_t>(trash))->categoryCheck->performClick();
+    Button* box = categoryBox(trash);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
     EXPECT_EQ(junk()[trash].state, 1);
     for (const auto& f : junk()[trash].files)
-        EXPECT_EQ(f->checked, 1);
+        EXPECT_EQ(f->checked, 1) << f->name;
     EXPECT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(trash));
-    auto [bytes, count] = Services::calculateModuleSizeAndNumber(JunkFileService::moduleIndex);
+    // The bar below follows.
+    const auto count = Services::calculateModuleSizeAndNumber(JunkFileService::moduleIndex).second;
     EXPECT_NE(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find("/" + std::to_string(count) +
                                                                              " Item Selected"),
               std::string::npos);
-    (void)bytes;
+}
 
-    // One file off: the category is mixed.
-    ASSERT_NE(detailCell(0), nullptr);
-    detailCell(0)->detailCheck->performClick();
+TEST_F(JunkFileDetailTest, OneFileOffMakesTheCategoryMixedAndItsBoxTurnsItOnAgain) {
+    Button* box = categoryBox(trash);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    ASSERT_EQ(junk()[trash].state, 1);
+    ASSERT_NE(detailBox(0), nullptr);
+    detailBox(0)->performClick();
     EXPECT_EQ(junk()[trash].state, -1);
-    // The category's box, mixed, turns on with a click.
-    categoryCell(static_cast<std::int64_t>(trash))->categoryCheck->performClick();
+    box = categoryBox(trash);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
     EXPECT_EQ(junk()[trash].state, 1);
+}
 
-    // Search lists the matching files of the chosen category, in any case, and the text stays for
-    // the next category.
-    topDetail->categoryTableView->userSelectRow(static_cast<std::int64_t>(cache));
-    EXPECT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(cache));
+TEST_F(JunkFileDetailTest, SearchListsTheMatchingFilesInAnyCaseAndStaysForTheNextCategory) {
+    showCategory(cache);
     topDetail->searchField->typeText("COM.APPLE");
     std::vector<std::string> shown;
     for (const auto& f : topDetail->detailDD->filterFiles)
@@ -263,41 +327,51 @@ TEST_F(JunkFileScreensTest, TicksSearchAndSortOnTheDetailScreen) {
     for (const auto& n : shown)
         EXPECT_NE(n.find("com.apple"), std::string::npos) << n;
     EXPECT_LT(shown.size(), junk()[cache].files.size());
+
+    // Another category, the same text.
+    showCategory(trash);
+    std::size_t matching = 0;
+    for (const auto& f : junk()[trash].files) {
+        std::string name = f->name;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        matching += name.find("com.apple") != std::string::npos;
+    }
+    EXPECT_EQ(topDetail->detailDD->filterFiles.size(), matching);
+    EXPECT_LT(matching, junk()[trash].files.size());
+    showCategory(cache);
     topDetail->searchField->typeText("");
     EXPECT_EQ(topDetail->detailDD->filterFiles.size(), junk()[cache].files.size());
+}
 
-    // Sort by size, largest first; ticking a file keeps the order.
-    auto& items = topDetail->sortBtn->itemArray();
-    auto find = [&](const std::string& title) {
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].title == title) return static_cast<std::int64_t>(i);
-        return std::int64_t{-1};
-    };
-    topDetail->sortBtn->chooseItem(find("Size"));
-    topDetail->sortBtn->chooseItem(find("Descending"));
-    auto sizes = [&] {
-        std::vector<std::int64_t> out;
-        for (const auto& f : topDetail->detailDD->filterFiles)
-            out.push_back(f->size);
-        return out;
-    };
-    auto sorted = sizes();
+TEST_F(JunkFileDetailTest, SortBySizeLargestFirstAndATickKeepsTheOrder) {
+    showCategory(cache);
+    chooseSort("Size");
+    chooseSort("Descending");
+    const auto sorted = shownSizes();
+    ASSERT_GT(sorted.size(), 1u);
     EXPECT_TRUE(std::is_sorted(sorted.rbegin(), sorted.rend()));
-    detailCell(0)->detailCheck->performClick();
-    EXPECT_EQ(sizes(), sorted);
+    ASSERT_NE(detailBox(0), nullptr);
+    detailBox(0)->performClick();
+    EXPECT_EQ(shownSizes(), sorted);
+}
 
-    // With the interface in German the pop-up speaks German and still sorts.
+TEST_F(JunkFileDetailTest, ThePopUpSpeaksTheInterfaceLanguageAndStillSorts) {
+    showCategory(cache);
+    chooseSort("Size");
     LeftTableViewController::languageBundle = screens::languageFolder("de");
     topDetail->viewWillAppear();
-    EXPECT_EQ(items[static_cast<std::size_t>(find(LeftTableViewController::localizedString("Size")))].title,
-              LeftTableViewController::localizedString("Size"));
-    topDetail->sortBtn->chooseItem(find(LeftTableViewController::localizedString("Ascending")));
-    sorted = sizes();
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
-    LeftTableViewController::languageBundle.reset();
+    const std::string size = LeftTableViewController::localizedString("Size");
+    ASSERT_NE(size, "Size") << "the German table names the key";
+    EXPECT_GE(sortItem(size), 0);
+    chooseSort(LeftTableViewController::localizedString("Descending"));
+    const auto sorted = shownSizes();
+    ASSERT_GT(sorted.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(sorted.rbegin(), sorted.rend()));
+}
 
-    // Select all over the outline takes every shown file, and only those: here all off but the
-    // one the search leaves.
+TEST_F(JunkFileDetailTest, SelectAllOverTheOutlineTakesTheShownFilesOnly) {
+    showCategory(cache);
     AppModuleService::updateState(1, JunkFileService::moduleIndex, static_cast<std::int64_t>(cache), -1, -1);
     topDetail->searchField->typeText("Google");
     ASSERT_EQ(topDetail->detailDD->filterFiles.size(), 1u);
@@ -342,7 +416,7 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     // While the clean runs: both buttons off, Re-Scan and the overview's scan refused.
     EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
-    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleanning");
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning…");
     EXPECT_TRUE(ModuleCleanService::isCleaning(JunkFileService::moduleIndex));
     bottomOverview->scan();
     EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1) << "no scan while the module is cleaned";
@@ -391,6 +465,27 @@ TEST_F(JunkFileScreensTest, ACleanThatLeavesItemsBehindSaysSo) {
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].informative, "Warden could not be installed.");
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 10);
+}
+
+TEST_F(JunkFileScreensTest, ACleanRefusedBecauseAScanRunsSaysSoAndStays) {
+    chooseJunkFile();
+    bottomOverview->scan();
+    waitForScan();
+    ASSERT_EQ(split->currentRightTopController, "Junk File Detail");
+    const std::string total = bottomDetail->totalSize->stringValue();
+    // A scan of the module started elsewhere (the dashboard's) is still running.
+    ASSERT_TRUE(ModuleCleanService::beginScan(JunkFileService::moduleIndex));
+    answer = alertFirstButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    MainQueue::drain();
+    QApplication::processEvents();
+    ModuleCleanService::endScan(JunkFileService::moduleIndex);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informative, "The scan is still running. Clean when it has finished.");
+    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+    EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
+    EXPECT_TRUE(bottomDetail->reScanBtn->isEnabled());
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), total);
 }
 
 TEST_F(JunkFileScreensTest, ScanEndingElsewhereAndTheDashboardsEnd) {

@@ -3,13 +3,13 @@
 // the segments, squares, icons and texts of a drawing. A shape is recorded with the clip it was
 // drawn under.
 
-#include "app/GraphContext.hpp"
+#include "platform/graphics/GraphicsContext.hpp"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-class RecordingGraphContext final : public GraphContext {
+class RecordingGraphContext final : public GraphicsContext {
 public:
     struct Shape {
         bool rounded;

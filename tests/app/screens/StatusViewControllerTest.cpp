@@ -1,15 +1,18 @@
 #include "app/Controller/StatusView/StatusViewController.hpp"
 
+#include "app/AppModuleService.hpp"
 #include "app/BatteryView.hpp"
 #include "app/CPUView.hpp"
 #include "app/DiskView.hpp"
 #include "app/MemoryView.hpp"
 #include "app/StatusDetailMemoryView.hpp"
 #include "app/VolumeInfo.hpp"
+#include "platform/appkit/Button.hpp"
 #include "platform/appkit/Popover.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Timer.hpp"
+#include "tests/app/screens/RecordingGraphContext.hpp"
 #include "tests/app/screens/ScreensFixture.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -106,6 +109,23 @@ TEST(StatusViewControllerTest, ClosingStopsEveryTimerAndReopeningStartsFreshOnes
     fixture.controller.viewDidDisappear();
 }
 
+// Reopened after a long idle time, the CPU graph's first refresh shows the time it has been open.
+TEST(StatusViewControllerTest, ReopeningStartsTheCPUSampleAgain) {
+    PopoverFixture fixture;
+    fixture.drawAll();
+    fixture.controller.viewDidAppear();
+    fixture.controller.viewDidDisappear();
+    fixture.ticks(4000, 1500, 900000, 500);
+    fixture.controller.viewDidAppear();
+    fixture.ticks(4030, 1510, 900010, 500); // busy while open
+    RecordingGraphContext context;
+    fixture.controller.cpuView->drawCPUBarGraphInContext(&context);
+    ASSERT_GE(context.strings().size(), 7u);
+    EXPECT_EQ(context.strings()[4], "60.0%") << "user";
+    EXPECT_EQ(context.strings()[6], "20.0%") << "idle";
+    fixture.controller.viewDidDisappear();
+}
+
 TEST(StatusViewControllerTest, AnUnknownTagChangesNothing) {
     PopoverFixture fixture;
     fixture.drawAll();
@@ -126,6 +146,18 @@ TEST(StatusViewControllerTest, WithoutABatteryTheBatteryTicksRedrawNothing) {
     fixture.clock.advance(5);
     EXPECT_EQ(fixture.pending(), (std::vector<bool>{true, true, true, false}));
     fixture.controller.viewDidDisappear();
+}
+
+// The button names the edition whose window it brings forward.
+TEST(StatusViewControllerTest, TheMainWindowButtonTakesTheEditionsName) {
+    PopoverFixture fixture;
+    std::vector<Button*> buttons;
+    for (QWidget* widget : fixture.controller.view()->findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<Button*>(widget); button && !button->title().empty())
+            buttons.push_back(button);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->title(), AppModuleService::fileName());
+    EXPECT_EQ(buttons[0]->title(), Bundle::main().objectForInfoDictionaryKey("File Name")->stringValue());
 }
 
 TEST(StatusViewControllerTest, ShowMainWindowBringsForwardOnlyTheMainWindow) {

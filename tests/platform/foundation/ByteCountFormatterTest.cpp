@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 TEST(ByteCountFormatterTest, FileStyle) {
     struct Case {
         std::int64_t bytes;
@@ -47,4 +50,27 @@ TEST(ByteCountFormatterTest, UsesTheGivenDecimalSeparator) {
 TEST(ByteCountFormatterTest, DefaultsToTheLocaleSeparator) {
     // Tests run in the C locale.
     EXPECT_EQ(ByteCountFormatter().string(1'500'000), "1.5 MB");
+}
+
+TEST(ByteCountFormatterTest, WordsComeFromTheGivenTable) {
+    const std::map<std::string, std::string> french = {{"Zero KB", "Zéro Ko"}, {"byte", "octet"},
+                                                       {"bytes", "octets"},    {"KB", "Ko"},
+                                                       {"MB", "Mo"},           {"GB", "Go"}};
+    ByteCountFormatter formatter(",", [&](const std::string& english) {
+        auto it = french.find(english);
+        return it == french.end() ? english : it->second;
+    });
+    struct Case {
+        std::int64_t bytes;
+        const char* text;
+    };
+    const Case cases[] = {{0, "Zéro Ko"},
+                          {1, "1 octet"},
+                          {999, "999 octets"},
+                          {1500, "2 Ko"},
+                          {1'500'000, "1,5 Mo"},
+                          {1'234'567'890, "1,23 Go"},
+                          {2'500'000'000'000, "2,5 TB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(formatter.string(c.bytes), c.text) << c.bytes;
 }

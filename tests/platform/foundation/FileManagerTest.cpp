@@ -3,6 +3,7 @@
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -35,6 +36,36 @@ TEST(FileManagerTest, ExistenceFollowsTheLastLink) {
     EXPECT_FALSE(fm().fileExists(""));
 }
 
+TEST(FileManagerTest, AStampTellsVersionsOfAFileApart) {
+    TempRoot root;
+    auto file = root.writeFile("/theme.plist", 10);
+    const auto first = fm().stampOfItem(file.string());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size, 10);
+    EXPECT_EQ(fm().stampOfItem(file.string()), first) << "the same file, the same stamp";
+    fs::create_symlink(file, root.path() / "link");
+    EXPECT_EQ(fm().stampOfItem((root.path() / "link").string()), first) << "links are followed";
+
+    // Written again at the same size, a second later: the time tells.
+    const timespec later[2] = {{0, UTIME_OMIT}, {first->modifiedSeconds + 1, first->modifiedNanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    const auto touched = fm().stampOfItem(file.string());
+    ASSERT_TRUE(touched);
+    EXPECT_NE(touched, first);
+    EXPECT_EQ(touched->modifiedSeconds, first->modifiedSeconds + 1);
+    // Replaced by another file of the same size and time: the inode tells.
+    auto other = root.writeFile("/other", 10);
+    fs::rename(other, file);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    const auto replaced = fm().stampOfItem(file.string());
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->modifiedSeconds, touched->modifiedSeconds);
+    EXPECT_NE(replaced->inode, touched->inode);
+
+    EXPECT_FALSE(fm().stampOfItem((root.path() / "missing").string()));
+    EXPECT_FALSE(fm().stampOfItem(""));
+}
+
 TEST(FileManagerTest, RemoveItemTakesFoldersWholeWithoutFollowingLinks) {
     TempRoot root;
     root.writeFile("/keep/precious", 10);
@@ -52,6 +83,70 @@ TEST(FileManagerTest, RemoveItemTakesFoldersWholeWithoutFollowingLinks) {
     EXPECT_FALSE(fs::exists(odd));
     EXPECT_TRUE(fm().removeItem((root.path() / "missing").string()));
     EXPECT_TRUE(fm().removeItem(std::string("/")));
+}
+
+// Several entries of one folder go relative to the folder, each with its own outcome; a name that
+// is not one entry (".." would be the folder's parent) is refused, never acted on.
+TEST(FileManagerTest, RemoveItemsTakesEntriesOfOneFolder) {
+    TempRoot root;
+    root.writeFile("/f/file", 1);
+    root.writeFile("/f/folder/inner/deep", 1);
+    root.writeFile("/f/caf\xe9", 1);
+    root.writeFile("/keep", 1);
+    fs::create_symlink(root.path() / "keep", root.path() / "f/link");
+    const std::vector<std::string> names = {"file", "folder", "caf\xe9", "link", "missing",
+                                            "..",   ".",      "a/b",     ""};
+    const auto errors = fm().removeItems((root.path() / "f").string(), names);
+    ASSERT_EQ(errors.size(), names.size());
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(errors[i]) << names[i];
+        EXPECT_EQ(fs::symlink_status(root.path() / "f" / names[i]).type(), fs::file_type::not_found)
+            << names[i];
+    }
+    EXPECT_EQ(errors[4], std::errc::no_such_file_or_directory);
+    for (std::size_t i = 5; i < names.size(); ++i)
+        EXPECT_EQ(errors[i], std::errc::invalid_argument) << names[i];
+    EXPECT_TRUE(fs::exists(root.path() / "keep"));
+    EXPECT_TRUE(fs::exists(root.path() / "f"));
+    // Neither form walks up out of the folder it is given.
+    root.writeFile("/f/sub/x", 1);
+    EXPECT_EQ(fm().removeItem((root.path() / "f/sub/..").string()), std::errc::invalid_argument);
+    EXPECT_TRUE(fs::exists(root.path() / "f/sub/x"));
+
+    const auto none = fm().removeItems((root.path() / "nowhere").string(), {"x", "y"});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[0], std::errc::no_such_file_or_directory);
+    EXPECT_EQ(none[1], std::errc::no_such_file_or_directory);
+}
+
+TEST(FileManagerTest, AnItemExistsAsItselfWhateverItPointsTo) {
+    TempRoot root;
+    const auto file = root.writeFile("/f", 1);
+    fs::create_symlink(root.path() / "gone", root.path() / "dangling");
+    const std::string latin1 = root.writeFile("/caf\xe9", 1).string();
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {file.string(), true},
+        {(root.path() / "dangling").string(), true},
+        {latin1, true},
+        {(root.path() / "missing").string(), false},
+        {(file / "below-a-file").string(), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fm().itemExists(c.path), c.exists) << c.path;
+    // An item that cannot be looked at is not said to be gone.
+    root.writeFile("/closed/item", 1);
+    unprivileged::share(root.path(), root / "closed", false);
+    ::chmod((root / "closed").c_str(), 0700);
+    const std::string hidden = (root / "closed/item").string();
+    EXPECT_EQ(unprivileged::run([&]() -> std::string {
+                  return fm().itemExists(hidden) ? "" : "an unreadable folder's item counted as gone";
+              }),
+              "");
 }
 
 TEST(FileManagerTest, DeletableMeansTheFolderLetsUsTakeTheEntryOut) {
@@ -176,4 +271,56 @@ TEST(FileManagerTest, TotalFileSizeCountsEverythingBelowOnce) {
         return got == expected ? "" : "in a child: " + std::to_string(got);
     });
     EXPECT_EQ(failure, "");
+}
+
+TEST(FileManagerTest, ANameInAnotherCaseFindsTheEntryThatExists) {
+    TempRoot root;
+    root.writeFile("/Chrome/Cookies", "c");
+    root.writeFile("/Chrome/Login Data", "l");
+    const FileManager& files = FileManager::defaultManager();
+    struct Case {
+        const char* asked;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"/Chrome/Cookies", "/Chrome/Cookies"},
+        {"/Chrome/cookies", "/Chrome/Cookies"},
+        {"/Chrome/login Data", "/Chrome/Login Data"},
+        {"/Chrome/LOGIN DATA", "/Chrome/Login Data"},
+        {"/Chrome/History", "/Chrome/History"},
+        {"/chrome/Cookies", "/chrome/Cookies"}, // only the last name is looked for
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(files.pathMatchingCase((root / c.asked).string()), (root / c.found).string()) << c.asked;
+}
+
+TEST(FileManagerTest, ReplacingContentsKeepsTheModeAndLeavesNoTemporaryFile) {
+    TempRoot root;
+    const std::string path = root.writeFile("/p/logins.json", "old").string();
+    ::chmod(path.c_str(), 0600);
+    const FileManager& files = FileManager::defaultManager();
+    EXPECT_FALSE(files.replaceContents(path, "new contents"));
+    EXPECT_EQ(files.contentsAtPath(path), "new contents");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(*files.contentsOfDirectory((root / "/p").string()), std::vector<std::string>{"logins.json"});
+    EXPECT_TRUE(files.replaceContents((root / "/p").string(), "x")) << "a folder is never replaced";
+    EXPECT_TRUE(files.replaceContents((root / "/missing/f").string(), "x"));
+    EXPECT_FALSE(files.contentsAtPath((root / "/p").string()).has_value());
+}
+
+TEST(FileManagerTest, RemovingARegularFileNeverTakesAFolderOrALink) {
+    TempRoot root;
+    root.writeFile("/d/file.zip", "z");
+    root.writeFile("/d/folder/inside.txt", "i");
+    std::filesystem::create_symlink(root / "/d/file.zip", root / "/d/link.zip");
+    const FileManager& files = FileManager::defaultManager();
+    EXPECT_TRUE(files.removeRegularFile((root / "/d/folder").string()));
+    EXPECT_TRUE(files.removeRegularFile((root / "/d/link.zip").string()));
+    EXPECT_TRUE(files.removeRegularFile((root / "/d/gone.zip").string()));
+    EXPECT_TRUE(std::filesystem::exists(root / "/d/folder/inside.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink(root / "/d/link.zip"));
+    EXPECT_FALSE(files.removeRegularFile((root / "/d/file.zip").string()));
+    EXPECT_FALSE(std::filesystem::exists(root / "/d/file.zip"));
 }

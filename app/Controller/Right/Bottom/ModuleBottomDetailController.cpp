@@ -1,21 +1,82 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
+#include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
+#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-ModuleBottomDetailController::ModuleBottomDetailController(std::string moduleName)
+namespace {
+
+void tellUser(const std::string& text) {
+    Alert alert;
+    alert.messageText = UIUtil::localizedString("ERROR");
+    alert.informativeText = text;
+    alert.alertStyle = AlertStyle::warning;
+    alert.addButton(UIUtil::localizedString("OK"));
+    alert.runModal();
+}
+
+// The engine holds its receiver for the length of a clean; the screen belongs to its container,
+// so the engine gets this stand-in, which forwards while the screen is there.
+class CleanReports : public CleanProtocol {
+public:
+    CleanReports(ModuleBottomDetailController* screen, std::weak_ptr<bool> alive)
+        : screen_(screen), alive_(std::move(alive)) {}
+
+    void progress(const std::string& text, std::int64_t size) override {
+        if (living()) screen_->progress(text, size);
+    }
+    void showPercent(float percent) override {
+        if (living()) screen_->showPercent(percent);
+    }
+    void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,
+              std::int64_t size) override {
+        if (living()) screen_->done(result, errorFiles, number, size);
+    }
+    void installErrorAndDeleteFile(const std::string& message, std::int64_t number,
+                                   std::int64_t size) override {
+        if (living()) screen_->installErrorAndDeleteFile(message, number, size);
+    }
+    void installFail(const std::string& error) override {
+        if (living()) screen_->installFail(error);
+    }
+    void processed(const std::string& url, std::int64_t size) override {
+        if (living()) screen_->processed(url, size);
+    }
+    void finished(bool result, const std::vector<std::string>& errorFiles) override {
+        if (living()) screen_->finished(result, errorFiles);
+    }
+
+private:
+    bool living() const {
+        auto a = alive_.lock();
+        return a && *a;
+    }
+    ModuleBottomDetailController* screen_;
+    std::weak_ptr<bool> alive_;
+};
+
+} // namespace
+
+ModuleBottomDetailController::ModuleBottomDetailController(std::string moduleName, Clean moduleClean)
     : controllerName(std::move(moduleName)),
-      moduleIndex(RightSplitController::viewNameConvertViewNumber(controllerName)) {}
+      moduleIndex(RightSplitController::viewNameConvertViewNumber(controllerName)),
+      converName(controllerName + " Overview"), moduleClean_(std::move(moduleClean)) {}
+
+ModuleBottomDetailController::~ModuleBottomDetailController() {
+    *alive_ = false;
+}
 
 void ModuleBottomDetailController::loadView() {
     auto* root = new View();
@@ -35,30 +96,127 @@ void ModuleBottomDetailController::loadView() {
     labels->addStretch(1);
     bar->addWidget(backBtn, 0, Qt::AlignTop);
     bar->addLayout(labels, 1);
+    if (moduleClean_) {
+        reScanBtn = Button::pushButton(UIUtil::localizedString("Re-Scan"), root);
+        reScanBtn->setFixedSize(110, 34);
+        cleanBtn = Button::pushButton(UIUtil::localizedString("Clean"), root);
+        cleanBtn->setFixedSize(140, 40);
+        bar->addWidget(reScanBtn, 0, Qt::AlignTop);
+        bar->addWidget(cleanBtn, 0, Qt::AlignTop);
+    }
     setView(root);
 }
 
 void ModuleBottomDetailController::viewDidLoad() {
     RightBottomViewController::viewDidLoad();
     backBtn->setAction([this](Button& sender) { backClick(sender); });
+    if (reScanBtn) reScanBtn->setAction([this](Button& sender) { reScanAction(sender); });
+    if (cleanBtn) cleanBtn->setAction([this](Button& sender) { CleanClick(sender); });
 }
 
 void ModuleBottomDetailController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     view();
-    backBtn->setTitle(LeftTableViewController::localizedString("Back"));
+    backBtn->setTitle(UIUtil::localizedString("Back"));
     updateLabels();
+    if (reScanBtn)
+        UIUtil::setBtnAttribute(*reScanBtn, UIUtil::localizedString("Re-Scan"),
+                                UIInfo::nsMyUI("rescan_button_font"));
+    if (cleanBtn)
+        UIUtil::setBtnAttribute(*cleanBtn, UIUtil::localizedString("Clean"),
+                                UIInfo::nsMyUI("detail_scan_button_font"));
 }
 
 void ModuleBottomDetailController::updateLabels() {
+    updateSizeView();
+    updateSelectItemNumberAndSize();
+}
+
+void ModuleBottomDetailController::updateSizeView() {
     view();
-    updateSizeView(moduleIndex, *totalSize);
-    updateSelectItemNumberAndSize(moduleIndex, *selectItemNumberAndSizeLabel);
+    RightBottomViewController::updateSizeView(moduleIndex, *totalSize);
+}
+
+void ModuleBottomDetailController::updateSelectItemNumberAndSize() {
+    view();
+    RightBottomViewController::updateSelectItemNumberAndSize(moduleIndex, *selectItemNumberAndSizeLabel);
+}
+
+ModuleTopDetailController* ModuleBottomDetailController::topDetail() const {
+    if (!rightTopTabSwitchController) return nullptr;
+    const auto at = RightSplitController::tabChildrenDict.find(controllerName + " Detail");
+    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
+    return dynamic_cast<ModuleTopDetailController*>(
+        rightTopTabSwitchController->child(static_cast<std::size_t>(at->second)));
+}
+
+void ModuleBottomDetailController::updateTopView() {
+    if (auto* top = topDetail()) top->reloadData();
 }
 
 void ModuleBottomDetailController::backClick(Button&) {
     if (rightBottomTabSwitchController)
-        rightBottomTabSwitchController->transitionDetailOrOverview(controllerName + " Overview",
-                                                                   TransitionOptions::slideRight);
+        rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
     UsageReporter::logEvent(UsageEvent::backButton, UsageEvent::getBackButtonName(moduleIndex));
+}
+
+void ModuleBottomDetailController::reScanAction(Button&) {
+    if (rightBottomTabSwitchController) {
+        rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
+        const auto at = RightSplitController::tabChildrenDict.find(converName);
+        if (at != RightSplitController::tabChildrenDict.end())
+            if (auto* overview = dynamic_cast<ModuleBottomOverviewController*>(
+                    rightBottomTabSwitchController->child(static_cast<std::size_t>(at->second))))
+                overview->scan();
+    }
+    UsageReporter::logEvent(UsageEvent::rescanButton, UsageEvent::getReScanButtonName(moduleIndex));
+}
+
+void ModuleBottomDetailController::CleanClick(Button&) {
+    if (moduleClean_ && reScanBtn && cleanBtn && cleanModule(moduleIndex)) {
+        // Every report of a clean that starts comes later, on the main queue; one that does not
+        // start leaves this screen as it is.
+        if (moduleClean_(std::make_shared<CleanReports>(this, alive_)))
+            cleaning(*reScanBtn, *cleanBtn, *totalSize);
+        else
+            tellUser(UIUtil::localizedString("The scan is still running. Clean when it has finished."));
+    }
+    UsageReporter::logEvent(UsageEvent::cleanButton, UsageEvent::getCleanButtonName(moduleIndex));
+}
+
+void ModuleBottomDetailController::progress(const std::string&, std::int64_t) {}
+void ModuleBottomDetailController::processed(const std::string&, std::int64_t) {}
+void ModuleBottomDetailController::showPercent(float) {}
+void ModuleBottomDetailController::installFail(const std::string&) {}
+void ModuleBottomDetailController::finished(bool, const std::vector<std::string>&) {}
+
+void ModuleBottomDetailController::done(bool result, const std::vector<std::string>& errorFiles,
+                                        std::int64_t number, std::int64_t size) {
+    done(size, number);
+    // What is still on disk must not pass for cleaned.
+    if (!errorFiles.empty())
+        tellUser(UIUtil::localizedString("Items that could not be removed: ") +
+                 std::to_string(errorFiles.size()));
+    else if (!result)
+        tellUser(UIUtil::localizedString("Some items could not be removed."));
+}
+
+void ModuleBottomDetailController::installErrorAndDeleteFile(const std::string& message, std::int64_t number,
+                                                             std::int64_t size) {
+    done(size, number);
+    tellUser(message);
+}
+
+void ModuleBottomDetailController::done(std::int64_t size, std::int64_t number) {
+    view();
+    if (reScanBtn && cleanBtn) cleanDone(*reScanBtn, *cleanBtn, *totalSize);
+    updateSizeView();
+    updateSelectItemNumberAndSize();
+    updateTopView();
+    if (!determineCurrentView(moduleIndex)) return;
+    if (auto* top = topDetail()) top->cannelSelectAllDetail();
+    if (rightBottomTabSwitchController) {
+        if (auto* split = dynamic_cast<RightSplitController*>(rightBottomTabSwitchController->parent()))
+            split->cleanDoneViewTransition(true, moduleIndex, size, number);
+    }
 }

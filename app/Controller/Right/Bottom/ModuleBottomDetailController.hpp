@@ -1,38 +1,82 @@
 #pragma once
-// The lower half of a module's detail until the module has a screen of its own: Back, the
-// module's total size and the size and number of the ticked items. A module's own screen builds on
-// it and adds its buttons to the bar.
+// The lower half of a module's detail: Back, the module's total size and the size and number of
+// the ticked items. A module that cleans gives its clean: the bar then has Re-Scan and Clean,
+// asks before a clean, hands it to the module with this screen as the receiver of the engine's
+// reports, and ends it on the clean-done screens, telling the user what could not be removed. A
+// module's own screen may add its buttons to the bar.
 
+#include "app/CleanProtocol.hpp"
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class Button;
+class ModuleTopDetailController;
 class QHBoxLayout;
 class TextField;
 
-class ModuleBottomDetailController : public RightBottomViewController {
+class ModuleBottomDetailController : public RightBottomViewController, public CleanProtocol {
 public:
-    explicit ModuleBottomDetailController(std::string moduleName);
+    // Starts the module's clean of its ticked rows and returns at once; false when the clean is
+    // refused because the module is being scanned.
+    using Clean = std::function<bool(std::shared_ptr<CleanProtocol> cleanController)>;
+
+    explicit ModuleBottomDetailController(std::string moduleName, Clean moduleClean = {});
+    ~ModuleBottomDetailController() override;
 
     QPointer<Button> backBtn;
     QPointer<TextField> totalSize;
+    QPointer<Button> cleanBtn;
     QPointer<TextField> selectItemNumberAndSizeLabel;
+    QPointer<Button> reScanBtn;
     const std::string controllerName;
     const std::int64_t moduleIndex;
+    // The module's overview: where Back and Re-Scan go.
+    const std::string converName;
 
     void viewDidLoad() override;
     void viewWillAppear() override;
     virtual void backClick(Button& sender);
+    virtual void CleanClick(Button& sender);
+    virtual void reScanAction(Button& sender);
     // The two labels from the module table as it is now.
     virtual void updateLabels();
+    // The module's total, and the size and number of its ticked items.
+    virtual void updateSizeView();
+    virtual void updateSelectItemNumberAndSize();
+    // The top half of the pair shows the module table again.
+    virtual void updateTopView();
+
+    // What the clean engine reports, on the main queue.
+    void progress(const std::string& text, std::int64_t size) override;
+    void processed(const std::string& url, std::int64_t size) override;
+    void showPercent(float percent) override;
+    void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,
+              std::int64_t size) override;
+    void installErrorAndDeleteFile(const std::string& message, std::int64_t number,
+                                   std::int64_t size) override;
+    void installFail(const std::string& error) override;
+    void finished(bool result, const std::vector<std::string>& errorFiles) override;
+    // The clean has ended: the bar ready again, the labels and the top half redrawn, and, when the
+    // module is the one shown, every tick off and both panes on the clean-done screens.
+    virtual void done(std::int64_t size, std::int64_t number);
 
 protected:
     void loadView() override;
 
+    // The top half of the pair; none outside the frame.
+    ModuleTopDetailController* topDetail() const;
+
     // The bar's row, owned by the view; a module's own buttons go after the labels.
     QHBoxLayout* bar = nullptr;
+
+private:
+    const Clean moduleClean_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

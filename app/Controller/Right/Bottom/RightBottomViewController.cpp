@@ -15,7 +15,6 @@
 #include "platform/appkit/Image.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
-#include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <QPointer>
 
@@ -25,7 +24,7 @@
 namespace {
 
 std::string localised(const std::string& key) {
-    return LeftTableViewController::localizedString(key);
+    return UIUtil::localizedString(key);
 }
 
 } // namespace
@@ -64,14 +63,23 @@ void RightBottomViewController::updateSizeView(std::int64_t moduleIndex, TextFie
     if (module.categories)
         for (const Category& category : *module.categories)
             sum += category.size;
-    totalSize.setStringValue(ByteCountFormatter().string(sum) + localised(" in Total"));
+    showTotalSize(sum, totalSize);
+}
+
+void RightBottomViewController::showTotalSize(std::int64_t bytes, TextField& totalSize) {
+    totalSize.setStringValue(UIUtil::byteCountFormatter().string(bytes) + localised(" in Total"));
     UIUtil::setTextAttribute(totalSize, UIInfo::nsMyUI("select_size_font"), TextAlignment::left);
 }
 
 void RightBottomViewController::updateSelectItemNumberAndSize(std::int64_t moduleIndex,
                                                               TextField& selectItemNumberAndSizeLabel) {
     const auto [bytes, count] = Services::calculateModuleSizeAndNumber(moduleIndex);
-    selectItemNumberAndSizeLabel.setStringValue(localised(ByteCountFormatter().string(bytes)) + "/" +
+    showSelectItemNumberAndSize(bytes, count, selectItemNumberAndSizeLabel);
+}
+
+void RightBottomViewController::showSelectItemNumberAndSize(std::int64_t bytes, std::int64_t count,
+                                                            TextField& selectItemNumberAndSizeLabel) {
+    selectItemNumberAndSizeLabel.setStringValue(UIUtil::byteCountFormatter().string(bytes) + "/" +
                                                 std::to_string(count) + localised(" Item Selected"));
     UIUtil::setTextAttribute(selectItemNumberAndSizeLabel, UIInfo::nsMyUI("select_numberAndsize_font"),
                              TextAlignment::left);

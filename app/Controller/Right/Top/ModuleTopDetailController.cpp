@@ -3,16 +3,20 @@
 #include "app/AppModuleService.hpp"
 #include "app/CategoryCellView.hpp"
 #include "app/CategoryDD.hpp"
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/DetailCellView.hpp"
 #include "app/DetailDD.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
+#include "platform/appkit/Box.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OutlineView.hpp"
+#include "platform/appkit/PopUpButton.hpp"
+#include "platform/appkit/SearchField.hpp"
 #include "platform/appkit/TableView.hpp"
 
 #include <QHBoxLayout>
@@ -20,145 +24,291 @@
 
 namespace {
 
-const std::vector<Category>& categoriesOf(std::int64_t moduleIndex) {
-    static const std::vector<Category> none;
-    const auto& modules = AppModuleService::appModules();
-    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= modules.size()) return none;
-    const auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
-    return categories ? *categories : none;
-}
+// The sort pop-up's items: keys tagged 4 and below, directions 5 and above, in English until the
+// screen first appears.
+struct SortItem {
+    const char* title;
+    std::int64_t tag;
+};
+constexpr SortItem sortItems[] = {
+    {"Name", 1}, {"Size", 2}, {"Date", 3}, {"Ascending", 5}, {"Descending", 6},
+};
 
 Button* selectAllBox(QWidget* parent) {
-    Button* box = Button::checkbox(LeftTableViewController::localizedString("Select All"), parent);
+    Button* box = Button::checkbox(UIUtil::localizedString("Select All"), parent);
     box->setAllowsMixedState(true);
-    box->setMinimumHeight(24);
     return box;
 }
 
 } // namespace
 
-ModuleTopDetailController::ModuleTopDetailController(std::string moduleName)
+ModuleTopDetailController::ModuleTopDetailController(std::string moduleName, Parts parts)
     : controllerName(std::move(moduleName)),
-      moduleIndex(RightSplitController::viewNameConvertViewNumber(controllerName)) {}
+      moduleIndex(RightSplitController::viewNameConvertViewNumber(controllerName)),
+      converName(controllerName + " Detail"), parts(parts) {}
 
 ModuleTopDetailController::~ModuleTopDetailController() {
-    // The lists ask their data sources while they go.
+    // The lists ask their data sources while they go, so they go first.
     delete categoryTableView.data();
     delete detailOutlineView.data();
 }
 
 void ModuleTopDetailController::loadView() {
     auto* root = new View();
-    auto* columns = new QHBoxLayout(root);
-    columns->setContentsMargins(20, 40, 20, 8);
-    columns->setSpacing(12);
+    auto* outer = new QVBoxLayout(root);
+    outer->setContentsMargins(20, 36, 20, 8);
+    outer->setSpacing(6);
+    buildHeader(root, outer);
+    buildLists(root, outer);
+    setView(root);
+}
 
-    auto* left = new QVBoxLayout();
-    selectAllCategoryBtn = selectAllBox(root);
+// The category list's select-all box on the left; over the outline a strip with its select-all
+// box and the sort pop-up and the search field where the module has them.
+void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    selectCategoryBtn = selectAllBox(root);
+    selectCategoryBtn->setFixedSize(300, 24);
+    selectCategoryBtn->setAction([this](Button& b) { selectAllCategoryAction(b); });
+    detailScrollTopView = new View(root);
+    detailScrollTopView->setFixedHeight(28);
+    auto* strip = new QHBoxLayout(detailScrollTopView);
+    strip->setContentsMargins(6, 2, 0, 2);
+    strip->setSpacing(8);
+    selectAllDetailBtn = selectAllBox(detailScrollTopView);
+    selectAllDetailBtn->setMinimumSize(140, 24);
+    selectAllDetailBtn->setAction([this](Button& b) { selectAllDetailAction(b); });
+    strip->addWidget(selectAllDetailBtn);
+    strip->addStretch(1);
+    if (parts.sortPopUp) {
+        sortBtn = new PopUpButton(detailScrollTopView);
+        for (const SortItem& s : sortItems)
+            sortBtn->addItem(s.title, s.tag);
+        // Name and ascending checked: choosing a key or a direction sorts at once.
+        sortBtn->itemArray()[0].state = StateOn;
+        sortBtn->itemArray()[3].state = StateOn;
+        sortBtn->setFixedSize(130, 24);
+        sortBtn->setAction([this](PopUpButton& p) { sortAction(p); });
+        strip->addWidget(sortBtn);
+    }
+    if (parts.searchField) {
+        searchField = new SearchField(detailScrollTopView);
+        searchField->setFixedSize(170, 24);
+        searchField->setAction([this](SearchField& f) { selectFiles(f); });
+        strip->addWidget(searchField);
+    }
+    header->addWidget(selectCategoryBtn);
+    header->addSpacing(12);
+    header->addWidget(detailScrollTopView, 1);
+    outer->addLayout(header);
+}
+
+void ModuleTopDetailController::buildLists(QWidget* root, QBoxLayout* outer) {
+    if (parts.edgeLines) {
+        topHorizontalLine = edgeLine(root, true);
+        outer->addWidget(topHorizontalLine);
+    }
+    auto* lists = new QHBoxLayout();
+    lists->setSpacing(0);
+    if (parts.edgeLines) {
+        leftHorizontalLine = edgeLine(root, false);
+        lists->addWidget(leftHorizontalLine);
+    }
     categoryTableView = new TableView(root);
     categoryTableView->setFixedWidth(300);
     categoryTableView->registerLayout(CategoryDD::cellViewName, [this] {
         auto cell = CategoryCellView::fromLayout();
-        cell->categoryCheck->setAction([this](Button& box) { categoryBoxClicked(box); });
+        cell->categoryCheck->setAction([this](Button& b) { categoryUpdateStatus(b); });
         return cell;
     });
-    left->addWidget(selectAllCategoryBtn);
-    left->addWidget(categoryTableView, 1);
-
-    auto* right = new QVBoxLayout();
-    selectAllDetailBtn = selectAllBox(root);
+    lists->addWidget(categoryTableView);
+    lists->addSpacing(12);
     detailOutlineView = new OutlineView(root);
     detailOutlineView->registerLayout(DetailDD::cellViewName, [this] {
         auto cell = DetailCellView::fromLayout();
-        cell->detailCheck->setAction([this](Button& box) { detailBoxClicked(box); });
+        cell->detailCheck->setAction([this](Button& b) { detailUpdateStatus(b); });
         return cell;
     });
-    right->addWidget(selectAllDetailBtn);
-    right->addWidget(detailOutlineView, 1);
-
-    columns->addLayout(left);
-    columns->addLayout(right, 1);
-    setView(root);
+    lists->addWidget(detailOutlineView, 1);
+    if (parts.edgeLines) {
+        rightHorizontalLine = edgeLine(root, false);
+        lists->addWidget(rightHorizontalLine);
+    }
+    outer->addLayout(lists, 1);
+    if (parts.edgeLines) {
+        bottomHorizontalLine = edgeLine(root, true);
+        outer->addWidget(bottomHorizontalLine);
+    }
 }
 
-void ModuleTopDetailController::viewDidLoad() {
-    RightTopViewController::viewDidLoad();
-    selectAllCategoryBtn->setAction([this](Button& box) {
-        selectAllCategory(box, moduleIndex, categoryRow, *categoryTableView);
-        ticksChanged();
-    });
-    selectAllDetailBtn->setAction([this](Button& box) {
-        selectAllDetail(box, moduleIndex, categoryRow, *detailOutlineView);
-        ticksChanged();
-    });
+Box* ModuleTopDetailController::edgeLine(QWidget* root, bool across) {
+    auto* line = new Box(root);
+    if (across)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
 }
 
 void ModuleTopDetailController::viewWillAppear() {
     RightTopViewController::viewWillAppear();
+    view();
+    if (selectCategoryBtn) updateSelectName(*selectCategoryBtn);
+    if (selectAllDetailBtn) updateSelectName(*selectAllDetailBtn);
+    // From the English titles each time, so a change of language shows in full.
+    if (sortBtn) {
+        auto& items = sortBtn->itemArray();
+        for (std::size_t i = 0; i < items.size() && i < std::size(sortItems); ++i)
+            items[i].title = UIUtil::localizedString(sortItems[i].title);
+    }
+    if (searchField) searchField->setPlaceholderString(UIUtil::localizedString("Search"));
     reloadData();
+    if (topHorizontalLine && bottomHorizontalLine && leftHorizontalLine && rightHorizontalLine)
+        setHorizontal(*topHorizontalLine, *bottomHorizontalLine, *leftHorizontalLine, *rightHorizontalLine);
+    const Color background = UIInfo::nsColor("table_background_date_font");
+    if (categoryTableView) categoryTableView->setBackgroundColor(background);
+    if (detailOutlineView) detailOutlineView->setBackgroundColor(background);
+    if (detailScrollTopView) addColorToDetailScrollTopView(*detailScrollTopView);
+}
+
+std::vector<Category> ModuleTopDetailController::categories() const {
+    const auto& modules = AppModuleService::appModules();
+    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= modules.size()) return {};
+    const auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
+    return categories ? *categories : std::vector<Category>{};
 }
 
 void ModuleTopDetailController::reloadData() {
     view();
-    const auto& categories = categoriesOf(moduleIndex);
-    if (!categoryDD_) {
-        categoryDD_ =
-            std::make_unique<CategoryDD>(categories, [this](std::int64_t row) { selectCategory(row); });
-        categoryTableView->setDataSource(categoryDD_.get());
-        categoryTableView->setDelegate(categoryDD_.get());
+    reloadCategory();
+    selectCategoryRow(categoryRow);
+}
+
+void ModuleTopDetailController::reloadCategory() {
+    if (!categoryTableView) return;
+    const std::vector<Category> shown = categories();
+    // A clean may have dropped categories since the row was chosen.
+    if (categoryRow < 0 || categoryRow >= static_cast<std::int64_t>(shown.size())) categoryRow = 0;
+    if (!categoryDD) {
+        categoryDD =
+            std::make_unique<CategoryDD>(shown, [this](std::int64_t row) { selectCategoryRow(row); });
+        categoryTableView->setDelegate(categoryDD.get());
+        categoryTableView->setDataSource(categoryDD.get());
     }
-    categoryDD_->reloadData(categories);
+    categoryDD->reloadData(shown);
     categoryTableView->reloadData();
-    if (categoryRow >= static_cast<std::int64_t>(categories.size())) categoryRow = 0;
-    if (!categories.empty()) categoryTableView->selectRowIndexes({categoryRow}, false);
-
-    if (!detailDD_) {
-        detailDD_ = std::make_unique<DetailDD>(std::vector<std::shared_ptr<FolderInfo>>{});
-        detailOutlineView->setOutlineDataSource(detailDD_.get());
-        detailOutlineView->setOutlineDelegate(detailDD_.get());
-    }
-    detailDD_->reloadData(categories.empty() ? std::vector<std::shared_ptr<FolderInfo>>{}
-                                             : categories[static_cast<std::size_t>(categoryRow)].files);
-    detailOutlineView->reloadData();
-    updateSelectName(*selectAllCategoryBtn);
-    updateSelectName(*selectAllDetailBtn);
+    if (!shown.empty()) categoryTableView->selectRowIndexes({categoryRow}, false);
 }
 
-void ModuleTopDetailController::selectCategory(std::int64_t row) {
+void ModuleTopDetailController::selectCategoryRow(std::int64_t row) {
     categoryRow = row;
-    const auto& categories = categoriesOf(moduleIndex);
-    if (row < 0 || static_cast<std::size_t>(row) >= categories.size() || !detailDD_) return;
-    detailDD_->reloadData(categories[static_cast<std::size_t>(row)].files);
-    detailOutlineView->reloadData();
+    reloadDetail();
 }
 
-void ModuleTopDetailController::categoryBoxClicked(Button& box) {
-    const std::int64_t row = categoryTableView->row(&box);
-    if (row < 0) return;
-    const std::string title = UsageEvent::getCategoryScanButtonName(moduleIndex, row);
-    cateUpdateState(box, moduleIndex, *categoryTableView, row);
-    selectCategory(row);
-    ticksChanged();
-    UsageReporter::logEvent(UsageEvent::categoryButton, title);
-}
-
-void ModuleTopDetailController::detailBoxClicked(Button& box) {
-    const std::int64_t row = detailOutlineView->row(&box);
-    if (row < 0) return;
-    detailUpdateState(box, moduleIndex, *detailOutlineView, row, categoryRow);
-    ticksChanged();
-}
-
-void ModuleTopDetailController::ticksChanged() {
-    if (categoryDD_) {
-        categoryDD_->reloadData(categoriesOf(moduleIndex));
-        categoryTableView->reloadData();
+void ModuleTopDetailController::reloadDetail() {
+    if (!detailOutlineView) return;
+    const std::vector<Category> shown = categories();
+    std::vector<std::shared_ptr<FolderInfo>> files;
+    if (categoryRow >= 0 && static_cast<std::size_t>(categoryRow) < shown.size())
+        files = shown[static_cast<std::size_t>(categoryRow)].files;
+    if (!detailDD) {
+        detailDD = std::make_unique<DetailDD>(files);
+        detailOutlineView->setOutlineDataSource(detailDD.get());
+        detailOutlineView->setOutlineDelegate(detailDD.get());
     }
+    detailDD->reloadData(files);
     detailOutlineView->reloadData();
+}
+
+void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
+    if (!categoryTableView) return;
+    const std::int64_t row = categoryTableView->row(&sender);
+    if (row < 0) return;
+    cateUpdateState(sender, moduleIndex, *categoryTableView, row);
+    selectCategoryRow(row);
+    refreshBottom();
+    UsageReporter::logEvent(UsageEvent::categoryButton,
+                            UsageEvent::getCategoryScanButtonName(moduleIndex, row));
+}
+
+// The outline is not rebuilt, so its order and its expanded items stay; the category table takes
+// the category's new state.
+void ModuleTopDetailController::detailUpdateStatus(Button& sender) {
+    if (!detailOutlineView) return;
+    const std::int64_t row = detailOutlineView->row(&sender);
+    if (row < 0) return;
+    detailUpdateState(sender, moduleIndex, *detailOutlineView, row, categoryRow);
+    if (categoryDD && categoryTableView) {
+        categoryDD->reloadData(categories());
+        categoryTableView->reloadData();
+        categoryTableView->selectRowIndexes({categoryRow}, false);
+    }
+    detailOutlineView->reloadData({row}, {0});
+    refreshBottom();
+}
+
+void ModuleTopDetailController::selectAllCategoryAction(Button& sender) {
+    if (!categoryTableView) return;
+    selectAllCategory(sender, moduleIndex, categoryRow, *categoryTableView);
+    reloadData();
+    refreshBottom();
+}
+
+void ModuleTopDetailController::selectAllDetailAction(Button& sender) {
+    if (!detailOutlineView) return;
+    selectAllDetail(sender, moduleIndex, categoryRow, *detailOutlineView);
+    reloadData();
+    refreshBottom();
+}
+
+void ModuleTopDetailController::cannelSelectAllDetail() {
+    view();
+    if (!selectCategoryBtn || !categoryTableView) return;
+    selectCategoryBtn->setState(StateOff);
+    selectAllCategory(*selectCategoryBtn, moduleIndex, categoryRow, *categoryTableView);
+    reloadData();
+    refreshBottom();
+}
+
+void ModuleTopDetailController::sortAction(View& sender) {
+    auto* pub = dynamic_cast<PopUpButton*>(&sender);
+    if (!pub) return;
+    // The sort reads its key and direction from the titles; in English they are the words the
+    // lists know, whatever language the pop-up shows.
+    auto& items = pub->itemArray();
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        shown.push_back(items[i].title);
+        if (pub == sortBtn.data() && i < std::size(sortItems)) items[i].title = sortItems[i].title;
+    }
+    if (parts.on == Parts::List::categories) {
+        categorySort(*pub, categoryDD.get());
+        if (categoryTableView) categoryTableView->reloadData();
+    } else if (detailOutlineView) {
+        sort(*pub, *detailOutlineView, detailDD.get());
+    }
+    for (std::size_t i = 0; i < items.size() && i < shown.size(); ++i)
+        items[i].title = shown[i];
+}
+
+void ModuleTopDetailController::selectFiles(View& sender) {
+    auto* field = dynamic_cast<SearchField*>(&sender);
+    if (parts.on == Parts::List::categories) {
+        if (field && categoryDD) categoryDD->searchFiles(field->stringValue());
+        if (categoryTableView) categoryTableView->reloadData();
+    } else {
+        if (field && detailDD) detailDD->searchFiles(field->stringValue());
+        if (detailOutlineView) detailOutlineView->reloadData();
+    }
+    UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
+}
+
+void ModuleTopDetailController::refreshBottom() {
     if (!rightBottomTabSwitchController) return;
-    const auto at = RightSplitController::tabChildrenDict.find(controllerName + " Detail");
+    const auto at = RightSplitController::tabChildrenDict.find(converName);
     if (at == RightSplitController::tabChildrenDict.end()) return;
-    if (auto* bar = dynamic_cast<ModuleBottomDetailController*>(
+    if (auto* bottom = dynamic_cast<ModuleBottomDetailController*>(
             rightBottomTabSwitchController->child(static_cast<std::size_t>(at->second))))
-        bar->updateLabels();
+        bottom->updateSelectItemNumberAndSize();
 }

@@ -70,6 +70,7 @@ void ModuleTopOverviewController::startScan() {
 
 void ModuleTopOverviewController::endScan() {
     view();
+    percentLabel->setStringValue("");
     percentLabel->hide();
     viewChangeInScanDone(*animationView, *imageViews);
 }

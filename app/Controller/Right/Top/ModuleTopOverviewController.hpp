@@ -1,6 +1,8 @@
 #pragma once
-// The upper half of a module's overview until the module has a screen of its own: the module's
-// title, description and picture, and while the module scans the ring and the share done.
+// The upper half of a module's overview: the module's title, description and picture, and while
+// the module scans the ring and the share done. A module's own overview sets percentScale to what
+// its scan's steps add up to (see ModuleTopDetailController.hpp for how the four screens of a
+// module build on the bases).
 
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
 

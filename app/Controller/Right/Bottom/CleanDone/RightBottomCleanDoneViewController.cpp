@@ -1,6 +1,5 @@
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
 
-#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/UIInfo.hpp"
@@ -28,7 +27,7 @@ void RightBottomCleanDoneViewController::viewDidLoad() {
 void RightBottomCleanDoneViewController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     view();
-    UIUtil::setBtnAttribute(*backBtn, LeftTableViewController::localizedString("Back"),
+    UIUtil::setBtnAttribute(*backBtn, UIUtil::localizedString("Back"),
                             UIInfo::nsMyUI("detail_scan_button_font"));
 }
 

@@ -6,7 +6,6 @@
 #include "platform/appkit/Image.hpp"
 #include "platform/appkit/ImageView.hpp"
 #include "platform/appkit/TextField.hpp"
-#include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <QVBoxLayout>
 
@@ -38,5 +37,5 @@ void RightTopCleanDoneViewController::viewWillAppear() {
     const auto& all = AppModuleService::appModules();
     if (moduleIndex >= 0 && static_cast<std::size_t>(moduleIndex) < all.size())
         imageViews->setImage(Image::named(all[static_cast<std::size_t>(moduleIndex)].image));
-    cleanSizeTextField->setStringValue(ByteCountFormatter().string(cleanSize));
+    cleanSizeTextField->setStringValue(UIUtil::byteCountFormatter().string(cleanSize));
 }

@@ -2,7 +2,6 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/JunkFileService.hpp"
-#include "platform/appkit/TextField.hpp"
 
 #include <algorithm>
 
@@ -23,10 +22,4 @@ JunkFileTopOverviewController::JunkFileTopOverviewController() : ModuleTopOvervi
 void JunkFileTopOverviewController::startScan() {
     percentScale = junkScale(AppModuleService::appModules());
     ModuleTopOverviewController::startScan();
-}
-
-void JunkFileTopOverviewController::endScan() {
-    view();
-    percentLabel->setStringValue("");
-    ModuleTopOverviewController::endScan();
 }

@@ -9,5 +9,4 @@ public:
     JunkFileTopOverviewController();
 
     void startScan() override;
-    void endScan() override;
 };

@@ -1,17 +1,22 @@
 #pragma once
-// What the popover's graphs draw into: the few drawing calls of a graphics context, in the
-// graph's own coordinates (origin at the lower-left corner, y growing upwards, in points). The
-// views hand their painter in through one; tests hand in one that records the calls.
+// What views that draw themselves draw into: the few drawing calls of a graphics context, in the
+// view's own coordinates (origin at the lower-left corner, y growing upwards, in points). A view
+// asks for the context of its drawing with current(); tests hand in one that records the calls.
 
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/Color.hpp"
 #include "platform/appkit/Geometry.hpp"
 
+#include <memory>
 #include <string>
 
-class GraphContext {
+class GraphicsContext {
 public:
-    virtual ~GraphContext() = default;
+    // The context of the view being drawn now, whose bounds are that high; none outside a view's
+    // drawing.
+    static std::unique_ptr<GraphicsContext> current(double height);
+
+    virtual ~GraphicsContext() = default;
 
     virtual void saveGState() = 0;
     virtual void restoreGState() = 0;

@@ -1,0 +1,411 @@
+#include "app/CleanLoop.hpp"
+
+#include "app/CleanManager.hpp"
+#include "app/CleanProtocol.hpp"
+#include "app/FolderInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// inTurn: removed when its turn comes, in the plan's order; twin: a later sighting of an item,
+// which shares the outcome of the first.
+enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn, twin };
+
+// An item's place in the plan: its category and its position among the category's items.
+struct Place {
+    std::size_t ci = 0;
+    std::size_t i = 0;
+    bool operator==(const Place&) const = default;
+};
+
+struct PlaceHash {
+    std::size_t operator()(const Place& p) const { return std::hash<std::size_t>()(p.ci * 1000003u ^ p.i); }
+};
+
+// A run of consecutive items of one category that share their folder.
+struct Unit {
+    std::size_t ci = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Enough for a folder to be one unit most of the time, small enough that a huge folder still
+// reports as it goes.
+constexpr std::size_t kUnitLimit = 1024;
+// Reports per main-queue work item.
+constexpr std::size_t kBatchLimit = 512;
+constexpr unsigned kMostThreads = 8;
+
+// The URL text of an item without the "/" that ends a folder's.
+std::string_view itemKey(const CleanPlan::Item& item) {
+    std::string_view text = item.node->url.absoluteString();
+    while (text.size() > 1 && text.back() == '/')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view parentKey(std::string_view key) {
+    const auto slash = key.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : key.substr(0, slash);
+}
+
+struct Report {
+    std::string text;
+    std::int64_t size = 0;
+    float percent = 0;
+    bool isPercent = false;
+};
+
+class Loop : public std::enable_shared_from_this<Loop> {
+public:
+    Loop(std::shared_ptr<CleanManager> manager, CleanPlan plan)
+        : manager_(std::move(manager)), plan_(std::move(plan)), screen_(manager_->cleanService) {
+        outcomes_.resize(plan_.categories.size());
+        paths_.resize(plan_.categories.size());
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            outcomes_[ci].assign(plan_.categories[ci].items.size(), Outcome::pending);
+            paths_[ci].resize(plan_.categories[ci].items.size());
+        }
+    }
+
+    void start() {
+        openCategories();
+        markMeetings();
+        makeUnits();
+        done_.assign(units_.size(), 0);
+        if (units_.empty()) {
+            finish();
+            return;
+        }
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const auto threads = std::min<std::size_t>({units_.size(), cores, kMostThreads});
+        auto self = shared_from_this();
+        for (std::size_t t = 1; t < threads; ++t)
+            DispatchQueue::global().async([self] { self->work(); });
+        work();
+    }
+
+private:
+    // Every category is a key of the four index maps before anything is recorded.
+    void openCategories() {
+        std::lock_guard guard(manager_->mutex);
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            const auto key = static_cast<std::int64_t>(ci);
+            manager_->wardenRemoveFolderDict[key] = {};
+            manager_->wardenChildrenRemoveFolderDict[key] = {};
+            manager_->commonCleanRemoveFolderDict[key] = {};
+            manager_->commonCleanChildrenRemoveFolderDict[key] = {};
+        }
+    }
+
+    // A later sighting of an item shares the first one's outcome; items that hold or lie in
+    // another item wait for their turn.
+    void markMeetings() {
+        std::unordered_map<std::string_view, Place> firsts;
+        std::unordered_set<std::string_view> parents;
+        std::string_view lastParent;
+        bool anyParent = false;
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            const auto& items = plan_.categories[ci].items;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const std::string_view key = itemKey(items[i]);
+                auto [first, isNew] = firsts.try_emplace(key, Place{ci, i});
+                if (!isNew) {
+                    outcomes_[ci][i] = Outcome::twin;
+                    twins_[Place{ci, i}] = first->second;
+                }
+                const std::string_view parent = parentKey(key);
+                if (!anyParent || parent != lastParent) parents.insert(parent);
+                lastParent = parent;
+                anyParent = true;
+            }
+        }
+        // A folder that holds another item is one of that item's parents or above them.
+        std::unordered_set<std::string_view> holders;
+        std::unordered_set<std::string_view> heldParents;
+        for (std::string_view parent : parents) {
+            for (std::string_view up = parent; !up.empty(); up = parentKey(up)) {
+                if (firsts.count(up)) {
+                    holders.insert(up);
+                    heldParents.insert(parent);
+                }
+            }
+        }
+        if (holders.empty()) return;
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            const auto& items = plan_.categories[ci].items;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const std::string_view key = itemKey(items[i]);
+                if (outcomes_[ci][i] == Outcome::pending &&
+                    (holders.count(key) || heldParents.count(parentKey(key))))
+                    outcomes_[ci][i] = Outcome::inTurn;
+            }
+        }
+    }
+
+    void makeUnits() {
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            const auto& items = plan_.categories[ci].items;
+            std::size_t begin = 0;
+            for (std::size_t i = 1; i <= items.size(); ++i) {
+                const bool cut = i == items.size() || i - begin >= kUnitLimit ||
+                                 parentKey(itemKey(items[i])) != parentKey(itemKey(items[begin]));
+                if (!cut) continue;
+                units_.push_back({ci, begin, i});
+                begin = i;
+            }
+        }
+    }
+
+    void work() {
+        for (;;) {
+            const std::size_t u = nextUnit_.fetch_add(1);
+            if (u >= units_.size()) return;
+            removeUnit(units_[u]);
+            {
+                std::lock_guard guard(emitMutex_);
+                done_[u] = 1;
+                if (emitting_) continue;
+                emitting_ = true;
+            }
+            emitReady();
+        }
+    }
+
+    // Removes the items of one unit that need not wait for their turn.
+    void removeUnit(const Unit& unit) {
+        const auto& items = plan_.categories[unit.ci].items;
+        auto& outcomes = outcomes_[unit.ci];
+        auto& paths = paths_[unit.ci];
+        std::string folder;
+        std::vector<std::string> names;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = unit.begin; i < unit.end; ++i) {
+            if (outcomes[i] == Outcome::inTurn || outcomes[i] == Outcome::twin) continue;
+            const URL& url = items[i].node->url;
+            paths[i] = url.path();
+            if (!url.isFileURL()) {
+                // Names no file: nothing to remove.
+                outcomes[i] = Outcome::gone;
+                continue;
+            }
+            const auto slash = paths[i].rfind('/');
+            if (slash == std::string::npos || slash + 1 == paths[i].size()) {
+                outcomes[i] = afterFailure(paths[i]);
+                continue;
+            }
+            if (names.empty()) folder = slash == 0 ? std::string("/") : paths[i].substr(0, slash);
+            names.push_back(paths[i].substr(slash + 1));
+            positions.push_back(i);
+        }
+        if (names.empty()) return;
+        const auto errors = FileManager::defaultManager().removeItems(folder, names);
+        for (std::size_t n = 0; n < positions.size(); ++n) {
+            const std::size_t i = positions[n];
+            outcomes[i] = errors[n] ? afterFailure(paths[i]) : Outcome::removed;
+        }
+    }
+
+    // What was not removed and is still there goes to Warden; what is not there counts as gone.
+    static Outcome afterFailure(const std::string& path) {
+        return FileManager::defaultManager().itemExists(path) ? Outcome::toWarden : Outcome::gone;
+    }
+
+    static Outcome removeInTurn(const CleanPlan::Item& item, std::string& path) {
+        path = item.node->url.path();
+        if (!item.node->url.isFileURL()) return Outcome::gone;
+        if (!FileManager::defaultManager().removeItem(path)) return Outcome::removed;
+        return afterFailure(path);
+    }
+
+    // One thread at a time records the units whose turn has come, in order.
+    void emitReady() {
+        for (;;) {
+            std::size_t u = 0;
+            {
+                std::lock_guard guard(emitMutex_);
+                if (nextEmit_ >= units_.size() || !done_[nextEmit_]) {
+                    emitting_ = false;
+                    return;
+                }
+                u = nextEmit_++;
+            }
+            emitUnit(units_[u]);
+            if (u + 1 == units_.size()) finish();
+        }
+    }
+
+    void emitUnit(const Unit& unit) {
+        closeCategoriesBefore(unit.ci);
+        const auto& category = plan_.categories[unit.ci];
+        auto& outcomes = outcomes_[unit.ci];
+        auto& paths = paths_[unit.ci];
+        for (std::size_t i = unit.begin; i < unit.end; ++i)
+            if (outcomes[i] == Outcome::inTurn) outcomes[i] = removeInTurn(category.items[i], paths[i]);
+        const auto ci = static_cast<std::int64_t>(unit.ci);
+        std::lock_guard guard(manager_->mutex);
+        for (std::size_t i = unit.begin; i < unit.end; ++i) {
+            const CleanPlan::Item& item = category.items[i];
+            passRowsBefore(item.fi);
+            const std::int64_t size = item.node->size;
+            Outcome outcome = outcomes[i];
+            bool counted = true;
+            if (outcome == Outcome::twin) {
+                // Removed, counted and handed to Warden once: this sighting follows the first.
+                const Place first = twins_.at(Place{unit.ci, i});
+                outcome =
+                    outcomes_[first.ci][first.i] == Outcome::toWarden ? Outcome::toWarden : Outcome::gone;
+                paths[i] = item.node->url.path();
+                counted = false;
+            }
+            switch (outcome) {
+            case Outcome::removed:
+            case Outcome::gone: {
+                const bool removed = outcome == Outcome::removed;
+                if (item.k < 0) {
+                    manager_->commonCleanRemoveFolderDict[ci].push_back(item.fi);
+                    manager_->removedFiles.insert(item.node->url.absoluteString());
+                } else {
+                    manager_->commonCleanChildrenRemoveFolderDict[ci].emplace_back(item.fi, item.k);
+                }
+                if (removed) {
+                    manager_->commonCleanFileNumber += 1;
+                    manager_->commonCleanFileSize += size;
+                }
+                report(Report{std::move(paths[i]), removed ? size : 0, 0, false});
+                break;
+            }
+            case Outcome::toWarden:
+                if (item.k < 0)
+                    manager_->wardenRemoveFolderDict[ci].push_back(item.fi);
+                else
+                    manager_->wardenChildrenRemoveFolderDict[ci].emplace_back(item.fi, item.k);
+                if (!counted) break;
+                manager_->helperFileNumber += 1;
+                manager_->helperFileSize += size;
+                wardenFolder_[item.node->url.absoluteString()] = size;
+                break;
+            case Outcome::pending:
+            case Outcome::inTurn:
+            case Outcome::twin:
+                break;
+            }
+            paths[i] = std::string();
+        }
+        if (batch_.size() >= kBatchLimit) flush();
+    }
+
+    // Caller holds the record's mutex. Rows before `fi` are done: each reports its percent step,
+    // and a fully ticked localisation row is recorded after its children.
+    void passRowsBefore(std::int64_t fi) {
+        const auto& category = plan_.categories[cursorCategory_];
+        const auto n = static_cast<float>(plan_.categories.size());
+        for (; cursorRow_ < fi; ++cursorRow_) {
+            if (cursorLocalization_ < category.localizationRows.size() &&
+                category.localizationRows[cursorLocalization_] == cursorRow_) {
+                manager_->wardenRemoveFolderDict[static_cast<std::int64_t>(cursorCategory_)].push_back(
+                    cursorRow_);
+                ++cursorLocalization_;
+            }
+            if (!category.examined) continue;
+            // The whole clean runs from 0 to 1, each category taking an equal share.
+            const float within = static_cast<float>(cursorRow_ + 1) / static_cast<float>(category.rowCount);
+            const float percent = (static_cast<float>(cursorCategory_) + within) / n;
+            report(Report{{}, 0, percent, true});
+            if (batch_.size() >= kBatchLimit) flush();
+        }
+    }
+
+    void closeCategoriesBefore(std::size_t ci) {
+        while (cursorCategory_ < ci)
+            closeCategory();
+    }
+
+    // The category under the cursor has no more items: its remaining rows report, and what it
+    // could not remove goes to Warden.
+    void closeCategory() {
+        const std::size_t ci = cursorCategory_;
+        {
+            std::lock_guard guard(manager_->mutex);
+            passRowsBefore(plan_.categories[ci].rowCount);
+        }
+        // Everything the loop reported on this category reaches the screen before Warden's reports.
+        flush();
+        if (wardenFolder_.empty())
+            manager_->raiseCleanNumber();
+        else
+            manager_->handOff(static_cast<std::int64_t>(ci), std::move(wardenFolder_));
+        wardenFolder_.clear();
+        ++cursorCategory_;
+        cursorRow_ = 0;
+        cursorLocalization_ = 0;
+    }
+
+    void finish() {
+        closeCategoriesBefore(plan_.categories.size());
+        if (!plan_.categories.empty() && lastPercent_ < 1.0f) report(Report{{}, 0, 1.0f, true});
+        flush();
+        manager_->loopDidFinish();
+    }
+
+    void report(Report r) {
+        if (r.isPercent) lastPercent_ = r.percent;
+        if (screen_) batch_.push_back(std::move(r));
+    }
+
+    void flush() {
+        if (batch_.empty()) return;
+        DispatchQueue::main().async([screen = screen_, batch = std::move(batch_)] {
+            for (const Report& r : batch) {
+                if (r.isPercent)
+                    screen->showPercent(r.percent);
+                else
+                    screen->progress(r.text, r.size);
+            }
+        });
+        batch_.clear();
+    }
+
+    const std::shared_ptr<CleanManager> manager_;
+    const CleanPlan plan_;
+    const std::shared_ptr<CleanProtocol> screen_;
+
+    // Written by the thread that removes the unit, read by the one that records it after
+    // `emitMutex_` has passed between them.
+    std::vector<std::vector<Outcome>> outcomes_;
+    std::vector<std::vector<std::string>> paths_;
+    std::vector<Unit> units_;
+    std::unordered_map<Place, Place, PlaceHash> twins_; // a later sighting to the first
+    std::atomic<std::size_t> nextUnit_{0};
+
+    std::mutex emitMutex_;
+    std::vector<char> done_;   // under emitMutex_
+    std::size_t nextEmit_ = 0; // under emitMutex_
+    bool emitting_ = false;    // under emitMutex_
+
+    // The recording thread's own (one at a time, handed on through emitMutex_).
+    std::size_t cursorCategory_ = 0;
+    std::int64_t cursorRow_ = 0;
+    std::size_t cursorLocalization_ = 0;
+    CleanManager::WardenFolder wardenFolder_;
+    std::vector<Report> batch_;
+    float lastPercent_ = -1.0f;
+};
+
+} // namespace
+
+void CleanLoop::run(const std::shared_ptr<CleanManager>& manager, CleanPlan plan) {
+    std::make_shared<Loop>(manager, std::move(plan))->start();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The clean loop: removes the items of a plan with this process's rights, several folders at once,
+// and keeps the books and reports in the plan's order all the same. The items of one folder are
+// removed together, relative to the folder, by one thread; outcomes are recorded in the clean's
+// CleanManager, category by category, as soon as everything before them is known, and reach the
+// screen in batches on the main queue: per row, the progress of its items, then its percent step.
+// A category's undeleted items go to Warden when the loop has recorded the category.
+//
+// A file listed twice is removed, counted and handed to Warden once: a later sighting follows the
+// first. A folder and something in it are removed in the plan's order when their turn comes, so
+// which of them removes a file, and which finds it gone, is as one item after another makes it.
+
+#include "app/CleanPlan.hpp"
+
+#include <memory>
+
+class CleanManager;
+
+class CleanLoop {
+public:
+    // Runs the loop to its end on the calling thread and a few threads of the global queue, then
+    // tells the record it has finished. Called on the global queue.
+    static void run(const std::shared_ptr<CleanManager>& manager, CleanPlan plan);
+};

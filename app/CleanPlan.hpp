@@ -1,0 +1,38 @@
+#pragma once
+// The ticked set of one module clean, taken on the main queue when the clean starts: which rows
+// and children the loop removes, in the loop's order, and where each removal is recorded. Ticks
+// changed while the clean runs do not reach it. The nodes are shared with the module table; the
+// loop reads their url and size, which nothing changes while the module is cleaned.
+
+#include "app/Category.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class FolderInfo;
+
+class CleanPlan {
+public:
+    struct Item {
+        std::shared_ptr<FolderInfo> node;
+        // The row's position in its category, and the child's in its row (-1 for the row itself).
+        std::int64_t fi = 0;
+        std::int64_t k = -1;
+    };
+
+    struct CategoryPlan {
+        // An examined category (its state is not 0) reports a percent step for every row.
+        bool examined = false;
+        std::int64_t rowCount = 0;
+        std::vector<Item> items;
+        // Fully ticked rows of a "Localization" category: cleaned child by child, the row itself
+        // recorded with what Warden was given.
+        std::vector<std::int64_t> localizationRows;
+    };
+
+    std::vector<CategoryPlan> categories;
+
+    // Runs on the main queue, which owns the module table. No list counts as an empty one.
+    static CleanPlan take(const std::vector<Category>* categories);
+};

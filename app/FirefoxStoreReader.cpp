@@ -1,0 +1,152 @@
+#include "app/FirefoxStoreReader.hpp"
+
+#include "app/PrivacyFolderInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+#include <nlohmann/json.hpp>
+
+using Kind = PrivacyService::BowserList;
+
+namespace {
+
+const std::string icon = "firefox";
+
+void report(const FolderInfo::Progress& progress, const std::string& path) {
+    if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+}
+
+// The saved logins; nothing when the file cannot be read as an object holding a "logins" array.
+std::optional<FolderInfo::NodeList> logins(const std::string& path) {
+    std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(path);
+    if (!text) return std::nullopt;
+    nlohmann::json file = nlohmann::json::parse(*text, nullptr, false);
+    if (!file.is_object() || !file.contains("logins") || !file["logins"].is_array()) return std::nullopt;
+    FolderInfo::NodeList rows;
+    const nlohmann::json& list = file["logins"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const nlohmann::json& login = list[i];
+        if (!login.is_object() || !login.contains("id") || !login["id"].is_number_integer()) continue;
+        std::string name;
+        if (login.contains("formSubmitURL") && login["formSubmitURL"].is_string())
+            name = login["formSubmitURL"].get<std::string>();
+        double created = 1;
+        if (login.contains("timeCreated") && login["timeCreated"].is_number())
+            created = login["timeCreated"].get<double>();
+        const std::string key = login["id"].is_number_unsigned()
+                                    ? std::to_string(login["id"].get<std::uint64_t>())
+                                    : std::to_string(login["id"].get<std::int64_t>());
+        rows.push_back(PrivacyFolderInfo::recordRow(static_cast<std::int64_t>(i), std::move(name), icon,
+                                                    PrivacyService::singleSize, Date(created / 1000.0),
+                                                    PrivacyFolderInfo::emptyFileURL(), key));
+    }
+    return rows;
+}
+
+// The bytes below an entry, hidden items left out; a plain file counts as itself.
+std::int64_t entrySize(const URL& entry, const std::optional<URLResourceValues>& values) {
+    if (!entry.hasDirectoryPath()) return values ? values->fileSize.value_or(0) : 0;
+    std::int64_t total = 0;
+    auto walk = FileManager::defaultManager().enumerator(
+        entry, std::vector<URLResourceKey>{URLResourceKey::fileSizeKey},
+        DirectoryEnumerationOptions::skipsHiddenFiles);
+    if (!walk) return 0;
+    while (walk->nextObject()) {
+        auto v = walk->resourceValues(std::vector<URLResourceKey>{URLResourceKey::fileSizeKey});
+        if (v) total += v->fileSize.value_or(0);
+    }
+    return total;
+}
+
+FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total) {
+    FolderInfo::NodeList rows;
+    auto entries = FileManager::defaultManager().contentsOfDirectory(
+        URL::fileURLWithPath(folder, true), std::nullopt,
+        DirectoryEnumerationOptions::skipsHiddenFiles |
+            DirectoryEnumerationOptions::skipsSubdirectoryDescendants |
+            DirectoryEnumerationOptions::skipsPackageDescendants);
+    for (const URL& entry : entries.value_or(std::vector<URL>{})) {
+        auto values = entry.resourceValues(FolderInfo::keysToRead());
+        const std::int64_t size = entrySize(entry, values);
+        std::string name = entry.lastPathComponent();
+        if (name.empty()) name = PrivacyService::defaultName;
+        const Date date = values ? values->contentModificationDate.value_or(Date::now()) : Date::now();
+        rows.push_back(PrivacyFolderInfo::recordRow(static_cast<std::int64_t>(rows.size()), std::move(name),
+                                                    icon, size, date, entry, ""));
+        total += size;
+    }
+    return rows;
+}
+
+} // namespace
+
+PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& progress) {
+    PrivacyService::KindRows result;
+    if (PrivacyFolderInfo::getFireFoxPath().empty()) return result;
+    const std::string places = PrivacyService::firefoxHistoryPath();
+    QueryResult visits, annotations, keywords, cookies, forms;
+    const bool q1 = PrivacyFolderInfo::getDBInfo(
+        places,
+        "select * from  moz_places inner join moz_historyvisits on "
+        "moz_historyvisits.place_id = moz_places.id order by id,visit_date desc;",
+        visits, progress);
+    const bool q2 = PrivacyFolderInfo::getDBInfo(places, "select * from moz_annos;", annotations, progress);
+    const bool q3 = PrivacyFolderInfo::getDBInfo(
+        places, "select * from moz_places inner join moz_keywords on moz_keywords.place_id = moz_places.id;",
+        keywords, progress);
+    const bool q4 = PrivacyFolderInfo::getDBInfo(PrivacyService::firefoxCookiesPath(),
+                                                 "select * from moz_cookies;", cookies, progress);
+    const bool q5 = PrivacyFolderInfo::getDBInfo(PrivacyService::firefoxAutoPath(),
+                                                 "select * from moz_formhistory;", forms, progress);
+
+    PrivacyFolderInfo::KindRowMaker maker;
+    if (q1) {
+        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(visits, Kind::Visit, "url", "visit_date",
+                                                                    1000000, icon, "id");
+        result[Kind::Visit] = maker.manageData(Kind::Visit, "Private_Visit", total, std::move(rows));
+    }
+    if (q2) {
+        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(annotations, Kind::Download, "content",
+                                                                    "dateAdded", 1000000, icon, "id");
+        auto [files, fileTotal] = PrivacyFolderInfo::getCategoryInfoList(
+            annotations, Kind::DownloadFile, "content", "dateAdded", 1, icon, "id");
+        result[Kind::Download] = maker.manageData(Kind::Download, "Private_Download", total, std::move(rows));
+        result[Kind::DownloadFile] =
+            maker.manageData(Kind::DownloadFile, "Private_Download", fileTotal, std::move(files));
+    }
+    if (q3) {
+        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
+            keywords, Kind::KeyWord, "keyword", "last_visit_date", 1110, icon, "id", "url");
+        result[Kind::KeyWord] = maker.manageData(Kind::KeyWord, "Private_Keyword", total, std::move(rows));
+    }
+    if (q4) {
+        // Firefox stopped keeping a cookie's base domain; its host names it then.
+        const std::string name = cookies.column("baseDomain") ? "baseDomain" : "host";
+        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(cookies, Kind::KeyWord, name,
+                                                                    "creationTime", 1000000, icon, "id");
+        result[Kind::Cookie] = maker.manageData(Kind::Cookie, "Private_Cookie", total, std::move(rows));
+    }
+    if (q5) {
+        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(forms, Kind::Auto, "fieldname",
+                                                                    "firstUsed", 100000, icon, "id", "id");
+        result[Kind::Auto] = maker.manageData(Kind::Auto, "Private_AutoFill", total, std::move(rows));
+    }
+    const FileManager& files = FileManager::defaultManager();
+    const std::string loginPath = PrivacyService::firefoxLoginPath();
+    if (files.fileExists(loginPath)) {
+        report(progress, loginPath);
+        if (std::optional<FolderInfo::NodeList> rows = logins(loginPath)) {
+            const auto size = PrivacyService::singleSize * static_cast<std::int64_t>(rows->size());
+            result[Kind::Login] = maker.manageData(Kind::Login, "Private_Login", size, std::move(*rows));
+        }
+    }
+    const std::string storage = PrivacyService::firefoxLocalStorePath();
+    if (files.fileExists(storage)) {
+        report(progress, storage);
+        std::int64_t total = 0;
+        FolderInfo::NodeList rows = localStorage(storage, total);
+        result[Kind::LocalStore] =
+            maker.manageData(Kind::LocalStore, "Private_LocalStroge", total, std::move(rows));
+    }
+    return result;
+}

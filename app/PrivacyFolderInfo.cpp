@@ -1,0 +1,190 @@
+#include "app/PrivacyFolderInfo.hpp"
+
+#include "app/ChromeStoreReader.hpp"
+#include "app/FirefoxStoreReader.hpp"
+#include "app/SQLiteUtil.hpp"
+#include "app/SafariStoreReader.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The longest leading decimal number of a text (blanks skipped, then an optional sign, digits,
+// an optional fraction and exponent); 0 when the text does not begin with one.
+double leadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    const std::size_t start = i;
+    auto digits = [&] {
+        std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return 0;
+    std::size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() > 0) end = i;
+    }
+    std::string_view number = text.substr(start, end - start);
+    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+    return ec == std::errc() ? value : 0;
+}
+
+std::string textOf(const QueryResult& rows, std::size_t row, const std::optional<std::size_t>& column) {
+    return column ? std::string(rows.text(row, *column)) : std::string();
+}
+
+} // namespace
+
+URL PrivacyFolderInfo::emptyFileURL() {
+    static const URL none = *URL::string("file://");
+    return none;
+}
+
+std::shared_ptr<FolderInfo> PrivacyFolderInfo::recordRow(std::int64_t findex, std::string name,
+                                                         const std::string& icon, std::int64_t size,
+                                                         Date date, URL url, std::string key) {
+    return std::make_shared<FolderInfo>(findex, std::move(name), ImageHandle::named(icon), size, ColorState{},
+                                        false, date, std::move(url), false, NodeList{}, false, 0,
+                                        std::move(key));
+}
+
+std::shared_ptr<FolderInfo> PrivacyFolderInfo::KindRowMaker::manageData(BowserList kind,
+                                                                        const std::string& icon,
+                                                                        std::int64_t size,
+                                                                        NodeList children) {
+    ++counter_;
+    return std::make_shared<FolderInfo>(counter_, PrivacyService::rawValue(kind), ImageHandle::named(icon),
+                                        size, ColorState{}, false, Date::now(), emptyFileURL(), true,
+                                        std::move(children), false, 0, std::string());
+}
+
+std::string PrivacyFolderInfo::downloadPath(std::string_view text) {
+    std::string path;
+    if (text.starts_with("file://")) {
+        std::optional<URL> url = URL::string(text);
+        if (!url) return "";
+        path = url->path();
+    } else {
+        path = std::string(text);
+    }
+    if (path.empty() || path.front() != '/') return "";
+    return path;
+}
+
+bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
+                                  const Progress& progress) {
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    if (!sqlite.openDB(path, SQLiteUtil::Access::readOnly)) return false;
+    object = sqlite.queryDBData(sql);
+    if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+    return sqlite.closeDB(path);
+}
+
+std::pair<FolderInfo::NodeList, std::int64_t>
+PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList cateType,
+                                       const std::string& nameORPath, const std::string& timeString,
+                                       std::int64_t timeUnit, const std::string& icon,
+                                       const std::string& dbNumber1, const std::string& dbNumber2,
+                                       const std::string& dbNumber3, double chromeTime) {
+    NodeList rows;
+    std::int64_t total = 0;
+    const auto nameColumn = catetory.column(nameORPath);
+    const auto timeColumn = catetory.column(timeString);
+    const auto key1 = dbNumber1.empty() ? std::nullopt : catetory.column(dbNumber1);
+    const auto key2 = dbNumber2.empty() ? std::nullopt : catetory.column(dbNumber2);
+    const auto key3 = dbNumber3.empty() ? std::nullopt : catetory.column(dbNumber3);
+    const double unit = static_cast<double>(timeUnit);
+    rows.reserve(catetory.size());
+
+    const FileManager& files = FileManager::defaultManager();
+    for (std::size_t r = 0; r < catetory.size(); ++r) {
+        if (cateType == BowserList::DownloadFile) {
+            const std::string path =
+                downloadPath(nameColumn ? catetory.text(r, *nameColumn) : std::string_view());
+            if (path.empty()) continue;
+            const std::string onHost = HostPaths::resolve(path);
+            const URL url = URL::fileURLWithPath(onHost, false);
+            // Only a regular file is a downloaded file; a folder or a link the record names stays.
+            auto values = url.resourceValues(FolderInfo::keysToRead());
+            if (!values || !values->isRegularFile.value_or(false) || !files.isDeletableFile(onHost)) continue;
+            const std::int64_t size = values->fileSize.value_or(0);
+            total += size;
+            rows.push_back(recordRow(static_cast<std::int64_t>(rows.size()), path, icon,
+                                     values->fileSize ? size : PrivacyService::singleSize,
+                                     values->contentModificationDate.value_or(Date::now()), url,
+                                     textOf(catetory, r, key1)));
+            continue;
+        }
+
+        std::string name = textOf(catetory, r, nameColumn);
+        if (name.empty()) name = PrivacyService::defaultName;
+        const double stamp = timeColumn ? leadingNumber(catetory.text(r, *timeColumn)) : 1.0;
+        const Date date(stamp / unit - chromeTime);
+        std::string key;
+        if (cateType == BowserList::Login)
+            key =
+                textOf(catetory, r, key1) + "," + textOf(catetory, r, key2) + "," + textOf(catetory, r, key3);
+        else if (cateType == BowserList::Auto)
+            key = textOf(catetory, r, key1) + "," + textOf(catetory, r, key2);
+        else
+            key = textOf(catetory, r, key1);
+        URL url = emptyFileURL();
+        if (cateType == BowserList::KeyWord) {
+            if (std::optional<URL> address = URL::string(textOf(catetory, r, key2))) url = *address;
+        }
+        rows.push_back(recordRow(static_cast<std::int64_t>(rows.size()), std::move(name), icon,
+                                 PrivacyService::singleSize, date, std::move(url), std::move(key)));
+        total += PrivacyService::singleSize;
+    }
+    return {std::move(rows), total};
+}
+
+std::string PrivacyFolderInfo::getFireFoxPath() {
+    const std::string folder = PrivacyService::storeOnHost("/Users/" + NSUserName() +
+                                                           "/Library/Application Support/Firefox/profiles");
+    auto entries = FileManager::defaultManager().contentsOfDirectory(
+        URL::fileURLWithPath(folder, true), std::nullopt,
+        DirectoryEnumerationOptions::skipsHiddenFiles |
+            DirectoryEnumerationOptions::skipsSubdirectoryDescendants |
+            DirectoryEnumerationOptions::skipsPackageDescendants);
+    std::string result;
+    if (!entries) return result;
+    for (const URL& entry : *entries) {
+        // Only a profile folder, and only by its own name: a ".default" higher up the path or a
+        // file of that name is no profile.
+        if (!entry.hasDirectoryPath() || entry.lastPathComponent().find(".default") == std::string::npos)
+            continue;
+        result = Services::handleString(entry.absoluteString());
+    }
+    return result;
+}
+
+PrivacyFolderInfo::KindRows PrivacyFolderInfo::getChromeInfoList(const Progress& progress) {
+    return ChromeStoreReader::read(progress);
+}
+
+PrivacyFolderInfo::KindRows PrivacyFolderInfo::getFireFoxInfoList(const Progress& progress) {
+    return FirefoxStoreReader::read(progress);
+}
+
+PrivacyFolderInfo::KindRows PrivacyFolderInfo::getSafariInfoList(const Progress& progress) {
+    return SafariStoreReader::read(progress);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The browser-store readers of the Privacy module, as static operations: the shared query of one
+// store, the builder that turns query rows into record rows, the Firefox profile look-up and the
+// three browsers' readers. No object of the class is made; the rows are plain FolderInfo nodes.
+//
+// A record row stands for one browser record (a database row, a login, a download entry, a
+// cookie) or one file: it carries the record's key in dbNumber, by which the cleaners find the
+// record again, and for a file the file's URL. A kind row groups the record rows of one kind.
+
+#include "app/FolderInfo.hpp"
+#include "app/PrivacyService.hpp"
+#include "app/QueryResult.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+class PrivacyFolderInfo : public FolderInfo {
+public:
+    using FolderInfo::FolderInfo;
+    using KindRows = PrivacyService::KindRows;
+    using BowserList = PrivacyService::BowserList;
+
+    // Opens the store read-only, reads the query's rows into object, posts progress(path, 0) to the
+    // main queue and closes the store. False, with object untouched and nothing posted, when the
+    // store cannot be opened (a missing store included); false too when the close fails.
+    static bool getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
+                          const Progress& progress);
+
+    // One record row per query row (for DownloadFile, per row whose regular file exists and may be
+    // deleted), in row order, and their total size. The time is the column's number divided by
+    // timeUnit, less chromeTime, in seconds since 1970; it stays a double, infinite or not.
+    static std::pair<NodeList, std::int64_t>
+    getCategoryInfoList(const QueryResult& catetory, BowserList cateType, const std::string& nameORPath,
+                        const std::string& timeString, std::int64_t timeUnit, const std::string& icon,
+                        const std::string& dbNumber1, const std::string& dbNumber2 = "",
+                        const std::string& dbNumber3 = "", double chromeTime = 0.0);
+
+    // Each reader runs to its end on the caller's queue and reports each store it read to the main
+    // queue; a store that cannot be read leaves its kinds out.
+    static KindRows getChromeInfoList(const Progress& progress);
+    static KindRows getFireFoxInfoList(const Progress& progress);
+    static KindRows getSafariInfoList(const Progress& progress);
+
+    // The folder of the current user's Firefox profile on this host, ending in "/": the last
+    // folder (by name) of Firefox's profiles folder whose name holds ".default"; "" when none.
+    static std::string getFireFoxPath();
+
+    // The URL of a record row that names no file and no web address.
+    static URL emptyFileURL();
+    // A record row as every reader makes it.
+    static std::shared_ptr<FolderInfo> recordRow(std::int64_t findex, std::string name,
+                                                 const std::string& icon, std::int64_t size, Date date,
+                                                 URL url, std::string key);
+    // The path of a file a store names: a "file://" URL decoded, any other text taken as the path
+    // it is, unchanged. "" unless that is an absolute path.
+    static std::string downloadPath(std::string_view text);
+
+    // Makes the kind rows of one reader, numbered in the order they are made.
+    class KindRowMaker {
+    public:
+        std::shared_ptr<FolderInfo> manageData(BowserList kind, const std::string& icon, std::int64_t size,
+                                               NodeList children);
+
+    private:
+        std::int64_t counter_ = -1;
+    };
+};

@@ -1,0 +1,173 @@
+#include "app/PrivacyService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/PrivacyFolderInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+
+#include <mutex>
+
+namespace {
+
+const std::string chromeDefault = "/Library/Application Support/Google/Chrome/Default";
+
+std::string userFolder() {
+    return "/Users/" + NSUserName();
+}
+
+// The profile found for the current root is kept, so that a clean works on the profile its scan
+// read; while none is found, every use looks again.
+std::string firefoxProfile() {
+    static std::mutex mutex;
+    static std::string root;
+    static std::string profile; // under mutex
+    std::lock_guard lock(mutex);
+    if (profile.empty() || root != HostPaths::root()) {
+        profile = PrivacyFolderInfo::getFireFoxPath();
+        root = HostPaths::root();
+    }
+    return profile;
+}
+
+std::string inFirefoxProfile(const std::string& name) {
+    const std::string profile = firefoxProfile();
+    if (profile.empty()) return "";
+    return FileManager::defaultManager().pathMatchingCase(profile + name);
+}
+
+void post(const std::function<void()>& work) {
+    DispatchQueue::main().async(work);
+}
+
+} // namespace
+
+const std::string PrivacyService::defaultName = "The file is damaged and cannot be viewed";
+
+const std::string& PrivacyService::rawValue(BowserList kind) {
+    static const std::array<std::string, 8> texts = {
+        "Visit History", "Downloads History", "Downloaded Files",  "Search History",
+        "Cookies",       "Login History",     "Auto Fill History", "HTML5 Local Storage"};
+    return texts[static_cast<std::size_t>(kind)];
+}
+
+std::optional<PrivacyService::BowserList> PrivacyService::bowserList(const std::string& rawValue) {
+    for (BowserList kind : allKinds)
+        if (PrivacyService::rawValue(kind) == rawValue) return kind;
+    return std::nullopt;
+}
+
+std::string PrivacyService::storeOnHost(const std::string& macPath) {
+    return FileManager::defaultManager().pathMatchingCase(HostPaths::resolve(macPath));
+}
+
+std::string PrivacyService::chromeHistoryPath() {
+    return storeOnHost(userFolder() + chromeDefault + "/History");
+}
+std::string PrivacyService::chromeCookiePath() {
+    return storeOnHost(userFolder() + chromeDefault + "/cookies");
+}
+std::string PrivacyService::chromeLoginPath() {
+    return storeOnHost(userFolder() + chromeDefault + "/login Data");
+}
+std::string PrivacyService::chromeAutoPath() {
+    return storeOnHost(userFolder() + chromeDefault + "/Web Data");
+}
+std::string PrivacyService::chromeLocalStorePath() {
+    return storeOnHost(userFolder() + chromeDefault + "/Local Storage");
+}
+std::string PrivacyService::firefoxHistoryPath() {
+    return inFirefoxProfile("places.sqlite");
+}
+std::string PrivacyService::firefoxCookiesPath() {
+    return inFirefoxProfile("cookies.sqlite");
+}
+std::string PrivacyService::firefoxLoginPath() {
+    return inFirefoxProfile("logins.json");
+}
+std::string PrivacyService::firefoxAutoPath() {
+    return inFirefoxProfile("formhistory.sqlite");
+}
+std::string PrivacyService::firefoxLocalStorePath() {
+    const std::string profile = firefoxProfile();
+    return profile.empty() ? "" : profile + "/storage/default";
+}
+std::string PrivacyService::safariHistoryPath() {
+    return storeOnHost(userFolder() + "/Library/Safari/History.db");
+}
+std::string PrivacyService::safariDownloadPath() {
+    return storeOnHost(userFolder() + "/Library/Safari/Downloads.plist");
+}
+std::string PrivacyService::safariLocalStorePath() {
+    return storeOnHost(userFolder() + "/Library/Safari/LocalStorage/StorageTracker.db");
+}
+
+bool PrivacyService::isBrowserExist(const std::string& name) {
+    std::string tail;
+    if (name == "chrome")
+        tail = "/Library/Application Support/Google/Chrome";
+    else if (name == "firefox")
+        tail = "/Library/Application Support/Firefox";
+    else if (name == "safari")
+        tail = "/Library/Safari";
+    else
+        return false;
+    return FileManager::defaultManager().fileExists(storeOnHost(userFolder() + tail));
+}
+
+void PrivacyService::scan(Progress progress, ShowPercent showPercent, Done done) {
+    auto percent = [showPercent](float step) {
+        if (showPercent) post([showPercent, step] { showPercent(step); });
+    };
+    percent(0.0f);
+    post([] {
+        auto& modules = AppModuleService::appModules();
+        if (static_cast<std::size_t>(moduleIndex) >= modules.size()) return;
+        auto& categories = modules[moduleIndex].categories;
+        if (!categories) return;
+        for (std::size_t i = 0; i < 3 && i < categories->size(); ++i)
+            (*categories)[i].files.clear();
+    });
+    const float third = 1.0f / 3.0f;
+    KindRows chrome = PrivacyFolderInfo::getChromeInfoList(progress);
+    percent(third);
+    KindRows firefox = PrivacyFolderInfo::getFireFoxInfoList(progress);
+    percent(third);
+    KindRows safari = PrivacyFolderInfo::getSafariInfoList(progress);
+    percent(third);
+    post([chrome = std::move(chrome), firefox = std::move(firefox), safari = std::move(safari)] {
+        updateModule(chrome, "chrome");
+        updateModule(firefox, "firefox");
+        updateModule(safari, "safari");
+    });
+    post([done] {
+        if (done) done();
+    });
+}
+
+void PrivacyService::updateModule(const KindRows& dic, const std::string& kind) {
+    std::size_t position;
+    if (kind == "chrome")
+        position = 0;
+    else if (kind == "firefox")
+        position = 1;
+    else if (kind == "safari")
+        position = 2;
+    else
+        return;
+    auto& modules = AppModuleService::appModules();
+    if (static_cast<std::size_t>(moduleIndex) >= modules.size()) return;
+    auto& categories = modules[moduleIndex].categories;
+    if (!categories || position >= categories->size()) return;
+    Category& category = (*categories)[position];
+    std::int64_t total = 0;
+    for (BowserList k : allKinds) {
+        auto it = dic.find(k);
+        if (it == dic.end()) continue;
+        total += it->second->size;
+        category.files.push_back(it->second);
+    }
+    for (std::size_t i = 0; i < category.files.size(); ++i)
+        category.files[i]->findex = static_cast<std::int64_t>(i);
+    category.size = total;
+}

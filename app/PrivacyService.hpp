@@ -1,0 +1,81 @@
+#pragma once
+// The back end of the Privacy module: the item kinds every browser's records are grouped by, where
+// Chrome, Firefox and Safari keep their stores, the scan that hangs the stores' records under the
+// module's three browser categories, and the cleaners that erase what is ticked under Chrome and
+// Firefox from those browsers' own files.
+//
+// Store paths are the Mac's ("/Users/<login name>/Library/..."), placed on this host through the
+// host paths seam on every use; a name the browser writes in another case than the one kept here
+// ("Cookies" for "cookies") is found all the same. The Firefox paths lie in the profile folder
+// that PrivacyFolderInfo::getFireFoxPath() finds; without a profile they are "" and no Firefox
+// store is opened or changed.
+
+#include "app/FolderInfo.hpp"
+#include "app/Services.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+class PrivacyService : public Services {
+public:
+    enum class BowserList { Visit, Download, DownloadFile, KeyWord, Cookie, Login, Auto, LocalStore };
+    // The kind rows of one browser, keyed by kind.
+    using KindRows = std::map<BowserList, std::shared_ptr<FolderInfo>>;
+    using Progress = FolderInfo::Progress;
+    using ShowPercent = FolderInfo::ShowPercent;
+    using Done = std::function<void()>;
+
+    static constexpr std::array<BowserList, 8> allKinds = {
+        BowserList::Visit,  BowserList::Download, BowserList::DownloadFile, BowserList::KeyWord,
+        BowserList::Cookie, BowserList::Login,    BowserList::Auto,         BowserList::LocalStore};
+    // The text of a kind, which is also the name of its kind row ("Visit History", ...).
+    static const std::string& rawValue(BowserList kind);
+    // The kind whose text is exactly this one.
+    static std::optional<BowserList> bowserList(const std::string& rawValue);
+
+    static constexpr std::int64_t moduleIndex = 11;
+    // Bytes counted for one browser record.
+    static constexpr std::int64_t singleSize = 512;
+    static const std::string defaultName;
+
+    static std::string chromeHistoryPath();
+    static std::string chromeCookiePath();
+    static std::string chromeLoginPath();
+    static std::string chromeAutoPath();
+    static std::string chromeLocalStorePath();
+    static std::string firefoxHistoryPath();
+    static std::string firefoxCookiesPath();
+    static std::string firefoxLoginPath();
+    static std::string firefoxAutoPath();
+    static std::string firefoxLocalStorePath();
+    static std::string safariHistoryPath();
+    static std::string safariDownloadPath();
+    static std::string safariLocalStorePath();
+
+    // Whether the data folder of "chrome", "firefox" or "safari" exists; false for any other name.
+    static bool isBrowserExist(const std::string& name);
+
+    // Reads Chrome's, Firefox's and Safari's stores in turn and puts each browser's kind rows into
+    // Privacy categories 0, 1 and 2. Runs on the caller's queue (the global queue); every report
+    // and every write of the module table is posted to the main queue, done last.
+    static void scan(Progress progress, ShowPercent showPercent, Done done);
+    // Appends the kind rows in kind order to the category of the browser word ("chrome",
+    // "firefox", "safari"), numbers all its rows and sets its size to theirs. Runs on the main
+    // queue.
+    static void updateModule(const KindRows& dic, const std::string& kind);
+
+    // Erase what is ticked in Privacy category ci from Chrome's or Firefox's stores and return
+    // (bytes, records) erased; every ticked record row leaves the module table, erased or not.
+    // Run off the main queue: each change of the module table is made there and waited for.
+    static std::pair<std::int64_t, std::int64_t> cleanChrome(std::int64_t ci);
+    static std::pair<std::int64_t, std::int64_t> cleanFirefox(std::int64_t ci);
+
+    // A Mac path as the file that stands for it on this host, with the case-insensitive fall-back.
+    static std::string storeOnHost(const std::string& macPath);
+};

@@ -1,0 +1,109 @@
+#include "app/SQLiteUtil.hpp"
+
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+// How long a statement waits for a lock another process holds (the browser itself, say).
+constexpr int busyTimeoutMs = 1000;
+
+// A relative name that reads like a URI ("file:...") is named from the current folder, so the
+// library takes it for a plain file name even where URIs were switched on at build time.
+std::string plainFileName(const std::string& path) {
+    if (!path.empty() && path.front() != '/') return "./" + path;
+    return path;
+}
+
+struct Statement {
+    sqlite3_stmt* handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>& values, Statement& stmt) {
+    if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt.handle, nullptr) != SQLITE_OK || !stmt.handle)
+        return false;
+    if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(stmt.handle)) return false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (sqlite3_bind_text(stmt.handle, static_cast<int>(i + 1), values[i].data(),
+                              static_cast<int>(values[i].size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SQLiteUtil::SQLiteUtil() {
+    // Before the library's first use: URI file names off for every connection of the process.
+    sqlite3_config(SQLITE_CONFIG_URI, 0);
+}
+
+SQLiteUtil& SQLiteUtil::shareInstance() {
+    static SQLiteUtil instance;
+    return instance;
+}
+
+bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
+    if (db_) closeDB(dbPath);
+    const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(plainFileName(dbPath).c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(handle);
+        return false;
+    }
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
+    db_ = handle;
+    return true;
+}
+
+bool SQLiteUtil::closeDB(const std::string&, bool queryOrExec) {
+    if (!db_) return false;
+    int rc = queryOrExec ? sqlite3_close_v2(db_) : sqlite3_close(db_);
+    if (rc != SQLITE_OK) return false;
+    db_ = nullptr;
+    return true;
+}
+
+SQLiteUtil::ExecResult SQLiteUtil::execSQL(const std::string& SQL, const std::vector<std::string>& values) {
+    ExecResult failed{false, "Error", 0};
+    if (!db_) return failed;
+    const sqlite3_int64 before = sqlite3_total_changes64(db_);
+    if (values.empty()) {
+        if (sqlite3_exec(db_, SQL.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed;
+    } else {
+        Statement stmt;
+        if (!prepare(db_, SQL, values, stmt)) return failed;
+        int rc;
+        while ((rc = sqlite3_step(stmt.handle)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) return failed;
+    }
+    return ExecResult{true, "", sqlite3_total_changes64(db_) - before};
+}
+
+QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vector<std::string>& values) {
+    if (querySQL.empty()) return {};
+    Statement stmt;
+    if (!prepare(db_, querySQL, values, stmt)) return {};
+    const int n = sqlite3_column_count(stmt.handle);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        const char* name = sqlite3_column_name(stmt.handle, i);
+        names.emplace_back(name ? name : "");
+    }
+    QueryResult rows(std::move(names));
+    while (sqlite3_step(stmt.handle) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle, i));
+            if (!text) {
+                rows.append({});
+                continue;
+            }
+            const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt.handle, i));
+            rows.append(std::string_view(text, strnlen(text, bytes)));
+        }
+    }
+    return rows;
+}

@@ -1,0 +1,256 @@
+#include "platform/foundation/FolderDescriptor.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <string_view>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::error_code errorOf(int e) {
+    return std::error_code(e, std::generic_category());
+}
+
+std::error_code lastError() {
+    return errorOf(errno);
+}
+
+// Links followed on the way to one folder, as the kernel allows.
+constexpr int kMaxLinks = 40;
+// Folders open at once while one is emptied; deeper trees are refused rather than run the process
+// out of descriptors.
+constexpr int kMaxDepth = 512;
+
+constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Whether every component is a plain name: no ".", no "..", no NUL.
+bool isPlainAbsolutePath(std::string_view path) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return false;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view c = path.substr(at, end - at);
+        if (c == "." || c == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// Adds the components of a path to a stack taken from the back, so they come off in order.
+void pushComponents(std::string_view path, std::vector<std::string>& pending) {
+    std::size_t end = path.size();
+    while (end > 0) {
+        std::size_t slash = path.rfind('/', end - 1);
+        std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+        if (end > begin) pending.emplace_back(path.substr(begin, end - begin));
+        if (slash == std::string_view::npos) break;
+        end = slash;
+    }
+}
+
+// A link no user can have planted: root's, in a folder of root's that nobody else may write.
+bool isClosedRootLink(int folder, const struct stat& link) {
+    struct stat holder {};
+    return link.st_uid == 0 && ::fstat(folder, &holder) == 0 && holder.st_uid == 0 &&
+           (holder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The whole path in one call, refusing every link; ENOSYS where the kernel lacks it.
+std::atomic<bool> gNoOpenat2{false};
+
+int openWithoutLinks(const std::string& path) {
+    if (gNoOpenat2.load(std::memory_order_relaxed)) return -ENOSYS;
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == ENOSYS) gNoOpenat2 = true;
+    return -errno;
+}
+
+// One component at a time from "/", following only closed root links.
+std::error_code walk(const std::string& path, FileDescriptor& out) {
+    FileDescriptor current(::open("/", kWalkFlags));
+    if (!current.valid()) return lastError();
+    std::vector<std::string> pending;
+    pushComponents(path, pending);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        // Only a followed link's target can bring these; they mean what the kernel makes of them.
+        if (name == ".") continue;
+        FileDescriptor next(::openat(current.get(), name.c_str(), kWalkFlags));
+        if (next.valid()) {
+            current = std::move(next);
+            continue;
+        }
+        if (errno != ENOTDIR && errno != ELOOP) return lastError();
+        struct stat st {};
+        if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+        if (!S_ISLNK(st.st_mode)) return errorOf(ENOTDIR);
+        if (!isClosedRootLink(current.get(), st) || ++links > kMaxLinks) return errorOf(ELOOP);
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        ssize_t n = ::readlinkat(current.get(), name.c_str(), target.data(), target.size());
+        if (n < 0) return lastError();
+        if (n == 0 || static_cast<std::size_t>(n) == target.size()) return errorOf(ELOOP);
+        target.resize(static_cast<std::size_t>(n));
+        if (target.front() == '/') {
+            current.reset(::open("/", kWalkFlags));
+            if (!current.valid()) return lastError();
+        }
+        pushComponents(target, pending);
+    }
+    out = std::move(current);
+    return {};
+}
+
+struct Entry {
+    std::string name;
+    unsigned char type;
+};
+
+// The entries of an open folder, "." and ".." left out.
+std::error_code listEntries(int fd, std::vector<Entry>& out) {
+    char buffer[32 * 1024];
+    for (;;) {
+        ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (n == 0) return {};
+        for (ssize_t pos = 0; pos < n;) {
+            auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
+            pos += d->d_reclen;
+            const char* nm = d->d_name;
+            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
+            out.push_back({nm, d->d_type});
+        }
+    }
+}
+
+void keep(std::error_code& first, std::error_code ec) {
+    if (!first && ec) first = ec;
+}
+
+// Empties a folder inside its own descriptor and removes it from its parent.
+std::error_code removeTree(int parent, const char* name, const std::function<void()>& onEntry, int depth) {
+    if (depth >= kMaxDepth) return errorOf(ELOOP);
+    std::error_code first;
+    {
+        FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.valid()) return lastError();
+        std::vector<Entry> entries;
+        keep(first, listEntries(folder.get(), entries));
+        for (const Entry& e : entries) {
+            if (onEntry) onEntry();
+            if (e.type != DT_DIR) {
+                if (::unlinkat(folder.get(), e.name.c_str(), 0) == 0) continue;
+                if (errno != EISDIR) {
+                    keep(first, lastError());
+                    continue;
+                }
+            }
+            keep(first, removeTree(folder.get(), e.name.c_str(), onEntry, depth + 1));
+        }
+    }
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
+    return first;
+}
+
+// Whether this process may take an item out of the folder: the folder can be written and
+// searched, and a sticky folder lets only the owners (and root) take entries out.
+std::error_code mayRemoveFrom(int folder, const struct stat& item) {
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return lastError();
+    const uid_t me = ::geteuid();
+    if (me == 0 || item.st_uid == me) return {};
+    struct stat holder {};
+    if (::fstat(folder, &holder) != 0) return lastError();
+    if ((holder.st_mode & S_ISVTX) && holder.st_uid != me) return errorOf(EPERM);
+    return {};
+}
+
+} // namespace
+
+std::error_code FolderDescriptor::open(const std::string& path, FolderDescriptor& out) {
+    if (!isPlainAbsolutePath(path)) return errorOf(EINVAL);
+    int fd = openWithoutLinks(path);
+    if (fd >= 0) {
+        out = FolderDescriptor(FileDescriptor(fd));
+        return {};
+    }
+    // ELOOP: a link lies on the way, which the walk may still follow; the others mean the kernel
+    // or a sandbox does not offer the call.
+    if (fd != -ELOOP && fd != -ENOSYS && fd != -EPERM && fd != -E2BIG) return errorOf(-fd);
+    FileDescriptor walked;
+    if (auto ec = walk(path, walked)) return ec;
+    out = FolderDescriptor(std::move(walked));
+    return {};
+}
+
+std::error_code FolderDescriptor::openParent(const std::string& path, FolderDescriptor& folder,
+                                             std::string& name) {
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    const std::size_t slash = path.rfind('/', end - 1);
+    if (end <= 1 || slash == std::string::npos || slash + 1 >= end) return errorOf(EINVAL);
+    name.assign(path, slash + 1, end - slash - 1);
+    if (name == "." || name == "..") return errorOf(EINVAL);
+    return open(slash == 0 ? std::string("/") : path.substr(0, slash), folder);
+}
+
+std::error_code FolderDescriptor::stat(const std::string& name, struct stat& st) const {
+    return ::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? std::error_code()
+                                                                             : lastError();
+}
+
+std::error_code FolderDescriptor::unlink(const std::string& name) const {
+    return ::unlinkat(fd_.get(), name.c_str(), 0) == 0 ? std::error_code() : lastError();
+}
+
+std::error_code FolderDescriptor::removeItem(const std::string& name,
+                                             const std::function<void()>& onEntry) const {
+    if (onEntry) onEntry();
+    if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) return {};
+    const int refused = errno;
+    if (refused != EISDIR && refused != EPERM) return errorOf(refused);
+    struct stat st {};
+    if (auto ec = stat(name, st)) return ec;
+    if (!S_ISDIR(st.st_mode)) return errorOf(refused);
+    if (auto ec = mayRemoveFrom(fd_.get(), st)) return ec;
+    return removeTree(fd_.get(), name.c_str(), onEntry, 0);
+}
+
+std::error_code FolderDescriptor::openFolder(const std::string& name, FolderDescriptor& out) const {
+    FileDescriptor fd(::openat(fd_.get(), name.c_str(), kWalkFlags));
+    if (!fd.valid()) return lastError();
+    out = FolderDescriptor(std::move(fd));
+    return {};
+}
+
+std::error_code FolderDescriptor::makeFolder(const std::string& name, mode_t mode) const {
+    return ::mkdirat(fd_.get(), name.c_str(), mode) == 0 ? std::error_code() : lastError();
+}
+
+std::error_code FolderDescriptor::openFile(const std::string& name, int flags, FileDescriptor& out) const {
+    FileDescriptor fd(::openat(fd_.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!fd.valid()) return lastError();
+    out = std::move(fd);
+    return {};
+}
+
+std::error_code FolderDescriptor::moveItem(const std::string& name, const FolderDescriptor& to,
+                                           const std::string& newName) const {
+    return ::renameat2(fd_.get(), name.c_str(), to.get(), newName.c_str(), RENAME_NOREPLACE) == 0
+               ? std::error_code()
+               : lastError();
+}

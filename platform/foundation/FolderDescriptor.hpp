@@ -1,0 +1,55 @@
+#pragma once
+// An open folder reached from "/" without following a link that anyone but root could have put
+// on the way, and the operations on the items inside it, each relative to the folder's
+// descriptor. What was checked is what is acted on: once a folder is open, renaming it or
+// putting a link where it stood changes nothing about which folder these calls reach.
+//
+// Links on the way are refused (ELOOP) unless the link and the folder holding it belong to root
+// and nobody else may write that folder: no user can have planted such a link ("/tmp" naming
+// "/private/tmp" on a Mac), so it is followed. The item itself is never followed.
+
+#include "platform/foundation/FileDescriptor.hpp"
+
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+
+class FolderDescriptor {
+public:
+    FolderDescriptor() = default;
+
+    // Opens the folder at an absolute path one component at a time. EINVAL for a path that is not
+    // absolute or holds a NUL byte or a "." or ".." component; ENOTDIR when a component is no
+    // folder; ELOOP for a link that may not be followed.
+    static std::error_code open(const std::string& path, FolderDescriptor& out);
+    // Opens, as `open` does, the folder holding the item an absolute path names, and gives the
+    // item's name. EINVAL for "/" itself.
+    static std::error_code openParent(const std::string& path, FolderDescriptor& folder, std::string& name);
+
+    bool valid() const { return fd_.valid(); }
+    int get() const { return fd_.get(); }
+
+    // What the item is, the item itself when it is a link.
+    std::error_code stat(const std::string& name, struct stat& st) const;
+    // Removes a file or link; EISDIR for a folder, with the other errors as the kernel gives them.
+    std::error_code unlink(const std::string& name) const;
+    // Removes a file or link, or a folder with everything in it, each folder emptied inside its
+    // own descriptor. A folder is emptied only when this process may then take it out of this one.
+    // Goes on past what it cannot remove and gives the first failure. onEntry runs before each
+    // item and each entry, so a watchdog can tell a large folder from a stuck one.
+    std::error_code removeItem(const std::string& name, const std::function<void()>& onEntry = {}) const;
+    // A folder inside this one, never through a link.
+    std::error_code openFolder(const std::string& name, FolderDescriptor& out) const;
+    std::error_code makeFolder(const std::string& name, mode_t mode) const;
+    // Opens a file inside this one; a link in its place is refused whatever the flags say.
+    std::error_code openFile(const std::string& name, int flags, FileDescriptor& out) const;
+    // Renames an item into another open folder; never over an item that is already there.
+    std::error_code moveItem(const std::string& name, const FolderDescriptor& to,
+                             const std::string& newName) const;
+
+private:
+    explicit FolderDescriptor(FileDescriptor fd) : fd_(std::move(fd)) {}
+
+    FileDescriptor fd_;
+};

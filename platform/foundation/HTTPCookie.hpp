@@ -1,0 +1,25 @@
+#pragma once
+// One cookie as a cookie store holds it. A cookie is known by its domain, name and path: a store
+// holds at most one cookie for each such triple, and deleting a cookie means deleting that one.
+
+#include "platform/foundation/Date.hpp"
+
+#include <optional>
+#include <string>
+
+struct HTTPCookie {
+    std::string domain;
+    std::string name;
+    std::string path;
+    std::string value;
+    // Absent for a cookie that ends with its session.
+    std::optional<Date> expiresDate;
+    std::optional<Date> creationDate;
+    bool isSecure = false;
+    bool isHTTPOnly = false;
+
+    bool sameCookie(const HTTPCookie& other) const {
+        return domain == other.domain && name == other.name && path == other.path;
+    }
+    bool operator==(const HTTPCookie&) const = default;
+};

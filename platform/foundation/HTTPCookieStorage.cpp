@@ -1,0 +1,37 @@
+#include "platform/foundation/HTTPCookieStorage.hpp"
+
+#include "platform/foundation/BinaryCookies.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+
+#include <algorithm>
+
+HTTPCookieStorage
+HTTPCookieStorage::sharedCookieStorageForGroupContainerIdentifier(const std::string& identifier) {
+    return HTTPCookieStorage(HostPaths::homeDirectory() + "/Library/Cookies/" + identifier +
+                             ".binarycookies");
+}
+
+std::optional<std::vector<HTTPCookie>> HTTPCookieStorage::cookies() const {
+    std::optional<std::string> data = FileManager::defaultManager().contentsAtPath(path_);
+    if (!data) return std::nullopt;
+    std::vector<HTTPCookie> out;
+    if (std::optional<BinaryCookies> file = BinaryCookies::parse(*data)) {
+        out.reserve(file->records.size());
+        for (auto& record : file->records)
+            out.push_back(std::move(record.cookie));
+    }
+    return out;
+}
+
+std::error_code HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) const {
+    const FileManager& files = FileManager::defaultManager();
+    std::optional<std::string> data = files.contentsAtPath(path_);
+    if (!data) return std::make_error_code(std::errc::no_such_file_or_directory);
+    std::optional<BinaryCookies> file = BinaryCookies::parse(*data);
+    if (!file) return std::make_error_code(std::errc::illegal_byte_sequence);
+    const std::size_t before = file->records.size();
+    std::erase_if(file->records, [&](const BinaryCookies::Record& r) { return r.cookie.sameCookie(cookie); });
+    if (file->records.size() == before) return {};
+    return files.replaceContents(path_, file->serialize());
+}

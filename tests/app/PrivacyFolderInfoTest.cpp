@@ -1,0 +1,178 @@
+#include "app/PrivacyFolderInfo.hpp"
+
+#include "app/ChromeStoreReader.hpp"
+#include "app/SQLiteUtil.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "tests/app/BrowserStoresSupport.hpp"
+#include "tests/app/ScanRecorder.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace fs = std::filesystem;
+using Kind = PrivacyService::BowserList;
+using browserstores::Db;
+
+namespace {
+
+// Query rows made by SQLite itself from a literal select, so they are what a store would give.
+QueryResult rowsOf(const TempRoot& root, const std::string& select) {
+    const fs::path path = root.path() / "rows.db";
+    { Db db(path, true); }
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    EXPECT_TRUE(sqlite.openDB(path.string(), SQLiteUtil::Access::readOnly));
+    QueryResult rows = sqlite.queryDBData(select);
+    sqlite.closeDB("");
+    return rows;
+}
+
+TEST(PrivacyFolderInfoTest, RecordRowsTakeNamesKeysAndDatesFromTheirColumns) {
+    TempRoot root;
+    QueryResult rows = rowsOf(root, "select 'https://a' as url, '13300000000000000' as t, '101' as id "
+                                    "union all select '', '11644473600000000', '102' "
+                                    "union all select 'https://c', 'junk', '103'");
+    auto [visits, total] = PrivacyFolderInfo::getCategoryInfoList(
+        rows, Kind::Visit, "url", "t", 1000000, "chrome", "id", "", "", ChromeStoreReader::epochOffset);
+    ASSERT_EQ(visits.size(), 3u);
+    EXPECT_EQ(total, 3 * PrivacyService::singleSize);
+    EXPECT_EQ(browserstores::names(visits),
+              (std::vector<std::string>{"https://a", PrivacyService::defaultName, "https://c"}));
+    EXPECT_EQ(browserstores::keys(visits), (std::vector<std::string>{"101", "102", "103"}));
+    EXPECT_DOUBLE_EQ(visits[0]->date.timeIntervalSince1970, 13300000000.0 - 11644473600.0);
+    EXPECT_DOUBLE_EQ(visits[1]->date.timeIntervalSince1970, 0.0);            // the offset itself is 1970
+    EXPECT_DOUBLE_EQ(visits[2]->date.timeIntervalSince1970, -11644473600.0); // no number reads as 0
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        EXPECT_EQ(visits[i]->findex, static_cast<std::int64_t>(i));
+        EXPECT_EQ(visits[i]->size, PrivacyService::singleSize);
+        EXPECT_EQ(visits[i]->url, PrivacyFolderInfo::emptyFileURL());
+        EXPECT_EQ(visits[i]->icon, ImageHandle::named("chrome"));
+        EXPECT_EQ(visits[i]->checked, 0);
+        EXPECT_FALSE(visits[i]->isFolder);
+    }
+    EXPECT_TRUE(visits[0]->url.path().empty()) << "the empty URL names no file";
+
+    // Without a time column the value is 1; a unit of 0 makes every such date infinitely late.
+    auto [late, lateTotal] =
+        PrivacyFolderInfo::getCategoryInfoList(rows, Kind::KeyWord, "url", "", 0, "chrome", "id", "url");
+    for (const auto& row : late)
+        EXPECT_TRUE(std::isinf(row->date.timeIntervalSince1970));
+    EXPECT_EQ(late[0]->url.absoluteString(), "https://a");
+    EXPECT_EQ(late[1]->url, PrivacyFolderInfo::emptyFileURL());
+    auto [nan, nanTotal] = PrivacyFolderInfo::getCategoryInfoList(rowsOf(root, "select '0' as t"),
+                                                                  Kind::Visit, "url", "t", 0, "chrome", "id");
+    EXPECT_TRUE(std::isnan(nan[0]->date.timeIntervalSince1970));
+
+    auto [none, noneTotal] =
+        PrivacyFolderInfo::getCategoryInfoList(QueryResult(), Kind::Cookie, "url", "t", 1, "chrome", "id");
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(noneTotal, 0);
+}
+
+TEST(PrivacyFolderInfoTest, JoinedKeysHoldEveryPartAndKeywordAddressesMustBeURLs) {
+    TempRoot root;
+    QueryResult rows =
+        rowsOf(root, "select 'a' as o, 'b' as r, NULL as u, 'city' as n, 'a,b' as v, 'x y' as w");
+    auto [logins, t1] =
+        PrivacyFolderInfo::getCategoryInfoList(rows, Kind::Login, "r", "", 1, "chrome", "o", "r", "u");
+    auto [forms, t2] =
+        PrivacyFolderInfo::getCategoryInfoList(rows, Kind::Auto, "n", "", 1, "chrome", "n", "v");
+    auto [searches, t3] =
+        PrivacyFolderInfo::getCategoryInfoList(rows, Kind::KeyWord, "n", "", 1, "chrome", "n", "w");
+    auto [bare, t4] =
+        PrivacyFolderInfo::getCategoryInfoList(rows, Kind::Login, "r", "", 1, "chrome", "x", "y", "z");
+    EXPECT_EQ(logins[0]->dbNumber, "a,b,");
+    EXPECT_EQ(forms[0]->dbNumber, "city,a,b");
+    EXPECT_EQ(searches[0]->url, PrivacyFolderInfo::emptyFileURL()) << "a text with a blank is no URL";
+    EXPECT_EQ(bare[0]->dbNumber, ",,");
+}
+
+TEST(PrivacyFolderInfoTest, DownloadedFilesAreTheRegularFilesThatStillExist) {
+    TempRoot root;
+    const std::string home = browserstores::userFolder();
+    root.writeFile(home + "/Downloads/Report 2024.pdf", 1000);
+    root.writeFile(home + "/Downloads/budget%202024.xlsx", 300);
+    root.makeFolder(home + "/Downloads/Unpacked");
+    fs::create_symlink(root / (home + "/Downloads/Report 2024.pdf"), root / (home + "/Downloads/link.pdf"));
+    struct Case {
+        std::string text;
+        bool listed;
+    };
+    const Case cases[] = {
+        {home + "/Downloads/gone.zip", false},
+        {"file://" + home + "/Downloads/Report%202024.pdf", true},
+        {home + "/Downloads/budget%202024.xlsx", true}, // a plain path is not decoded
+        {home + "/Downloads/Unpacked", false},          // a folder is not a downloaded file
+        {home + "/Downloads/link.pdf", false},
+        {"Downloads/relative.pdf", false},
+        {"{\"state\":1,\"endTime\":1700000000000}", false},
+    };
+    std::string select;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i) select += " union all ";
+        select += "select '" + cases[i].text + "' as p, '" + std::to_string(i) + "' as id";
+    }
+    auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(rowsOf(root, select), Kind::DownloadFile, "p",
+                                                                "t", 0, "chrome", "id");
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        if (c.listed)
+            expected.push_back(c.text.starts_with("file://") ? home + "/Downloads/Report 2024.pdf" : c.text);
+    EXPECT_EQ(browserstores::names(rows), expected);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->findex, 0);
+    EXPECT_EQ(rows[1]->findex, 1);
+    EXPECT_EQ(rows[0]->size, 1000);
+    EXPECT_EQ(rows[0]->dbNumber, "1");
+    EXPECT_EQ(rows[0]->url,
+              URL::fileURLWithPath((root / (home + "/Downloads/Report 2024.pdf")).string(), false));
+    EXPECT_EQ(total, 1300);
+}
+
+TEST(PrivacyFolderInfoTest, AStoreIsReadWithoutBeingCreatedOrChanged) {
+    TempRoot root;
+    ScanRecorder recorder;
+    QueryResult rows = rowsOf(root, "select 'kept' as x");
+    const fs::path missing = root.path() / "History";
+    EXPECT_FALSE(PrivacyFolderInfo::getDBInfo(missing.string(), "select 1", rows, recorder.progress()));
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(rows.text(0, "x"), "kept") << "a failed open leaves the rows as they were";
+    EXPECT_TRUE(recorder.paths().empty());
+
+    const fs::path store = root.path() / "Cookies";
+    {
+        Db db(store, true);
+        db.exec("CREATE TABLE cookies(host_key TEXT); INSERT INTO cookies VALUES ('.example.com');");
+    }
+    EXPECT_TRUE(
+        PrivacyFolderInfo::getDBInfo(store.string(), "select * from no_table;", rows, recorder.progress()));
+    EXPECT_TRUE(rows.empty());
+    EXPECT_TRUE(
+        PrivacyFolderInfo::getDBInfo(store.string(), "select * from cookies;", rows, recorder.progress()));
+    EXPECT_EQ(rows.text(0, "host_key"), ".example.com");
+    auto events = recorder.drained();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].path, store.string());
+    EXPECT_EQ(events[0].size, 0);
+}
+
+TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheLastDefaultFolder) {
+    TempRoot root;
+    const std::string profiles =
+        browserstores::userFolder() + "/Library/Application Support/Firefox/Profiles";
+    EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(), "") << "no profiles folder";
+    root.makeFolder(profiles + "/zz.work");
+    root.makeFolder(profiles + "/.hidden.default-release");
+    root.writeFile(profiles + "/zz9.default", "a file, not a profile");
+    EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(), "") << "no matching folder";
+    root.makeFolder(profiles + "/ab12.default");
+    root.makeFolder(profiles + "/cd34 x%41.default-release");
+    // Firefox names the folder "Profiles"; the look-up spells it "profiles" and finds it all the same.
+    EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(),
+              (root / profiles).string() + "/cd34 x%41.default-release/");
+}
+
+} // namespace

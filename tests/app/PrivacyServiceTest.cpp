@@ -1,0 +1,143 @@
+#include "app/PrivacyService.hpp"
+
+#include "app/PrivacyFolderInfo.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "tests/app/BrowserStoresSupport.hpp"
+#include "tests/app/ModuleTableSupport.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using Kind = PrivacyService::BowserList;
+
+namespace {
+
+std::vector<Category>& privacy() {
+    return *moduletable::table()[PrivacyService::moduleIndex].categories;
+}
+
+std::shared_ptr<FolderInfo> kindRow(Kind kind, std::int64_t size) {
+    return std::make_shared<FolderInfo>(9, PrivacyService::rawValue(kind), ImageHandle(), size);
+}
+
+TEST(PrivacyServiceTest, KindsAreFoundByTheirExactText) {
+    for (Kind kind : PrivacyService::allKinds)
+        EXPECT_EQ(PrivacyService::bowserList(PrivacyService::rawValue(kind)), kind);
+    EXPECT_EQ(PrivacyService::bowserList("Cookies"), Kind::Cookie);
+    EXPECT_EQ(PrivacyService::bowserList("HTML5 Local Storage"), Kind::LocalStore);
+    for (const char* text : {"cookies", "Cookies ", ""})
+        EXPECT_FALSE(PrivacyService::bowserList(text).has_value()) << text;
+    EXPECT_EQ(std::hash<Kind>{}(Kind::Visit), 0u);
+    EXPECT_EQ(std::hash<Kind>{}(Kind::LocalStore), 7u);
+    EXPECT_EQ(PrivacyService::moduleIndex, 11);
+    EXPECT_EQ(PrivacyService::singleSize, 512);
+    EXPECT_EQ(privacy().size(), 3u);
+}
+
+TEST(PrivacyServiceTest, StoresLieInTheLoginNamesFolderWhateverTheHome) {
+    TempRoot root;
+    EXPECT_EQ(PrivacyService::safariHistoryPath(),
+              (root / (browserstores::userFolder() + "/Library/Safari/History.db")).string());
+    EXPECT_EQ(PrivacyService::chromeHistoryPath(),
+              (root / (browserstores::chromeFolder() + "/History")).string());
+    EXPECT_FALSE(PrivacyService::isBrowserExist("safari"));
+    root.makeFolder(browserstores::userFolder() + "/Library/Safari");
+    EXPECT_TRUE(PrivacyService::isBrowserExist("safari"));
+    root.makeFolder(browserstores::userFolder() + "/Library/Application Support/Google/Chrome");
+    EXPECT_TRUE(PrivacyService::isBrowserExist("chrome"));
+    EXPECT_FALSE(PrivacyService::isBrowserExist("Chrome"));
+    EXPECT_FALSE(PrivacyService::isBrowserExist("firefox"));
+}
+
+TEST(PrivacyServiceTest, UpdatesAppendInKindOrderAndNumberEveryRow) {
+    auto& categories = privacy();
+    for (auto& c : categories)
+        c.files.clear();
+    PrivacyService::KindRows rows;
+    for (Kind kind : PrivacyService::allKinds)
+        if (kind != Kind::Cookie) rows[kind] = kindRow(kind, 100 * (static_cast<int>(kind) + 1));
+    PrivacyService::updateModule(rows, "firefox");
+    EXPECT_EQ(
+        browserstores::names(categories[1].files),
+        (std::vector<std::string>{"Visit History", "Downloads History", "Downloaded Files", "Search History",
+                                  "Login History", "Auto Fill History", "HTML5 Local Storage"}));
+    for (std::size_t i = 0; i < categories[1].files.size(); ++i)
+        EXPECT_EQ(categories[1].files[i]->findex, static_cast<std::int64_t>(i));
+    EXPECT_EQ(categories[1].size, 100 + 200 + 300 + 400 + 600 + 700 + 800);
+
+    PrivacyService::KindRows second{{Kind::Cookie, kindRow(Kind::Cookie, 5)}};
+    PrivacyService::updateModule(second, "firefox");
+    EXPECT_EQ(categories[1].files.size(), 8u);
+    EXPECT_EQ(categories[1].files.back()->findex, 7);
+    EXPECT_EQ(categories[1].size, 5) << "the size of the rows just added, not a sum";
+
+    for (const char* word : {"Chrome", "opera", ""}) {
+        PrivacyService::updateModule(rows, word);
+        EXPECT_TRUE(categories[0].files.empty()) << word;
+        EXPECT_TRUE(categories[2].files.empty()) << word;
+    }
+}
+
+struct ScanRun {
+    std::vector<float> percents;
+    int done = 0;
+    std::vector<std::size_t> rowsAtDone;
+
+    void run() {
+        std::thread scan([this] {
+            PrivacyService::scan(
+                nullptr, [this](float p) { percents.push_back(p); },
+                [this] {
+                    ++done;
+                    for (const auto& c : privacy())
+                        rowsAtDone.push_back(c.files.size());
+                });
+        });
+        scan.join();
+        MainQueue::drain();
+    }
+};
+
+TEST(PrivacyServiceTest, AScanFillsTheThreeBrowsersAndReplacesTheLastScan) {
+    TempRoot root;
+    browserstores::make(root);
+    moduletable::table();
+    ScanRun first;
+    first.run();
+    const float third = 1.0f / 3.0f;
+    EXPECT_EQ(first.percents, (std::vector<float>{0.0f, third, third, third}));
+    EXPECT_EQ(first.done, 1);
+    EXPECT_EQ(first.rowsAtDone, (std::vector<std::size_t>{8, 8, 8})) << "done comes after the update";
+
+    ScanRun second;
+    second.run();
+    for (const auto& c : privacy()) {
+        ASSERT_EQ(c.files.size(), 8u) << c.title;
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ(c.files[i]->findex, static_cast<std::int64_t>(i));
+            EXPECT_EQ(c.files[i]->name, PrivacyService::rawValue(PrivacyService::allKinds[i]));
+            total += c.files[i]->size;
+        }
+        EXPECT_EQ(c.size, total);
+    }
+}
+
+TEST(PrivacyServiceTest, AScanWithoutBrowsersStillEnds) {
+    TempRoot root;
+    moduletable::table();
+    ScanRun run;
+    run.run();
+    EXPECT_EQ(run.percents.size(), 4u);
+    EXPECT_EQ(run.done, 1);
+    EXPECT_TRUE(privacy()[0].files.empty());
+    EXPECT_TRUE(privacy()[1].files.empty());
+    EXPECT_EQ(privacy()[2].files.size(), 4u) << "Safari's cookie and three empty kinds are always there";
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The module detail template on its own, over a fixture module: which parts a module's Parts
+// make, the list that search and sort act on, and a chosen category that a smaller table no
+// longer has.
+
+#include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
+#include "app/AppModuleService.hpp"
+#include "app/CategoryDD.hpp"
+#include "app/DetailDD.hpp"
+#include "app/FolderInfo.hpp"
+#include "platform/appkit/Box.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/OutlineView.hpp"
+#include "platform/appkit/PopUpButton.hpp"
+#include "platform/appkit/SearchField.hpp"
+#include "platform/appkit/TableView.hpp"
+#include "tests/app/screens/ScreensSupport.hpp"
+
+#include <QApplication>
+
+#include <optional>
+
+namespace {
+
+// The Clutter entry of the live table, given fixture categories for one test and put back after.
+const std::string fixtureName = "Clutter";
+constexpr std::int64_t fixtureModule = 3;
+
+std::shared_ptr<FolderInfo> file(std::int64_t findex, const std::string& name, std::int64_t size) {
+    return std::make_shared<FolderInfo>(
+        findex, name, ImageHandle(), size, ColorState::white(), false, Date::distantPast(),
+        URL::fileURLWithPath("/Users/mira/" + name, false), false, FolderInfo::NodeList{}, false, 0);
+}
+
+Category category(const std::string& title, FolderInfo::NodeList files) {
+    Category c;
+    c.title = title;
+    c.files = std::move(files);
+    return c;
+}
+
+class ModuleTopDetailControllerTest : public screens::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        saved = AppModuleService::appModules()[fixtureModule].categories;
+        AppModuleService::appModules()[fixtureModule].categories = std::vector<Category>{
+            category("Mail Downloads", {file(0, "b.pdf", 300), file(1, "a.zip", 100), file(2, "c.txt", 200)}),
+            category("Trash Leftovers", {file(0, "x.log", 10)}),
+            category("Mail Caches", {file(0, "m.db", 20), file(1, "n.db", 30)}),
+        };
+    }
+    void TearDown() override {
+        AppModuleService::appModules()[fixtureModule].categories = saved;
+        ScreenTest::TearDown();
+    }
+
+    std::unique_ptr<ModuleTopDetailController> shown(ModuleTopDetailController::Parts parts) {
+        auto screen = std::make_unique<ModuleTopDetailController>(fixtureName, parts);
+        screen->view()->resize(900, 500);
+        screen->viewWillAppear();
+        QApplication::processEvents();
+        return screen;
+    }
+
+    std::optional<std::vector<Category>> saved;
+};
+
+} // namespace
+
+TEST_F(ModuleTopDetailControllerTest, PartsDecideWhatTheScreenMakes) {
+    using Parts = ModuleTopDetailController::Parts;
+    struct Case {
+        const char* what;
+        Parts parts;
+        bool sort, search, lines;
+    };
+    const Case cases[] = {
+        {"every part", Parts{}, true, true, true},
+        {"the lists alone", Parts::listsOnly(), false, false, false},
+        {"no search", Parts{true, false, true, Parts::List::outline}, true, false, true},
+        {"no lines", Parts{true, true, false, Parts::List::categories}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        auto screen = shown(c.parts);
+        EXPECT_EQ(bool(screen->sortBtn), c.sort) << c.what;
+        EXPECT_EQ(bool(screen->searchField), c.search) << c.what;
+        for (Box* line : {screen->topHorizontalLine.data(), screen->bottomHorizontalLine.data(),
+                          screen->leftHorizontalLine.data(), screen->rightHorizontalLine.data()})
+            EXPECT_EQ(line != nullptr, c.lines) << c.what;
+        // Whatever the parts, both lists show the module and its first category.
+        EXPECT_EQ(screen->categoryTableView->numberOfRows(), 3) << c.what;
+        EXPECT_EQ(screen->detailOutlineView->numberOfRows(), 3) << c.what;
+        EXPECT_EQ(screen->converName, "Clutter Detail");
+    }
+}
+
+TEST_F(ModuleTopDetailControllerTest, SearchAndSortActOnTheListThePartsName) {
+    using Parts = ModuleTopDetailController::Parts;
+    auto outline = shown(Parts{});
+    outline->searchField->typeText("ZIP");
+    EXPECT_EQ(outline->detailOutlineView->numberOfRows(), 1);
+    EXPECT_EQ(outline->categoryTableView->numberOfRows(), 3);
+    outline->searchField->typeText("");
+    auto& items = outline->sortBtn->itemArray();
+    ASSERT_EQ(items.size(), 5u);
+    outline->sortBtn->chooseItem(1); // Size, ascending already checked
+    std::vector<std::int64_t> sizes;
+    for (const auto& f : outline->detailDD->filterFiles)
+        sizes.push_back(f->size);
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{100, 200, 300}));
+
+    auto categories = shown(Parts{true, true, true, Parts::List::categories});
+    categories->searchField->typeText("mail");
+    EXPECT_EQ(categories->categoryTableView->numberOfRows(), 2);
+    EXPECT_EQ(categories->detailOutlineView->numberOfRows(), 3);
+    categories->searchField->typeText("");
+    categories->sortBtn->chooseItem(4); // Descending, by name
+    std::vector<std::string> titles;
+    for (const Category& c : categories->categoryDD->filterFiles)
+        titles.push_back(c.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Trash Leftovers", "Mail Downloads", "Mail Caches"}));
+}
+
+TEST_F(ModuleTopDetailControllerTest, AChosenCategoryTheTableNoLongerHasFallsBackToTheFirst) {
+    auto screen = shown(ModuleTopDetailController::Parts{});
+    screen->categoryTableView->userSelectRow(2);
+    ASSERT_EQ(screen->categoryRow, 2);
+    ASSERT_EQ(screen->detailOutlineView->numberOfRows(), 2);
+    // A clean dropped the emptied categories.
+    AppModuleService::appModules()[fixtureModule].categories->resize(1);
+    screen->reloadData();
+    EXPECT_EQ(screen->categoryRow, 0);
+    EXPECT_EQ(screen->detailOutlineView->numberOfRows(), 3);
+}
