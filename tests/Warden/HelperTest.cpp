@@ -291,181 +291,181 @@ TEST(HelperTest, EveryReportComesBeforeTheOneFinalReport) {
     EXPECT_TRUE(p->result);
     EXPECT_TRUE(p->errorFiles.empty()) << (p->errorFiles.empty() ? "" : p->errorFiles[0]);
     EXPECT_EQ(p->items.size(), 4u);
-    namespace {
-    std::string readFile(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+}
 
-    // Every item below the root as "path" or "path:contents", links as "path->target", so a test can
-    // tell that nothing in a tree was removed, written, moved or added.
-    std::set<std::string> snapshot(const fs::path& top) {
-        std::set<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(top)) {
-            const std::string rel = fs::relative(e.path(), top).string();
-            if (e.is_symlink())
-                out.insert(rel + "->" + fs::read_symlink(e.path()).string());
-            else if (e.is_regular_file())
-                out.insert(rel + ":" + readFile(e.path()));
-            else
-                out.insert(rel);
-        }
-        return out;
-    }
+namespace {
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
-    // Gives the unprivileged account a path (the item itself, not what a link names), as a user's
-    // own files would be; when the tests run unprivileged, everything already is the user's.
-    void giveToUser(const fs::path& p) {
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::lchown(p.c_str(), unprivileged::uid, unprivileged::gid), 0) << p;
-        }
+// Every item below the root as "path" or "path:contents", links as "path->target", so a test can
+// tell that nothing in a tree was removed, written, moved or added.
+std::set<std::string> snapshot(const fs::path& top) {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(top)) {
+        const std::string rel = fs::relative(e.path(), top).string();
+        if (e.is_symlink())
+            out.insert(rel + "->" + fs::read_symlink(e.path()).string());
+        else if (e.is_regular_file())
+            out.insert(rel + ":" + readFile(e.path()));
+        else
+            out.insert(rel);
     }
+    return out;
+}
 
-    // A user's folder with a link the user planted in the middle of the items' paths: "/Users/u/L"
-    // names "/Outside", a root-owned folder the user cannot write.
-    struct PlantedLink {
-        TempRoot root;
-        fs::path outside = root / "/Outside";
-        PlantedLink() {
-            root.writeFile("/Outside/Victim/secret", "root's secret");
-            root.writeFile("/Outside/Victim/Folder/inner", "root's inner file");
-            root.writeFile("/Outside/Victim Display/shown", "root's shown file");
-            root.makeFolder("/Users/u");
-            giveToUser(root / "/Users/u");
-            fs::create_directory_symlink(outside, root / "/Users/u/L");
-            giveToUser(root / "/Users/u/L");
-        }
+// Gives the unprivileged account a path (the item itself, not what a link names), as a user's
+// own files would be; when the tests run unprivileged, everything already is the user's.
+void giveToUser(const fs::path& p) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(p.c_str(), unprivileged::uid, unprivileged::gid), 0) << p;
+    }
+}
+
+// A user's folder with a link the user planted in the middle of the items' paths: "/Users/u/L"
+// names "/Outside", a root-owned folder the user cannot write.
+struct PlantedLink {
+    TempRoot root;
+    fs::path outside = root / "/Outside";
+    PlantedLink() {
+        root.writeFile("/Outside/Victim/secret", "root's secret");
+        root.writeFile("/Outside/Victim/Folder/inner", "root's inner file");
+        root.writeFile("/Outside/Victim Display/shown", "root's shown file");
+        root.makeFolder("/Users/u");
+        giveToUser(root / "/Users/u");
+        fs::create_directory_symlink(outside, root / "/Users/u/L");
+        giveToUser(root / "/Users/u/L");
+    }
+};
+} // namespace
+
+TEST(HelperTest, ALinkOnTheWayFailsTheItemAndNothingOutsideIsTouched) {
+    struct Case {
+        Helper::operaKind kind;
+        const char* item;
     };
-    } // namespace
-
-    TEST(HelperTest, ALinkOnTheWayFailsTheItemAndNothingOutsideIsTouched) {
-        struct Case {
-            Helper::operaKind kind;
-            const char* item;
-        };
-        const Case cases[] = {
-            {Helper::operaKind::delete_, "/Users/u/L/Victim/secret"},
-            {Helper::operaKind::delete_, "/Users/u/L/Victim/Folder"},
-            {Helper::operaKind::delete_, "/Users/u/L/Victim/Folder/inner"},
-            {Helper::operaKind::shredder, "/Users/u/L/Victim/secret"},
-            {Helper::operaKind::move, "/Users/u/L/Victim/secret"},
-            {Helper::operaKind::move, "/Users/u/L/Victim/Folder"},
-            {Helper::operaKind::move, "/Users/u/L/Victim Display/shown"},
-        };
-        auto helper = std::make_shared<Helper>();
-        for (const auto& c : cases) {
-            PlantedLink planted;
-            const auto before = snapshot(planted.root.path());
-            const std::vector<std::string> items = {url(planted.root / c.item)};
-            auto p = std::make_shared<Progress>();
-            helper->operationFiles(items, p, static_cast<std::int64_t>(c.kind));
-            const std::string label = std::to_string(static_cast<int>(c.kind)) + " " + c.item;
-            EXPECT_EQ(snapshot(planted.root.path()), before) << "the tree changed, " << label;
-            EXPECT_EQ(p->finishedCount, 1) << label;
-            EXPECT_FALSE(p->result) << label;
-            EXPECT_TRUE(p->items.empty()) << label;
-            EXPECT_EQ(p->errorFiles, items) << label;
-        }
-    }
-
-    TEST(HelperTest, AClosedRootLinkOnTheWayIsFollowed) {
-        // Like "/tmp" naming "/private/tmp": root's own link in a folder only root may change.
-        if (::geteuid() != 0) GTEST_SKIP() << "only root can own such a link";
-        TempRoot root;
-        auto file = root.writeFile("/private/tmp/cache/item", "x");
-        fs::permissions(root.path(), fs::perms(0755));
-        fs::create_directory_symlink("private/tmp", root / "/tmp");
-        auto helper = std::make_shared<Helper>();
+    const Case cases[] = {
+        {Helper::operaKind::delete_, "/Users/u/L/Victim/secret"},
+        {Helper::operaKind::delete_, "/Users/u/L/Victim/Folder"},
+        {Helper::operaKind::delete_, "/Users/u/L/Victim/Folder/inner"},
+        {Helper::operaKind::shredder, "/Users/u/L/Victim/secret"},
+        {Helper::operaKind::move, "/Users/u/L/Victim/secret"},
+        {Helper::operaKind::move, "/Users/u/L/Victim/Folder"},
+        {Helper::operaKind::move, "/Users/u/L/Victim Display/shown"},
+    };
+    auto helper = std::make_shared<Helper>();
+    for (const auto& c : cases) {
+        PlantedLink planted;
+        const auto before = snapshot(planted.root.path());
+        const std::vector<std::string> items = {url(planted.root / c.item)};
         auto p = std::make_shared<Progress>();
-        const std::vector<std::string> items = {url(root / "/tmp/cache/item")};
-        helper->delteFiles(items, p);
-        EXPECT_TRUE(p->result);
-        EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[0], 1}}));
-        EXPECT_FALSE(fs::exists(file));
+        helper->operationFiles(items, p, static_cast<std::int64_t>(c.kind));
+        const std::string label = std::to_string(static_cast<int>(c.kind)) + " " + c.item;
+        EXPECT_EQ(snapshot(planted.root.path()), before) << "the tree changed, " << label;
+        EXPECT_EQ(p->finishedCount, 1) << label;
+        EXPECT_FALSE(p->result) << label;
+        EXPECT_TRUE(p->items.empty()) << label;
+        EXPECT_EQ(p->errorFiles, items) << label;
+    }
+}
+
+TEST(HelperTest, AClosedRootLinkOnTheWayIsFollowed) {
+    // Like "/tmp" naming "/private/tmp": root's own link in a folder only root may change.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can own such a link";
+    TempRoot root;
+    auto file = root.writeFile("/private/tmp/cache/item", "x");
+    fs::permissions(root.path(), fs::perms(0755));
+    fs::create_directory_symlink("private/tmp", root / "/tmp");
+    auto helper = std::make_shared<Helper>();
+    auto p = std::make_shared<Progress>();
+    const std::vector<std::string> items = {url(root / "/tmp/cache/item")};
+    helper->delteFiles(items, p);
+    EXPECT_TRUE(p->result);
+    EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[0], 1}}));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+namespace {
+// The user swaps a folder on the items' paths for a link to a root-owned folder and back, over
+// and over, from a process of their own, until the request has ended.
+class Swapper {
+public:
+    // linkMicros: how long each spell with the link lasts.
+    Swapper(const fs::path& folder, const fs::path& target, const fs::path& stop, unsigned linkMicros)
+        : thread_([=, this] {
+              failure_ = unprivileged::run([&]() -> std::string {
+                  const fs::path aside = folder.string() + ".aside";
+                  long swaps = 0;
+                  while (::access(stop.c_str(), F_OK) != 0) {
+                      if (::rename(folder.c_str(), aside.c_str()) != 0) return "cannot move the folder aside";
+                      if (::symlink(target.c_str(), folder.c_str()) != 0) return "cannot plant the link";
+                      if (linkMicros > 0) ::usleep(linkMicros);
+                      ::unlink(folder.c_str());
+                      if (::rename(aside.c_str(), folder.c_str()) != 0) return "cannot put the folder back";
+                      ++swaps;
+                  }
+                  return swaps > 0 ? "" : "never swapped";
+              });
+          }),
+          stop_(stop) {}
+    // Ends the loop and gives what went wrong in it.
+    std::string stop() {
+        std::ofstream(stop_.string()) << "stop";
+        thread_.join();
+        return failure_;
     }
 
-    namespace {
-    // The user swaps a folder on the items' paths for a link to a root-owned folder and back, over
-    // and over, from a process of their own, until the request has ended.
-    class Swapper {
-    public:
-        // linkMicros: how long each spell with the link lasts.
-        Swapper(const fs::path& folder, const fs::path& target, const fs::path& stop, unsigned linkMicros)
-            : thread_([=, this] {
-                  failure_ = unprivileged::run([&]() -> std::string {
-                      const fs::path aside = folder.string() + ".aside";
-                      long swaps = 0;
-                      while (::access(stop.c_str(), F_OK) != 0) {
-                          if (::rename(folder.c_str(), aside.c_str()) != 0)
-                              return "cannot move the folder aside";
-                          if (::symlink(target.c_str(), folder.c_str()) != 0) return "cannot plant the link";
-                          if (linkMicros > 0) ::usleep(linkMicros);
-                          ::unlink(folder.c_str());
-                          if (::rename(aside.c_str(), folder.c_str()) != 0)
-                              return "cannot put the folder back";
-                          ++swaps;
-                      }
-                      return swaps > 0 ? "" : "never swapped";
-                  });
-              }),
-              stop_(stop) {}
-        // Ends the loop and gives what went wrong in it.
-        std::string stop() {
-            std::ofstream(stop_.string()) << "stop";
-            thread_.join();
-            return failure_;
-        }
+private:
+    std::string failure_;
+    std::thread thread_;
+    fs::path stop_;
+};
+} // namespace
 
-    private:
-        std::string failure_;
-        std::thread thread_;
-        fs::path stop_;
+TEST(HelperTest, AFolderSwappedForALinkDuringARequestLeavesEverythingOutsideAlone) {
+    constexpr int kItems = 1000;
+    // Where each item lies and what root's folder holds in its place. A delete or shred item lies
+    // in a folder of its own below the swapped folder F, so that every item walks past F; a
+    // move-back goes from "F Display" into F, the swapped folder itself.
+    struct Case {
+        Helper::operaKind kind;
+        std::string (*item)(int i);
+        std::string (*outside)(int i);
+        // A delete or shred follows the link when it stays a while; a move must find the real
+        // folder when it checks and the link when it renames, so it needs quick swaps.
+        unsigned linkMicros;
     };
-    } // namespace
-
-    TEST(HelperTest, AFolderSwappedForALinkDuringARequestLeavesEverythingOutsideAlone) {
-        constexpr int kItems = 1000;
-        // Where each item lies and what root's folder holds in its place. A delete or shred item lies
-        // in a folder of its own below the swapped folder F, so that every item walks past F; a
-        // move-back goes from "F Display" into F, the swapped folder itself.
-        struct Case {
-            Helper::operaKind kind;
-            std::string (*item)(int i);
-            std::string (*outside)(int i);
-            // A delete or shred follows the link when it stays a while; a move must find the real
-            // folder when it checks and the link when it renames, so it needs quick swaps.
-            unsigned linkMicros;
-        };
-        const Case cases[] = {
-            {Helper::operaKind::delete_, [](int i) { return "/F/d" + std::to_string(i) + "/file"; },
-             [](int i) { return "/F/d" + std::to_string(i) + "/file"; }, 50},
-            {Helper::operaKind::shredder, [](int i) { return "/F/d" + std::to_string(i) + "/file"; },
-             [](int i) { return "/F/d" + std::to_string(i) + "/file"; }, 50},
-            {Helper::operaKind::move, [](int i) { return "/F Display/file" + std::to_string(i); },
-             [](int) { return std::string("/F/kept"); }, 0},
-        };
-        auto helper = std::make_shared<Helper>();
-        for (const auto& c : cases) {
-            TempRoot root;
-            std::vector<std::string> items;
-            root.makeFolder("/Users/u/Box/F");
-            for (int i = 0; i < kItems; ++i) {
-                root.writeFile("/Outside" + c.outside(i), "root's");
-                root.writeFile("/Users/u/Box" + c.item(i), "user's");
-                items.push_back(url(root / ("/Users/u/Box" + c.item(i))));
-            }
-            unprivileged::share(root.path(), root / "/Users", true);
-            const auto before = snapshot(root / "/Outside");
-            Swapper swapper(root / "/Users/u/Box/F", root / "/Outside/F", root / "/stop", c.linkMicros);
-            auto p = std::make_shared<Progress>();
-            helper->operationFiles(items, p, static_cast<std::int64_t>(c.kind));
-            ASSERT_EQ(swapper.stop(), "");
-            const std::string label = std::to_string(static_cast<int>(c.kind));
-            EXPECT_EQ(snapshot(root / "/Outside"), before) << "root's folder changed, kind " << label;
-            EXPECT_EQ(p->finishedCount, 1) << label;
-            // A move lists every item: where it went, or as sent when it failed.
-            const std::size_t reported =
-                p->errorFiles.size() + (c.kind == Helper::operaKind::move ? 0 : p->items.size());
-            EXPECT_EQ(reported, static_cast<std::size_t>(kItems)) << label;
+    const Case cases[] = {
+        {Helper::operaKind::delete_, [](int i) { return "/F/d" + std::to_string(i) + "/file"; },
+         [](int i) { return "/F/d" + std::to_string(i) + "/file"; }, 50},
+        {Helper::operaKind::shredder, [](int i) { return "/F/d" + std::to_string(i) + "/file"; },
+         [](int i) { return "/F/d" + std::to_string(i) + "/file"; }, 50},
+        {Helper::operaKind::move, [](int i) { return "/F Display/file" + std::to_string(i); },
+         [](int) { return std::string("/F/kept"); }, 0},
+    };
+    auto helper = std::make_shared<Helper>();
+    for (const auto& c : cases) {
+        TempRoot root;
+        std::vector<std::string> items;
+        root.makeFolder("/Users/u/Box/F");
+        for (int i = 0; i < kItems; ++i) {
+            root.writeFile("/Outside" + c.outside(i), "root's");
+            root.writeFile("/Users/u/Box" + c.item(i), "user's");
+            items.push_back(url(root / ("/Users/u/Box" + c.item(i))));
         }
+        unprivileged::share(root.path(), root / "/Users", true);
+        const auto before = snapshot(root / "/Outside");
+        Swapper swapper(root / "/Users/u/Box/F", root / "/Outside/F", root / "/stop", c.linkMicros);
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, p, static_cast<std::int64_t>(c.kind));
+        ASSERT_EQ(swapper.stop(), "");
+        const std::string label = std::to_string(static_cast<int>(c.kind));
+        EXPECT_EQ(snapshot(root / "/Outside"), before) << "root's folder changed, kind " << label;
+        EXPECT_EQ(p->finishedCount, 1) << label;
+        // A move lists every item: where it went, or as sent when it failed.
+        const std::size_t reported =
+            p->errorFiles.size() + (c.kind == Helper::operaKind::move ? 0 : p->items.size());
+        EXPECT_EQ(reported, static_cast<std::size_t>(kItems)) << label;
     }
+}
