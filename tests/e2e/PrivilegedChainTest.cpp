@@ -632,60 +632,62 @@ TEST_F(PrivilegedChainTest, AMoveWhoseReplyPassesTheFrameCapEndsWithItsWholeRepo
               (root_ / (folder + " Display")).string() + "/" + fs::path(paths.back()).filename().string());
     EXPECT_EQ(r->processed_.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(r->terminalCount(), 1);
-    namespace {
+}
 
-    // The Courier this process spawned.
-    pid_t courierChild() {
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::string comm = readAll(entry.path() / "comm");
-            std::string stat = readAll(entry.path() / "stat");
-            // Fields after the command's closing parenthesis: state, then the parent's id.
-            auto close = stat.rfind(')');
-            if (comm != "Courier\n" || close == std::string::npos) continue;
-            int parent = 0;
-            char state = 0;
-            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
-                return static_cast<pid_t>(std::stoi(name));
-        }
-        return -1;
+namespace {
+
+// The Courier this process spawned.
+pid_t courierChild() {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string comm = readAll(entry.path() / "comm");
+        std::string stat = readAll(entry.path() / "stat");
+        // Fields after the command's closing parenthesis: state, then the parent's id.
+        auto close = stat.rfind(')');
+        if (comm != "Courier\n" || close == std::string::npos) continue;
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+// Kills Courier when Warden's first item comes back, so the request is lost half-way.
+class CourierKiller : public Recorder {
+public:
+    void processed(const std::string& url, std::int64_t size) override {
+        Recorder::processed(url, size);
+        if (killed_.exchange(true)) return;
+        const pid_t courier = courierChild();
+        if (courier > 0) ::kill(courier, SIGKILL);
     }
 
-    // Kills Courier when Warden's first item comes back, so the request is lost half-way.
-    class CourierKiller : public Recorder {
-    public:
-        void processed(const std::string& url, std::int64_t size) override {
-            Recorder::processed(url, size);
-            if (killed_.exchange(true)) return;
-            const pid_t courier = courierChild();
-            if (courier > 0) ::kill(courier, SIGKILL);
-        }
+private:
+    std::atomic<bool> killed_{false};
+};
 
-    private:
-        std::atomic<bool> killed_{false};
-    };
+} // namespace
 
-    } // namespace
-
-    TEST_F(PrivilegedChainTest, ALostRequestNamesOnlyWhatWasNotReportedDone) {
-        std::vector<std::string> urls;
-        for (int i = 0; i < 20000; ++i)
-            urls.push_back(fileURL(root_.writeFile("/Library/Caches/many/" + std::to_string(i), 1).string()));
-        auto r = std::make_shared<CourierKiller>();
-        FolderInfo::wardenDeleteFiles(urls, r);
-        ASSERT_TRUE(r->waitForEnd());
-        std::lock_guard lock(r->m_);
-        ASSERT_FALSE(r->processed_.empty());
-        ASSERT_LT(r->processed_.size(), urls.size()) << "the request ended before Courier was lost";
-        EXPECT_FALSE(r->result_);
-        std::set<std::string> done;
-        for (const auto& [url, size] : r->processed_)
-            done.insert(url);
-        std::set<std::string> failed(r->errorFiles_.begin(), r->errorFiles_.end());
-        std::size_t both = 0;
-        for (const auto& url : failed)
-            both += done.count(url);
-        EXPECT_EQ(both, 0u) << "items reported both processed and failed";
-        EXPECT_EQ(done.size() + failed.size(), urls.size()) << "every item is either done or failed";
-    }
+TEST_F(PrivilegedChainTest, ALostRequestNamesOnlyWhatWasNotReportedDone) {
+    std::vector<std::string> urls;
+    for (int i = 0; i < 20000; ++i)
+        urls.push_back(fileURL(root_.writeFile("/Library/Caches/many/" + std::to_string(i), 1).string()));
+    auto r = std::make_shared<CourierKiller>();
+    FolderInfo::wardenDeleteFiles(urls, r);
+    ASSERT_TRUE(r->waitForEnd());
+    std::lock_guard lock(r->m_);
+    ASSERT_FALSE(r->processed_.empty());
+    ASSERT_LT(r->processed_.size(), urls.size()) << "the request ended before Courier was lost";
+    EXPECT_FALSE(r->result_);
+    std::set<std::string> done;
+    for (const auto& [url, size] : r->processed_)
+        done.insert(url);
+    std::set<std::string> failed(r->errorFiles_.begin(), r->errorFiles_.end());
+    std::size_t both = 0;
+    for (const auto& url : failed)
+        both += done.count(url);
+    EXPECT_EQ(both, 0u) << "items reported both processed and failed";
+    EXPECT_EQ(done.size() + failed.size(), urls.size()) << "every item is either done or failed";
+}
