@@ -166,10 +166,12 @@ void XPCConnectionImpl::failReplies(std::map<std::uint64_t, PendingReply> pendin
 void XPCConnectionImpl::invalidate() {
     std::function<void()> handler;
     std::map<std::uint64_t, PendingReply> pending;
+    std::shared_ptr<void> admitted;
     {
         std::lock_guard lock(mutex);
         if (state == State::Invalid) return;
         state = State::Invalid;
+        admitted = std::move(admission);
         if (loopToken) XPCEventLoop::shared().remove(loopToken);
         loopToken = 0;
         if (fd >= 0) ::close(fd);

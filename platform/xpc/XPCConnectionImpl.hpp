@@ -69,6 +69,9 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     // A loss is waiting on the queue; a later report of the same socket joins it. Under mutex.
     bool lossQueued = false;
     bool lossIsProtocolError = false; // under mutex
+    // An accepted connection's place among those its listener's process serves at once; given up
+    // when the connection is invalidated. Under mutex.
+    std::shared_ptr<void> admission;
     // The writer waits for the socket to take more. Under mutex.
     bool writeWatched_ = false;
 

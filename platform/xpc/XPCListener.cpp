@@ -9,8 +9,47 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+// Connections a process serves at once, and of those, how many one peer process may hold: more
+// are refused, so that no client can run the process out of descriptors or threads (each
+// connection has a queue of its own) and one client cannot crowd out the others.
+constexpr std::size_t kMaxConnections = 32;
+constexpr std::size_t kMaxPerPeer = 8;
+
+class Admissions {
+public:
+    static Admissions& shared() {
+        static Admissions* admissions = new Admissions;
+        return *admissions;
+    }
+    // A slot for as long as the result lives; nothing when a cap is reached.
+    std::shared_ptr<void> take(pid_t peer) {
+        std::lock_guard lock(mutex_);
+        if (total_ >= kMaxConnections || perPeer_[peer] >= kMaxPerPeer) {
+            if (perPeer_[peer] == 0) perPeer_.erase(peer);
+            return nullptr;
+        }
+        ++total_;
+        ++perPeer_[peer];
+        return std::shared_ptr<void>(this, [this, peer](void*) { release(peer); });
+    }
+
+private:
+    void release(pid_t peer) {
+        std::lock_guard lock(mutex_);
+        --total_;
+        if (--perPeer_[peer] == 0) perPeer_.erase(peer);
+    }
+
+    std::mutex mutex_;
+    std::size_t total_ = 0;                // under mutex_
+    std::map<pid_t, std::size_t> perPeer_; // under mutex_
+};
+} // namespace
 
 struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     enum class Kind { Service, MachService, Anonymous };
@@ -45,6 +84,13 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     void accept(int fd) {
         auto impl = std::make_shared<XPCConnectionImpl>(XPCConnectionImpl::Kind::Accepted, name);
         impl->adopt(fd);
+        auto slot = Admissions::shared().take(XPCConnection(impl).processIdentifier());
+        if (!slot) {
+            std::fprintf(stderr, "xpc: refused a connection: too many at once\n");
+            impl->invalidate();
+            return;
+        }
+        impl->admission = std::move(slot);
         auto self = shared_from_this();
         queue.async([self, impl] {
             XPCConnection connection(impl);
