@@ -6,11 +6,14 @@
 #include "app/XPCUtil.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
 #include "platform/xpc/UnixSocket.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
+#include "tests/support/AdmitUser.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -147,6 +151,27 @@ int hoarder(int count) {
         ::pause();
 }
 
+// Run as a program of its own: asks Warden for its version; 0 when it answered, 3 when it closed
+// the connection instead.
+int versionClient() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = xpcMachServiceSocketPath(kWarden);
+    path.copy(addr.sun_path, path.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 2;
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    XPCMessage version;
+    version.selector = "getVersionWithReply:";
+    version.replyId = 1;
+    auto frame = XPCCodec::encode(version);
+    ::send(fd, frame->bytes.data(), frame->bytes.size(), MSG_NOSIGNAL);
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    return n > static_cast<ssize_t>(XPCCodec::kHeaderSize) ? 0 : 3;
+}
+
 [[maybe_unused]] const int kRawClient = [] {
     if (const char* mode = std::getenv("TIDVEL_E2E_RAW_CLIENT")) {
         const std::string m = mode;
@@ -154,8 +179,57 @@ int hoarder(int count) {
         if (m.rfind("hoard:", 0) == 0) ::_exit(hoarder(std::atoi(m.c_str() + 6)));
         ::_exit(rawClient());
     }
+    if (std::getenv("TIDVEL_E2E_VERSION_CLIENT")) ::_exit(versionClient());
     return 0;
 }();
+
+// This test program placed in a bundle that carries Courier's identifier, which the peer check
+// admits by its bundle; every user may run it.
+std::string fakeCourier(const TempRoot& root) {
+    fs::permissions(root.path(), fs::perms(0755));
+    const fs::path contents = root / "/Fake/Courier.xpc/Contents";
+    fs::create_directories(contents / "MacOS");
+    fs::copy_file("/proc/self/exe", contents / "MacOS/client", fs::copy_options::overwrite_existing);
+    fs::permissions(contents / "MacOS/client", fs::perms(0755));
+    PropertyList info{PropertyList::Dictionary{}};
+    info.set("CFBundleIdentifier", "com.korvan.Tidvel.Courier");
+    info.set("CFBundleExecutable", "client");
+    info.write((contents / "Info.plist").string());
+    return (contents / "MacOS/client").string();
+}
+
+// The Courier this process spawned.
+pid_t courierChild() {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string comm = readAll(entry.path() / "comm");
+        std::string stat = readAll(entry.path() / "stat");
+        // Fields after the command's closing parenthesis: state, then the parent's id.
+        auto close = stat.rfind(')');
+        if (comm != "Courier\n" || close == std::string::npos) continue;
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+// Runs a program as a user, with one variable set; gives its exit status, or -1.
+int runAs(uid_t uid, const std::string& exe, const char* variable) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(126);
+        ::setenv(variable, "1", 1);
+        ::execl(exe.c_str(), exe.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class Recorder : public DeleteFilesProgressProtocol {
 public:
@@ -260,48 +334,10 @@ protected:
         return s ? s->pid : -1;
     }
 
-    // The Courier this program started (the socket pair it is joined by names us as its peer).
-    pid_t courierPid() {
-        for (const auto& e : fs::directory_iterator("/proc")) {
-            const std::string name = e.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::error_code ec;
-            const auto exe = fs::read_symlink(e.path() / "exe", ec);
-            if (ec || exe.filename() != "Courier") continue;
-            std::ifstream stat(e.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const auto close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(line.substr(close + 2));
-            char state;
-            pid_t parent = 0;
-            rest >> state >> parent;
-            if (parent == ::getpid()) return static_cast<pid_t>(std::stol(name));
-        }
-        return -1;
-    }
-
-    // This test program placed in a bundle that carries Courier's identifier: the peer check goes
-    // by the bundle of the running executable, so Warden admits it.
-    std::string fakeCourier() {
-        fs::path fake = root_ / "/Fake/Courier.xpc/Contents";
-        const std::string exe = (fake / "MacOS/client").string();
-        if (fs::exists(exe)) return exe;
-        fs::create_directories(fake / "MacOS");
-        fs::copy_file("/proc/self/exe", exe);
-        fs::permissions(exe, fs::perms::owner_all);
-        PropertyList info{PropertyList::Dictionary{}};
-        info.set("CFBundleIdentifier", "com.korvan.Tidvel.Courier");
-        info.set("CFBundleExecutable", "client");
-        EXPECT_TRUE(info.write((fake / "Info.plist").string()));
-        return exe;
-    }
-
     // Starts the fake Courier in a raw-client mode; its first line of output is returned once it
     // has written it.
     pid_t startRawClient(const std::string& mode, std::string& firstLine) {
-        const std::string exe = fakeCourier();
+        const std::string exe = fakeCourier(root_);
         int out[2];
         if (::pipe(out) != 0) return -1;
         pid_t child = ::fork();
@@ -488,7 +524,7 @@ TEST_F(PrivilegedChainTest, WardenRefusesClientsThatAreNotCourierAndSurvivesBadF
 
     // The same program placed in a bundle that carries Courier's identifier is admitted; it then
     // sends malformed frames.
-    const std::string exe = fakeCourier();
+    const std::string exe = fakeCourier(root_);
     pid_t child = ::fork();
     if (child == 0) {
         ::setenv("TIDVEL_E2E_RAW_CLIENT", "1", 1);
@@ -548,7 +584,7 @@ TEST_F(PrivilegedChainTest, ALostRequestEndsWithOneFinalReport) {
                 r->cv_.wait_for(lock, 60s, [&] { return !r->processed_.empty() || r->terminal_ > 0; }));
             ASSERT_EQ(r->terminal_, 0) << c.what << ": the request ended before it could be cut short";
         }
-        const pid_t victim = c.killCourier ? courierPid() : wardenPid();
+        const pid_t victim = c.killCourier ? courierChild() : wardenPid();
         ASSERT_GT(victim, 0) << c.what;
         ::kill(victim, SIGKILL);
         ASSERT_TRUE(r->waitForEnd()) << c.what << ": no final report";
@@ -634,25 +670,29 @@ TEST_F(PrivilegedChainTest, AMoveWhoseReplyPassesTheFrameCapEndsWithItsWholeRepo
     EXPECT_EQ(r->terminalCount(), 1);
 }
 
-namespace {
+TEST_F(PrivilegedChainTest, WardenServesOnlyRootAndTheUsersItWasInstalledFor) {
+    auto a = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
+    ASSERT_EQ(admit::user(unprivileged::uid), "");
+    EXPECT_EQ(AdmittedUsers::read(kWarden), (std::vector<uid_t>{0, unprivileged::uid}))
+        << "root asked first, then the user";
+    struct stat st {};
+    ASSERT_EQ(::stat(AdmittedUsers::path(kWarden).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-// The Courier this process spawned.
-pid_t courierChild() {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string comm = readAll(entry.path() / "comm");
-        std::string stat = readAll(entry.path() / "stat");
-        // Fields after the command's closing parenthesis: state, then the parent's id.
-        auto close = stat.rfind(')');
-        if (comm != "Courier\n" || close == std::string::npos) continue;
-        int parent = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
-            return static_cast<pid_t>(std::stoi(name));
-    }
-    return -1;
+    const std::string client = fakeCourier(root_);
+    struct Case {
+        uid_t uid;
+        int status;
+    };
+    const Case cases[] = {{0, 0}, {unprivileged::uid, 0}, {unprivileged::uid - 1, 3}, {1, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(runAs(c.uid, client, "TIDVEL_E2E_VERSION_CLIENT"), c.status) << "user " << c.uid;
+    EXPECT_GT(wardenPid(), 0);
 }
+
+namespace {
 
 // Kills Courier when Warden's first item comes back, so the request is lost half-way.
 class CourierKiller : public Recorder {

@@ -206,7 +206,8 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
     EXPECT_FALSE(bottomOverview->pathDesc->isVisible());
     EXPECT_EQ(bottomOverview->pathDesc->stringValue(), "");
     EXPECT_NEAR(topOverview->per, static_cast<float>(junk().size()), 1e-3);
-    EXPECT_EQ(topOverview->percentLabel->stringValue(), "");
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%")
+        << "the last share stays until the screens change";
     EXPECT_FALSE(topOverview->animationView->isVisible());
     EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
     EXPECT_EQ(split->currentRightBottomController, "Junk File Detail");

@@ -44,7 +44,7 @@ void ModuleBottomOverviewController::loadView() {
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(40, 8, 40, 24);
     layout->setSpacing(10);
-    scanBtn = Button::pushButton(UIUtil::localizedString(moduleScan_ ? "Scan" : "Review"), root);
+    scanBtn = Button::pushButton(UIUtil::localizedString("Scan"), root);
     scanBtn->setFixedSize(180, 44);
     pathDesc = new TextField(root);
     pathDesc->setAlignment(TextAlignment::center);
@@ -68,14 +68,14 @@ void ModuleBottomOverviewController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     hasShow = true;
     view();
+    // The button's title follows the module's scan state: Scan until a scan has run.
+    const auto entry = SystemStatusService::scanDict.find(controllerName);
+    const std::int64_t state = entry == SystemStatusService::scanDict.end() ? 0 : entry->second;
     if (!moduleScan_) {
-        UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Review"),
+        UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString(state == -1 ? "Review" : "Scan"),
                                 UIInfo::nsMyUI("scan_button_font"));
         return;
     }
-    // The button's title follows the module's scan state.
-    const auto entry = SystemStatusService::scanDict.find(controllerName);
-    const std::int64_t state = entry == SystemStatusService::scanDict.end() ? 0 : entry->second;
     if (state == -1) {
         scanBtn->setTitle(UIUtil::localizedString("Review"));
         pathDesc->hide();
@@ -115,15 +115,17 @@ void ModuleBottomOverviewController::scan() {
     ModuleTopOverviewController* top = topOverview();
     if (top) top->startScan();
     pathDesc->show();
-    scanBtn->setTitle(UIUtil::localizedString("Scanning"));
+    UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Scanning"),
+                            UIInfo::nsMyUI("module_scan_button_font"));
 
     std::weak_ptr<bool> alive = alive_;
     Progress progressFn = [this, alive](const std::string& text, std::int64_t size) {
         if (auto a = alive.lock(); a && *a) progress(text, size);
     };
+    // Each report holds its screen weakly: the scan may outlive both halves.
     ShowPercent percentFn;
     if (top)
-        percentFn = [top](float p) { top->percent(p); };
+        percentFn = top->percentReport();
     else
         percentFn = [this, alive](float p) {
             if (auto a = alive.lock(); a && *a) percent(p);
@@ -149,7 +151,8 @@ void ModuleBottomOverviewController::scanDone() {
         pathDesc->hide();
         scanBtn->setEnabled(true);
         pathDesc->setStringValue("");
-        scanBtn->setTitle(UIUtil::localizedString("Review"));
+        UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Review"),
+                                UIInfo::nsMyUI("module_scan_button_font"));
         scanBtn->setImage(Image::named("ScanBtn"));
         if (ModuleTopOverviewController* top = topOverview()) top->endScan();
         if (!convertView(moduleIndex)) return;

@@ -244,7 +244,8 @@ void RightTopViewController::detailSameFileUpdateState(Button& cb, std::int64_t 
 void RightTopViewController::viewChangeInScan(ScanAnimationView& animationView, ImageView& imageViews) {
     imageViews.hide();
     animationView.show();
-    animationView.loading();
+    // A screen shown again while its scan runs keeps the ring that turns already.
+    if (animationView.animationKeys().empty()) animationView.loading();
 }
 
 void RightTopViewController::viewChangeInScanDone(ScanAnimationView& animationView, ImageView& imageViews) {
