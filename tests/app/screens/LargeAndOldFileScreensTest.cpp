@@ -376,16 +376,17 @@ TEST_F(LargeAndOldFileScreensTest, CleanKeepsTheBarsTextsRemovesEachFileOnceAndE
         for (const auto& f : c.files)
             if (f->checked == 1 && gone.insert(f->url.path()).second) goneBytes += f->size;
     ASSERT_EQ(selectedLabel(), bytes(goneBytes) + "/" + std::to_string(gone.size()) + " Item Selected");
-    const std::string total = bottomDetail->totalSize->stringValue();
-
     answer = alertFirstButtonReturn;
     bottomDetail->cleanBtn->performClick();
-    // While the clean runs the bar keeps its texts; only Re-Scan and Clean are off.
+    // While the clean runs the bar keeps its button texts and tells how far the clean is; only
+    // Re-Scan and Clean are off.
     EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
     EXPECT_TRUE(bottomDetail->backBtn->isEnabled());
     EXPECT_EQ(bottomDetail->cleanBtn->title(), "Clean");
-    EXPECT_EQ(bottomDetail->totalSize->stringValue(), total);
+    EXPECT_EQ(
+        bottomDetail->totalSize->stringValue().rfind(UIUtil::localizedString("Cleanning") + " 0% · ", 0), 0u)
+        << bottomDetail->totalSize->stringValue();
 
     ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
                                       std::chrono::seconds(30)));

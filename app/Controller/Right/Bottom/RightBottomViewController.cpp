@@ -27,6 +27,16 @@ std::string localised(const std::string& key) {
     return UIUtil::localizedString(key);
 }
 
+// A new title in the style the button has, so it keeps the theme's colour on its background.
+void retitle(Button& button, const std::string& title) {
+    if (std::optional<AttributedString> styled = button.attributedTitle()) {
+        styled->string = title;
+        button.setAttributedTitle(*styled);
+    } else {
+        button.setTitle(title);
+    }
+}
+
 } // namespace
 
 RightBottomViewController::RightBottomViewController() = default;
@@ -132,14 +142,14 @@ bool RightBottomViewController::determineCurrentView(std::int64_t moduleIndex) {
 void RightBottomViewController::cleanDone(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) {
     reScanBtn.setEnabled(true);
     cleanBtn.setEnabled(true);
-    cleanBtn.setTitle(localised("Clean"));
+    retitle(cleanBtn, localised("Clean"));
     totalSize.setStringValue(localised("Clean Done"));
 }
 
 void RightBottomViewController::cleaning(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) {
     reScanBtn.setEnabled(false);
     cleanBtn.setEnabled(false);
-    cleanBtn.setTitle(localised("Cleanning"));
+    retitle(cleanBtn, localised("Cleanning"));
     totalSize.setStringValue(localised("Cleanning"));
 }
 
