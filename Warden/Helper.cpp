@@ -6,7 +6,10 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/FolderDescriptor.hpp"
+#include "platform/foundation/HexDigit.hpp"
 #include "platform/foundation/ParentFolders.hpp"
+#include "platform/foundation/PathComponents.hpp"
+#include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/security/SecCode.hpp"
 
@@ -53,24 +56,6 @@ double idleInterval() {
         if (v > 0) return v;
     }
     return 30;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string lastComponent(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The absolute path with its empty components dropped (so "/a/b/" names "b" in "/a", and "/a//b"
@@ -271,7 +256,10 @@ void Helper::uninstall() {
         ::unlink(JobDescription::jobPath(identifier).c_str()) != 0) {
         std::printf("error in uninstalling helper tool\n");
         std::fflush(stdout);
+        return;
     }
+    // The next installation starts again from the user who asks for it.
+    ::unlink(AdmittedUsers::path(identifier).c_str());
 }
 
 bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection) {
@@ -280,9 +268,17 @@ bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection
     auto text = clients && !clients->empty() ? (*clients)[0].stringValue() : std::nullopt;
     auto requirement = text ? SecRequirement::withString(*text) : std::nullopt;
     auto token = newConnection.auditToken();
-    auto code = token ? SecCode::withAuditToken(*token) : std::nullopt;
+    const pid_t pid = token ? token->pid() : -1;
+    // The user is what keeps other users out, since code identity cannot be proven here.
+    if (!token || !AdmittedUsers::admits(requiredString(info, "CFBundleIdentifier"), token->uid())) {
+        NSLog("refused a connection from process " + std::to_string(pid) + " of user " +
+              (token ? std::to_string(token->uid()) : std::string("unknown")) +
+              ", whom Warden does not serve");
+        return false;
+    }
+    auto code = SecCode::withAuditToken(*token, std::chrono::seconds(2));
     if (!requirement || !code || !code->checkValidity(*requirement)) {
-        NSLog("refused a connection from process " + std::to_string(token ? token->pid() : -1) + " (" +
+        NSLog("refused a connection from process " + std::to_string(pid) + " (" +
               (code ? code->executablePath() : std::string("unknown")) + ")");
         return false;
     }
@@ -316,7 +312,7 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
         char c = url[i];
         if (c == '%') {
             if (i + 2 >= url.size()) return std::nullopt;
-            int hi = hexDigit(url[i + 1]), lo = hexDigit(url[i + 2]);
+            int hi = hexDigitValue(url[i + 1]), lo = hexDigitValue(url[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             path.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
@@ -386,8 +382,8 @@ namespace {
 std::optional<std::string> moveOne(const std::string& path) {
     FolderDescriptor grand;
     std::string parentName;
-    const std::string parent = parentOf(path);
-    const std::string name = lastComponent(path);
+    const std::string parent = PathComponents::parentFolder(path);
+    const std::string name = PathComponents::lastName(path);
     if (parent == "/" || FolderDescriptor::openParent(parent, grand, parentName)) return std::nullopt;
     FolderDescriptor source, target;
     if (grand.openFolder(parentName, source)) return std::nullopt;
@@ -405,7 +401,7 @@ std::optional<std::string> moveOne(const std::string& path) {
         }
     }
     if (source.moveItem(name, target, name)) return std::nullopt;
-    const std::string grandPath = parentOf(parent);
+    const std::string grandPath = PathComponents::parentFolder(parent);
     return grandPath + (grandPath == "/" ? "" : "/") + targetName + "/" + name;
 }
 } // namespace

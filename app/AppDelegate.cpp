@@ -154,7 +154,10 @@ std::string AppDelegate::link(const std::string& settingKey) {
 
 void AppDelegate::openLink(const std::string& text) {
     if (!URL::string(text)) return;
-    if (Workspace::shared().open(text)) std::puts("successfully opened");
+    if (Workspace::shared().open(text))
+        std::puts("successfully opened");
+    else
+        UIUtil::showError("The link could not be opened.");
 }
 
 void AppDelegate::supportAction(QObject*) {

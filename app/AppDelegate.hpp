@@ -63,7 +63,8 @@ public:
     // The text under a setting key, as the interface language gives it; a language's table may
     // name a page of its own for the English address.
     static std::string link(const std::string& settingKey);
-    // Opens a link in the browser; says so on the console when it opened.
+    // Opens a link in the browser; says so on the console when it opened, and tells the user when
+    // it could not.
     static void openLink(const std::string& text);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/CustomHighlineRowView.hpp"
 #include "app/DetailCellView.hpp"
+#include "app/PathText.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
 #include "platform/appkit/Image.hpp"
@@ -129,10 +130,11 @@ TableCellView* DetailDD::outlineView(OutlineView& outlineView, TableColumn*, con
         cell->detailTitle->setToolTipText(node->name);
     }
     cell->detailCheck->setState(node->checked);
+    // The user knows the item by its Mac path; Reveal needs the path on this host.
     const std::string path = node->url.path();
-    cell->detailPath->setStringValue(shortened(path));
+    cell->detailPath->setStringValue(PathText::shown(path, cutUnits));
     cell->path = path;
-    cell->detailPath->setToolTipText(path);
+    cell->detailPath->setToolTipText(PathText::shown(path, std::string::npos));
     cell->detailDate->setStringValue(dateFormatter.string(node->date));
 
     if (cell->detailTitle) UIUtil::setTextAttribute(*cell->detailTitle, UIInfo::nsMyUI("table_title_font"));

@@ -82,8 +82,8 @@ FilterType LargeAndOldFileService::largeAndOldFileFilter(const URLResourceValues
     return verdict(props, homeLibrary(), now);
 }
 
-void LargeAndOldFileService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
-    ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+bool LargeAndOldFileService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
 }
 
 std::int64_t LargeAndOldFileService::totalSize() {

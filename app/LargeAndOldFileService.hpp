@@ -47,8 +47,9 @@ public:
     static FilterType largeAndOldFileFilter(const URLResourceValues& props);
     static FilterType largeAndOldFileFilter(const URLResourceValues& props, Date now);
 
-    // Starts the clean of the ticked rows and returns at once.
-    static void cleanModule(std::shared_ptr<CleanProtocol> cleanController);
+    // Starts the clean of the ticked rows and returns at once; false when the module is being
+    // scanned and the clean is refused.
+    static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
     // The module's figures with every file counted once, whichever categories list it: the bytes
     // found, and the bytes and number of files ticked. Run on the main queue.

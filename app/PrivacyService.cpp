@@ -1,6 +1,8 @@
 #include "app/PrivacyService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/ChromeStoreCleaner.hpp"
+#include "app/FirefoxStoreCleaner.hpp"
 #include "app/PrivacyFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -170,4 +172,14 @@ void PrivacyService::updateModule(const KindRows& dic, const std::string& kind) 
     for (std::size_t i = 0; i < category.files.size(); ++i)
         category.files[i]->findex = static_cast<std::int64_t>(i);
     category.size = total;
+}
+
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanChrome(std::int64_t ci) {
+    ChromeStoreCleaner cleaner;
+    return cleaner.clean(ci);
+}
+
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanFirefox(std::int64_t ci) {
+    FirefoxStoreCleaner cleaner;
+    return cleaner.clean(ci);
 }

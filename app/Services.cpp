@@ -2,6 +2,7 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/FolderInfo.hpp"
+#include "platform/foundation/HexDigit.hpp"
 
 #include <optional>
 
@@ -20,13 +21,6 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     }
     out.append(text, pos, std::string::npos);
     text = std::move(out);
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool isValidUtf8(const std::string& s) {
@@ -75,8 +69,8 @@ std::optional<std::string> percentDecode(const std::string& s) {
             continue;
         }
         if (i + 2 >= s.size()) return std::nullopt;
-        const int hi = hexValue(s[i + 1]);
-        const int lo = hexValue(s[i + 2]);
+        const int hi = hexDigitValue(s[i + 1]);
+        const int lo = hexDigitValue(s[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -66,9 +66,13 @@ bool UIUtil::dialogOKCancel(const std::string& question, const std::string& text
 }
 
 void UIUtil::showEmptyInfoModule() {
+    showError("This category is empty!");
+}
+
+void UIUtil::showError(const std::string& text) {
     Alert alert;
     alert.messageText = UIUtil::localizedString("ERROR");
-    alert.informativeText = UIUtil::localizedString("This category is empty!");
+    alert.informativeText = UIUtil::localizedString(text);
     alert.addButton(UIUtil::localizedString("OK"));
     alert.runModal();
 }
@@ -79,8 +83,7 @@ AttributedString UIUtil::setAttributedString(const std::string& string, const st
 }
 
 ByteCountFormatter UIUtil::byteCountFormatter() {
-    return ByteCountFormatter(
-        [](const std::string& english) { return localizedString(english); });
+    return ByteCountFormatter([](const std::string& english) { return localizedString(english); });
 }
 
 namespace {

@@ -47,6 +47,8 @@ public:
     // True when the user answers "Confirm". Main thread; waits for the answer.
     static bool dialogOKCancel(const std::string& question, const std::string& text);
     static void showEmptyInfoModule();
+    // "ERROR" with the text of a key, both in the interface language, and an OK button.
+    static void showError(const std::string& text);
 
     // Byte counts in the words of the interface language at the time each count is written.
     static ByteCountFormatter byteCountFormatter();

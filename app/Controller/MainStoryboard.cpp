@@ -9,6 +9,8 @@
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
@@ -16,6 +18,8 @@
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
+#include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopDetailController.hpp"
+#include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
@@ -49,6 +53,12 @@ makeScreen(const std::string& name) {
     if (name == "Junk File Detail")
         return {std::make_unique<JunkFileTopDetailController>(),
                 std::make_unique<JunkFileBottomDetailController>()};
+    if (name == "LargeAndOld File Overview")
+        return {std::make_unique<LargeAndOldFileTopOverviewController>(),
+                std::make_unique<LargeAndOldFileBottomOverViewController>()};
+    if (name == "LargeAndOld File Detail")
+        return {std::make_unique<LargeAndOldFileTopDetailController>(),
+                std::make_unique<LargeAndOldFileBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};

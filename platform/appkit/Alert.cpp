@@ -1,8 +1,12 @@
 #include "platform/appkit/Alert.hpp"
 
+#include "platform/appkit/Window.hpp"
+
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 
@@ -11,8 +15,27 @@ Alert::Presenter& presenter() {
     return p;
 }
 
+// The window an alert belongs to: the active one, else the first window on screen.
+QWidget* ownerWindow() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (Window* window : Window::windows())
+        if (window->isVisible()) return window;
+    return nullptr;
+}
+
+// As wide as the platform's alerts, so that a sentence wraps into lines rather than word by
+// word, and in the middle of the window it belongs to.
+void placeDialog(QMessageBox& box, QWidget* owner) {
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(Alert::width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    box.adjustSize();
+    if (owner) box.move(owner->frameGeometry().center() - QPoint(box.width() / 2, box.height() / 2));
+}
+
 ModalResponse showDialog(const Alert& alert) {
-    QMessageBox box(QApplication::activeWindow());
+    QWidget* owner = ownerWindow();
+    QMessageBox box(owner);
     box.setText(QString::fromStdString(alert.messageText));
     box.setInformativeText(QString::fromStdString(alert.informativeText));
     box.setIcon(alert.alertStyle == AlertStyle::critical        ? QMessageBox::Critical
@@ -30,6 +53,7 @@ ModalResponse showDialog(const Alert& alert) {
                                         i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     }
     box.setDefaultButton(buttons.front());
+    placeDialog(box, owner);
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i]) return alertFirstButtonReturn + ModalResponse(i);

@@ -35,7 +35,11 @@ public:
     std::size_t addButton(std::string title);
     const std::vector<std::string>& buttons() const { return buttons_; }
 
-    // Shows the alert and waits for the answer. Main thread only.
+    // The least width of the dialog, in points.
+    static constexpr int width = 420;
+
+    // Shows the alert, centred on the window it belongs to, and waits for the answer. Main
+    // thread only.
     ModalResponse runModal() const;
 
     // Replaces the presenter for every alert; an empty one restores the dialog.

@@ -180,7 +180,10 @@ void Button::draw(const Rect&) {
         }
     }
     painter->setFont(font);
-    painter->setPen(QWidget::isEnabled() ? color : QColor(color.red(), color.green(), color.blue(), 110));
+    // An attributed title keeps its colour whatever the state, as on the Mac: the theme chose it
+    // to stand out from the button's own background. A plain one greys as the platform greys it.
+    const bool keepsColour = QWidget::isEnabled() || (attributedTitle_ && attributedTitle_->foregroundColor);
+    painter->setPen(keepsColour ? color : palette().color(QPalette::Disabled, QPalette::ButtonText));
     const QString text =
         QFontMetricsF(font).elidedText(QString::fromStdString(title()), Qt::ElideRight, content.width());
     painter->drawText(content, int(align) | Qt::TextSingleLine, text);

@@ -383,16 +383,21 @@ void TableView::mousePressEvent(QMouseEvent* event) {
 
 void TableView::keyPressEvent(QKeyEvent* event) {
     const std::int64_t current = selectedRow();
-    std::int64_t next = -1;
+    int step = 0;
     if (event->key() == Qt::Key_Down)
-        next = current < 0 ? 0 : current + 1;
+        step = 1;
     else if (event->key() == Qt::Key_Up)
-        next = current < 0 ? 0 : current - 1;
+        step = -1;
     else
         return QAbstractScrollArea::keyPressEvent(event);
-    if (next >= 0 && next < numberOfRows()) {
-        userSelectRow(next);
+    // Rows the delegate refuses (section headers) are stepped over, as a click could not pick
+    // them either; with none left in that direction the selection stays.
+    for (std::int64_t next = current < 0 ? 0 : current + step; next >= 0 && next < numberOfRows();
+         next += step) {
+        if (!askShouldSelect(next)) continue;
+        selectRowIndexes({next}, false);
         scrollRowToVisible(next);
+        break;
     }
     event->accept();
 }

@@ -1,7 +1,14 @@
 #include "platform/appkit/Workspace.hpp"
 
+#include "platform/foundation/URL.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QStringList>
 #include <QUrl>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -11,6 +18,31 @@ std::unique_ptr<Workspace>& sharedSlot() {
     static std::unique_ptr<Workspace> slot;
     return slot;
 }
+// The session bus named by the environment at the time of the call, so that a bus started later
+// (a test's own) is the one asked.
+QDBusConnection sessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) return QDBusConnection::sessionBus();
+    const QString name = QStringLiteral("tidvel-workspace ") + QString::fromUtf8(address);
+    QDBusConnection existing(name);
+    if (existing.isConnected()) return existing;
+    return QDBusConnection::connectToBus(QString::fromUtf8(address), name);
+}
+
+// The desktop's file-manager interface: the file managers of the Linux desktops show the items
+// of the list selected in their folder.
+bool showItemsInFileManager(const std::string& fullPath) {
+    QDBusConnection bus = sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                       "org.freedesktop.FileManager1", "ShowItems");
+    const std::string url = URL::fileURLWithPath(fullPath).absoluteString();
+    call << QStringList{QString::fromStdString(url)} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
 } // namespace
 
 Workspace& Workspace::shared() {
@@ -26,7 +58,8 @@ void Workspace::setShared(std::unique_ptr<Workspace> workspace) {
 bool Workspace::selectFile(const std::string& fullPath, const std::string&) {
     struct stat st {};
     if (fullPath.empty() || lstat(fullPath.c_str(), &st) != 0) return false;
-    // Desktop file viewers open a folder; the item's folder is the nearest to selecting it.
+    if (showItemsInFileManager(fullPath)) return true;
+    // Without a file manager on the bus the item's folder is the nearest to selecting it.
     const std::filesystem::path item(fullPath);
     const std::string folder = S_ISDIR(st.st_mode) ? fullPath : item.parent_path().string();
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));

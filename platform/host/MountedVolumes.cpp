@@ -1,5 +1,6 @@
 #include "platform/host/MountedVolumes.hpp"
 
+#include "platform/foundation/HexDigit.hpp"
 #include "platform/host/HostFiles.hpp"
 
 #include <algorithm>
@@ -39,16 +40,10 @@ std::string unescapeOctal(std::string_view field) {
 // udev writes characters of labels that are not safe in file names as "\xHH".
 std::string unescapeHex(std::string_view name) {
     std::string out;
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hex(name[i + 2]) >= 0 &&
-            hex(name[i + 3]) >= 0) {
-            out += static_cast<char>(hex(name[i + 2]) * 16 + hex(name[i + 3]));
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hexDigitValue(name[i + 2]) >= 0 &&
+            hexDigitValue(name[i + 3]) >= 0) {
+            out += static_cast<char>(hexDigitValue(name[i + 2]) * 16 + hexDigitValue(name[i + 3]));
             i += 3;
             continue;
         }

@@ -1,7 +1,9 @@
 #include "platform/launchd/PrivilegedHelperKit.hpp"
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/EmbeddedSection.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
@@ -50,16 +52,6 @@ using Kind = PrivilegedHelperError::Kind;
 
 PrivilegedHelperError failure(Kind kind, std::string underlying = {}) {
     return {kind, std::move(underlying), {}};
-}
-
-std::string nameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 std::optional<std::string> readFile(const std::string& path) {
@@ -227,7 +219,7 @@ std::optional<PrivilegedHelperError> installWithPkexec(const std::string& toolPa
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return failure(Kind::blessFailed, "cannot find the installer");
     const std::string installer =
-        parentOf(std::string(self, static_cast<std::size_t>(n))) + "/HelperInstaller";
+        PathComponents::parentFolder(std::string(self, static_cast<std::size_t>(n))) + "/HelperInstaller";
     if (::access(installer.c_str(), X_OK) != 0) return failure(Kind::blessFailed, "the installer is missing");
     std::string a0 = "pkexec", a1 = installer, a2 = toolPath, a3 = identifier;
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
@@ -244,9 +236,10 @@ std::optional<PrivilegedHelperError> installWithPkexec(const std::string& toolPa
 
 std::string PrivilegedHelperKit::applicationBundlePath() {
     const std::string main = Bundle::main().bundlePath();
-    const std::string services = parentOf(main);
-    if (nameOf(services) == "XPCServices" && nameOf(parentOf(services)) == "Contents")
-        return parentOf(parentOf(services));
+    const std::string services = PathComponents::parentFolder(main);
+    if (PathComponents::lastName(services) == "XPCServices" &&
+        PathComponents::lastName(PathComponents::parentFolder(services)) == "Contents")
+        return PathComponents::parentFolder(PathComponents::parentFolder(services));
     return main;
 }
 
@@ -276,14 +269,16 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::install(const std::str
     auto bytes = readTool(toolPath, identifier);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
     if (auto e = checkBytes(*bytes, identifier, nullptr)) return e;
-    if (isCurrent(*bytes, identifier)) return std::nullopt;
+    // A user the tool does not serve yet goes through the prompt once, which adds them.
+    if (isCurrent(*bytes, identifier) && AdmittedUsers::admits(identifier, ::getuid())) return std::nullopt;
     if (auto refused = authorizationSeam()) return refused;
-    if (::geteuid() == 0) return installAsRoot(toolPath, identifier);
+    if (::geteuid() == 0) return installAsRoot(toolPath, identifier, ::getuid());
     return installWithPkexec(toolPath, identifier);
 }
 
 std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const std::string& toolPath,
-                                                                        const std::string& identifier) {
+                                                                        const std::string& identifier,
+                                                                        uid_t requestingUser) {
     auto bytes = readTool(toolPath, identifier);
     if (!bytes) return failure(Kind::bundledHelperNotFound);
     JobDescription job;
@@ -297,6 +292,9 @@ std::optional<PrivilegedHelperError> PrivilegedHelperKit::installAsRoot(const st
         return failure(Kind::blessFailed, error);
     if (!installedToolIs(*bytes, identifier))
         return failure(Kind::blessFailed, "the installed tool differs from the bundled one");
+    if (!writeRootFile(AdmittedUsers::path(identifier), AdmittedUsers::adding(identifier, requestingUser),
+                       0644, error))
+        return failure(Kind::blessFailed, error);
     if (!writeRootFile(JobDescription::jobPath(identifier), job.propertyList().serialize(), 0644, error))
         return failure(Kind::blessFailed, error);
     if (!Launchd::loadJob(identifier, error)) return failure(Kind::blessFailed, error);

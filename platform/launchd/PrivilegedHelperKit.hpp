@@ -3,8 +3,9 @@
 // (present, carrying its identity, that identity the one asked for), gets administrator rights
 // (none needed when already root; otherwise pkexec runs the kit's installer, which trusts nothing
 // it is given and checks again), installs the tool root-owned into the privileged-tools folder and
-// its job description into the launch-daemons folder, and has launchd load it. It skips all of
-// that when the installed tool is identical to the bundled one and its job is loaded.
+// its job description into the launch-daemons folder, records the requesting user as one the tool
+// serves (see AdmittedUsers), and has launchd load it. It skips all of that when the installed
+// tool is identical to the bundled one, its job is loaded and it serves the requesting user.
 //
 // Test seam: TIDVEL_TEST_AUTHORIZATION stands for the user's answer to the administrator prompt
 // ("cancel", "deny", "no-interaction" or "fail"), so tests can refuse the authorisation.
@@ -13,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 class PrivilegedHelperKit {
 public:
@@ -28,8 +30,9 @@ public:
     static std::string applicationBundlePath();
 
     // The root side of an installation, shared by the kit (when already root) and the installer.
-    static std::optional<PrivilegedHelperError> installAsRoot(const std::string& toolPath,
-                                                              const std::string& identifier);
+    // requestingUser joins the users the tool serves.
+    static std::optional<PrivilegedHelperError>
+    installAsRoot(const std::string& toolPath, const std::string& identifier, uid_t requestingUser);
     // The tool's checks (1000 to 1003); nothing when the tool is the one asked for.
     static std::optional<PrivilegedHelperError> checkTool(const std::string& toolPath,
                                                           const std::string& identifier);

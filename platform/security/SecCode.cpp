@@ -1,23 +1,78 @@
 #include "platform/security/SecCode.hpp"
 
+#include "platform/foundation/FileDescriptor.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
-std::string parentOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return "/";
-    return path.substr(0, slash);
+// A bundle's Info.plist is a few kilobytes; a client could name any file in its place.
+constexpr off_t kMaxInfoPlist = 256 * 1024;
+// Checks running at once; a client whose files hang a check holds one of them until it ends.
+constexpr int kMaxRunningChecks = 8;
+
+// The Info.plist of a bundle when it is a regular file of a bundle's size. Opened without
+// waiting, so a FIFO in its place cannot hold the check.
+std::optional<PropertyList> readInfoPlist(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoPlist)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return PropertyList::parse(bytes);
 }
-std::string nameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+
+std::atomic<int> gRunningChecks{0};
 } // namespace
+
+std::optional<SecCode> SecCode::withAuditToken(const AuditToken& token, std::chrono::milliseconds limit) {
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;       // under mutex
+        std::optional<SecCode> code; // under mutex
+    };
+    if (gRunningChecks.fetch_add(1) >= kMaxRunningChecks) {
+        --gRunningChecks;
+        return std::nullopt;
+    }
+    auto pending = std::make_shared<Pending>();
+    try {
+        std::thread([pending, token] {
+            auto code = withAuditToken(token);
+            {
+                std::lock_guard lock(pending->mutex);
+                pending->code = std::move(code);
+                pending->finished = true;
+            }
+            pending->done.notify_all();
+            --gRunningChecks;
+        }).detach();
+    } catch (...) {
+        --gRunningChecks;
+        return std::nullopt;
+    }
+    std::unique_lock lock(pending->mutex);
+    if (!pending->done.wait_for(lock, limit, [&] { return pending->finished; })) return std::nullopt;
+    return std::move(pending->code);
+}
 
 std::optional<SecCode> SecCode::withAuditToken(const AuditToken& token) {
     if (!token.isAlive()) return std::nullopt;
@@ -25,19 +80,19 @@ std::optional<SecCode> SecCode::withAuditToken(const AuditToken& token) {
     char buf[PATH_MAX];
     ssize_t n = ::readlink(proc.c_str(), buf, sizeof buf - 1);
     if (n <= 0) return std::nullopt;
-    int exe = ::open(proc.c_str(), O_RDONLY | O_CLOEXEC);
+    FileDescriptor exe(::open(proc.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat running {};
-    bool ok = exe >= 0 && ::fstat(exe, &running) == 0;
-    if (exe >= 0) ::close(exe);
+    bool ok = exe.valid() && ::fstat(exe.get(), &running) == 0;
     // Everything above was read from the process the token pins only if it is still running.
     if (!ok || !token.isAlive()) return std::nullopt;
 
     SecCode code;
     code.executablePath_.assign(buf, static_cast<std::size_t>(n));
-    const std::string macos = parentOf(code.executablePath_);
-    const std::string contents = parentOf(macos);
-    if (nameOf(macos) != "MacOS" || nameOf(contents) != "Contents") return code;
-    auto info = PropertyList::read(contents + "/Info.plist");
+    const std::string macos = PathComponents::parentFolder(code.executablePath_);
+    const std::string contents = PathComponents::parentFolder(macos);
+    if (PathComponents::lastName(macos) != "MacOS" || PathComponents::lastName(contents) != "Contents")
+        return code;
+    auto info = readInfoPlist(contents + "/Info.plist");
     if (!info) return code;
     const std::string executable = info->string("CFBundleExecutable");
     const std::string identifier = info->string("CFBundleIdentifier");

@@ -7,6 +7,7 @@
 #include "platform/security/AuditToken.hpp"
 #include "platform/security/SecRequirement.hpp"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,9 @@ class SecCode {
 public:
     // Nothing when the process is gone or its executable cannot be read.
     static std::optional<SecCode> withAuditToken(const AuditToken& token);
+    // The same, given up (nothing) when it takes longer than the limit, as when the client's files
+    // lie on a file system that does not answer; the look-up then ends on a thread of its own.
+    static std::optional<SecCode> withAuditToken(const AuditToken& token, std::chrono::milliseconds limit);
 
     const std::string& executablePath() const { return executablePath_; }
     // The identifier of the bundle that contains the running executable; nothing when it lies in

@@ -3,6 +3,7 @@
 #include "app/ChromeStoreReader.hpp"
 #include "app/SQLiteUtil.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/DateFormatter.hpp"
 #include "tests/app/BrowserStoresSupport.hpp"
 #include "tests/app/ScanRecorder.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -65,6 +66,11 @@ TEST(PrivacyFolderInfoTest, RecordRowsTakeNamesKeysAndDatesFromTheirColumns) {
     auto [nan, nanTotal] = PrivacyFolderInfo::getCategoryInfoList(rowsOf(root, "select '0' as t"),
                                                                   Kind::Visit, "url", "t", 0, "chrome", "id");
     EXPECT_TRUE(std::isnan(nan[0]->date.timeIntervalSince1970));
+    // Such dates are shown as nothing rather than turned into numbers.
+    DateFormatter format;
+    format.dateFormat = "yyyy-MM-dd HH:mm";
+    EXPECT_EQ(format.string(late[0]->date), "");
+    EXPECT_EQ(format.string(nan[0]->date), "");
 
     auto [none, noneTotal] =
         PrivacyFolderInfo::getCategoryInfoList(QueryResult(), Kind::Cookie, "url", "t", 1, "chrome", "id");

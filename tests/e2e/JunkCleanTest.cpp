@@ -12,6 +12,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "tests/support/AdmitUser.hpp"
 #include "tests/support/ChildRun.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -229,12 +230,13 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
     ASSERT_EQ(::lchown((root_ / "/private/var").c_str(), 0, 0), 0);
 
     // The kit would ask an ordinary user for an administrator's password: install Warden first,
-    // as root, by a request of root's own.
+    // as root, by a request of root's own, and for the user as the prompt would.
     const auto dummy = root_.writeFile("/private/tmp/install-warden", 1);
     auto delegate = std::make_shared<Delegate>();
     FolderInfo::wardenDeleteFiles({URL::fileURLWithPath(dummy.string()).absoluteString()}, delegate);
     ASSERT_TRUE(delegate->wait());
     ASSERT_EQ(delegate->outcome, "");
+    ASSERT_EQ(admit::user(unprivileged::uid), "");
 
     const std::string syslog = (root_ / "/private/var/log/system.log").string();
     const std::string desktop = (root_ / (home + "/Desktop")).string();

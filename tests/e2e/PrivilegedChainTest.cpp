@@ -6,10 +6,13 @@
 #include "app/XPCUtil.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
+#include "tests/support/AdmitUser.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -102,10 +106,62 @@ int rawClient() {
     return failures == 0 ? 0 : 1;
 }
 
+// Run as a program of its own: asks Warden for its version; 0 when it answered, 3 when it closed
+// the connection instead.
+int versionClient() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = xpcMachServiceSocketPath(kWarden);
+    path.copy(addr.sun_path, path.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 2;
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    XPCMessage version;
+    version.selector = "getVersionWithReply:";
+    version.replyId = 1;
+    auto frame = XPCCodec::encode(version);
+    ::send(fd, frame->bytes.data(), frame->bytes.size(), MSG_NOSIGNAL);
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    return n > static_cast<ssize_t>(XPCCodec::kHeaderSize) ? 0 : 3;
+}
+
 [[maybe_unused]] const int kRawClient = [] {
     if (std::getenv("TIDVEL_E2E_RAW_CLIENT")) ::_exit(rawClient());
+    if (std::getenv("TIDVEL_E2E_VERSION_CLIENT")) ::_exit(versionClient());
     return 0;
 }();
+
+// This test program placed in a bundle that carries Courier's identifier, which the peer check
+// admits by its bundle; every user may run it.
+std::string fakeCourier(const TempRoot& root) {
+    fs::permissions(root.path(), fs::perms(0755));
+    const fs::path contents = root / "/Fake/Courier.xpc/Contents";
+    fs::create_directories(contents / "MacOS");
+    fs::copy_file("/proc/self/exe", contents / "MacOS/client", fs::copy_options::overwrite_existing);
+    fs::permissions(contents / "MacOS/client", fs::perms(0755));
+    PropertyList info{PropertyList::Dictionary{}};
+    info.set("CFBundleIdentifier", "com.korvan.Tidvel.Courier");
+    info.set("CFBundleExecutable", "client");
+    info.write((contents / "Info.plist").string());
+    return (contents / "MacOS/client").string();
+}
+
+// Runs a program as a user, with one variable set; gives its exit status, or -1.
+int runAs(uid_t uid, const std::string& exe, const char* variable) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(126);
+        ::setenv(variable, "1", 1);
+        ::execl(exe.c_str(), exe.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class Recorder : public DeleteFilesProgressProtocol {
 public:
@@ -395,6 +451,28 @@ TEST_F(PrivilegedChainTest, RefusedAuthorisationReachesTheDelegate) {
     auto r = run({fileURL(a.string())}, XPCUtil::operaKind::delete_);
     EXPECT_EQ(r->events_, std::vector<std::string>{"installFail 1021"});
     EXPECT_FALSE(fs::exists(JobDescription::toolPath(kWarden)));
+}
+
+TEST_F(PrivilegedChainTest, WardenServesOnlyRootAndTheUsersItWasInstalledFor) {
+    auto a = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
+    ASSERT_EQ(admit::user(unprivileged::uid), "");
+    EXPECT_EQ(AdmittedUsers::read(kWarden), (std::vector<uid_t>{0, unprivileged::uid}))
+        << "root asked first, then the user";
+    struct stat st {};
+    ASSERT_EQ(::stat(AdmittedUsers::path(kWarden).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    const std::string client = fakeCourier(root_);
+    struct Case {
+        uid_t uid;
+        int status;
+    };
+    const Case cases[] = {{0, 0}, {unprivileged::uid, 0}, {unprivileged::uid - 1, 3}, {1, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(runAs(c.uid, client, "TIDVEL_E2E_VERSION_CLIENT"), c.status) << "user " << c.uid;
+    EXPECT_GT(wardenPid(), 0);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "app/Controller/First-Start/LaunchController.hpp"
 
+#include "app/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/mainWindowController.hpp"
@@ -13,7 +14,6 @@
 #include "platform/appkit/InputField.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
-#include "platform/appkit/Workspace.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/URL.hpp"
 
@@ -175,8 +175,7 @@ bool LaunchController::validateText(const std::string& validateString) {
 
 void LaunchController::showWebAction(QObject*) {
     const std::string link = text(SettingInfo::valueOf("home_link"));
-    if (!URL::string(link)) return;
-    if (Workspace::shared().open(link)) std::puts("successfully opened");
+    AppDelegate::openLink(link);
 }
 
 void LaunchController::lunchAppAction(QObject*) {

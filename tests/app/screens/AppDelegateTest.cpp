@@ -195,12 +195,26 @@ TEST_F(AppDelegateTest, LinkActionsOpenTheirSettingAsTheLanguageGivesIt) {
     EXPECT_EQ(workspaceCalls, (std::vector<std::string>{"open https://tidvel.korvan.com/fr/",
                                                         "open https://tidvel.korvan.com/help"}));
 
+    // A link that could not be opened is told to the user, and no success is written.
+    setWorkspaceAnswer(false);
+    workspaceCalls.clear();
+    alerts.clear();
+    testing::internal::CaptureStdout();
+    delegate.supportAction(nullptr);
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative,
+              LeftTableViewController::localizedString("The link could not be opened."));
+    setWorkspaceAnswer(true);
+    alerts.clear();
+
     // A text that forms no URL opens nothing and writes nothing.
     workspaceCalls.clear();
     testing::internal::CaptureStdout();
     AppDelegate::openLink("https://tidvel.korvan.com/a page");
     EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
     EXPECT_TRUE(workspaceCalls.empty());
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(AppDelegateTest, TheLanguageMenuMovesItsMarkSwitchesAndTellsEveryone) {

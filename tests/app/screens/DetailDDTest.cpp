@@ -3,6 +3,7 @@
 #include "app/DetailCellView.hpp"
 #include "app/UIInfo.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/TempRoot.hpp"
 
 #include <QApplication>
 
@@ -153,6 +154,20 @@ TEST_F(DetailDDTest, TreeNavigation) {
     EXPECT_NE(rowView.get(), other.get());
 }
 
+// Below a root seam the row shows the Mac path the item stands for, so the cut does not leave only
+// the seam's folder; Reveal still gets the host path.
+TEST_F(DetailDDTest, RowsShowTheMacPathBelowTheRootSeam) {
+    TempRoot mac;
+    const std::string host = (mac / "/Users/a/Library/Caches/app/Cache.db").string();
+    auto n = node("Cache.db", 10, 0, host, {}, 1);
+    DetailDD dd({n});
+    DetailCellView* cell = cellFor(dd, n);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->detailPath->stringValue(), "/Users/a/Library/Caches/app/Cache.db");
+    EXPECT_EQ(cell->detailPath->toolTipText(), "/Users/a/Library/Caches/app/Cache.db");
+    EXPECT_EQ(cell->path, host);
+}
+
 TEST_F(DetailDDTest, AFilledCellShowsTheNodeStyledFromTheTheme) {
     const std::string forty(40, 'n');
     const std::string longPath = "/Users/a/Library/Application Support/Some Vendor/Caches/blob.db";
@@ -166,7 +181,8 @@ TEST_F(DetailDDTest, AFilledCellShowsTheNodeStyledFromTheTheme) {
     EXPECT_EQ(cell->detailTitle->toolTipText(), forty);
     EXPECT_EQ(cell->detailSize->stringValue(), "2 KB");
     EXPECT_EQ(cell->detailCheck->state(), -1);
-    EXPECT_EQ(cell->detailPath->stringValue(), longPath.substr(0, 40) + "...");
+    EXPECT_EQ(cell->detailPath->stringValue(), "/Users/a/Library/App…ndor/Caches/blob.db")
+        << "cut in the middle";
     EXPECT_EQ(cell->detailPath->toolTipText(), longPath);
     EXPECT_EQ(cell->path, longPath);
     EXPECT_EQ(cell->selectOpenFileKind, 0);

@@ -36,6 +36,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/foundation/URL.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -189,6 +190,12 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
         while (clock.elapsed() < 700)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         topOverview->percentChangeInScan(3.0f, *topOverview->percentLabel, JunkFileService::moduleIndex);
+        // The line under the button names what the scan looks at as the user knows it.
+        const std::string home = HostPaths::homeDirectory();
+        bottomOverview->progress(
+            URL::fileURLWithPath(home + "/Library/Caches/My Cache", true).absoluteString(), 0);
+        EXPECT_EQ(bottomOverview->pathDesc->stringValue(),
+                  HostPaths::unresolve(home) + "/Library/Caches/My Cache");
         shoot("junk-overview-scanning.png");
     }
 
@@ -199,7 +206,8 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
     EXPECT_FALSE(bottomOverview->pathDesc->isVisible());
     EXPECT_EQ(bottomOverview->pathDesc->stringValue(), "");
     EXPECT_NEAR(topOverview->per, static_cast<float>(junk().size()), 1e-3);
-    EXPECT_EQ(topOverview->percentLabel->stringValue(), "");
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%")
+        << "the last share stays until the screens change";
     EXPECT_FALSE(topOverview->animationView->isVisible());
     EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
     EXPECT_EQ(split->currentRightBottomController, "Junk File Detail");
@@ -409,7 +417,7 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     // While the clean runs: both buttons off, Re-Scan and the overview's scan refused.
     EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
-    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning…");
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning… 0% · Items removed: 0");
     EXPECT_TRUE(ModuleCleanService::isCleaning(JunkFileService::moduleIndex));
     bottomOverview->scan();
     EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1) << "no scan while the module is cleaned";

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 
 #include <chrono>
@@ -166,6 +168,23 @@ TEST_F(LeftTableViewControllerTest, SectionHeadersAreRefused) {
     // The chosen row's label took the chosen style and the previous one gave it up.
     EXPECT_EQ(f.cell(4)->textLabel->effectiveFont(), UIInfo::nsFont("module_name_select_font"));
     EXPECT_EQ(f.cell(0)->textLabel->effectiveFont(), UIInfo::nsFont("module_name_font"));
+}
+
+// With the keyboard, a user moves from module to module past the section headers.
+TEST_F(LeftTableViewControllerTest, ArrowKeysPassOverTheSectionHeaders) {
+    Frame f;
+    auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f.list->moduleView, &event);
+        return f.list->currentRow;
+    };
+    EXPECT_EQ(press(Qt::Key_Down), 2) << "past Cleanup";
+    EXPECT_EQ(f.split->currentRightTopController, "Junk File Overview");
+    EXPECT_EQ(press(Qt::Key_Down), 3);
+    EXPECT_EQ(press(Qt::Key_Down), 4);
+    EXPECT_EQ(press(Qt::Key_Down), 6) << "past Utilities";
+    EXPECT_EQ(press(Qt::Key_Up), 4);
+    EXPECT_EQ(f.list->moduleView->selectedRowIndexes(), IndexSet{4});
 }
 
 TEST_F(LeftTableViewControllerTest, SwitchingFromElsewhereRecordsTheScreenFirst) {

@@ -1,6 +1,7 @@
 #include "platform/appkit/Button.hpp"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -81,4 +82,24 @@ TEST(Button, PushButtonClickKeepsItsStateAndPlainTitleDropsAttributes) {
     button.setTitle("Clean");
     EXPECT_FALSE(button.attributedTitle());
     EXPECT_EQ(button.title(), "Clean");
+}
+
+// A disabled button keeps its title's colour on its own background ("Scanning" in white on blue).
+TEST(Button, ADisabledAttributedTitleKeepsItsColour) {
+    Button button;
+    button.resize(160, 40);
+    button.setBordered(false);
+    button.setWantsLayer(true);
+    button.layer().backgroundColor = Color::colorWithRed(58 / 255.0, 128 / 255.0, 198 / 255.0, 1);
+    button.setAttributedTitle(
+        AttributedString{"Scanning", Color::white(), Font::fontWithName("DejaVu Sans", 18), {}});
+    button.setEnabled(false);
+    QImage image(button.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    button.render(&image);
+    int lightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lightest = std::max(lightest, qRed(image.pixel(x, y)));
+    EXPECT_GE(lightest, 250) << "the title shows in white";
 }

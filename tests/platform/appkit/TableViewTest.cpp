@@ -2,9 +2,12 @@
 #include "platform/appkit/TextField.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -36,9 +39,10 @@ struct Rows : TableViewDataSource, TableViewDelegate {
         return cell;
     }
     double tableViewHeightOfRow(TableView&, std::int64_t) override { return height; }
+    std::set<std::int64_t> refused;
     bool tableViewShouldSelectRow(TableView&, std::int64_t row) override {
         selectAsked.push_back(row);
-        return allowSelect;
+        return allowSelect && !refused.contains(row);
     }
     std::unique_ptr<TableRowView> tableViewRowViewForRow(TableView&, std::int64_t) override {
         ++rowViewsMade;
@@ -172,4 +176,26 @@ TEST_F(TableFixture, UnknownIdentifierMakesNoCell) {
     rows.count = 0;
     table.reloadData();
     EXPECT_EQ(table.liveRowCount(), 0u);
+}
+
+// The arrow keys step over rows the delegate refuses, in either direction, and stay put where no
+// row further on may be chosen.
+TEST_F(TableFixture, ArrowKeysStepOverRefusedRows) {
+    rows.count = 7;
+    rows.refused = {1, 2, 5, 6};
+    table.reloadData();
+    table.selectRowIndexes({0}, false);
+    auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&table, &event);
+        return table.selectedRow();
+    };
+    struct Step {
+        Qt::Key key;
+        std::int64_t selected;
+    };
+    const Step steps[] = {{Qt::Key_Down, 3}, {Qt::Key_Down, 4}, {Qt::Key_Down, 4},
+                          {Qt::Key_Up, 3},   {Qt::Key_Up, 0},   {Qt::Key_Up, 0}};
+    for (const auto& s : steps)
+        EXPECT_EQ(press(s.key), s.selected);
 }

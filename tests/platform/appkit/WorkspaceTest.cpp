@@ -1,6 +1,18 @@
 #include "platform/appkit/Workspace.hpp"
+#include "platform/foundation/URL.hpp"
+#include "tests/support/ScopedEnvironment.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 struct Recorder : Workspace {
@@ -29,4 +41,84 @@ TEST(Workspace, TestsReplaceTheSharedWorkspace) {
 TEST(Workspace, RevealingAMissingItemFailsWithoutStartingAViewer) {
     EXPECT_FALSE(Workspace::shared().selectFile("/nonexistent/tidvel/item", ""));
     EXPECT_FALSE(Workspace::shared().selectFile("", ""));
+}
+
+namespace {
+
+// A session bus of the test's own, with a file manager on it that notes what it was asked to show.
+class PrivateBus {
+public:
+    PrivateBus() {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     "--print-address=1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char buffer[512];
+        std::string line;
+        ssize_t n;
+        while (line.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
+            line.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        address = line.substr(0, line.find('\n'));
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string address;
+
+private:
+    pid_t pid_ = -1;
+};
+
+class FakeFileManager : public QDBusVirtualObject {
+public:
+    std::vector<std::string> shown; // every URI of every ShowItems call
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != "org.freedesktop.FileManager1" || message.member() != "ShowItems")
+            return false;
+        for (const QString& uri : message.arguments().value(0).toStringList())
+            shown.push_back(uri.toStdString());
+        connection.send(message.createReply());
+        return true;
+    }
+};
+
+} // namespace
+
+// Reveal asks the desktop's file manager to show the item selected, by its file URL.
+TEST(Workspace, RevealAsksTheFileManagerOverTheSessionBus) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+    TempRoot root;
+    const auto item = root.writeFile("/Users/a/Library/Caches/My Cache/data.db", "x");
+
+    QThread serving;
+    FakeFileManager manager;
+    manager.moveToThread(&serving);
+    serving.start();
+    QDBusConnection server =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address), "fake-file-manager");
+    ASSERT_TRUE(server.isConnected());
+    ASSERT_TRUE(server.registerVirtualObject("/org/freedesktop/FileManager1", &manager));
+    ASSERT_TRUE(server.registerService("org.freedesktop.FileManager1"));
+
+    ScopedEnvironment environment({}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address}});
+    EXPECT_TRUE(Workspace::shared().selectFile(item.string(), ""));
+    serving.quit();
+    serving.wait();
+    server.unregisterObject("/org/freedesktop/FileManager1");
+    QDBusConnection::disconnectFromBus("fake-file-manager");
+    EXPECT_EQ(manager.shown, std::vector<std::string>{URL::fileURLWithPath(item.string()).absoluteString()});
+    EXPECT_NE(manager.shown.front().find("My%20Cache/data.db"), std::string::npos);
 }

@@ -2,9 +2,12 @@
 
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "tests/support/AdmitUser.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +116,33 @@ TEST(PrivilegedHelperKitTest, SkipsTheRequestOnlyWhenTheInstalledToolIsTheBundle
             EXPECT_EQ(result->code(), 1020) << c.what;
         }
     }
+}
+
+TEST(PrivilegedHelperKitTest, AUserTheToolDoesNotServeGoesThroughThePromptOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "installing the tool needs root";
+    TempRoot root;
+    const fs::path app = root / "/Applications/Tidvel.app";
+    const fs::path bundled = app / "Contents/Library/LaunchServices" / kIdentifier;
+    fs::create_directories(bundled.parent_path());
+    fs::copy_file(kBuiltWarden, bundled);
+    Bundle::setMain(*Bundle::atPath(app.string()));
+    LaunchdChild launchd;
+    launchd.start();
+    auto first = PrivilegedHelperKit::install(kIdentifier, std::string("Tidvel"));
+    ASSERT_FALSE(first) << first->code() << " " << first->underlying;
+    EXPECT_EQ(AdmittedUsers::read(kIdentifier), std::vector<uid_t>{0}) << "root asked";
+
+    // The user's request, with the prompt's answer refused: 1020 when the kit asked.
+    unprivileged::share(root.path(), root.path(), false);
+    auto request = [] {
+        return unprivileged::run([]() -> std::string {
+            ::setenv("TIDVEL_TEST_AUTHORIZATION", "deny", 1);
+            auto result = PrivilegedHelperKit::install(kIdentifier, std::string("Tidvel"));
+            return result ? std::to_string(result->code()) : "skipped";
+        });
+    };
+    EXPECT_EQ(request(), "1020") << "the tool does not serve the user yet";
+    ASSERT_EQ(admit::user(unprivileged::uid), "");
+    EXPECT_EQ(AdmittedUsers::read(kIdentifier), (std::vector<uid_t>{0, unprivileged::uid}));
+    EXPECT_EQ(request(), "skipped") << "the user was added";
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,5 +93,69 @@ TEST(SecCodeTest, AProcessBelongsToTheBundleWhoseExecutableItRuns) {
     ::waitpid(gone, nullptr, 0);
     if (token) {
         EXPECT_FALSE(SecCode::withAuditToken(*token));
+    }
+}
+
+TEST(SecCodeTest, AClientsInfoPlistCannotHoldOrSwellTheCheck) {
+    // Each case runs the check in a child of its own, which reports the memory it reached.
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& infoPlist);
+    };
+    const Case cases[] = {
+        {"a FIFO that no one writes", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a gigabyte of file",
+         [](const fs::path& p) {
+             PropertyList info{PropertyList::Dictionary{}};
+             info.set("CFBundleIdentifier", "com.korvan.Tidvel.Courier");
+             info.set("CFBundleExecutable", "Courier");
+             ASSERT_TRUE(info.write(p.string()));
+             fs::resize_file(p, 1ull << 30);
+         }},
+    };
+    for (const auto& c : cases) {
+        TempRoot root;
+        const fs::path contents = root / "/Apps/Courier.xpc/Contents";
+        fs::create_directories(contents / "MacOS");
+        fs::copy_file("/bin/sleep", contents / "MacOS/Courier");
+        c.plant(contents / "Info.plist");
+        const std::string exe = (contents / "MacOS/Courier").string();
+        pid_t client = ::fork();
+        if (client == 0) {
+            ::execl(exe.c_str(), exe.c_str(), "30", nullptr);
+            ::_exit(127);
+        }
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        pid_t checker = ::fork();
+        if (checker == 0) {
+            std::error_code ec;
+            // Once the client runs its own executable, one check, as Warden makes it.
+            const std::string proc = "/proc/" + std::to_string(client) + "/exe";
+            for (int i = 0; i < 400 && fs::read_symlink(proc, ec) != exe; ++i)
+                ::usleep(5000);
+            auto token = AuditToken::ofProcess(client);
+            auto code = token ? SecCode::withAuditToken(*token, std::chrono::seconds(5)) : std::nullopt;
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            const std::string report =
+                std::string(code && !code->bundleIdentifier() ? "refused" : "admitted") + " " +
+                std::to_string(usage.ru_maxrss / 1024);
+            (void)!::write(pipe[1], report.data(), report.size());
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        char buf[64] = {};
+        const ssize_t n = ::read(pipe[0], buf, sizeof buf - 1);
+        ::close(pipe[0]);
+        ::kill(client, SIGKILL);
+        ::waitpid(client, nullptr, 0);
+        ::waitpid(checker, nullptr, 0);
+        ASSERT_GT(n, 0) << c.what;
+        std::string verdict;
+        long megabytes = 0;
+        std::istringstream(buf) >> verdict >> megabytes;
+        EXPECT_EQ(verdict, "refused") << c.what;
+        EXPECT_LT(megabytes, 200) << "the check read the whole file, " << c.what;
     }
 }

@@ -12,9 +12,13 @@
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -176,17 +180,51 @@ void ModuleBottomDetailController::CleanClick(Button&) {
     if (moduleClean_ && reScanBtn && cleanBtn && cleanModule(moduleIndex)) {
         // Every report of a clean that starts comes later, on the main queue; one that does not
         // start leaves this screen as it is.
-        if (moduleClean_(std::make_shared<CleanReports>(this, alive_)))
+        itemsRemoved_ = 0;
+        shareDone_ = 0;
+        if (moduleClean_(std::make_shared<CleanReports>(this, alive_))) {
             cleaning(*reScanBtn, *cleanBtn, *totalSize);
-        else
+            showCleanProgress();
+        } else
             tellUser(UIUtil::localizedString("The scan is still running. Clean when it has finished."));
     }
     UsageReporter::logEvent(UsageEvent::cleanButton, UsageEvent::getCleanButtonName(moduleIndex));
 }
 
-void ModuleBottomDetailController::progress(const std::string&, std::int64_t) {}
+void ModuleBottomDetailController::progress(const std::string&, std::int64_t) {
+    ++itemsRemoved_;
+    cleanProgressChanged();
+}
+
 void ModuleBottomDetailController::processed(const std::string&, std::int64_t) {}
-void ModuleBottomDetailController::showPercent(float) {}
+
+void ModuleBottomDetailController::showPercent(float percent) {
+    shareDone_ = percent;
+    cleanProgressChanged();
+}
+
+void ModuleBottomDetailController::cleanProgressChanged() {
+    if (cleanProgressPending_) return;
+    cleanProgressPending_ = true;
+    DispatchQueue::main().async([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        cleanProgressPending_ = false;
+        // A clean that has ended shows its own end.
+        if (cleanBtn && !cleanBtn->isEnabled()) showCleanProgress();
+    });
+}
+
+void ModuleBottomDetailController::showCleanProgress() {
+    if (!totalSize) return;
+    // Rounded down: 100% only once everything is done.
+    const long share = static_cast<long>(std::floor(std::clamp(shareDone_, 0.0f, 1.0f) * 100));
+    std::string removed = UIUtil::localizedString("Items removed: %@");
+    if (auto at = removed.find("%@"); at != std::string::npos)
+        removed.replace(at, 2, std::to_string(itemsRemoved_));
+    totalSize->setStringValue(UIUtil::localizedString("Cleanning") + " " + std::to_string(share) + "% · " +
+                              removed);
+    UIUtil::setTextAttribute(*totalSize, UIInfo::nsMyUI("select_size_font"), TextAlignment::left);
+}
 void ModuleBottomDetailController::installFail(const std::string&) {}
 void ModuleBottomDetailController::finished(bool, const std::vector<std::string>&) {}
 

@@ -53,7 +53,8 @@ public:
     // The top half of the pair shows the module table again.
     virtual void updateTopView();
 
-    // What the clean engine reports, on the main queue.
+    // What the clean engine reports, on the main queue. While a clean runs the bar shows the share
+    // done and the number of items removed.
     void progress(const std::string& text, std::int64_t size) override;
     void processed(const std::string& url, std::int64_t size) override;
     void showPercent(float percent) override;
@@ -77,6 +78,14 @@ protected:
     QHBoxLayout* bar = nullptr;
 
 private:
+    // The bar's text while a clean runs, once for all the reports of one turn of the main queue.
+    void showCleanProgress();
+    void cleanProgressChanged();
+
     const Clean moduleClean_;
+    // Of the clean that runs: main queue only.
+    std::int64_t itemsRemoved_ = 0;
+    float shareDone_ = 0;
+    bool cleanProgressPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -6,6 +6,7 @@
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/PathText.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
@@ -18,6 +19,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// As much of a path as the line under the button holds at the window's least width.
+constexpr std::size_t progressUnits = 90;
+
 ViewController* childNamed(ViewController* container, const std::string& name) {
     if (!container) return nullptr;
     const auto at = RightSplitController::tabChildrenDict.find(name);
@@ -40,7 +44,7 @@ void ModuleBottomOverviewController::loadView() {
     auto* layout = new QVBoxLayout(root);
     layout->setContentsMargins(40, 8, 40, 24);
     layout->setSpacing(10);
-    scanBtn = Button::pushButton(UIUtil::localizedString(moduleScan_ ? "Scan" : "Review"), root);
+    scanBtn = Button::pushButton(UIUtil::localizedString("Scan"), root);
     scanBtn->setFixedSize(180, 44);
     pathDesc = new TextField(root);
     pathDesc->setAlignment(TextAlignment::center);
@@ -64,14 +68,14 @@ void ModuleBottomOverviewController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     hasShow = true;
     view();
+    // The button's title follows the module's scan state: Scan until a scan has run.
+    const auto entry = SystemStatusService::scanDict.find(controllerName);
+    const std::int64_t state = entry == SystemStatusService::scanDict.end() ? 0 : entry->second;
     if (!moduleScan_) {
-        UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Review"),
+        UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString(state == -1 ? "Review" : "Scan"),
                                 UIInfo::nsMyUI("scan_button_font"));
         return;
     }
-    // The button's title follows the module's scan state.
-    const auto entry = SystemStatusService::scanDict.find(controllerName);
-    const std::int64_t state = entry == SystemStatusService::scanDict.end() ? 0 : entry->second;
     if (state == -1) {
         scanBtn->setTitle(UIUtil::localizedString("Review"));
         pathDesc->hide();
@@ -111,15 +115,17 @@ void ModuleBottomOverviewController::scan() {
     ModuleTopOverviewController* top = topOverview();
     if (top) top->startScan();
     pathDesc->show();
-    scanBtn->setTitle(UIUtil::localizedString("Scanning"));
+    UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Scanning"),
+                            UIInfo::nsMyUI("module_scan_button_font"));
 
     std::weak_ptr<bool> alive = alive_;
     Progress progressFn = [this, alive](const std::string& text, std::int64_t size) {
         if (auto a = alive.lock(); a && *a) progress(text, size);
     };
+    // Each report holds its screen weakly: the scan may outlive both halves.
     ShowPercent percentFn;
     if (top)
-        percentFn = [top](float p) { top->percent(p); };
+        percentFn = top->percentReport();
     else
         percentFn = [this, alive](float p) {
             if (auto a = alive.lock(); a && *a) percent(p);
@@ -132,7 +138,7 @@ void ModuleBottomOverviewController::scan() {
 }
 
 void ModuleBottomOverviewController::progress(const std::string& text, std::int64_t) {
-    pathDesc->setStringValue(text);
+    pathDesc->setStringValue(PathText::shown(text, progressUnits));
 }
 
 void ModuleBottomOverviewController::percent(float) {}
@@ -145,7 +151,8 @@ void ModuleBottomOverviewController::scanDone() {
         pathDesc->hide();
         scanBtn->setEnabled(true);
         pathDesc->setStringValue("");
-        scanBtn->setTitle(UIUtil::localizedString("Review"));
+        UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Review"),
+                                UIInfo::nsMyUI("module_scan_button_font"));
         scanBtn->setImage(Image::named("ScanBtn"));
         if (ModuleTopOverviewController* top = topOverview()) top->endScan();
         if (!convertView(moduleIndex)) return;

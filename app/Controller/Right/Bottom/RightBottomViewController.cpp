@@ -27,6 +27,16 @@ std::string localised(const std::string& key) {
     return UIUtil::localizedString(key);
 }
 
+// A new title in the style the button has, so it keeps the theme's colour on its background.
+void retitle(Button& button, const std::string& title) {
+    if (std::optional<AttributedString> styled = button.attributedTitle()) {
+        styled->string = title;
+        button.setAttributedTitle(*styled);
+    } else {
+        button.setTitle(title);
+    }
+}
+
 } // namespace
 
 RightBottomViewController::RightBottomViewController() = default;
@@ -63,13 +73,22 @@ void RightBottomViewController::updateSizeView(std::int64_t moduleIndex, TextFie
     if (module.categories)
         for (const Category& category : *module.categories)
             sum += category.size;
-    totalSize.setStringValue(UIUtil::byteCountFormatter().string(sum) + localised(" in Total"));
+    showTotalSize(sum, totalSize);
+}
+
+void RightBottomViewController::showTotalSize(std::int64_t bytes, TextField& totalSize) {
+    totalSize.setStringValue(UIUtil::byteCountFormatter().string(bytes) + localised(" in Total"));
     UIUtil::setTextAttribute(totalSize, UIInfo::nsMyUI("select_size_font"), TextAlignment::left);
 }
 
 void RightBottomViewController::updateSelectItemNumberAndSize(std::int64_t moduleIndex,
                                                               TextField& selectItemNumberAndSizeLabel) {
     const auto [bytes, count] = Services::calculateModuleSizeAndNumber(moduleIndex);
+    showSelectItemNumberAndSize(bytes, count, selectItemNumberAndSizeLabel);
+}
+
+void RightBottomViewController::showSelectItemNumberAndSize(std::int64_t bytes, std::int64_t count,
+                                                            TextField& selectItemNumberAndSizeLabel) {
     selectItemNumberAndSizeLabel.setStringValue(UIUtil::byteCountFormatter().string(bytes) + "/" +
                                                 std::to_string(count) + localised(" Item Selected"));
     UIUtil::setTextAttribute(selectItemNumberAndSizeLabel, UIInfo::nsMyUI("select_numberAndsize_font"),
@@ -123,14 +142,14 @@ bool RightBottomViewController::determineCurrentView(std::int64_t moduleIndex) {
 void RightBottomViewController::cleanDone(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) {
     reScanBtn.setEnabled(true);
     cleanBtn.setEnabled(true);
-    cleanBtn.setTitle(localised("Clean"));
+    retitle(cleanBtn, localised("Clean"));
     totalSize.setStringValue(localised("Clean Done"));
 }
 
 void RightBottomViewController::cleaning(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) {
     reScanBtn.setEnabled(false);
     cleanBtn.setEnabled(false);
-    cleanBtn.setTitle(localised("Cleanning"));
+    retitle(cleanBtn, localised("Cleanning"));
     totalSize.setStringValue(localised("Cleanning"));
 }
 

@@ -35,6 +35,10 @@ public:
     // "<selected size>/<count> Item Selected".
     virtual void updateSelectItemNumberAndSize(std::int64_t moduleIndex,
                                                TextField& selectItemNumberAndSizeLabel);
+    // The two labels from figures a module computes in its own way.
+    void showTotalSize(std::int64_t bytes, TextField& totalSize);
+    void showSelectItemNumberAndSize(std::int64_t bytes, std::int64_t count,
+                                     TextField& selectItemNumberAndSizeLabel);
     // Drops the module's categories left with at most one row (or at most thresholdValue rows)
     // and renumbers the rest. Runs on the main queue, after a clean has ended.
     virtual void updateDeleteAfterCategory(std::int64_t moduleIndex);

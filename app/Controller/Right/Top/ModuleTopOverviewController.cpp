@@ -68,20 +68,25 @@ void ModuleTopOverviewController::startScan() {
     viewChangeInScan(*animationView, *imageViews);
 }
 
+// The last share stays on show: the screens move on (or the overview shows again) before it goes.
 void ModuleTopOverviewController::endScan() {
     view();
-    percentLabel->setStringValue("");
-    percentLabel->hide();
     viewChangeInScanDone(*animationView, *imageViews);
 }
 
 void ModuleTopOverviewController::percent(float percent) {
-    DispatchQueue::main().async([this, alive = std::weak_ptr<bool>(alive_), percent] {
-        const auto living = alive.lock();
-        if (!living || !*living) return;
-        per += percent;
-        if (isViewLoaded())
-            percentChangeInScan(per, *percentLabel,
-                                RightSplitController::viewNameConvertViewNumber(controllerName));
-    });
+    percentReport()(percent);
+}
+
+std::function<void(float)> ModuleTopOverviewController::percentReport() {
+    return [this, alive = std::weak_ptr<bool>(alive_)](float percent) {
+        DispatchQueue::main().async([this, alive, percent] {
+            const auto living = alive.lock();
+            if (!living || !*living) return;
+            per += percent;
+            if (isViewLoaded())
+                percentChangeInScan(per, *percentLabel,
+                                    RightSplitController::viewNameConvertViewNumber(controllerName));
+        });
+    };
 }

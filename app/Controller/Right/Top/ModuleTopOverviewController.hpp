@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ public:
     virtual void endScan();
     // One step of the module's scan, from any thread; added up on the main queue.
     virtual void percent(float percent);
+    // The same report for a scan to hold: callable from any thread, also once the screen is gone.
+    std::function<void(float)> percentReport();
 
 protected:
     void loadView() override;

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -55,6 +56,54 @@ const std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
     if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= modules.size()) return nullptr;
     const auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
     return categories ? &*categories : nullptr;
+}
+
+// Gives the top-level rows of the module's other categories whose URL is one of `urls` the box's
+// state, then runs reloadData, both on the main queue after the click. The search runs on the
+// global queue over a copy of the category list taken now (its rows are the shared nodes, of which
+// it reads only the URL), once for all the URLs, so a select-all over a long list costs one pass.
+void tickCopiesLater(std::set<std::string> urls, std::int64_t moduleIndex, std::int64_t categoryRow,
+                     Button& cb, std::function<void()> reloadData) {
+    std::vector<Category> snapshot;
+    if (const auto* categories = categoriesOf(moduleIndex)) snapshot = *categories;
+    const std::int64_t clickedState = cb.state();
+    QPointer<Button> box(&cb);
+    DispatchQueue::global().async([snapshot = std::move(snapshot), urls = std::move(urls), moduleIndex,
+                                   categoryRow, clickedState, box,
+                                   reloadData = std::move(reloadData)]() mutable {
+        std::vector<std::pair<std::size_t, std::shared_ptr<FolderInfo>>> copies;
+        for (std::size_t c = 0; c < snapshot.size(); ++c) {
+            if (static_cast<std::int64_t>(c) == categoryRow) continue;
+            for (const auto& file : snapshot[c].files)
+                if (urls.count(file->url.absoluteString())) copies.emplace_back(c, file);
+        }
+        // The copy of the list goes here, off the main queue.
+        snapshot.clear();
+        DispatchQueue::main().async([copies = std::move(copies), moduleIndex, clickedState, box, reloadData] {
+            auto& modules = AppModuleService::appModules();
+            auto* categories = moduleIndex >= 0 && static_cast<std::size_t>(moduleIndex) < modules.size() &&
+                                       modules[static_cast<std::size_t>(moduleIndex)].categories
+                                   ? &*modules[static_cast<std::size_t>(moduleIndex)].categories
+                                   : nullptr;
+            const std::int64_t state = box ? box->state() : clickedState;
+            std::set<std::size_t> touched;
+            for (const auto& [c, file] : copies) {
+                // A new scan or a clean may have replaced the rows since: only the node found is
+                // ticked, and only while it is still in that place.
+                if (!categories || c >= categories->size()) continue;
+                const auto& files = (*categories)[c].files;
+                const auto at = file->findex;
+                if (at < 0 || static_cast<std::size_t>(at) >= files.size()) continue;
+                if (files[static_cast<std::size_t>(at)] != file) continue;
+                file->checked = state;
+                touched.insert(c);
+            }
+            // What updateState does for each file, with each category's mark recomputed once.
+            for (std::size_t c : touched)
+                (*categories)[c].state = AppModuleService::calculateParentState((*categories)[c].files);
+            if (reloadData) reloadData();
+        });
+    });
 }
 
 // The select-all box's title, chosen from the state the click left.
@@ -189,43 +238,14 @@ void RightTopViewController::detailSameFileUpdateState(Button& cb, std::int64_t 
     if (!node) return;
     detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
 
-    // The search reads a copy of the category list taken now; its rows are the shared nodes, of
-    // which it reads only the URL.
-    std::vector<Category> snapshot;
-    if (const auto* categories = categoriesOf(moduleIndex)) snapshot = *categories;
-    const std::int64_t clickedState = cb.state();
-    QPointer<Button> box(&cb);
-    DispatchQueue::global().async([snapshot = std::move(snapshot), url = node->url, moduleIndex, categoryRow,
-                                   clickedState, box, reloadData = std::move(reloadData)] {
-        for (std::size_t c = 0; c < snapshot.size(); ++c) {
-            if (static_cast<std::int64_t>(c) == categoryRow) continue;
-            for (const auto& file : snapshot[c].files) {
-                if (!(file->url == url)) continue;
-                // By the time this runs a new scan or a clean may have replaced the rows: only the
-                // node found here is ticked, and only while it is still in that place.
-                DispatchQueue::main().async([file, c, moduleIndex, clickedState, box] {
-                    const auto* categories = categoriesOf(moduleIndex);
-                    if (!categories || c >= categories->size()) return;
-                    const auto& files = (*categories)[c].files;
-                    const auto at = file->findex;
-                    if (at < 0 || static_cast<std::size_t>(at) >= files.size()) return;
-                    if (files[static_cast<std::size_t>(at)] != file) return;
-                    const std::int64_t state = box ? box->state() : clickedState;
-                    AppModuleService::updateState(state, moduleIndex, static_cast<std::int64_t>(c), at,
-                                                  std::nullopt);
-                });
-            }
-        }
-        DispatchQueue::main().async([reloadData] {
-            if (reloadData) reloadData();
-        });
-    });
+    tickCopiesLater({node->url.absoluteString()}, moduleIndex, categoryRow, cb, std::move(reloadData));
 }
 
 void RightTopViewController::viewChangeInScan(ScanAnimationView& animationView, ImageView& imageViews) {
     imageViews.hide();
     animationView.show();
-    animationView.loading();
+    // A screen shown again while its scan runs keeps the ring that turns already.
+    if (animationView.animationKeys().empty()) animationView.loading();
 }
 
 void RightTopViewController::viewChangeInScanDone(ScanAnimationView& animationView, ImageView& imageViews) {
@@ -268,18 +288,52 @@ void RightTopViewController::showPopup(const std::string& title, const std::stri
 void RightTopViewController::selectAllDetail(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
                                              OutlineView& detailOutlineView) {
     titleSelectAll(cb);
-    forEachShownItem(detailOutlineView, [&](std::int64_t row) {
-        detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
-    });
+    tickShownItems(cb, moduleIndex, categoryRow, detailOutlineView);
 }
 
 void RightTopViewController::selectAllSameDetail(Button& cb, std::int64_t moduleIndex,
                                                  std::int64_t categoryRow, OutlineView& detailOutlineView,
                                                  std::function<void()> reloadData) {
     titleSelectAll(cb);
+    std::set<std::string> urls = tickShownItems(cb, moduleIndex, categoryRow, detailOutlineView);
+    tickCopiesLater(std::move(urls), moduleIndex, categoryRow, cb, std::move(reloadData));
+}
+
+// What a click on each shown top-level item's box does. An item without children is written
+// straight into the table and its category's mark is recomputed once at the end, not once per
+// row, so a list of many thousand files is ticked at once.
+std::set<std::string> RightTopViewController::tickShownItems(Button& cb, std::int64_t moduleIndex,
+                                                             std::int64_t categoryRow,
+                                                             OutlineView& detailOutlineView) {
+    const std::int64_t state = readClick(cb);
+    auto& modules = AppModuleService::appModules();
+    Category* category = nullptr;
+    if (moduleIndex >= 0 && static_cast<std::size_t>(moduleIndex) < modules.size()) {
+        auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
+        if (categories && categoryRow >= 0 && static_cast<std::size_t>(categoryRow) < categories->size())
+            category = &(*categories)[static_cast<std::size_t>(categoryRow)];
+    }
+    std::set<std::string> urls;
+    bool written = false;
     forEachShownItem(detailOutlineView, [&](std::int64_t row) {
-        detailSameFileUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow, reloadData);
+        const OutlineItem item = detailOutlineView.item(row);
+        const auto node = item.as<FolderInfo>();
+        if (!node) return;
+        urls.insert(node->url.absoluteString());
+        const auto at = node->findex;
+        if (category && !detailOutlineView.isExpandable(item) && at >= 0 &&
+            static_cast<std::size_t>(at) < category->files.size()) {
+            category->files[static_cast<std::size_t>(at)]->checked = state;
+            written = true;
+        } else {
+            detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
+        }
     });
+    if (written) {
+        category->state = AppModuleService::calculateParentState(category->files);
+        detailOutlineView.reloadData();
+    }
+    return urls;
 }
 
 void RightTopViewController::selectAllCategory(Button& cb, std::int64_t moduleIndex, std::int64_t,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ public:
     // Every top-level item the outline shows takes the box's state (children with it).
     virtual void selectAllDetail(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
                                  OutlineView& detailOutlineView);
+    // As selectAllDetail, and the same state for the rows with those items' URLs in the module's
+    // other categories, all applied on the main queue after the click; then reloadData, once.
     virtual void selectAllSameDetail(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
                                      OutlineView& detailOutlineView, std::function<void()> reloadData);
     virtual void selectAllCategory(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
@@ -81,6 +84,10 @@ public:
     virtual void addColorToDetailScrollTopView(View& detailScrollTopView);
     virtual void setHorizontal(Box& top, Box& bottom, Box& left, Box& right);
     virtual void updateSelectName(Button& btn);
+
+    // The select-alls' ticks of the shown items; the URL texts of the items ticked.
+    std::set<std::string> tickShownItems(Button& cb, std::int64_t moduleIndex, std::int64_t categoryRow,
+                                         OutlineView& detailOutlineView);
 
     // The text shown by percentChangeInScan: the share of the scan done, 0 to 100.
     static std::string percentText(float percent, float scale);

@@ -1,0 +1,24 @@
+#include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
+
+#include "app/LargeAndOldFileService.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/TextField.hpp"
+
+LargeAndOldFileBottomDetailController::LargeAndOldFileBottomDetailController()
+    : ModuleBottomDetailController("LargeAndOld File", LargeAndOldFileService::cleanModule) {}
+
+void LargeAndOldFileBottomDetailController::updateSizeView() {
+    view();
+    showTotalSize(LargeAndOldFileService::totalSize(), *totalSize);
+}
+
+void LargeAndOldFileBottomDetailController::updateSelectItemNumberAndSize() {
+    view();
+    const auto [bytes, count] = LargeAndOldFileService::calculateSizeAndNumber();
+    showSelectItemNumberAndSize(bytes, count, *selectItemNumberAndSizeLabel);
+}
+
+void LargeAndOldFileBottomDetailController::cleaning(Button& reScanBtn, Button& cleanBtn, TextField&) {
+    cleanBtn.setEnabled(false);
+    reScanBtn.setEnabled(false);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The lower half of "LargeAndOld File Detail": the module detail bar (Back, Re-Scan, Clean, the
+// total and the ticked size and count), cleaning the ticked large and old files. A file listed in
+// a size and in an age category counts once in both labels. While a clean runs the bar keeps its
+// texts; only Re-Scan and Clean are disabled.
+
+#include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
+
+class LargeAndOldFileBottomDetailController : public ModuleBottomDetailController {
+public:
+    LargeAndOldFileBottomDetailController();
+
+    void updateSizeView() override;
+    void updateSelectItemNumberAndSize() override;
+    void cleaning(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) override;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Erases ticked Firefox records from the profile's stores: whole tables for fully ticked kinds,
+// single rows by their ids for partly ticked ones, saved logins out of "logins.json", and the
+// downloaded files and storage entries themselves. Without a profile nothing is touched.
+
+#include "app/PrivacyCleaner.hpp"
+
+class FirefoxStoreCleaner : public PrivacyCleaner {
+public:
+    // Rewrites "logins.json" without the logins the filter picks (all when it is empty), the file
+    // replaced whole and keeping its mode; the number of logins taken out, nothing when the file
+    // cannot be read as an object holding a "logins" array or cannot be written.
+    static std::optional<std::int64_t> removeLogins(const std::string& path,
+                                                    const std::optional<std::int64_t>& onlyId);
+
+protected:
+    Totals eraseKind(Kind kind, const FolderInfo::NodeList& records, std::int64_t size) override;
+    void openKind(Kind kind) override;
+    Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;
+    bool closeKind(Kind kind) override;
+
+private:
+    bool began_ = false;
+};

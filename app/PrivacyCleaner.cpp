@@ -1,0 +1,223 @@
+#include "app/PrivacyCleaner.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/SQLiteUtil.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace {
+
+// A kind row as the walk saw it when it began.
+struct KindRowSnapshot {
+    std::shared_ptr<FolderInfo> row;
+    std::int64_t checked = 0;
+    std::string name;
+    std::int64_t size = 0;
+    FolderInfo::NodeList records;
+    std::vector<std::int64_t> recordChecks;
+};
+
+Category* privacyCategory(std::int64_t ci) {
+    auto& modules = AppModuleService::appModules();
+    if (static_cast<std::size_t>(PrivacyService::moduleIndex) >= modules.size()) return nullptr;
+    auto& categories = modules[PrivacyService::moduleIndex].categories;
+    if (!categories || ci < 0 || static_cast<std::size_t>(ci) >= categories->size()) return nullptr;
+    return &(*categories)[static_cast<std::size_t>(ci)];
+}
+
+// The kind row at its place in the table, or null when the table no longer holds it there.
+std::shared_ptr<FolderInfo> rowInTable(std::int64_t ci, std::size_t fi,
+                                       const std::shared_ptr<FolderInfo>& row) {
+    Category* category = privacyCategory(ci);
+    if (!category || fi >= category->files.size() || category->files[fi] != row) return nullptr;
+    return row;
+}
+
+// Every way of cutting the pieces of a key (split at each ",") into `parts` consecutive groups.
+void cuts(const std::vector<std::string>& pieces, std::size_t from, std::size_t parts,
+          std::vector<std::string>& current, std::vector<std::vector<std::string>>& out) {
+    if (out.size() >= 1024) return;
+    if (parts == 1) {
+        std::string last;
+        for (std::size_t i = from; i < pieces.size(); ++i)
+            last += (i > from ? "," : "") + pieces[i];
+        current.push_back(last);
+        out.push_back(current);
+        current.pop_back();
+        return;
+    }
+    std::string part;
+    for (std::size_t end = from; end + parts <= pieces.size(); ++end) {
+        part += (end > from ? "," : "") + pieces[end];
+        current.push_back(part);
+        cuts(pieces, end + 1, parts - 1, current, out);
+        current.pop_back();
+    }
+}
+
+// A path with each run of "/" as one, for comparing where an item lies.
+std::string withSingleSlashes(const std::string& path) {
+    std::string out;
+    for (char c : path)
+        if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
+    return out;
+}
+
+} // namespace
+
+std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci) {
+    const DispatchQueue main = DispatchQueue::main();
+    bool present = false;
+    std::int64_t state = 0;
+    std::vector<KindRowSnapshot> snapshot;
+    main.sync([&] {
+        Category* category = privacyCategory(ci);
+        if (!category) return;
+        present = true;
+        state = category->state;
+        for (const auto& row : category->files) {
+            KindRowSnapshot s{row, row->checked, row->name, row->size, row->children, {}};
+            for (const auto& record : row->children)
+                s.recordChecks.push_back(record->checked);
+            snapshot.push_back(std::move(s));
+        }
+    });
+    if (!present || state == 0) return {0, 0};
+
+    Totals totals;
+    for (std::size_t fi = 0; fi < snapshot.size(); ++fi) {
+        const KindRowSnapshot& s = snapshot[fi];
+        const std::optional<Kind> kind = PrivacyService::bowserList(s.name);
+        if (s.checked == 1) {
+            if (kind) totals += eraseKind(*kind, s.records, s.size);
+            main.sync([&] {
+                if (auto row = rowInTable(ci, fi, s.row)) {
+                    row->size = 0;
+                    row->children.clear();
+                    row->checked = 0;
+                }
+            });
+        } else if (s.checked == -1) {
+            std::set<const FolderInfo*> handled;
+            Totals byStatements, byFiles;
+            if (kind) openKind(*kind);
+            for (std::size_t j = 0; j < s.records.size(); ++j) {
+                if (s.recordChecks[j] != 1) continue;
+                if (kind) {
+                    bool byStatement = false;
+                    Totals erased = eraseRecord(*kind, *s.records[j], byStatement);
+                    (byStatement ? byStatements : byFiles) += erased;
+                }
+                handled.insert(s.records[j].get());
+            }
+            const bool kept = kind ? closeKind(*kind) : true;
+            totals += byFiles;
+            if (kept) totals += byStatements;
+            if (handled.empty()) continue;
+            main.sync([&] {
+                auto row = rowInTable(ci, fi, s.row);
+                if (!row) return;
+                std::erase_if(row->children,
+                              [&](const auto& record) { return handled.count(record.get()) > 0; });
+                for (std::size_t i = 0; i < row->children.size(); ++i)
+                    row->children[i]->findex = static_cast<std::int64_t>(i);
+            });
+        }
+    }
+    main.sync([&] {
+        if (Category* category = privacyCategory(ci))
+            category->size = std::max<std::int64_t>(0, category->size - totals.bytes);
+    });
+    return {totals.bytes, totals.records};
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::eraseTable(const std::string& store, const std::string& statement,
+                                                  const FolderInfo::NodeList& records, std::int64_t size) {
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    if (store.empty() || !sqlite.openDB(store)) return {};
+    SQLiteUtil::ExecResult result = sqlite.execSQL(statement);
+    sqlite.closeDB(store);
+    if (!result.ok || result.changes == 0) return {};
+    return {size, static_cast<std::int64_t>(records.size())};
+}
+
+bool PrivacyCleaner::beginPass(const std::string& store) {
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    if (store.empty() || !sqlite.openDB(store)) return false;
+    if (sqlite.execSQL("BEGIN IMMEDIATE").ok) return true;
+    sqlite.closeDB(store);
+    return false;
+}
+
+bool PrivacyCleaner::endPass(bool began) {
+    if (!began) return false;
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    const bool committed = sqlite.execSQL("COMMIT").ok;
+    if (!committed) sqlite.execSQL("ROLLBACK");
+    sqlite.closeDB("");
+    return committed;
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::deleteRecord(const std::string& statement,
+                                                    const std::vector<std::string>& values) {
+    SQLiteUtil::ExecResult result = SQLiteUtil::shareInstance().execSQL(statement, values);
+    if (!result.ok || result.changes == 0) return {};
+    return {PrivacyService::singleSize, 1};
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::deleteByJoinedKey(const std::string& table,
+                                                         const std::vector<std::string>& columns,
+                                                         const std::string& key) {
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0;;) {
+        std::size_t comma = key.find(',', start);
+        pieces.push_back(key.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (pieces.size() < columns.size()) return {};
+    std::vector<std::vector<std::string>> candidates;
+    std::vector<std::string> current;
+    cuts(pieces, 0, columns.size(), current, candidates);
+
+    std::string select = "select rowid from " + table + " where ";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        select += (i ? " and ifnull(" : "ifnull(") + columns[i] + ", '') = ?";
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    std::set<std::string> matches;
+    for (const auto& values : candidates) {
+        QueryResult rows = sqlite.queryDBData(select, values);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            matches.insert(std::string(rows.text(r, 0)));
+        if (matches.size() > 1) return {};
+    }
+    if (matches.size() != 1) return {};
+    return deleteRecord("delete from " + table + " where rowid = ?", {*matches.begin()});
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::removeDownloadedFile(const FolderInfo& record) {
+    if (!record.url.isFileURL() || record.url.path().empty()) return {};
+    if (FileManager::defaultManager().removeRegularFile(record.url.path())) return {};
+    return {record.size, 1};
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::removeStorageItem(const FolderInfo& record, const std::string& folder,
+                                                         const std::string& companionSuffix) {
+    const std::string path = record.url.isFileURL() ? record.url.path() : std::string();
+    const std::string item = withSingleSlashes(path);
+    const std::string inside = withSingleSlashes(folder + "/");
+    if (path.empty() || folder.empty() || !item.starts_with(inside) || item.size() <= inside.size())
+        return {};
+    const FileManager& files = FileManager::defaultManager();
+    if (files.removeItem(path)) return {};
+    if (!companionSuffix.empty()) {
+        const std::string companion = path + companionSuffix;
+        bool isDirectory = false;
+        if (files.fileExists(companion, isDirectory) && files.removeItem(companion)) return {};
+    }
+    return {record.size, 1};
+}

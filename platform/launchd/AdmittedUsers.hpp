@@ -1,0 +1,22 @@
+#pragma once
+// The users a privileged tool serves besides root: each user whose request installed it. Code
+// identity cannot be proven on this host, so the tool tells its clients apart by user. The
+// installer records them root-owned beside the job description; a record anyone but root could
+// have written counts as no record.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class AdmittedUsers {
+public:
+    // Where the record of a job's users lies (a host path).
+    static std::string path(const std::string& label);
+    // The users in the record; none when it is missing, is no regular file of root's that only
+    // root may write, is larger than any record, or does not parse.
+    static std::vector<uid_t> read(const std::string& label);
+    // Root, or a user in the record.
+    static bool admits(const std::string& label, uid_t user);
+    // The record's bytes with the user added to those already in it.
+    static std::string adding(const std::string& label, uid_t user);
+};

@@ -1,0 +1,163 @@
+#include "app/FirefoxStoreCleaner.hpp"
+
+#include "platform/foundation/FileManager.hpp"
+#include "tests/app/BrowserStoresSupport.hpp"
+#include "tests/app/CleanerSupport.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using Kind = PrivacyService::BowserList;
+using browserstores::Db;
+
+namespace {
+
+class FirefoxStoreCleanerTest : public ::testing::Test {
+protected:
+    std::pair<std::int64_t, std::int64_t> clean() {
+        return cleaning::run([] { return PrivacyService::cleanFirefox(1); });
+    }
+    std::shared_ptr<FolderInfo> row(Kind kind) { return cleaning::kindRow(category, kind); }
+    nlohmann::json logins() {
+        return nlohmann::json::parse(
+            *FileManager::defaultManager().contentsAtPath((profile / "logins.json").string()));
+    }
+    std::set<std::size_t> positionsOf(const std::shared_ptr<FolderInfo>& r, std::set<std::string> keys) {
+        std::set<std::size_t> out;
+        for (std::size_t i = 0; i < r->children.size(); ++i)
+            if (keys.count(r->children[i]->dbNumber)) out.insert(i);
+        return out;
+    }
+
+    TempRoot root;
+    nlohmann::json made = browserstores::make(root);
+    fs::path profile = root / browserstores::firefoxProfile();
+    Category& category = cleaning::scanned(1);
+};
+
+TEST_F(FirefoxStoreCleanerTest, AllLoginsGoAndEverythingElseInTheFileStays) {
+    const nlohmann::json before = logins();
+    cleaning::tick(category, row(Kind::Login));
+    EXPECT_EQ(clean(), (std::pair<std::int64_t, std::int64_t>{3 * 512, 3}));
+    nlohmann::json after = logins();
+    EXPECT_TRUE(after["logins"].empty());
+    after.erase("logins");
+    nlohmann::json expected = before;
+    expected.erase("logins");
+    EXPECT_EQ(after, expected);
+    struct stat st {};
+    ASSERT_EQ(::stat((profile / "logins.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const auto& entry : fs::directory_iterator(profile))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".logins")) << "no temporary file stays";
+}
+
+TEST_F(FirefoxStoreCleanerTest, TickedLoginsLeaveTheFileOneByOne) {
+    auto rowOfLogins = row(Kind::Login);
+    // A ticked login that is no longer in the file leaves the table and counts nothing.
+    rowOfLogins->children[1]->dbNumber = "99";
+    cleaning::tick(category, rowOfLogins, {0, 1});
+    EXPECT_EQ(clean(), (std::pair<std::int64_t, std::int64_t>{512, 1}));
+    std::vector<int> ids;
+    const nlohmann::json file = logins();
+    for (const auto& login : file["logins"])
+        ids.push_back(login["id"].get<int>());
+    EXPECT_EQ(ids, (std::vector<int>{2, 3}));
+    ASSERT_EQ(rowOfLogins->children.size(), 1u);
+    EXPECT_EQ(rowOfLogins->children[0]->findex, 0);
+
+    fs::remove(profile / "logins.json");
+    cleaning::scanned(1);
+    EXPECT_EQ(row(Kind::Login), nullptr);
+}
+
+TEST_F(FirefoxStoreCleanerTest, AMissingOrBrokenLoginFileIsNeitherCreatedNorChanged) {
+    auto rowOfLogins = row(Kind::Login);
+    cleaning::tick(category, rowOfLogins, {0});
+    fs::remove(profile / "logins.json");
+    EXPECT_EQ(clean().second, 0);
+    EXPECT_FALSE(fs::exists(profile / "logins.json"));
+    EXPECT_EQ(rowOfLogins->children.size(), 2u);
+
+    root.writeFile(browserstores::firefoxProfile() + "/logins.json", std::string(R"({"logins":"none"})"));
+    cleaning::tick(category, rowOfLogins);
+    EXPECT_EQ(clean().second, 0);
+    EXPECT_EQ(*FileManager::defaultManager().contentsAtPath((profile / "logins.json").string()),
+              R"({"logins":"none"})");
+}
+
+TEST_F(FirefoxStoreCleanerTest, TickedRecordsLeaveTheirTablesAndTheWALStoresStayWhole) {
+    auto visits = row(Kind::Visit);
+    auto cookies = row(Kind::Cookie);
+    auto forms = row(Kind::Auto);
+    auto keywords = row(Kind::KeyWord);
+    const std::string visit = visits->children[0]->dbNumber;
+    const std::string cookie = cookies->children.back()->dbNumber; // one still in the WAL
+    const std::string form = forms->children[2]->dbNumber;
+    cleaning::tick(category, visits, {0});
+    cleaning::tick(category, cookies, {cookies->children.size() - 1});
+    cleaning::tick(category, forms, {2});
+    cleaning::tick(category, keywords);
+
+    const std::int64_t keywordBytes = keywords->size;
+    EXPECT_EQ(clean(), (std::pair<std::int64_t, std::int64_t>{
+                           3 * 512 + keywordBytes, 3 + made["firefox"]["keywords"].get<std::int64_t>()}));
+    Db places(profile / "places.sqlite");
+    EXPECT_EQ(places.integrity(), "ok");
+    EXPECT_EQ(places.scalar("select count(*) from moz_historyvisits where id = " + visit), "0");
+    EXPECT_EQ(places.count("moz_historyvisits"), made["firefox"]["visits"].get<std::int64_t>() - 1);
+    EXPECT_EQ(places.count("moz_keywords"), 0);
+    EXPECT_EQ(places.count("moz_places"), made["firefox"]["places"].get<std::int64_t>()) << "pages stay";
+    EXPECT_EQ(places.scalar("PRAGMA journal_mode"), "wal");
+    Db cookieStore(profile / "cookies.sqlite");
+    EXPECT_EQ(cookieStore.integrity(), "ok");
+    EXPECT_EQ(cookieStore.scalar("select count(*) from moz_cookies where id = " + cookie), "0");
+    EXPECT_EQ(cookieStore.count("moz_cookies"), made["firefox"]["cookies"].get<std::int64_t>() - 1);
+    Db formStore(profile / "formhistory.sqlite");
+    EXPECT_EQ(
+        formStore.scalar("select count(*) from moz_formhistory where id = " + form.substr(0, form.find(','))),
+        "0");
+    EXPECT_EQ(formStore.count("moz_formhistory"), made["firefox"]["forms"].get<std::int64_t>() - 1);
+}
+
+TEST_F(FirefoxStoreCleanerTest, StorageEntriesGoWithTheirContentsAndTheFolderStays) {
+    auto local = row(Kind::LocalStore);
+    auto files = row(Kind::DownloadFile);
+    cleaning::tick(category, local, {1});
+    cleaning::tick(category, files);
+    const std::int64_t youtube =
+        made["firefox"]["local_storage"]["https+++www.youtube.com"].get<std::int64_t>();
+    const std::int64_t downloads = files->size;
+    EXPECT_EQ(clean(), (std::pair<std::int64_t, std::int64_t>{youtube + downloads, 1 + 2}));
+    const fs::path storage = profile / "storage/default";
+    EXPECT_FALSE(fs::exists(storage / "https+++www.youtube.com"));
+    EXPECT_TRUE(fs::exists(storage / "https+++github.com/idb"));
+    EXPECT_TRUE(fs::exists(storage / ".DS_Store"));
+    for (const auto& f : made["firefox"]["download_files"])
+        EXPECT_FALSE(fs::exists(root / f["path"].get<std::string>()));
+    EXPECT_TRUE(fs::exists(root / (browserstores::userFolder() + "/Downloads/Quarterly Report.pdf")))
+        << "Chrome's download is not Firefox's";
+}
+
+TEST(FirefoxStoreCleanerWithoutProfileTest, NothingIsRemoved) {
+    TempRoot root;
+    root.writeFile(browserstores::userFolder() + "/Downloads/kept.zip", 100);
+    root.writeFile("/places.sqlite", "not a store");
+    Category& category = cleaning::category(1);
+    auto file = PrivacyFolderInfo::recordRow(
+        0, "kept.zip", "firefox", 100, Date(),
+        URL::fileURLWithPath((root / (browserstores::userFolder() + "/Downloads/kept.zip")).string(), false),
+        "1");
+    category.files = {std::make_shared<FolderInfo>(0, PrivacyService::rawValue(Kind::DownloadFile))};
+    category.files[0]->children = {file};
+    cleaning::tick(category, category.files[0]);
+    EXPECT_EQ(cleaning::run([] { return PrivacyService::cleanFirefox(1); }),
+              (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    EXPECT_TRUE(fs::exists(root / (browserstores::userFolder() + "/Downloads/kept.zip")));
+}
+
+} // namespace
