@@ -51,8 +51,10 @@ void LargeAndOldFileFolderInfo::placeRows(std::vector<Category>& categories, con
     if (categories.size() <= static_cast<std::size_t>(Kind::LessThanMonth)) return;
     auto at = [&categories](Kind k) -> Category& { return categories[static_cast<std::size_t>(k)]; };
     for (const auto& row : rows) {
-        // The walk lists a ".zip" folder without entering it, so it has no size of its own yet.
-        // Its contents are summed here, never listed, and it is bucketed by that size as well.
+        // The walk lists a ".zip" folder without entering it, so it comes with no size. Shown as
+        // empty it would be removed whole and counted as nothing freed. So, as the one exception
+        // to this pass touching no files, its contents are summed here (never listed as rows),
+        // and that size can put it in a size category as well as an age category.
         if (row->isFolder) row->size = FolderInfo::getFolderSize(row->url);
         std::shared_ptr<FolderInfo> sizeRow = row;
         if (auto age = ageOf(*row, yearLimit, monthLimit)) {

@@ -21,8 +21,9 @@ public:
                                                             const ValuesFilter& filter);
 
     // Places the walk's rows, in walk order, against the two limits (files dated strictly before
-    // a limit are older than its span). A folder row (a ".zip" folder, never entered by the walk)
-    // is first given the size of everything below it, so what removing it frees is what it shows.
+    // a limit are older than its span). Rows are read, not looked up on disk, except a folder row
+    // (a ".zip" folder, never entered by the walk): it is first given the size of everything below
+    // it, so what removing it frees is what it shows.
     static void placeRows(std::vector<Category>& categories, const NodeList& rows, Date yearLimit,
                           Date monthLimit);
 };
