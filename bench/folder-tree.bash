@@ -1,15 +1,24 @@
-# Shared by folder-size.sh, walk.sh and tree-memory.sh: the generated tree of 200,000 files in
-# 20,000 folders (kept in the build folder between runs), warm timing, and arithmetic helpers.
+# Shared by folder-size.sh, walk.sh and tree-memory.sh: the generated trees (200,000 files in
+# 20,000 folders, and others by size, kept in the build folder between runs), warm timing, and
+# arithmetic helpers.
 build=${1:-build-bench}
+source "$(dirname "${BASH_SOURCE[0]}")/pairs.bash"
 bench="$build/bench/FolderBench"
 [ -x "$bench" ] || bench="$build/FolderBench"
 [ -x "$bench" ] || { echo "no FolderBench in $build" >&2; exit 1; }
-tree="$(cd "$build" && pwd)/bench-tree-200k"
-if [ ! -f "$tree.done" ]; then
-    rm -rf "$tree"
-    "$bench" make-tree "$tree"
-    touch "$tree.done"
-fi
+# The path of the generated tree of $1 files, made on first use.
+tree_of() {
+    local files=$1 t
+    if [ "$files" -eq 200000 ]; then t="$(cd "$build" && pwd)/bench-tree-200k"
+    else t="$(cd "$build" && pwd)/bench-tree-$files"; fi
+    if [ ! -f "$t.done" ]; then
+        rm -rf "$t"
+        "$bench" make-tree "$t" "$files" >&2
+        touch "$t.done"
+    fi
+    echo "$t"
+}
+tree=$(tree_of 200000)
 
 # Seconds of the fastest of $runs warm runs of a command (the first run warms the cache).
 runs=${RUNS:-5}
