@@ -68,7 +68,6 @@ std::set<std::string> keysLookedUp() {
                               "Quit %@",
                               "Open %@",
                               "Items removed: %@",
-                              "The file manager could not show the item.",
                               "The link could not be opened."})
         keys.insert(label);
     // Texts of the setting table that are looked up in turn.
