@@ -2,11 +2,11 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/UIInfo.hpp"
+#include "platform/appkit/Animation.hpp"
 #include "platform/appkit/Drawing.hpp"
 #include "platform/appkit/QtConversions.hpp"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -39,10 +39,7 @@ QPainterPath CGPath(const BezierPath& path) {
 
 ScanAnimationView::ScanAnimationView(QWidget* parent) : View(parent) {}
 
-ScanAnimationView::~ScanAnimationView() {
-    delete stroke_;
-    delete rotation_;
-}
+ScanAnimationView::~ScanAnimationView() = default;
 
 void ScanAnimationView::loading() {
     RingLayer ring;
@@ -63,41 +60,28 @@ void ScanAnimationView::loading() {
 
     // Drawn out over two seconds and withdrawn over the next two, for ever; a ring added later
     // takes the animation over.
-    delete stroke_;
-    stroke_ = new QVariantAnimation();
-    stroke_->setStartValue(0.0);
-    stroke_->setKeyValueAt(0.5, 1.0);
-    stroke_->setEndValue(0.0);
-    stroke_->setDuration(4000);
-    stroke_->setLoopCount(-1);
-    QObject::connect(stroke_, &QVariantAnimation::valueChanged, [this](const QVariant& v) {
-        if (!sublayers_.empty()) sublayers_.back().strokeEnd = v.toDouble();
-        if (asmLayer) asmLayer->strokeEnd = v.toDouble();
-        update();
-    });
+    stroke_ = std::make_unique<Animation>(std::vector<Animation::KeyValue>{{0, 0.0}, {0.5, 1.0}, {1, 0.0}},
+                                          4.0, Animation::repeatForever, [this](double v) {
+                                              if (!sublayers_.empty()) sublayers_.back().strokeEnd = v;
+                                              if (asmLayer) asmLayer->strokeEnd = v;
+                                              update();
+                                          });
     stroke_->start();
 
     // One negative turn a second; added again under its key, it replaces the one running.
-    delete rotation_;
-    rotation_ = new QVariantAnimation();
-    rotation_->setStartValue(0.0);
-    rotation_->setEndValue(-2 * M_PI);
-    rotation_->setDuration(1000);
-    rotation_->setLoopCount(-1);
-    QObject::connect(rotation_, &QVariantAnimation::valueChanged, [this](const QVariant& v) {
-        angle_ = v.toDouble();
-        update();
-    });
+    rotation_ = std::make_unique<Animation>(std::vector<Animation::KeyValue>{{0, 0.0}, {1, -2 * M_PI}}, 1.0,
+                                            Animation::repeatForever, [this](double v) {
+                                                angle_ = v;
+                                                update();
+                                            });
     rotation_->start();
 }
 
 void ScanAnimationView::reset() {
     sublayers_.clear();
-    delete rotation_;
-    rotation_ = nullptr;
+    rotation_.reset();
     angle_ = 0;
-    delete stroke_;
-    stroke_ = nullptr;
+    stroke_.reset();
     asmLayer.reset();
     update();
 }

@@ -11,11 +11,12 @@
 #include <QPainterPath>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QVariantAnimation;
+class Animation;
 
 // The path as the drawing layer takes it, element by element.
 QPainterPath CGPath(const BezierPath& path);
@@ -59,7 +60,7 @@ protected:
 
 private:
     std::vector<RingLayer> sublayers_;
-    QVariantAnimation* stroke_ = nullptr;
-    QVariantAnimation* rotation_ = nullptr;
+    std::unique_ptr<Animation> stroke_;
+    std::unique_ptr<Animation> rotation_;
     double angle_ = 0;
 };
