@@ -106,10 +106,10 @@ ImageHandle FolderInfo::targetIcon(URLResourceValues& v) {
 FolderInfo::FolderInfo(std::int64_t findex, std::string name, ImageHandle icon, std::int64_t size,
                        ColorState color, bool isFolder, Date date, URL url, bool isPackage, NodeList children,
                        bool hidden, std::int64_t checked, std::optional<std::string> dbNumber)
-    : findex(findex), name(std::move(name)), icon(std::move(icon)), size(size), color(color),
-      isFolder(isFolder), date(date), url(std::move(url)), isPackage(isPackage),
-      children(std::move(children)), hidden(hidden), checked(checked),
-      dbNumber(std::move(dbNumber).value_or("")) {}
+    : findex(findex), name(std::move(name)), icon(std::move(icon)), size(size), date(date),
+      url(std::move(url)), children(std::move(children)), checked(checked),
+      dbNumber(std::move(dbNumber).value_or("")), color(color), isFolder(isFolder), isPackage(isPackage),
+      hidden(hidden) {}
 
 URL FolderInfo::noneURL() {
     static const URL none = *URL::string("~/.nonepath");
@@ -266,7 +266,11 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         result.totalSize += size;
         pending += size;
         if (level < 5) {
-            report.progress(entryPath(*v, *entry), pending);
+            // The path is needed no more: it goes to the report as it is.
+            if (v->path)
+                report.progress(std::move(*v->path), pending);
+            else
+                report.progress(entry->path(), pending);
             pending = 0;
         }
         ImageHandle icon = FolderInfo::targetIcon(*v);

@@ -45,24 +45,25 @@ public:
     using FolderUsage = std::map<std::string, std::int64_t>;
     using NodeList = std::vector<std::shared_ptr<FolderInfo>>;
 
+    // The fields are laid out with the small ones together, since a scan holds a node per file.
     // Position in the list a scanner added the node to, from 0.
     std::int64_t findex;
     std::string name;
     ImageHandle icon;
     // Bytes: a file's own size; for a folder what the scanner summed below it.
     std::int64_t size;
-    ColorState color;
-    bool isFolder;
     // Content modification date.
     Date date;
     URL url;
-    bool isPackage;
     NodeList children;
-    bool hidden;
     // 0 off, 1 on, -1 mixed.
     std::int64_t checked;
     // The browser-store record the node stands for; "" for files and folders.
     std::string dbNumber;
+    ColorState color;
+    bool isFolder;
+    bool isPackage;
+    bool hidden;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the
     // relative URL "~/.nonepath", which names no file.

@@ -41,10 +41,11 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
             categories = modules[moduleIndex].categories;
     });
 
-    DispatchQueue::main().async([progress, showPercent] {
-        if (showPercent) showPercent(0.0f);
-        if (progress) progress("", 0);
-    });
+    {
+        const MainQueueReporter start(progress, showPercent);
+        start.percent(0.0f);
+        start.progress("", 0);
+    }
 
     if (categories) {
         for (Category& category : *categories) {

@@ -1,6 +1,7 @@
-// The file model's scanners on a generated tree of 200,000 files in 20,000 folders.
+// The file model's scanners on a generated tree, 200,000 files in 20,000 folders unless told.
 //
-//   FolderBench make-tree DIR      lays the tree out (DIR must not exist yet)
+//   FolderBench make-tree DIR [FILES]   lays the tree out (DIR must not exist yet): FILES files,
+//                                       ten to a folder, a thousand folders to a top folder
 //   FolderBench folder-size DIR    prints the folder total: "<bytes>"
 //   FolderBench walk DIR           collects every entry with a pass-all filter: "<nodes> <bytes>"
 //   FolderBench tree-memory DIR    keeps the 200,000 file nodes and prints "<peak MB> <nodes>"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,15 +31,14 @@
 
 namespace {
 
-constexpr int topFolders = 20;
-constexpr int subFolders = 999;
+constexpr int foldersPerTop = 1000;
 constexpr int filesPerFolder = 10;
 
-bool writeFiles(const std::string& folder, unsigned& seed) {
+bool writeFiles(const std::string& folder, unsigned& seed, std::size_t maxSize) {
     static std::vector<char> data(8192, 'x');
     for (int i = 0; i < filesPerFolder; ++i) {
         seed = seed * 1103515245u + 12345u;
-        std::size_t size = (seed >> 8) % data.size();
+        std::size_t size = (seed >> 8) % maxSize;
         std::string path = folder + "/file " + std::to_string(i) + ".dat";
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return false;
@@ -48,18 +49,22 @@ bool writeFiles(const std::string& folder, unsigned& seed) {
     return true;
 }
 
-int makeTree(const std::string& root) {
+// Trees other than the default one hold smaller files, so a million of them stays light on disk.
+int makeTree(const std::string& root, long files) {
     if (::mkdir(root.c_str(), 0755) != 0) {
         std::fprintf(stderr, "cannot make %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }
+    const std::size_t maxSize = files == 200000 ? 8192 : 2048;
     unsigned seed = 42;
-    for (int a = 0; a < topFolders; ++a) {
+    long folders = std::max(1L, files / filesPerFolder);
+    for (int a = 0; folders > 0; ++a) {
         std::string top = root + "/folder " + std::to_string(a);
-        if (::mkdir(top.c_str(), 0755) != 0 || !writeFiles(top, seed)) return 1;
-        for (int b = 0; b < subFolders; ++b) {
+        if (::mkdir(top.c_str(), 0755) != 0 || !writeFiles(top, seed, maxSize)) return 1;
+        --folders;
+        for (int b = 0; b < foldersPerTop - 1 && folders > 0; ++b, --folders) {
             std::string sub = top + "/sub" + std::to_string(b);
-            if (::mkdir(sub.c_str(), 0755) != 0 || !writeFiles(sub, seed)) return 1;
+            if (::mkdir(sub.c_str(), 0755) != 0 || !writeFiles(sub, seed, maxSize)) return 1;
         }
     }
     return 0;
@@ -130,10 +135,11 @@ BENCHMARK(BM_filesFromDirWithFilter)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "make-tree") return makeTree(argv[2], std::atol(argv[3]));
     if (argc == 3) {
         std::string mode = argv[1];
         std::string root = argv[2];
-        if (mode == "make-tree") return makeTree(root);
+        if (mode == "make-tree") return makeTree(root, 200000);
         if (mode == "folder-size") {
             std::printf("%lld\n",
                         static_cast<long long>(FolderInfo::getFolderSize(URL::fileURLWithPath(root, true))));

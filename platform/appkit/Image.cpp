@@ -50,21 +50,18 @@ Image desktopIcon(QAbstractFileIconProvider::IconType type) {
     return it->second;
 }
 
-Image fileIcon(const std::string& path) {
+Image fileIcon(const ImageHandle& handle) {
     // Icons follow the kind of item: a folder, a package, or a file of some extension.
     static std::unordered_map<std::string, Image> icons;
-    const QFileInfo info(QString::fromStdString(path));
-    std::string kind;
-    if (info.isDir())
-        kind = "/" + info.suffix().toLower().toStdString();
-    else
-        kind = "." + info.suffix().toLower().toStdString();
-    auto it = icons.find(kind);
+    auto it = icons.find(handle.iconKind());
     if (it != icons.end()) return it->second;
-    Image made = info.isDir() && info.suffix().isEmpty() ? desktopIcon(QAbstractFileIconProvider::Folder)
-                 : info.exists() ? Image::fromQIcon(iconProvider().icon(info), Size{32, 32})
-                                 : desktopIcon(QAbstractFileIconProvider::File);
-    icons.emplace(kind, made);
+    const QFileInfo info(QString::fromStdString(handle.source()));
+    const auto generic =
+        handle.isFolderIcon() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File;
+    Image made = handle.iconKind() == "/" ? desktopIcon(QAbstractFileIconProvider::Folder)
+                 : info.exists()          ? Image::fromQIcon(iconProvider().icon(info), Size{32, 32})
+                                          : desktopIcon(generic);
+    icons.emplace(handle.iconKind(), made);
     return made;
 }
 
@@ -80,7 +77,7 @@ Image Image::fromHandle(const ImageHandle& handle) {
         return desktopIcon(QAbstractFileIconProvider::File);
     }
     case ImageHandle::Kind::fileIcon:
-        return fileIcon(handle.source());
+        return fileIcon(handle);
     }
     return Image::empty();
 }

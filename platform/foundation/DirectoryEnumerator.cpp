@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +28,14 @@ struct Listing {
     };
     std::vector<Item> items;
     std::vector<EntryStat> stats;
-    std::vector<int> errors;
+    std::vector<int> errors; // by entry once one entry could not be looked at; empty before
     bool looked = false;
+    // When read ahead for a walk that reads values: each entry's URL string and values, made on
+    // the worker, so the walk's own thread only hands them on.
+    std::vector<std::string> urls;
+    std::vector<URLResourceValues> values;
+
+    int error(std::size_t i) const { return i < errors.size() ? errors[i] : 0; }
 
     const char* name(std::size_t i) const { return names.data() + items[i].offset; }
     std::string_view nameView(std::size_t i) const {
@@ -56,16 +64,11 @@ bool readFolder(int fd, std::vector<char>& buffer, Listing& listing) {
             listing.names.append(nm, len + 1);
         }
     }
-    std::vector<std::uint32_t> order(listing.items.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return listing.nameView(a) < listing.nameView(b); });
-    std::vector<Listing::Item> sorted;
-    sorted.reserve(order.size());
-    for (std::uint32_t i : order)
-        sorted.push_back(listing.items[i]);
-    listing.items = std::move(sorted);
+    std::sort(listing.items.begin(), listing.items.end(),
+              [&](const Listing::Item& a, const Listing::Item& b) {
+                  return std::string_view(listing.names.data() + a.offset, a.length) <
+                         std::string_view(listing.names.data() + b.offset, b.length);
+              });
     return true;
 }
 
@@ -93,6 +96,9 @@ struct DirectoryEnumerator::ReadAhead {
     std::string name;
     URLResourceKeySet keys;
     bool skipHidden = false;
+    // The folder's own path and URL string, each ending in "/".
+    std::string path;
+    std::string url;
     // Filled by the worker.
     std::shared_ptr<FileDescriptor> fd;
     Listing listing;
@@ -111,7 +117,6 @@ struct DirectoryEnumerator::ReadAhead {
                 error = errno;
             } else {
                 listing.stats.resize(listing.items.size());
-                listing.errors.resize(listing.items.size());
                 for (std::size_t i = 0; i < listing.items.size(); ++i) {
                     if (skipHidden && isHiddenName(listing.nameView(i))) continue;
                     EntryStat& st = listing.stats[i];
@@ -119,15 +124,35 @@ struct DirectoryEnumerator::ReadAhead {
                     unsigned mask = resource_detail::missingMask(keys, st);
                     if (st.type == EntryType::unknown) mask |= STATX_TYPE;
                     std::error_code ec;
-                    if (mask && !resource_detail::statEntry(f, listing.name(i), mask, st, &ec))
+                    if (mask && !resource_detail::statEntry(f, listing.name(i), mask, st, &ec)) {
+                        listing.errors.resize(listing.items.size());
                         listing.errors[i] = ec.value() ? ec.value() : EIO;
+                    }
                 }
                 listing.looked = true;
+                prepare();
             }
         }
         parent.reset();
         state.store(done);
         state.notify_all();
+    }
+
+    void prepare() {
+        const std::size_t n = listing.items.size();
+        listing.urls.resize(n);
+        listing.values.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string_view nm = listing.nameView(i);
+            if (skipHidden && isHiddenName(nm)) continue;
+            const EntryStat& st = listing.stats[i];
+            std::string& u = listing.urls[i];
+            u.reserve(url.size() + nm.size() + 8);
+            u.append(url);
+            URL::appendPercentEncodedPath(u, nm);
+            if (st.type == EntryType::directory) u.push_back('/');
+            if (listing.error(i) == 0) listing.values[i] = resource_detail::makeValues(path, nm, st, keys);
+        }
     }
 };
 
@@ -141,7 +166,7 @@ DirectoryEnumerator::DirectoryEnumerator(const URL& folder, std::optional<std::v
     readAhead_ = needsKernel &&
                  !contains(options_, DirectoryEnumerationOptions::skipsSubdirectoryDescendants) &&
                  FileWorkers::available();
-    aheadLimit_ = std::min<std::size_t>(64, 4 * static_cast<std::size_t>(FileWorkers::count()));
+    aheadLimit_ = std::min<std::size_t>(256, 16 * static_cast<std::size_t>(FileWorkers::count()));
 }
 
 DirectoryEnumerator::~DirectoryEnumerator() {
@@ -180,38 +205,98 @@ bool DirectoryEnumerator::wouldDescend(const Folder& folder, std::size_t item) c
              URLResourceValues::isPackageName(nm));
 }
 
+// The folders waiting to be read ahead, nearest first, and the helpers reading them. The walk
+// asks for one helper when none runs; a helper that finds more waiting than the running ones can
+// take asks for the next, so the walk itself seldom pays for waking a thread. Helpers also close
+// the folders the walk is done with, which costs the walk's thread as much as reading them.
+struct DirectoryEnumerator::AheadQueue {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<ReadAhead>> waiting;        // under mutex
+    std::vector<std::shared_ptr<FileDescriptor>> finished; // under mutex
+    std::size_t helpers = 0;                               // under mutex
+
+    static constexpr std::size_t perHelper = 4;
+
+    // Called with the lock held: whether one more helper should be asked for, counted as running.
+    bool wantsHelper() {
+        const std::size_t cap = FileWorkers::count();
+        if (helpers >= cap || waiting.size() <= helpers * perHelper) return false;
+        ++helpers;
+        return true;
+    }
+
+    static void help(const std::shared_ptr<AheadQueue>& queue) {
+        for (;;) {
+            std::shared_ptr<ReadAhead> next;
+            std::vector<std::shared_ptr<FileDescriptor>> closing;
+            bool another = false;
+            {
+                std::lock_guard lock(queue->mutex);
+                closing.swap(queue->finished);
+                if (queue->waiting.empty() && closing.empty()) {
+                    --queue->helpers;
+                    return;
+                }
+                if (!queue->waiting.empty()) {
+                    next = std::move(queue->waiting.front());
+                    queue->waiting.pop_front();
+                }
+                another = queue->wantsHelper();
+            }
+            if (another) FileWorkers::submit([queue] { help(queue); });
+            closing.clear();
+            if (next) next->run();
+        }
+    }
+};
+
 void DirectoryEnumerator::readAheadMore() {
-    // Topped up in batches, several folders to a task, so workers are woken rarely.
+    // Topped up in batches, so that helpers are asked for rarely.
     if (!readAhead_ || inFlight_ + aheadLimit_ / 4 > aheadLimit_) return;
-    constexpr std::size_t perTask = 4;
     std::vector<std::shared_ptr<ReadAhead>> batch;
-    auto flush = [&] {
-        if (batch.empty()) return;
-        FileWorkers::submit([batch = std::move(batch)] {
-            for (const auto& ahead : batch)
-                ahead->run();
-        });
-        batch.clear();
-    };
     for (std::size_t level = stack_.size(); level-- > 0 && inFlight_ < aheadLimit_;) {
         Folder& folder = *stack_[level];
         const std::size_t count = folder.listing.items.size();
-        if (folder.ahead.size() != count) folder.ahead.resize(count);
         while (folder.considered < count && inFlight_ < aheadLimit_) {
             std::size_t i = folder.considered++;
             if (i < folder.next || !wouldDescend(folder, i)) continue;
+            if (folder.ahead.size() != count) folder.ahead.resize(count);
             auto ahead = std::make_shared<ReadAhead>();
             ahead->parent = folder.fd;
             ahead->name = folder.listing.name(i);
             ahead->keys = prefetch_;
             ahead->skipHidden = contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles);
+            std::string_view nm = folder.listing.nameView(i);
+            ahead->path.reserve(folder.path.size() + nm.size() + 1);
+            ahead->path.append(folder.path).append(nm).push_back('/');
+            ahead->url.reserve(folder.url.size() + nm.size() + 8);
+            ahead->url.append(folder.url);
+            URL::appendPercentEncodedPath(ahead->url, nm);
+            ahead->url.push_back('/');
             folder.ahead[i] = ahead;
             ++inFlight_;
             batch.push_back(std::move(ahead));
-            if (batch.size() == perTask) flush();
         }
     }
-    flush();
+    if (batch.empty()) return;
+    if (!aheadQueue_) aheadQueue_ = std::make_shared<AheadQueue>();
+    bool ask = false;
+    {
+        std::lock_guard lock(aheadQueue_->mutex);
+        for (auto& ahead : batch)
+            aheadQueue_->waiting.push_back(std::move(ahead));
+        ask = aheadQueue_->helpers == 0 && aheadQueue_->wantsHelper();
+    }
+    if (ask) FileWorkers::submit([queue = aheadQueue_] { AheadQueue::help(queue); });
+}
+
+void DirectoryEnumerator::leaveFolder() {
+    std::shared_ptr<FileDescriptor> fd = std::move(stack_.back()->fd);
+    stack_.pop_back();
+    if (!aheadQueue_ || !fd) return;
+    std::lock_guard lock(aheadQueue_->mutex);
+    // Left for the next helper to close, unless none runs to take it.
+    if (aheadQueue_->helpers > 0) aheadQueue_->finished.push_back(std::move(fd));
 }
 
 void DirectoryEnumerator::release(std::shared_ptr<ReadAhead> ahead) {
@@ -225,34 +310,39 @@ void DirectoryEnumerator::descend() {
     Folder& parent = *stack_.back();
     std::shared_ptr<ReadAhead> ahead;
     if (currentItem_ < parent.ahead.size()) ahead = std::move(parent.ahead[currentItem_]);
-    std::string path = parent.path;
-    path.append(parent.listing.nameView(currentItem_)).push_back('/');
-    std::string url = currentURL_->absoluteString();
-
     if (ahead) {
         --inFlight_;
         int expected = ReadAhead::pending;
         // Not started yet: cheaper to read it here than to wait for a worker.
         if (!ahead->state.compare_exchange_strong(expected, ReadAhead::dropped)) {
-            int s;
-            while ((s = ahead->state.load()) == ReadAhead::running)
+            while (ahead->state.load() == ReadAhead::running)
                 ahead->state.wait(ReadAhead::running);
             if (ahead->error != 0) {
                 std::error_code ec(ahead->error, std::generic_category());
-                if (errorHandler_ && !errorHandler_(*currentURL_, ec)) finished_ = true;
+                if (errorHandler_ && !errorHandler_(URL::fromEncoded(ahead->url), ec)) finished_ = true;
             } else {
                 auto folder = std::make_unique<Folder>();
                 folder->fd = std::move(ahead->fd);
                 folder->listing = std::move(ahead->listing);
-                folder->path = std::move(path);
-                folder->url = std::move(url);
+                folder->path = std::move(ahead->path);
+                folder->url = std::move(ahead->url);
                 stack_.push_back(std::move(folder));
             }
             readAheadMore();
             return;
         }
     }
-    openFolder({}, &parent, parent.listing.name(currentItem_), std::move(path), std::move(url), *currentURL_);
+    std::string path, url;
+    if (ahead) {
+        path = std::move(ahead->path);
+        url = std::move(ahead->url);
+    } else {
+        path = parent.path;
+        path.append(parent.listing.nameView(currentItem_)).push_back('/');
+        url = std::move(currentFolderURL_);
+    }
+    const URL reportAs = URL::fromEncoded(url);
+    openFolder({}, &parent, parent.listing.name(currentItem_), std::move(path), std::move(url), reportAs);
     readAheadMore();
 }
 
@@ -265,7 +355,7 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
         if (!openFolder(rootPath_, nullptr, nullptr, std::move(path), root.absoluteString(), root))
             finished_ = true;
         readAheadMore();
-    } else if (currentURL_) {
+    } else if (haveCurrent_) {
         if (descendPending_) {
             descend();
         } else {
@@ -274,11 +364,11 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
         }
     }
     descendPending_ = false;
-    currentURL_.reset();
+    haveCurrent_ = false;
     while (!finished_ && !stack_.empty()) {
         Folder& folder = *stack_.back();
         if (folder.next >= folder.listing.items.size()) {
-            stack_.pop_back();
+            leaveFolder();
             continue;
         }
         std::size_t index = folder.next++;
@@ -289,7 +379,7 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
         statError_.clear();
         if (folder.listing.looked) {
             stat_ = folder.listing.stats[index];
-            if (int err = folder.listing.errors[index]) {
+            if (int err = folder.listing.error(index)) {
                 statFailed_ = true;
                 statError_ = std::error_code(err, std::generic_category());
             }
@@ -305,10 +395,14 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
 
         bool isDir = stat_.type == EntryType::directory;
         std::string s;
-        s.reserve(folder.url.size() + nm.size() + 8);
-        s.append(folder.url);
-        URL::appendPercentEncodedPath(s, nm);
-        if (isDir) s.push_back('/');
+        if (index < folder.listing.urls.size()) {
+            s = std::move(folder.listing.urls[index]);
+        } else {
+            s.reserve(folder.url.size() + nm.size() + 8);
+            s.append(folder.url);
+            URL::appendPercentEncodedPath(s, nm);
+            if (isDir) s.push_back('/');
+        }
 
         currentItem_ = index;
         currentLevel_ = static_cast<int>(stack_.size());
@@ -316,8 +410,12 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
                           !contains(options_, DirectoryEnumerationOptions::skipsSubdirectoryDescendants) &&
                           !(contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants) &&
                             URLResourceValues::isPackageName(nm));
-        currentURL_ = URL::fromEncoded(std::move(s));
-        return currentURL_;
+        haveCurrent_ = true;
+        valuesTaken_ = false;
+        // Only the URL of a folder not being read ahead is kept, for the walk into it; the rest
+        // go to the caller.
+        if (descendPending_ && !(index < folder.ahead.size() && folder.ahead[index])) currentFolderURL_ = s;
+        return URL::fromEncoded(std::move(s));
     }
     finished_ = true;
     return std::nullopt;
@@ -330,7 +428,7 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(const std::
 
 std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResourceKeySet keys,
                                                                      std::error_code* error) {
-    if (!currentURL_ || stack_.empty()) {
+    if (!haveCurrent_ || stack_.empty()) {
         if (error) *error = std::make_error_code(std::errc::no_such_file_or_directory);
         return std::nullopt;
     }
@@ -339,6 +437,10 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResource
         return std::nullopt;
     }
     Folder& folder = *stack_.back();
+    if (!valuesTaken_ && keys == prefetch_ && currentItem_ < folder.listing.values.size()) {
+        valuesTaken_ = true;
+        return std::move(folder.listing.values[currentItem_]);
+    }
     if (unsigned mask = resource_detail::missingMask(keys, stat_)) {
         if (!resource_detail::statEntry(folder.fd->get(), folder.listing.name(currentItem_), mask, stat_,
                                         error))

@@ -61,6 +61,7 @@ public:
 
     struct Folder;
     struct ReadAhead;
+    struct AheadQueue;
 
 private:
     bool openFolder(const std::string& openPath, const Folder* parent, const char* name, std::string path,
@@ -68,6 +69,7 @@ private:
     void descend();
     void release(std::shared_ptr<ReadAhead> ahead);
     void readAheadMore();
+    void leaveFolder();
     bool wouldDescend(const Folder& folder, std::size_t item) const;
 
     std::string rootPath_;
@@ -83,6 +85,7 @@ private:
     bool readAhead_ = false;
     std::size_t aheadLimit_ = 0;
     std::size_t inFlight_ = 0;
+    std::shared_ptr<AheadQueue> aheadQueue_;
 
     // The entry last yielded.
     int currentLevel_ = 0;
@@ -90,6 +93,9 @@ private:
     bool descendPending_ = false;
     bool statFailed_ = false;
     std::error_code statError_;
-    std::optional<URL> currentURL_;
+    bool haveCurrent_ = false;
+    // The values read ahead for the entry have been handed out (later calls make them anew).
+    bool valuesTaken_ = false;
+    std::string currentFolderURL_;
     resource_detail::EntryStat stat_;
 };

@@ -184,18 +184,19 @@ std::error_code copyAt(int srcParent, const char* srcName, int dstParent, const 
 
 // Sums file sizes below folders on the file workers. Every call is a job with its own queue of
 // folders; the caller works on its own job too, so a call never waits on workers busy elsewhere,
-// and where there are no workers (a forked child) it walks alone.
+// and where there are no workers (a forked child) it walks alone. A folder is opened relative to
+// its parent's descriptor, so no path grows with the depth and a deep folder counts like any other.
 class SizeWalk {
 public:
     static std::int64_t total(const std::string& root) {
         auto job = std::make_shared<Job>();
-        std::vector<std::string> todo;
-        sumFolder(*job, root, true, todo);
+        std::vector<Pending> todo;
+        sumFolder(*job, Pending{nullptr, root}, todo);
         if (!FileWorkers::available()) {
             while (!todo.empty()) {
-                std::string next = std::move(todo.back());
+                Pending next = std::move(todo.back());
                 todo.pop_back();
-                sumFolder(*job, next, false, todo);
+                sumFolder(*job, next, todo);
             }
             return job->total.load();
         }
@@ -213,24 +214,34 @@ public:
     }
 
 private:
+    // A folder still to list: its name in the open parent, or the starting path when there is none.
+    struct Pending {
+        std::shared_ptr<const FileDescriptor> parent;
+        std::string name;
+    };
+
     struct Job {
         std::mutex mutex;
         std::condition_variable changed;
-        std::vector<std::string> queue;
+        std::vector<Pending> queue;
         std::atomic<std::size_t> queued{0};
         int active = 0;
         std::atomic<std::int64_t> total{0};
     };
 
     // Lists one folder: files are added to the job's total, subfolders go on `todo`.
-    static void sumFolder(Job& job, const std::string& path, bool root, std::vector<std::string>& todo) {
-        int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW);
-        FileDescriptor fd(::open(path.c_str(), flags));
-        if (!fd.valid()) return;
+    static void sumFolder(Job& job, const Pending& folder, std::vector<Pending>& todo) {
+        // Only the starting folder may be reached through a link.
+        int f = folder.parent ? ::openat(folder.parent->get(), folder.name.c_str(),
+                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)
+                              : ::open(folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (f < 0) return;
+        FileDescriptor owned(f);
+        std::shared_ptr<const FileDescriptor> shared;
         char buffer[32 * 1024];
         std::int64_t sum = 0;
         for (;;) {
-            ssize_t n = getdents64(fd.get(), buffer, sizeof buffer);
+            ssize_t n = getdents64(f, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             for (ssize_t pos = 0; pos < n;) {
@@ -242,17 +253,16 @@ private:
                 if (!isDir) {
                     struct statx sx {};
                     unsigned mask = STATX_SIZE | (d->d_type == DT_UNKNOWN ? STATX_TYPE : 0u);
-                    if (statx(fd.get(), nm, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) continue;
+                    if (statx(f, nm, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) continue;
                     if (d->d_type == DT_UNKNOWN && S_ISDIR(sx.stx_mode))
                         isDir = true;
                     else
                         sum += static_cast<std::int64_t>(sx.stx_size);
                 }
                 if (isDir) {
-                    std::string sub = path;
-                    if (sub.back() != '/') sub.push_back('/');
-                    sub += nm;
-                    todo.push_back(std::move(sub));
+                    // The descriptor stays open while a subfolder still needs it.
+                    if (!shared) shared = std::make_shared<const FileDescriptor>(std::move(owned));
+                    todo.push_back(Pending{shared, nm});
                 }
             }
         }
@@ -261,7 +271,7 @@ private:
 
     // Works through a local stack, handing its older half to the job's queue whenever that runs
     // low, so idle workers always find something.
-    static void drainLocal(const std::shared_ptr<Job>& job, std::vector<std::string>& todo) {
+    static void drainLocal(const std::shared_ptr<Job>& job, std::vector<Pending>& todo) {
         const std::size_t low = FileWorkers::count() + 1;
         while (!todo.empty()) {
             if (todo.size() > 1 && job->queued.load(std::memory_order_relaxed) < low) {
@@ -277,15 +287,16 @@ private:
                     FileWorkers::submit([job] { help(job); });
                 job->changed.notify_one();
             }
-            std::string next = std::move(todo.back());
+            Pending next = std::move(todo.back());
             todo.pop_back();
-            sumFolder(*job, next, false, todo);
+            sumFolder(*job, next, todo);
         }
     }
 
     // Called with the job's lock held and a folder queued; returns with the lock held again.
     static void takeOne(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>& lock) {
-        std::vector<std::string> local{std::move(job->queue.back())};
+        std::vector<Pending> local;
+        local.push_back(std::move(job->queue.back()));
         job->queue.pop_back();
         job->queued.store(job->queue.size(), std::memory_order_relaxed);
         ++job->active;

@@ -31,6 +31,7 @@ public:
     constexpr bool contains(URLResourceKey key) const { return (bits_ & bit(key)) != 0; }
     constexpr bool containsAll(URLResourceKeySet other) const { return (bits_ & other.bits_) == other.bits_; }
     constexpr bool empty() const { return bits_ == 0; }
+    constexpr bool operator==(const URLResourceKeySet&) const = default;
     constexpr URLResourceKeySet operator|(URLResourceKeySet other) const {
         URLResourceKeySet s;
         s.bits_ = bits_ | other.bits_;

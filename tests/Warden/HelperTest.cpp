@@ -1,12 +1,16 @@
 #include "Warden/Helper.hpp"
+#include "Warden/shredder/Shredder.hpp"
 
 #include "platform/foundation/URL.hpp"
+#include "tests/support/LinkSwapper.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -350,43 +354,6 @@ TEST(HelperTest, AClosedRootLinkOnTheWayIsFollowed) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-namespace {
-// The user swaps a folder on the items' paths for a link to a root-owned folder and back, over
-// and over, from a process of their own, until the request has ended.
-class Swapper {
-public:
-    // linkMicros: how long each spell with the link lasts.
-    Swapper(const fs::path& folder, const fs::path& target, const fs::path& stop, unsigned linkMicros)
-        : thread_([=, this] {
-              failure_ = unprivileged::run([&]() -> std::string {
-                  const fs::path aside = folder.string() + ".aside";
-                  long swaps = 0;
-                  while (::access(stop.c_str(), F_OK) != 0) {
-                      if (::rename(folder.c_str(), aside.c_str()) != 0) return "cannot move the folder aside";
-                      if (::symlink(target.c_str(), folder.c_str()) != 0) return "cannot plant the link";
-                      if (linkMicros > 0) ::usleep(linkMicros);
-                      ::unlink(folder.c_str());
-                      if (::rename(aside.c_str(), folder.c_str()) != 0) return "cannot put the folder back";
-                      ++swaps;
-                  }
-                  return swaps > 0 ? "" : "never swapped";
-              });
-          }),
-          stop_(stop) {}
-    // Ends the loop and gives what went wrong in it.
-    std::string stop() {
-        std::ofstream(stop_.string()) << "stop";
-        thread_.join();
-        return failure_;
-    }
-
-private:
-    std::string failure_;
-    std::thread thread_;
-    fs::path stop_;
-};
-} // namespace
-
 TEST(HelperTest, AFolderSwappedForALinkDuringARequestLeavesEverythingOutsideAlone) {
     constexpr int kItems = 1000;
     // Where each item lies and what root's folder holds in its place. A delete or shred item lies
@@ -420,7 +387,7 @@ TEST(HelperTest, AFolderSwappedForALinkDuringARequestLeavesEverythingOutsideAlon
         }
         unprivileged::share(root.path(), root / "/Users", true);
         const auto before = snapshot(root / "/Outside");
-        Swapper swapper(root / "/Users/u/Box/F", root / "/Outside/F", root / "/stop", c.linkMicros);
+        LinkSwapper swapper(root / "/Users/u/Box/F", root / "/Outside/F", c.linkMicros);
         auto p = std::make_shared<Progress>();
         helper->operationFiles(items, p, static_cast<std::int64_t>(c.kind));
         ASSERT_EQ(swapper.stop(), "");
@@ -431,5 +398,106 @@ TEST(HelperTest, AFolderSwappedForALinkDuringARequestLeavesEverythingOutsideAlon
         const std::size_t reported =
             p->errorFiles.size() + (c.kind == Helper::operaKind::move ? 0 : p->items.size());
         EXPECT_EQ(reported, static_cast<std::size_t>(kItems)) << label;
+    }
+}
+
+namespace {
+// A progress object that holds the operation at its first report until released.
+class HeldProgress : public Progress {
+public:
+    void processed(const std::string& url, std::int64_t size) override {
+        Progress::processed(url, size);
+        std::unique_lock lock(gate);
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+    void waitUntilReached() {
+        std::unique_lock lock(gate);
+        changed.wait(lock, [&] { return reached; });
+    }
+    void release() {
+        std::lock_guard lock(gate);
+        released = true;
+        changed.notify_all();
+    }
+    std::mutex gate;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+};
+} // namespace
+
+TEST(HelperTest, TheIdleExitWaitsForARunningOperation) {
+    // The idle exit ends the process, so it runs in a child, which says on a pipe how far it got.
+    TempRoot root;
+    auto first = root.writeFile("/Users/u/first", 1);
+    auto second = root.writeFile("/Users/u/second", 1);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        auto helper = std::make_shared<Helper>();
+        auto progress = std::make_shared<HeldProgress>();
+        std::thread operation([&] { helper->operationFiles({url(first), url(second)}, progress, 1); });
+        progress->waitUntilReached();
+        helper->timeout();
+        (void)!::write(pipe[1], "held ", 5);
+        progress->release();
+        operation.join();
+        if (progress->finishedCount == 1 && progress->result) (void)!::write(pipe[1], "finished ", 9);
+        helper->timeout();
+        (void)!::write(pipe[1], "stayed", 6);
+        ::_exit(7);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buf[64];
+    for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(said, "held finished ") << "the exit came while the delete ran, or not after it";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an idle Warden exits with 0";
+    EXPECT_FALSE(fs::exists(second)) << "the delete ran to its end";
+}
+
+TEST(HelperTest, WorkThatKeepsMovingOutlastsTheWatchdog) {
+    // Every entry removed and every block shredded counts as progress: work that takes longer
+    // in all than the watchdog allows is not over time as long as each step comes in time.
+    struct Case {
+        Helper::operaKind kind;
+        std::size_t steps;
+    };
+    const Case cases[] = {{Helper::operaKind::delete_, 12}, {Helper::operaKind::shredder, 12}};
+    for (const auto& c : cases) {
+        TempRoot root;
+        fs::path item;
+        if (c.kind == Helper::operaKind::delete_) {
+            item = root.makeFolder("/Users/u/Folder");
+            for (std::size_t i = 0; i + 1 < c.steps; ++i)
+                root.writeFile("/Users/u/Folder/" + std::to_string(i), 1);
+        } else {
+            item = root.writeFile("/Users/u/large", c.steps * kShredBlockSize);
+        }
+        auto helper = std::make_shared<Helper>();
+        helper->deleteWatchdogSeconds = 2;
+        helper->shredWatchdogSeconds = 2;
+        std::size_t steps = 0;
+        helper->afterStep = [&] {
+            ++steps;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        };
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles({url(item)}, p, static_cast<std::int64_t>(c.kind));
+        const std::string label = std::to_string(static_cast<int>(c.kind));
+        EXPECT_EQ(steps, c.steps) << label;
+        EXPECT_EQ(p->finishedCount, 1) << label;
+        EXPECT_TRUE(p->result) << label;
+        EXPECT_TRUE(p->errorFiles.empty()) << label;
+        EXPECT_EQ(p->items.size(), 1u) << label;
+        EXPECT_FALSE(fs::exists(item)) << label;
     }
 }

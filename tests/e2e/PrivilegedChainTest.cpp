@@ -11,6 +11,7 @@
 #include "platform/launchd/Launchd.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "tests/support/AdmitUser.hpp"
+#include "tests/support/LinkSwapper.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/socket.h>
@@ -531,4 +533,31 @@ TEST_F(PrivilegedChainTest, ALostRequestNamesOnlyWhatWasNotReportedDone) {
         both += done.count(url);
     EXPECT_EQ(both, 0u) << "items reported both processed and failed";
     EXPECT_EQ(done.size() + failed.size(), urls.size()) << "every item is either done or failed";
+}
+
+TEST_F(PrivilegedChainTest, AFolderSwappedForALinkDuringALargeDeleteLeavesRootsFilesAlone) {
+    // The user's folder F holds the ticked files; root's folder holds files of the same names.
+    constexpr int kItems = 10000;
+    std::vector<std::string> urls;
+    std::map<std::string, fs::path> pathOf;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string name = "/F/file-" + std::to_string(i);
+        root_.writeFile("/private/var/root" + name, "root's");
+        const fs::path path = root_.writeFile("/Users/u/Library/Caches" + name, "user's");
+        urls.push_back(fileURL(path.string()));
+        pathOf[urls.back()] = path;
+    }
+    unprivileged::share(root_.path(), root_ / "/Users", true);
+    const fs::path outside = root_ / "/private/var/root/F";
+    LinkSwapper swapper(root_ / "/Users/u/Library/Caches/F", outside, 50);
+    auto r = run(urls, XPCUtil::operaKind::delete_);
+    ASSERT_EQ(swapper.stop(), "");
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(outside))
+        left += readAll(e.path()) == "root's";
+    EXPECT_EQ(left, static_cast<std::size_t>(kItems)) << "files outside the request were deleted";
+    std::lock_guard lock(r->m_);
+    EXPECT_EQ(r->processed_.size() + r->errorFiles_.size(), static_cast<std::size_t>(kItems));
+    for (const auto& [url, size] : r->processed_)
+        EXPECT_FALSE(fs::exists(pathOf[url])) << "reported processed but still there: " << url;
 }

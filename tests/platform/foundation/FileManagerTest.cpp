@@ -16,6 +16,32 @@ namespace {
 FileManager& fm() {
     return FileManager::defaultManager();
 }
+
+// Folders nested below `top` until their full path passes `length` bytes, made one level at a time
+// relative to the last one (a whole path that long cannot be given to the kernel), with a file of
+// `size` bytes in the deepest and one beside each level; returns the bytes written.
+std::int64_t nestBeyond(const fs::path& top, std::size_t length, std::size_t size) {
+    fs::create_directories(top);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string name(200, 'n');
+    std::int64_t written = 0;
+    auto write = [&](const char* file, std::size_t bytes) {
+        int out = ::openat(fd, file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::string data(bytes, 'x');
+        if (::write(out, data.data(), data.size()) == static_cast<ssize_t>(bytes)) written += bytes;
+        ::close(out);
+    };
+    for (std::size_t depth = top.string().size(); depth <= length; depth += name.size() + 1) {
+        write("beside", 3);
+        ::mkdirat(fd, name.c_str(), 0755);
+        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    write("deep", size);
+    ::close(fd);
+    return written;
+}
 } // namespace
 
 TEST(FileManagerTest, ExistenceFollowsTheLastLink) {
@@ -243,6 +269,24 @@ TEST(FileManagerTest, ShallowListings) {
                                           DirectoryEnumerationOptions::none, &ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(fm().contentsOfDirectory((root / "f/b").string()));
+}
+
+// A file below a path longer than the kernel takes in one call counts like any other, and the
+// removal takes the whole chain.
+TEST(FileManagerTest, DeepFoldersAreSizedAndRemovedLikeShallowOnes) {
+    TempRoot root;
+    const std::int64_t written = nestBeyond(root / "t", 4096 * 2, 1234);
+    ASSERT_GT(written, 1234);
+    const URL top = URL::fileURLWithPath((root / "t").string(), true);
+    EXPECT_EQ(fm().totalFileSize(top), written);
+    std::int64_t walked = 0;
+    auto walk = fm().enumerator(top, std::vector<URLResourceKey>{URLResourceKey::fileSizeKey},
+                                DirectoryEnumerationOptions::none);
+    while (walk->nextObject())
+        walked += walk->resourceValues({URLResourceKey::fileSizeKey})->fileSize.value_or(0);
+    EXPECT_EQ(walked, written);
+    EXPECT_FALSE(fm().removeItem((root / "t").string()));
+    EXPECT_FALSE(fs::exists(root / "t"));
 }
 
 // The parallel total must equal a plain sequential sum, on a tree wide and deep enough to be split.
