@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 namespace {
 std::string localized(const std::string& key) {
@@ -29,8 +31,16 @@ public:
     OperationRelay(std::shared_ptr<Courier> courier, std::shared_ptr<const std::vector<std::string>> urls)
         : courier_(std::move(courier)), urls_(std::move(urls)) {}
 
+    // The connection the request went on; closed once the request has ended, so that Warden
+    // serves no more connections than there are requests under way.
+    void setConnection(XPCConnection connection) {
+        std::lock_guard lock(mutex_);
+        connection_ = std::move(connection);
+    }
+
     void installFail(const std::string& error) override {
         if (!done_.exchange(true)) courier_->installFail(error);
+        close();
     }
     void processed(const std::string& url, std::int64_t size) override {
         // After an early `finished` the request is over for Tidvel; later reports are not its.
@@ -38,14 +48,16 @@ public:
     }
     void finished(bool result, const std::vector<std::string>& errorFiles) override {
         if (!done_.exchange(true)) courier_->finished(result, errorFiles);
+        close();
     }
     void failUnfinished() {
         if (!done_.exchange(true)) courier_->finished(false, *urls_);
+        close();
     }
     // The operation connection is gone.
     void invalidated() {
-        LogUtil::consoleLine("XPC Connection is invalidated");
         if (done_) return;
+        LogUtil::consoleLine("XPC Connection is invalidated");
         auto courier = courier_;
         auto self = this;
         courier->installWarden([self](std::optional<XPCError> error) {
@@ -59,9 +71,20 @@ public:
     }
 
 private:
+    void close() {
+        std::optional<XPCConnection> c;
+        {
+            std::lock_guard lock(mutex_);
+            c = std::exchange(connection_, std::nullopt);
+        }
+        if (c) c->invalidate();
+    }
+
     std::shared_ptr<Courier> courier_;
     std::shared_ptr<const std::vector<std::string>> urls_;
     std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::optional<XPCConnection> connection_; // under mutex_
 };
 } // namespace
 
@@ -194,6 +217,7 @@ void Courier::operationFiles(const std::vector<std::string>& urls, std::int64_t 
         auto operation = XPCConnection::listenerEndpoint(*endpoint);
         operation.setRemoteObjectInterface(HelperProtocol::interfaceWithProgress());
         operation.setInvalidationHandler([relay] { relay->invalidated(); });
+        relay->setConnection(operation);
         operation.resume();
         auto proxy = operation.remoteObjectProxyWithErrorHandler<HelperProtocol>([relay](const XPCError&) {
             LogUtil::consoleLine("Error connecting to helper");

@@ -1,5 +1,6 @@
 #include "Warden/Helper.hpp"
 
+#include "Warden/ItemOperation.hpp"
 #include "Warden/TimeCountdown.hpp"
 #include "Warden/WardenLog.hpp"
 #include "Warden/shredder/Shredder.hpp"
@@ -94,79 +95,6 @@ std::string removingAll(std::string s, const std::string& what) {
     return s;
 }
 
-// What a delete or shred shares with its watchdog: exactly one finished goes out.
-struct OperationState {
-    std::mutex mutex;
-    bool finished = false;
-    std::vector<std::string> errorFiles;
-    std::shared_ptr<DeleteFilesProgressProtocol> progress;
-
-    void fail(const std::string& item) {
-        std::lock_guard lock(mutex);
-        errorFiles.push_back(item);
-    }
-    void finish(bool result) {
-        std::vector<std::string> list;
-        {
-            std::lock_guard lock(mutex);
-            if (finished) return;
-            finished = true;
-            list = errorFiles;
-        }
-        if (progress) progress->finished(result, list);
-    }
-    void overTime(const std::string& path) {
-        std::vector<std::string> list;
-        {
-            std::lock_guard lock(mutex);
-            if (finished) return;
-            finished = true;
-            errorFiles.push_back(path);
-            list = errorFiles;
-        }
-        if (progress) progress->finished(false, list);
-    }
-};
-
-class RunningOperation {
-public:
-    RunningOperation(std::atomic<int>& count, std::function<void()> done)
-        : count_(count), done_(std::move(done)) {
-        ++count_;
-    }
-    ~RunningOperation() {
-        --count_;
-        done_();
-    }
-
-private:
-    std::atomic<int>& count_;
-    std::function<void()> done_;
-};
-
-// A delete or shred, one item at a time: an item whose path does not parse, or that removeOne
-// refuses or fails on, is listed and the rest go on. removeOne gives the size the item freed.
-using RemoveOne = std::function<std::optional<std::int64_t>(const std::string& item, const std::string& path,
-                                                            const std::shared_ptr<OperationState>& state)>;
-
-void removeEach(const std::vector<std::string>& urls,
-                const std::shared_ptr<DeleteFilesProgressProtocol>& progress, const RemoveOne& removeOne) {
-    auto state = std::make_shared<OperationState>();
-    state->progress = progress;
-    bool result = true;
-    for (const auto& item : urls) {
-        const auto path = Helper::handleString(item);
-        const std::optional<std::int64_t> size =
-            path && *path != "/" ? removeOne(item, *path, state) : std::nullopt;
-        if (!size) {
-            state->fail(item);
-            result = false;
-            continue;
-        }
-        if (progress) progress->processed(item, *size);
-    }
-    state->finish(result);
-}
 } // namespace
 
 const PropertyList& Helper::infoDictionary() {
@@ -219,12 +147,20 @@ void Helper::armIdleTimer() {
 }
 
 void Helper::timeout() {
-    if (runningOperations_ > 0) {
-        // A running operation holds the exit off; its end arms the timer again.
+    if (holdsIdleExit()) {
+        // Looked at again later: a client may go away while its operation is stuck.
+        armIdleTimer();
         return;
     }
     NSLog("timeout when wating for the new request");
     exitWithCode(0);
+}
+
+bool Helper::holdsIdleExit() {
+    std::lock_guard lock(runningMutex_);
+    for (const auto& client : running_)
+        if (!client || client->isConnected()) return true;
+    return false;
 }
 
 void Helper::exitWithCode(std::int64_t code) {
@@ -291,8 +227,23 @@ bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection
 void Helper::operationFiles(const std::vector<std::string>& urls,
                             std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
     armIdleTimer();
-    auto self = shared_from_this();
-    RunningOperation running(runningOperations_, [self] { self->armIdleTimer(); });
+    // A running operation holds the exit off while its client is there; its end arms the timer
+    // again.
+    struct Running {
+        Helper& helper;
+        std::list<std::optional<XPCConnection>>::iterator at;
+        explicit Running(Helper& h) : helper(h) {
+            std::lock_guard lock(helper.runningMutex_);
+            at = helper.running_.insert(helper.running_.end(), XPCConnection::current());
+        }
+        ~Running() {
+            {
+                std::lock_guard lock(helper.runningMutex_);
+                helper.running_.erase(at);
+            }
+            helper.armIdleTimer();
+        }
+    } running(*this);
     if (kind == static_cast<std::int64_t>(operaKind::delete_)) {
         delteFiles(urls, progress);
     } else if (kind == static_cast<std::int64_t>(operaKind::shredder)) {
@@ -336,18 +287,18 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
         watchdog->restartCount();
         if (hook) hook();
     };
-    removeEach(urls, progress,
-               [=](const std::string& item, const std::string& path,
-                   const std::shared_ptr<OperationState>& state) -> std::optional<std::int64_t> {
-                   std::string name;
-                   std::error_code error;
-                   const FolderDescriptor* folder = folders->folderOf(path, name, error);
-                   struct stat st {};
-                   if (!folder || folder->stat(name, st)) return std::nullopt;
-                   watchdog->startTimeOut(limit, item, [state](const std::string& i) { state->overTime(i); });
-                   if (folder->removeItem(name, step)) return std::nullopt;
-                   return fileSizeOf(st);
-               });
+    std::make_shared<ItemOperation>(urls, progress)
+        ->run([=](const std::string& item, const std::string& path,
+                  const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
+            std::string name;
+            std::error_code error;
+            const FolderDescriptor* folder = folders->folderOf(path, name, error);
+            struct stat st {};
+            if (!folder || folder->stat(name, st)) return std::nullopt;
+            watchdog->startTimeOut(limit, item, operation->overTimeHandler());
+            if (folder->removeItem(name, step)) return std::nullopt;
+            return fileSizeOf(st);
+        });
 }
 
 void Helper::shredFiles(const std::vector<std::string>& urls,
@@ -359,20 +310,20 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
         watchdog->restartCount();
         if (hook) hook();
     };
-    removeEach(urls, progress,
-               [=](const std::string& item, const std::string& path,
-                   const std::shared_ptr<OperationState>& state) -> std::optional<std::int64_t> {
-                   std::string name;
-                   std::error_code error;
-                   const FolderDescriptor* folder = folders->folderOf(path, name, error);
-                   if (!folder) return std::nullopt;
-                   watchdog->startTimeOut(limit, item, [state](const std::string& i) { state->overTime(i); });
-                   if (shred_file(*folder, name, step) != 1) return std::nullopt;
-                   struct stat st {};
-                   const std::int64_t size = folder->stat(name, st) ? 0 : fileSizeOf(st);
-                   if (folder->unlink(name)) return std::nullopt;
-                   return size;
-               });
+    std::make_shared<ItemOperation>(urls, progress)
+        ->run([=](const std::string& item, const std::string& path,
+                  const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
+            std::string name;
+            std::error_code error;
+            const FolderDescriptor* folder = folders->folderOf(path, name, error);
+            if (!folder) return std::nullopt;
+            watchdog->startTimeOut(limit, item, operation->overTimeHandler());
+            if (shred_file(*folder, name, step) != 1) return std::nullopt;
+            struct stat st {};
+            const std::int64_t size = folder->stat(name, st) ? 0 : fileSizeOf(st);
+            if (folder->unlink(name)) return std::nullopt;
+            return size;
+        });
 }
 
 namespace {

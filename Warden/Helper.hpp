@@ -5,7 +5,7 @@
 // proxy of the request.
 //
 // Warden exits when idle: every request puts the exit off by the idle interval again, and a
-// running operation holds it off until the operation has sent its result.
+// running operation holds it off until the operation has sent its result or its client is gone.
 
 #include "Warden/HelperProtocol.hpp"
 #include "platform/foundation/PropertyList.hpp"
@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,8 +74,13 @@ private:
     // Puts the idle exit off by the idle interval from now.
     void armIdleTimer();
 
+    // Whether an operation under way, whose client is still there, holds the idle exit off.
+    bool holdsIdleExit();
+
     std::atomic<std::uint64_t> timerGeneration_{0};
-    std::atomic<int> runningOperations_{0};
+    std::mutex runningMutex_;
+    // The clients of the operations under way (none: a direct call). Under runningMutex_.
+    std::list<std::optional<XPCConnection>> running_;
 };
 
 // The one Helper of the process.

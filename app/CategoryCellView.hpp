@@ -1,7 +1,9 @@
 #pragma once
 // The cell of one category row: icon, title, one-line description, size badge and tri-state
-// check box. It styles nothing itself; the category table's data source fills and styles it, and
-// the check box's action belongs to the screen that owns the table.
+// check box. The title takes up to three lines rather than being cut; when it needs the third,
+// the description gives up its line and shows as the cell's tool tip. It styles nothing itself; the category
+// table's data source fills and styles it, and the check box's action belongs to the screen that owns the
+// table.
 
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ImageView.hpp"
@@ -31,6 +33,11 @@ public:
     QPointer<Button> categoryCheck;
     std::vector<std::shared_ptr<FolderInfo>> files;
 
+    // Shows or hides the description for the title's room; the data source calls it once the
+    // texts are in, and every new width calls it again.
+    void fitTexts();
+
 protected:
     static void buildLayout(CategoryCellView& cell);
+    void resizeEvent(QResizeEvent* event) override;
 };

@@ -21,12 +21,14 @@ void CategoryDD::searchFiles(const std::string& text) {
     keywords = text;
     if (text.empty()) {
         filterFiles = categories;
+        if (sortedBy) sort(sortedBy->first, sortedBy->second);
         return;
     }
     filterFiles.clear();
     for (const Category& c : categories) {
         if (Locale::localizedCaseInsensitiveContains(c.title, text)) filterFiles.push_back(c);
     }
+    if (sortedBy) sort(sortedBy->first, sortedBy->second);
 }
 
 void CategoryDD::sort(const std::string& sortDirection, const std::string& sortby) {
@@ -38,6 +40,7 @@ void CategoryDD::sort(const std::string& sortDirection, const std::string& sortb
         less = [](const Category& a, const Category& b) { return a.size < b.size; };
     else
         return;
+    sortedBy = std::make_pair(sortDirection, sortby);
     std::vector<Category> sorted = filterFiles;
     if (ascending)
         std::stable_sort(sorted.begin(), sorted.end(), less);
@@ -77,6 +80,7 @@ TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::in
     UIUtil::setTextAttribute(*cell->categoryTitle, UIInfo::nsMyUI("category_title_font"));
     UIUtil::setTextAttribute(*cell->categoryDescription, UIInfo::nsMyUI("category_description_font"),
                              TextAlignment::left, 250);
+    cell->fitTexts();
     return cell;
 }
 

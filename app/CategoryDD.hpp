@@ -11,7 +11,9 @@
 #include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CategoryDD : public TableViewDataSource, public TableViewDelegate {
@@ -33,6 +35,8 @@ public:
     // untranslated title, byte order), "size"; any other key changes nothing. Reorders the shown
     // categories only and does not reload the table.
     virtual void sort(const std::string& sortDirection, const std::string& sortby);
+    // The last order asked for (direction, key), which a new search keeps.
+    std::optional<std::pair<std::string, std::string>> sortedBy;
     // Shows the categories whose untranslated title contains the text, ignoring case; all for "".
     virtual void searchFiles(const std::string& keywords);
     // Takes a new list and applies the last search to it.

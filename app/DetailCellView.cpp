@@ -5,6 +5,7 @@
 #include "platform/appkit/Workspace.hpp"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 std::optional<DetailCellView::Kind> DetailCellView::kind(const std::string& rawValue) {
@@ -47,6 +48,7 @@ void DetailCellView::buildLayout(DetailCellView& cell) {
     cell.detailPath = new TextField(&cell);
     cell.detailPath->setFixedHeight(17);
     cell.detailPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cell.detailPath->setLineBreakMode(TextField::LineBreakMode::byTruncatingMiddle);
     texts->addWidget(cell.detailTitle);
     texts->addWidget(cell.detailPath);
     row->addLayout(texts, 1);
@@ -68,6 +70,14 @@ void DetailCellView::buildLayout(DetailCellView& cell) {
     cell.detailDate->setAlignment(TextAlignment::right);
     cell.detailDate->setFixedSize(124, 20);
     row->addWidget(cell.detailDate);
+}
+
+void DetailCellView::resizeEvent(QResizeEvent* event) {
+    TableCellView::resizeEvent(event);
+    if (!detailDate || !detailSize) return;
+    const bool narrow = event->size().width() < narrowWidth;
+    detailDate->setHidden(narrow);
+    detailSize->setToolTipText(narrow ? detailDate->stringValue() : "");
 }
 
 void DetailCellView::showFolder(QObject*) {

@@ -50,7 +50,12 @@ public:
     void mouseExited(const Event& event) override;
     void viewDidMoveToWindow() override;
 
+    // Below this width the date gives its room to the name and the path and shows as the size's
+    // tool tip.
+    static constexpr int narrowWidth = 460;
+
 protected:
     // Builds the layout's subviews into a cell of any kind (specialisations use it too).
     static void buildLayout(DetailCellView& cell);
+    void resizeEvent(QResizeEvent* event) override;
 };

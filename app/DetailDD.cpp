@@ -54,12 +54,14 @@ void DetailDD::searchFiles(const std::string& text) {
     keywords = text;
     if (text.empty()) {
         filterFiles = files;
+        if (sortedBy) sort(sortedBy->first, sortedBy->second);
         return;
     }
     filterFiles.clear();
     for (const auto& node : files) {
         if (node && Locale::localizedCaseInsensitiveContains(node->name, text)) filterFiles.push_back(node);
     }
+    if (sortedBy) sort(sortedBy->first, sortedBy->second);
 }
 
 void DetailDD::sort(const std::string& sortDirection, const std::string& sortby) {
@@ -78,6 +80,7 @@ void DetailDD::sort(const std::string& sortDirection, const std::string& sortby)
     } else {
         return;
     }
+    sortedBy = std::make_pair(sortDirection, sortby);
     std::vector<Node> sorted = filterFiles;
     if (ascending)
         std::stable_sort(sorted.begin(), sorted.end(), less);
@@ -132,7 +135,8 @@ TableCellView* DetailDD::outlineView(OutlineView& outlineView, TableColumn*, con
     cell->detailCheck->setState(node->checked);
     // The user knows the item by its Mac path; Reveal needs the path on this host.
     const std::string path = node->url.path();
-    cell->detailPath->setStringValue(PathText::shown(path, cutUnits));
+    // The field cuts it in the middle to its width.
+    cell->detailPath->setStringValue(PathText::shown(path, std::string::npos));
     cell->path = path;
     cell->detailPath->setToolTipText(PathText::shown(path, std::string::npos));
     cell->detailDate->setStringValue(dateFormatter.string(node->date));

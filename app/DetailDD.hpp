@@ -13,7 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DetailDD : public OutlineViewDataSource, public OutlineViewDelegate {
@@ -36,6 +38,8 @@ public:
     // order, case-sensitive), "size", "date"; any other key changes nothing. Reorders the shown
     // top level only and does not reload the outline.
     virtual void sort(const std::string& sortDirection, const std::string& sortby);
+    // The last order asked for (direction, key), which a new search keeps.
+    std::optional<std::pair<std::string, std::string>> sortedBy;
     // Shows the top-level items whose name contains the text, ignoring case; all for "".
     virtual void searchFiles(const std::string& keywords);
     // Takes a new list and applies the last search to it.

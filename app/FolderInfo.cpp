@@ -16,8 +16,7 @@ std::string entryPath(URLResourceValues& v, const URL& url) {
 
 // Node from an entry, for the listings that size folders in full.
 void addEntry(ChildrenInfo& result, const URL& entry, URLResourceValues& v, const FolderUrl& target,
-              const MainQueueReporter& report) {
-    std::int64_t size = v.fileSize ? *v.fileSize : FolderInfo::getFolderSize(entry);
+              const MainQueueReporter& report, std::int64_t size) {
     result.totalSize += size;
     report.progress(entryPath(v, entry), size);
     ImageHandle icon = v.effectiveIcon ? std::move(*v.effectiveIcon) : ImageHandle();
@@ -25,6 +24,58 @@ void addEntry(ChildrenInfo& result, const URL& entry, URLResourceValues& v, cons
         FolderInfo::fromResourceValues(static_cast<std::int64_t>(result.children.size()), v, std::move(icon),
                                        size, ColorState{}, entry, target.checked));
 }
+
+// Entries of a listing waiting for their nodes. The folders among them are sized together, a few
+// hundred at a time, so that many small folders keep the file workers as busy as one large one;
+// nodes and reports follow in listing order, as if each had been sized in turn.
+class SizedEntries {
+public:
+    SizedEntries(ChildrenInfo& result, const FolderUrl& target, const MainQueueReporter& report)
+        : result_(result), target_(target), report_(report) {}
+
+    void add(URL entry, URLResourceValues values) {
+        if (!values.fileSize) ++folders_;
+        entries_.push_back({std::move(entry), std::move(values)});
+        if (folders_ >= batch) flush();
+    }
+
+    void flush() {
+        FileManager& fm = FileManager::defaultManager();
+        std::vector<URL> folders;
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].values.fileSize) continue;
+            bool isDirectory = false;
+            const URL& url = entries_[i].url;
+            if (url.isFileURL() && fm.fileExists(url.path(), isDirectory) && isDirectory) {
+                folders.push_back(url);
+                at.push_back(i);
+            }
+        }
+        std::vector<std::int64_t> totals = fm.totalFileSizes(folders);
+        std::vector<std::int64_t> sizes(entries_.size(), 0);
+        for (std::size_t k = 0; k < at.size(); ++k)
+            sizes[at[k]] = totals[k];
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            addEntry(result_, e.url, e.values, target_, report_, e.values.fileSize.value_or(sizes[i]));
+        }
+        entries_.clear();
+        folders_ = 0;
+    }
+
+private:
+    static constexpr std::size_t batch = 256;
+    struct Entry {
+        URL url;
+        URLResourceValues values;
+    };
+    ChildrenInfo& result_;
+    const FolderUrl& target_;
+    const MainQueueReporter& report_;
+    std::vector<Entry> entries_;
+    std::size_t folders_ = 0;
+};
 
 // Node for a target: its own values, then the children that `list` gives for a folder.
 std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChildren,
@@ -63,6 +114,7 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
         *url, FolderInfo::keysToRead(), DirectoryEnumerationOptions::skipsPackageDescendants);
     if (!walk) return result;
     MainQueueReporter report(progress);
+    SizedEntries sized(result, folderURL, report);
     const URLResourceKeySet keys(FolderInfo::keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
@@ -75,9 +127,10 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
             entry->absoluteString().find("/var/folders") != std::string::npos)
             continue;
         bool walkedInto = v->isDirectory.value_or(true);
-        addEntry(result, *entry, *v, folderURL, report);
+        sized.add(std::move(*entry), std::move(*v));
         if (walkedInto) walk->skipDescendants();
     }
+    sized.flush();
     return result;
 }
 
@@ -186,6 +239,7 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
         *url, keysToRead(), DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
     if (!walk) return result;
     MainQueueReporter report(progress);
+    SizedEntries sized(result, folderURL, report);
     const URLResourceKeySet keys(keysToRead());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
@@ -193,8 +247,9 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
             LogUtil::consoleLine("Error reading file attributes");
             continue;
         }
-        addEntry(result, *entry, *v, folderURL, report);
+        sized.add(std::move(*entry), std::move(*v));
     }
+    sized.flush();
     return result;
 }
 

@@ -52,15 +52,15 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getPhotoInfoList(const URL& path, c
                                                               std::int64_t status) {
     Rows result;
     auto& [rows, total] = result;
-    auto walk =
-        FileManager::defaultManager().enumerator(path, std::nullopt, DirectoryEnumerationOptions::none,
-                                                 [](const URL&, const std::error_code&) { return true; });
+    auto walk = FileManager::defaultManager().enumerator(
+        path, FolderInfo::keysToRead(), DirectoryEnumerationOptions::none,
+        [](const URL&, const std::error_code&) { return true; });
     if (!walk) return result;
     const MainQueueReporter report(progress);
     while (std::optional<URL> entry = walk->nextObject()) {
         std::optional<URLResourceValues> read = walk->resourceValues(FolderInfo::keysToRead());
         if (filter && !filter(read)) continue;
-        URLResourceValues values = read.value_or(URLResourceValues{});
+        URLResourceValues values = read ? std::move(*read) : URLResourceValues{};
         const std::int64_t size = values.fileSize.value_or(0);
         const bool dated = values.contentModificationDate.has_value();
         auto row = fromResourceValues(static_cast<std::int64_t>(rows.size()), values,

@@ -47,8 +47,11 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
         start.progress("", 0);
     }
 
+    // The categories are scanned at once, each on its own thread; their reports still reach the
+    // screens category by category, as a scan of one after another would make them.
     if (categories) {
-        for (Category& category : *categories) {
+        MainQueueReporter::inOrder(categories->size(), [&](std::size_t i) {
+            Category& category = (*categories)[i];
             Category working = category;
             if (working.type == "Photo")
                 scanPhoto(working, progress, showPercent);
@@ -57,7 +60,7 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
             else
                 scanFolder(working, progress, showPercent);
             category = std::move(working);
-        }
+        });
     }
 
     DispatchQueue::main().async([categories = std::move(categories), done]() mutable {
@@ -137,11 +140,15 @@ void JunkFileService::scanPhoto(Category& category, const Progress& progress,
             folders = {newOSXPhotoAddComponentPath1, newOSXPhotoAddComponentPath2};
         else
             folders = {oldOSXPhotoAddComponentPath1};
-        for (const char* folder : folders) {
-            auto [found, bytes] =
-                JunkFileModuleInfo::getPhotoInfoList(library->appendingPathComponent(folder, true), progress,
-                                                     showPercent, photoFilter, category.state);
-            rows.insert(rows.end(), found.begin(), found.end());
+        // The media folders are listed at once and joined in their order.
+        std::vector<JunkFileModuleInfo::Rows> found(folders.size());
+        MainQueueReporter::inOrder(folders.size(), [&](std::size_t i) {
+            found[i] =
+                JunkFileModuleInfo::getPhotoInfoList(library->appendingPathComponent(folders[i], true),
+                                                     progress, showPercent, photoFilter, category.state);
+        });
+        for (auto& [list, bytes] : found) {
+            rows.insert(rows.end(), list.begin(), list.end());
             total += bytes;
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 std::function<void(const std::string&, const std::string&)> XPCUtil::alertPresenter;
 
@@ -52,14 +53,41 @@ XPCConnection XPCUtil::courierConnection() {
 
 void XPCUtil::operationFiles(const std::vector<std::string>& urls,
                              std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
+    auto cut = parts(urls);
     {
         std::lock_guard lock(mutex_);
         if (progress) customerProgress_ = progress;
-        waiting_.push_back(
-            {nextId_++, std::make_shared<const std::vector<std::string>>(urls), customerProgress_, kind, {}});
+        auto batch = std::make_shared<Batch>();
+        batch->partsLeft = cut.size();
+        for (auto& part : cut)
+            waiting_.push_back({nextId_++,
+                                std::make_shared<const std::vector<std::string>>(std::move(part)),
+                                customerProgress_,
+                                kind,
+                                {},
+                                batch});
         if (running_) return;
     }
     startNext();
+}
+
+std::vector<std::vector<std::string>> XPCUtil::parts(const std::vector<std::string>& urls) {
+    // A quarter of what a message may hold leaves the reply and the call's own fields room.
+    constexpr std::size_t kItems = XPCCodec::kMaxValues / 4;
+    constexpr std::size_t kBytes = XPCCodec::kMaxPayloadSize / 4;
+    std::vector<std::vector<std::string>> out(1);
+    std::size_t bytes = 0;
+    for (const auto& url : urls) {
+        // Each string also costs a tag and a length on the wire.
+        const std::size_t cost = url.size() + 8;
+        if (!out.back().empty() && (out.back().size() == kItems || bytes + cost > kBytes)) {
+            out.emplace_back();
+            bytes = 0;
+        }
+        out.back().push_back(url);
+        bytes += cost;
+    }
+    return out;
 }
 
 void XPCUtil::startNext() {
@@ -90,12 +118,27 @@ std::shared_ptr<DeleteFilesProgressProtocol> XPCUtil::runningDelegate() {
     return running_ ? running_->delegate : nullptr;
 }
 
-std::shared_ptr<DeleteFilesProgressProtocol> XPCUtil::takeRunning() {
+std::optional<XPCUtil::Request> XPCUtil::takeRunning() {
     std::lock_guard lock(mutex_);
-    if (!running_) return nullptr;
-    auto d = running_->delegate;
-    running_.reset();
-    return d;
+    return std::exchange(running_, std::nullopt);
+}
+
+void XPCUtil::endPart(const Request& part, bool result, const std::vector<std::string>& errorFiles) {
+    bool last;
+    bool total;
+    std::vector<std::string> list;
+    {
+        std::lock_guard lock(mutex_);
+        Batch& b = *part.batch;
+        b.result = b.result && result;
+        b.errorFiles.insert(b.errorFiles.end(), errorFiles.begin(), errorFiles.end());
+        last = --b.partsLeft == 0;
+        if (last) {
+            total = b.result;
+            list = std::move(b.errorFiles);
+        }
+    }
+    if (last && part.delegate) part.delegate->finished(total, list);
 }
 
 void XPCUtil::endRunning(std::uint64_t id) {
@@ -106,12 +149,10 @@ void XPCUtil::endRunning(std::uint64_t id) {
         ended = std::move(running_);
         running_.reset();
     }
-    if (ended->delegate) {
-        std::vector<std::string> notDone;
-        for (const std::string& url : *ended->urls)
-            if (!ended->processed.count(url)) notDone.push_back(url);
-        ended->delegate->finished(false, notDone);
-    }
+    std::vector<std::string> notDone;
+    for (const std::string& url : *ended->urls)
+        if (!ended->processed.count(url)) notDone.push_back(url);
+    endPart(*ended, false, notDone);
     LogUtil::consoleLine("false");
     startNext();
 }
@@ -126,13 +167,20 @@ void XPCUtil::processed(const std::string& url, std::int64_t size) {
 }
 
 void XPCUtil::finished(bool result, const std::vector<std::string>& errorFiles) {
-    if (auto d = takeRunning()) d->finished(result, errorFiles);
+    if (auto part = takeRunning()) endPart(*part, result, errorFiles);
     LogUtil::consoleLine(result ? "true" : "false");
     startNext();
 }
 
 void XPCUtil::installFail(const std::string& error) {
-    if (auto d = takeRunning()) d->installFail(error);
+    if (auto part = takeRunning()) {
+        // The rest of the list would meet the same failure: it is not sent.
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(waiting_, [&](const Request& r) { return r.batch == part->batch; });
+        }
+        if (part->delegate) part->delegate->installFail(error);
+    }
     LogUtil::consoleLine(error);
     startNext();
 }

@@ -6,6 +6,8 @@
 // `installFail`, so every callback reaches the delegate of its own request. A request that cannot
 // reach Courier, or loses it before it has ended, ends with `finished(false, …)` naming the items
 // as sent that were not reported processed.
+// A list longer than one message can carry, with room for its reply, goes as several requests in
+// turn; the delegate sees one request: the reports of every part and one end.
 // Callbacks arrive on the connection's queue, not on the main queue; delegates move their work.
 
 #include "Courier/CourierProtocol.hpp"
@@ -30,6 +32,9 @@ public:
     void operationFiles(const std::vector<std::string>& urls,
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind);
     void installHelper(std::function<void(bool)> reply);
+    // The parts a list is sent in: each fits in one message and so does its reply (a move's list
+    // of new paths is a little longer than the list sent). At least one part.
+    static std::vector<std::vector<std::string>> parts(const std::vector<std::string>& urls);
 
     void processed(const std::string& url, std::int64_t size) override;
     void finished(bool result, const std::vector<std::string>& errorFiles) override;
@@ -47,6 +52,12 @@ public:
     XPCUtil();
 
 private:
+    // The parts of one list and what their ends add up to. Under mutex_.
+    struct Batch {
+        std::size_t partsLeft = 0;
+        bool result = true;
+        std::vector<std::string> errorFiles;
+    };
     struct Request {
         std::uint64_t id = 0;
         // Shared: the running request is copied out of the lock to be sent.
@@ -55,12 +66,15 @@ private:
         std::int64_t kind = 0;
         // What Warden has reported done so far, while the request runs.
         std::unordered_set<std::string> processed;
+        std::shared_ptr<Batch> batch;
     };
     void startNext();
     // Ends the running request if it is still the one given (0: whichever runs).
     void endRunning(std::uint64_t id);
     std::shared_ptr<DeleteFilesProgressProtocol> runningDelegate();
-    std::shared_ptr<DeleteFilesProgressProtocol> takeRunning();
+    std::optional<Request> takeRunning();
+    // One part has ended; the last one ends the list for its delegate.
+    void endPart(const Request& part, bool result, const std::vector<std::string>& errorFiles);
 
     std::mutex mutex_;
     std::optional<XPCConnection> courierConnection_;

@@ -1,6 +1,7 @@
 // The Junk File scan of the tree below TIDVEL_ROOT, as the module screens start it: the scan on a
-// worker, its reports drained on the main thread. Prints the best wall time of a few warm runs and
-// the bytes the scan found, for bench/junk-scan.sh to set beside du.
+// worker, its reports drained on the main thread. Prints the bytes and rows the scan found (and
+// the best wall time of RUNS scans in this process, 1 unless told); bench/junk-scan.sh times the
+// whole process beside du.
 //
 //     JunkScanBench BUNDLE [RUNS]
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Bundle::setMain(*bundle);
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 1;
     MainQueue::drain();
     AppModuleService::appModules();
 

@@ -36,6 +36,18 @@ void PopUpButton::chooseItem(std::int64_t at) {
     }
 }
 
+std::string PopUpButton::title() const {
+    if (!title_.empty()) return title_;
+    if (selected_ >= 0 && static_cast<std::size_t>(selected_) < items_.size())
+        return items_[static_cast<std::size_t>(selected_)].title;
+    return "";
+}
+
+void PopUpButton::setTitle(const std::string& title) {
+    title_ = title;
+    update();
+}
+
 void PopUpButton::draw(const Rect&) {
     QPainter* painter = Drawing::current();
     if (!painter) return;
@@ -44,10 +56,12 @@ void PopUpButton::draw(const Rect&) {
     painter->setPen(QPen(QColor(190, 190, 190), 1));
     painter->setBrush(QColor(250, 250, 250));
     painter->drawRoundedRect(box, 4, 4);
-    if (const Item* item = const_cast<PopUpButton*>(this)->selectedItem()) {
+    if (const std::string shown = title(); !shown.empty()) {
         painter->setPen(QColor(40, 40, 40));
-        painter->drawText(box.adjusted(8, 0, -18, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          QString::fromStdString(item->title));
+        const QRectF text = box.adjusted(8, 0, -18, 0);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                          painter->fontMetrics().elidedText(QString::fromStdString(shown), Qt::ElideRight,
+                                                            static_cast<int>(text.width())));
     }
     // The arrows that say a list opens here.
     const double x = width() - 12.0, y = height() / 2.0;

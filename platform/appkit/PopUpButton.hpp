@@ -31,6 +31,11 @@ public:
     Item* selectedItem();
     void selectItem(std::int64_t at);
 
+    // What the closed button reads: its own title where one is set (a pull-down's), otherwise the
+    // selected item's.
+    std::string title() const;
+    void setTitle(const std::string& title);
+
     void setAction(Action action) { action_ = std::move(action); }
     // What a user's choice of an item does: selects it, then runs the action.
     void chooseItem(std::int64_t at);
@@ -42,5 +47,6 @@ protected:
 private:
     std::vector<Item> items_;
     std::int64_t selected_ = -1;
+    std::string title_;
     Action action_;
 };

@@ -5,6 +5,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
+#include <QTextLayout>
+
+#include <cmath>
 
 TextField::TextField(QWidget* parent) : View(parent) {}
 
@@ -83,21 +87,91 @@ ParagraphStyle TextField::effectiveParagraphStyle() const {
     return ParagraphStyle{alignment_, 0};
 }
 
+void TextField::setMaximumNumberOfLines(int lines) {
+    maximumNumberOfLines_ = std::max(1, lines);
+    updateGeometry();
+    update();
+}
+
+// Labels keep two points of padding on each side, as the Mac's do; a tail indent narrows them.
+double TextField::textWidth(double fieldWidth) const {
+    const ParagraphStyle style = effectiveParagraphStyle();
+    double width = std::max(0.0, fieldWidth - 4);
+    if (style.tailIndent > 0)
+        width = std::min(width, style.tailIndent);
+    else if (style.tailIndent < 0)
+        width = std::max(0.0, width + style.tailIndent);
+    return width;
+}
+
+std::vector<QString> TextField::lines(double width, bool* truncated) const {
+    const QString text = QString::fromStdString(stringValue());
+    const QFont font = toQFont(effectiveFont());
+    const QFontMetricsF metrics(font);
+    if (truncated) *truncated = false;
+    if (text.isEmpty()) return {};
+    if (maximumNumberOfLines_ <= 1) {
+        const Qt::TextElideMode mode =
+            lineBreakMode_ == LineBreakMode::byTruncatingMiddle ? Qt::ElideMiddle : Qt::ElideRight;
+        const QString cut = metrics.elidedText(text, mode, width);
+        if (truncated) *truncated = cut != text;
+        return {cut};
+    }
+    std::vector<QString> out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (static_cast<int>(out.size()) == maximumNumberOfLines_ - 1) {
+            // The last line allowed takes the rest of the text, cut at its end.
+            const QString rest = text.mid(line.textStart());
+            const QString cut = metrics.elidedText(rest, Qt::ElideRight, width);
+            if (truncated) *truncated = cut != rest;
+            out.push_back(cut);
+            break;
+        }
+        out.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return out;
+}
+
+void TextField::setLineBreakMode(LineBreakMode mode) {
+    lineBreakMode_ = mode;
+    update();
+}
+
+std::string TextField::shownText() const {
+    QStringList shown;
+    for (const QString& line : lines(textWidth(width())))
+        shown << line;
+    return shown.join('\n').toStdString();
+}
+
+bool TextField::isTruncated() const {
+    bool truncated = false;
+    lines(textWidth(width()), &truncated);
+    return truncated;
+}
+
+int TextField::heightForWidth(int width) const {
+    const QFontMetricsF metrics(toQFont(effectiveFont()));
+    const std::size_t count = std::max<std::size_t>(1, lines(textWidth(width)).size());
+    return static_cast<int>(std::ceil(metrics.lineSpacing() * static_cast<double>(count))) + 2;
+}
+
 void TextField::draw(const Rect&) {
     QPainter* painter = Drawing::current();
     if (!painter) return;
     const QRectF all(0, 0, width(), height());
     if (drawsBackground_ && backgroundColor_) painter->fillRect(all, toQColor(*backgroundColor_));
 
-    const std::string& shown = stringValue();
-    if (shown.empty()) return;
+    if (stringValue().empty()) return;
     const ParagraphStyle style = effectiveParagraphStyle();
-    // Labels keep two points of padding on each side, as the Mac's do.
-    QRectF box = all.adjusted(2, 0, -2, 0);
-    if (style.tailIndent > 0)
-        box.setWidth(std::min(box.width(), style.tailIndent));
-    else if (style.tailIndent < 0)
-        box.setWidth(std::max(0.0, box.width() + style.tailIndent));
+    const QRectF box(2, 0, textWidth(width()), height());
 
     const QFont font = toQFont(effectiveFont());
     painter->setFont(font);
@@ -114,7 +188,18 @@ void TextField::draw(const Rect&) {
         align |= Qt::AlignLeft;
         break;
     }
-    const QString text =
-        QFontMetricsF(font).elidedText(QString::fromStdString(shown), Qt::ElideRight, box.width());
-    painter->drawText(box, int(align) | Qt::TextSingleLine, text);
+    const std::vector<QString> shown = lines(box.width());
+    if (shown.size() == 1) {
+        painter->drawText(box, int(align) | Qt::TextSingleLine, shown.front());
+        return;
+    }
+    // Several lines, the block centred in the field's height.
+    const double lineHeight = QFontMetricsF(font).lineSpacing();
+    double y = box.top() + (box.height() - lineHeight * static_cast<double>(shown.size())) / 2;
+    for (const QString& line : shown) {
+        painter->drawText(QRectF(box.left(), y, box.width(), lineHeight),
+                          int((align & ~Qt::AlignVertical_Mask) | Qt::AlignVCenter) | Qt::TextSingleLine,
+                          line);
+        y += lineHeight;
+    }
 }

@@ -6,8 +6,11 @@
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/View.hpp"
 
+#include <QString>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 class TextField : public View {
 public:
@@ -37,6 +40,23 @@ public:
     bool drawsBackground() const { return drawsBackground_; }
     void setDrawsBackground(bool draws);
 
+    // Where a text too long for one line is cut: at its end, or in its middle (for paths, whose
+    // start and end both matter).
+    enum class LineBreakMode { byTruncatingTail, byTruncatingMiddle };
+    LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(LineBreakMode mode);
+    // The lines as drawn at the field's present width, joined by "\n".
+    std::string shownText() const;
+
+    // Lines the text may take: 1 keeps it on one line cut at its end; more wrap it at words, the
+    // last line cut. A field of several lines asks its layout for the height its text needs.
+    int maximumNumberOfLines() const { return maximumNumberOfLines_; }
+    void setMaximumNumberOfLines(int lines);
+    // Whether the text is cut at the field's present width.
+    bool isTruncated() const;
+    bool hasHeightForWidth() const override { return maximumNumberOfLines_ > 1; }
+    int heightForWidth(int width) const override;
+
     std::string toolTipText() const;
     void setToolTipText(const std::string& tip);
 
@@ -56,4 +76,10 @@ private:
     TextAlignment alignment_ = TextAlignment::natural;
     std::optional<Color> backgroundColor_;
     bool drawsBackground_ = false;
+    int maximumNumberOfLines_ = 1;
+    LineBreakMode lineBreakMode_ = LineBreakMode::byTruncatingTail;
+
+    // The lines drawn in a width, the last one cut where the text does not fit.
+    std::vector<QString> lines(double width, bool* truncated = nullptr) const;
+    double textWidth(double fieldWidth) const;
 };

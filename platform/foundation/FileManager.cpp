@@ -188,29 +188,35 @@ std::error_code copyAt(int srcParent, const char* srcName, int dstParent, const 
 // its parent's descriptor, so no path grows with the depth and a deep folder counts like any other.
 class SizeWalk {
 public:
-    static std::int64_t total(const std::string& root) {
-        auto job = std::make_shared<Job>();
+    // The total below each root, all walked in one job.
+    static std::vector<std::int64_t> totals(const std::vector<std::string>& roots) {
+        auto job = std::make_shared<Job>(roots.size());
         std::vector<Pending> todo;
-        sumFolder(*job, Pending{nullptr, root}, todo);
+        for (std::size_t i = roots.size(); i-- > 0;)
+            todo.push_back(Pending{nullptr, roots[i], i});
         if (!FileWorkers::available()) {
             while (!todo.empty()) {
                 Pending next = std::move(todo.back());
                 todo.pop_back();
                 sumFolder(*job, next, todo);
             }
-            return job->total.load();
-        }
-        drainLocal(job, todo);
-        std::unique_lock lock(job->mutex);
-        for (;;) {
-            if (!job->queue.empty()) {
-                takeOne(job, lock);
-                continue;
+        } else {
+            drainLocal(job, todo);
+            std::unique_lock lock(job->mutex);
+            for (;;) {
+                if (!job->queue.empty()) {
+                    takeOne(job, lock);
+                    continue;
+                }
+                if (job->active == 0) break;
+                job->changed.wait(lock);
             }
-            if (job->active == 0) break;
-            job->changed.wait(lock);
         }
-        return job->total.load();
+        std::vector<std::int64_t> out;
+        out.reserve(roots.size());
+        for (const auto& t : job->totals)
+            out.push_back(t.load());
+        return out;
     }
 
 private:
@@ -218,15 +224,17 @@ private:
     struct Pending {
         std::shared_ptr<const FileDescriptor> parent;
         std::string name;
+        std::size_t root; // whose total the folder adds to
     };
 
     struct Job {
+        explicit Job(std::size_t roots) : totals(roots) {}
         std::mutex mutex;
         std::condition_variable changed;
         std::vector<Pending> queue;
         std::atomic<std::size_t> queued{0};
         int active = 0;
-        std::atomic<std::int64_t> total{0};
+        std::vector<std::atomic<std::int64_t>> totals;
     };
 
     // Lists one folder: files are added to the job's total, subfolders go on `todo`.
@@ -262,11 +270,11 @@ private:
                 if (isDir) {
                     // The descriptor stays open while a subfolder still needs it.
                     if (!shared) shared = std::make_shared<const FileDescriptor>(std::move(owned));
-                    todo.push_back(Pending{shared, nm});
+                    todo.push_back(Pending{shared, nm, folder.root});
                 }
             }
         }
-        job.total.fetch_add(sum, std::memory_order_relaxed);
+        job.totals[folder.root].fetch_add(sum, std::memory_order_relaxed);
     }
 
     // Works through a local stack, handing its older half to the job's queue whenever that runs
@@ -504,9 +512,17 @@ FileManager::enumerator(const URL& url, std::optional<std::vector<URLResourceKey
     return std::make_unique<DirectoryEnumerator>(url, std::move(keys), options, std::move(errorHandler));
 }
 
+std::vector<std::int64_t> FileManager::totalFileSizes(const std::vector<URL>& folders) const {
+    std::vector<std::string> roots;
+    roots.reserve(folders.size());
+    for (const URL& folder : folders)
+        roots.push_back(folder.isFileURL() ? folder.path() : std::string());
+    return SizeWalk::totals(roots);
+}
+
 std::int64_t FileManager::totalFileSize(const URL& folder) const {
     if (!folder.isFileURL()) return 0;
-    return SizeWalk::total(folder.path());
+    return SizeWalk::totals({folder.path()}).front();
 }
 
 namespace {

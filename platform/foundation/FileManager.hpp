@@ -99,4 +99,7 @@ public:
     // over, links counted as themselves. Folders are walked on several threads at once, since the
     // sum does not depend on the order. 0 when the URL names no readable folder.
     std::int64_t totalFileSize(const URL& folder) const;
+    // totalFileSize of each folder, the folders walked together so that many small ones keep
+    // every thread busy as one large one does.
+    std::vector<std::int64_t> totalFileSizes(const std::vector<URL>& folders) const;
 };

@@ -51,16 +51,24 @@ std::string extensionOf(std::string_view path) {
     return ext;
 }
 
-// The last record asked for on this thread, since a walk asks for the same kinds over and over.
-thread_local std::string lastKey;
-thread_local const ImageHandle::Record* lastRecord = nullptr;
+// The record for a key, made on first use. The last record asked for on this thread is kept
+// beside, since a scan asks for the same kind over and over.
+const ImageHandle::Record* recordFor(std::string key, ImageHandle::Kind kind, std::string_view source,
+                                     bool folder, std::string_view iconKind) {
+    thread_local std::string lastKey;
+    thread_local const ImageHandle::Record* lastRecord = nullptr;
+    if (lastRecord && key == lastKey) return lastRecord;
+    lastRecord = Records::shared().find(key, kind, source, folder, iconKind);
+    lastKey = std::move(key);
+    return lastRecord;
+}
 
 } // namespace
 
 ImageHandle ImageHandle::named(std::string_view name) {
     std::string key = "n";
     key.append(name);
-    return ImageHandle(Records::shared().find(key, Kind::named, name, false, {}));
+    return ImageHandle(recordFor(std::move(key), Kind::named, name, false, {}));
 }
 
 ImageHandle ImageHandle::iconForFile(std::string_view path) {
@@ -85,11 +93,7 @@ ImageHandle ImageHandle::iconForFile(std::string_view path, Item item) {
     }
     std::string iconKind = (folder ? "/" : ".") + extensionOf(path);
     std::string key = "f" + iconKind;
-    if (lastRecord && key == lastKey) return ImageHandle(lastRecord);
-    const Record* record = Records::shared().find(key, Kind::fileIcon, path, folder, iconKind);
-    lastKey = std::move(key);
-    lastRecord = record;
-    return ImageHandle(record);
+    return ImageHandle(recordFor(std::move(key), Kind::fileIcon, path, folder, iconKind));
 }
 
 ImageHandle::Kind ImageHandle::kind() const {

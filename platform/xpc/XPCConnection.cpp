@@ -1,16 +1,11 @@
 #include "platform/xpc/XPCConnection.hpp"
-#include "platform/xpc/UnixSocket.hpp"
 
+#include "platform/xpc/UnixSocket.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "platform/xpc/XPCEventLoop.hpp"
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <string_view>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,12 +26,6 @@ std::string queueLabel(XPCConnectionImpl::Kind kind, const std::string& name) {
     return "xpc";
 }
 
-// One-way calls that follow another write within this window are held and go out together at its
-// end, so a stream of progress reports costs one write (and one wake-up of the reader) per window
-// rather than one per report. A call after a quiet spell goes out at once.
-constexpr auto kBurstWindow = std::chrono::microseconds(500);
-constexpr std::size_t kMaxHeld = 64 * 1024;
-
 // Flushes the held calls of every connection; a queue of its own, since a connection's queue may
 // be busy for a long time with the very work whose reports are held.
 DispatchQueue& flushQueue() {
@@ -44,49 +33,6 @@ DispatchQueue& flushQueue() {
     return *queue;
 }
 
-// Writes a and then b, the descriptors with the first byte. The bytes written: all of them unless
-// the socket failed (failed is set) or, with MSG_DONTWAIT, would block.
-std::size_t sendBuffers(int socket, std::string_view a, std::string_view b, const std::vector<int>& fds,
-                        int flags, bool& failed) {
-    const std::size_t total = a.size() + b.size();
-    std::size_t off = 0;
-    bool first = true;
-    while (off < total) {
-        iovec iov[2];
-        int count = 0;
-        if (off < a.size()) {
-            iov[count++] = {const_cast<char*>(a.data()) + off, a.size() - off};
-            if (!b.empty()) iov[count++] = {const_cast<char*>(b.data()), b.size()};
-        } else {
-            const std::size_t at = off - a.size();
-            iov[count++] = {const_cast<char*>(b.data()) + at, b.size() - at};
-        }
-        msghdr msg{};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = static_cast<std::size_t>(count);
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * XPCCodec::kMaxDescriptors)] = {};
-        if (first && !fds.empty()) {
-            msg.msg_control = control;
-            msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
-            cmsghdr* c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
-            for (std::size_t i = 0; i < fds.size(); ++i)
-                reinterpret_cast<int*>(CMSG_DATA(c))[i] = fds[i];
-        }
-        ssize_t n = ::sendmsg(socket, &msg, MSG_NOSIGNAL | flags);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (flags & MSG_DONTWAIT) && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (n <= 0) {
-            failed = true;
-            break;
-        }
-        first = false;
-        off += static_cast<std::size_t>(n);
-    }
-    return off;
-}
 } // namespace
 
 XPCError xpcConnectionError(std::int64_t code) {
@@ -100,7 +46,12 @@ XPCError xpcConnectionError(std::int64_t code) {
 }
 
 XPCConnectionImpl::XPCConnectionImpl(Kind k, std::string n)
-    : kind(k), name(std::move(n)), queue(queueLabel(k, name)) {}
+    : kind(k), name(std::move(n)), queue(queueLabel(k, name)),
+      writer_({[this](bool connect) { return writeTarget(connect); },
+               [this](std::chrono::steady_clock::duration delay, bool stallCheck) {
+                   flushLater(delay, stallCheck);
+               },
+               [this](bool on) { watchWritable(on); }}) {}
 
 XPCConnectionImpl::~XPCConnectionImpl() {
     if (loopToken) XPCEventLoop::shared().remove(loopToken);
@@ -147,7 +98,35 @@ void XPCConnectionImpl::startReadingLocked() {
     std::weak_ptr<XPCConnectionImpl> weak = weak_from_this();
     // The loop keeps the connection alive while its socket is open.
     auto self = shared_from_this();
-    loopToken = XPCEventLoop::shared().add(fd, [self] { self->onReadable(); });
+    loopToken = XPCEventLoop::shared().add(
+        fd, [self] { self->onReadable(); }, [self] { self->onWritable(); });
+    if (writeWatched_) XPCEventLoop::shared().watch(loopToken, true, true);
+}
+
+void XPCConnectionImpl::watchWritable(bool on) {
+    std::lock_guard lock(mutex);
+    writeWatched_ = on;
+    if (loopToken) XPCEventLoop::shared().watch(loopToken, true, on);
+}
+
+void XPCConnectionImpl::onWritable() {
+    handle(writer_.flush());
+}
+
+void XPCConnectionImpl::handle(const XPCBurstWriter::Result& r) {
+    if (r.outcome == XPCBurstWriter::Outcome::Failed) {
+        lost(false, r.epoch);
+    } else if (r.outcome == XPCBurstWriter::Outcome::Stalled) {
+        std::fprintf(stderr, "xpc: gave up on a peer that takes nothing\n");
+        {
+            std::lock_guard lock(mutex);
+            if (loopToken && socketEpoch == r.epoch) {
+                XPCEventLoop::shared().remove(loopToken);
+                loopToken = 0;
+            }
+        }
+        lost(false, r.epoch);
+    }
 }
 
 void XPCConnectionImpl::resume() {
@@ -187,10 +166,12 @@ void XPCConnectionImpl::failReplies(std::map<std::uint64_t, PendingReply> pendin
 void XPCConnectionImpl::invalidate() {
     std::function<void()> handler;
     std::map<std::uint64_t, PendingReply> pending;
+    std::shared_ptr<void> admitted;
     {
         std::lock_guard lock(mutex);
         if (state == State::Invalid) return;
         state = State::Invalid;
+        admitted = std::move(admission);
         if (loopToken) XPCEventLoop::shared().remove(loopToken);
         loopToken = 0;
         if (fd >= 0) ::close(fd);
@@ -264,8 +245,6 @@ void XPCConnectionImpl::loseNow(bool protocolError, std::uint64_t epoch) {
 }
 
 void XPCConnectionImpl::onReadable() {
-    char buf[65536];
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * XPCCodec::kMaxDescriptors)];
     int socket;
     std::uint64_t epoch;
     {
@@ -278,84 +257,23 @@ void XPCConnectionImpl::onReadable() {
     if (socket < 0) return;
     // Whole frames go to the queue in order, those of one read as one piece of work.
     std::vector<XPCMessage> batch;
-    auto post = [&] {
-        if (batch.empty()) return;
-        auto self = shared_from_this();
-        queue.async([self, batch = std::move(batch)]() mutable {
+    const XPCFrameReader::Status status = reader_.readFrom(socket, batch);
+    if (!batch.empty()) {
+        queue.async([self = shared_from_this(), batch = std::move(batch)]() mutable {
             for (auto& m : batch)
                 self->deliver(std::move(m));
         });
-        batch.clear();
-    };
-    // Nothing more is read from this socket; what was read goes out before the loss does.
-    auto stop = [&](bool protocolError) {
-        post();
-        {
-            std::lock_guard lock(mutex);
-            if (loopToken && socketEpoch == epoch) {
-                XPCEventLoop::shared().remove(loopToken);
-                loopToken = 0;
-            }
-        }
-        lost(protocolError, epoch);
-    };
-    for (;;) {
-        iovec iov{buf, sizeof buf};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        ssize_t n = ::recvmsg(socket, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        bool truncated = msg.msg_flags & MSG_CTRUNC;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); n >= 0 && c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-            std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < count; ++i)
-                infds_.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
-        }
-        if (n <= 0 || truncated || infds_.size() > 4 * XPCCodec::kMaxDescriptors) {
-            for (int f : infds_)
-                ::close(f);
-            infds_.clear();
-            stop(n > 0);
-            return;
-        }
-        inbuf_.append(buf, static_cast<std::size_t>(n));
-        std::size_t used = 0;
-        for (;;) {
-            std::string_view rest(inbuf_.data() + used, inbuf_.size() - used);
-            if (rest.size() < XPCCodec::kHeaderSize) break;
-            auto header = XPCCodec::readHeader(rest);
-            if (!header) {
-                std::fprintf(stderr, "xpc: refused a frame with a bad header\n");
-                stop(true);
-                return;
-            }
-            if (rest.size() < XPCCodec::kHeaderSize + header->payloadSize) break;
-            if (infds_.size() < header->descriptorCount) {
-                stop(true);
-                return;
-            }
-            std::vector<int> fds(infds_.begin(), infds_.begin() + header->descriptorCount);
-            infds_.erase(infds_.begin(), infds_.begin() + header->descriptorCount);
-            auto message =
-                XPCCodec::decode(rest.substr(XPCCodec::kHeaderSize, header->payloadSize), std::move(fds));
-            used += XPCCodec::kHeaderSize + header->payloadSize;
-            if (!message) {
-                std::fprintf(stderr, "xpc: refused a malformed message\n");
-                stop(true);
-                return;
-            }
-            batch.push_back(std::move(*message));
-        }
-        inbuf_.erase(0, used);
-        // A short read took all there was; the loop calls again when more comes.
-        if (static_cast<std::size_t>(n) < sizeof buf) break;
     }
-    post();
+    if (status == XPCFrameReader::Status::Open) return;
+    // Nothing more is read from this socket; what was read goes out before the loss does.
+    {
+        std::lock_guard lock(mutex);
+        if (loopToken && socketEpoch == epoch) {
+            XPCEventLoop::shared().remove(loopToken);
+            loopToken = 0;
+        }
+    }
+    lost(status == XPCFrameReader::Status::ProtocolError, epoch);
 }
 
 void XPCConnectionImpl::deliver(XPCMessage message) {
@@ -420,109 +338,44 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
     }
 }
 
+XPCBurstWriter::Target XPCConnectionImpl::writeTarget(bool connect) {
+    std::lock_guard lock(mutex);
+    XPCBurstWriter::Target t;
+    t.resumed = resumed;
+    if (!resumed) return t;
+    if (connect ? connectLocked() : state == State::Connected) t.socket = fd;
+    t.epoch = socketEpoch;
+    return t;
+}
+
 bool XPCConnectionImpl::write(const XPCCodec::Frame& frame, bool mayHold) {
-    bool unreachable = false, failed = false;
-    std::uint64_t epoch = 0;
-    {
-        std::lock_guard w(writeMutex_);
-        int socket = -1;
-        {
-            std::lock_guard lock(mutex);
-            if (!resumed) return false;
-            // Nothing to reach when this fails: the peer was never there or is gone for good.
-            if (connectLocked()) {
-                socket = fd;
-                epoch = socketEpoch;
-            }
-        }
-        if (heldEpoch_ != epoch) held_.clear();
-        if (socket < 0) {
-            unreachable = true;
-        } else {
-            const auto now = std::chrono::steady_clock::now();
-            if (mayHold && frame.fds.empty() && now - lastSend_ < kBurstWindow &&
-                held_.size() + frame.bytes.size() <= kMaxHeld) {
-                held_ += frame.bytes;
-                heldEpoch_ = epoch;
-                if (!flushScheduled_) {
-                    flushScheduled_ = true;
-                    flushLater(lastSend_ + kBurstWindow - now);
-                }
-                return true;
-            }
-            if (!frame.fds.empty() && !held_.empty()) {
-                sendBuffers(socket, held_, {}, {}, 0, failed);
-                held_.clear();
-            }
-            if (!failed) sendBuffers(socket, held_, frame.bytes, frame.fds, 0, failed);
-            held_.clear();
-            lastSend_ = now;
-        }
-    }
-    if (unreachable) {
+    const auto r = writer_.write(frame, mayHold);
+    switch (r.outcome) {
+    case XPCBurstWriter::Outcome::Sent:
+        return true;
+    case XPCBurstWriter::Outcome::NotResumed:
+        return false;
+    case XPCBurstWriter::Outcome::Unreachable:
+        // Nothing to reach: the peer was never there or is gone for good.
         invalidate();
         return false;
-    }
-    if (failed) {
-        lost(false, epoch);
+    case XPCBurstWriter::Outcome::Failed:
+    case XPCBurstWriter::Outcome::Stalled:
+        handle(r);
         return false;
     }
-    return true;
+    return false;
 }
 
-void XPCConnectionImpl::flushLater(std::chrono::steady_clock::duration delay) {
+void XPCConnectionImpl::flushLater(std::chrono::steady_clock::duration delay, bool stallCheck) {
     // Holds the connection until its held calls are out.
-    flushQueue().asyncAfter(delay, [self = shared_from_this()] { self->flushWindow(); });
-}
-
-void XPCConnectionImpl::flushWindow() {
-    bool failed = false;
-    std::uint64_t epoch = 0;
-    {
-        std::lock_guard w(writeMutex_);
-        epoch = heldEpoch_;
-        flushScheduled_ = false;
-        if (held_.empty()) return;
-        int socket = -1;
-        {
-            std::lock_guard lock(mutex);
-            if (state == State::Connected && socketEpoch == heldEpoch_) socket = fd;
-        }
-        if (socket < 0) {
-            held_.clear();
-            return;
-        }
-        // Never blocks the queue that every connection shares: what the peer cannot take yet
-        // waits for the next window.
-        held_.erase(0, sendBuffers(socket, held_, {}, {}, MSG_DONTWAIT, failed));
-        lastSend_ = std::chrono::steady_clock::now();
-        if (failed) {
-            held_.clear();
-        } else if (!held_.empty()) {
-            flushScheduled_ = true;
-            flushLater(kBurstWindow);
-        }
-    }
-    if (failed) lost(false, epoch);
+    flushQueue().asyncAfter(delay, [self = shared_from_this(), stallCheck] {
+        self->handle(self->writer_.flush(false, stallCheck));
+    });
 }
 
 void XPCConnectionImpl::flushHeld() {
-    bool failed = false;
-    std::uint64_t epoch = 0;
-    {
-        std::lock_guard w(writeMutex_);
-        epoch = heldEpoch_;
-        if (held_.empty()) return;
-        int socket = -1;
-        {
-            std::lock_guard lock(mutex);
-            if (state == State::Connected && socketEpoch == heldEpoch_) socket = fd;
-        }
-        if (socket >= 0) sendBuffers(socket, held_, {}, {}, 0, failed);
-        held_.clear();
-        lastSend_ = std::chrono::steady_clock::now();
-    }
-    if (failed) lost(false, epoch);
+    handle(writer_.flush(true));
 }
 
 void XPCConnectionImpl::sendInvoke(std::uint64_t target, const std::string& selector,
@@ -659,6 +512,11 @@ void XPCConnection::invalidate() {
     impl_->invalidate();
 }
 
+bool XPCConnection::isConnected() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state == XPCConnectionImpl::State::Connected && !impl_->lossQueued;
+}
+
 pid_t XPCConnection::processIdentifier() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->peer ? impl_->peer->pid() : -1;
@@ -677,56 +535,4 @@ std::optional<AuditToken> XPCConnection::auditToken() const {
 std::optional<XPCConnection> XPCConnection::current() {
     if (!tCurrent) return std::nullopt;
     return XPCConnection(tCurrent);
-}
-
-// ---- XPCRemoteObject and XPCInvocation
-
-XPCRemoteObject::XPCRemoteObject(std::shared_ptr<XPCConnectionImpl> connection, std::uint64_t target,
-                                 std::shared_ptr<const XPCInterface> interface, ErrorHandler errorHandler)
-    : connection_(std::move(connection)), target_(target), interface_(std::move(interface)),
-      errorHandler_(std::move(errorHandler)) {}
-
-void XPCRemoteObject::send(const std::string& selector, std::vector<XPCValue> arguments,
-                           ReplyHandler reply) const {
-    connection_->sendInvoke(target_, selector, std::move(arguments), interface_, std::move(reply),
-                            errorHandler_);
-}
-
-XPCValue XPCRemoteObject::exportDispatcher(std::function<void(XPCInvocation&)> dispatch,
-                                           const std::string& selector, std::size_t index) const {
-    const XPCInterface* sub = interface_->interfaceFor(selector, index, false);
-    if (!sub) {
-        std::fprintf(stderr, "xpc: \"%s\" takes no proxy in argument %zu\n", selector.c_str(), index);
-        return XPCValue();
-    }
-    XPCConnectionImpl::Exported e;
-    e.interface = std::make_shared<const XPCInterface>(*sub);
-    e.dispatch = std::move(dispatch);
-    return XPCValue(XPCProxyReference{connection_->exportObject(std::move(e))});
-}
-
-XPCInvocation::XPCInvocation(std::shared_ptr<XPCConnectionImpl> connection, const XPCInterface& interface,
-                             XPCMessage message)
-    : connection_(std::move(connection)), interface_(interface), message_(std::move(message)) {}
-
-std::vector<std::string> XPCInvocation::stringsArgument(std::size_t index) const {
-    return argument(index).stringList().value_or(std::vector<std::string>{});
-}
-
-std::optional<XPCRemoteObject> XPCInvocation::remoteArgument(std::size_t index) const {
-    const XPCValue& v = argument(index);
-    if (v.type() != XPCValue::Type::Proxy) return std::nullopt;
-    const XPCInterface* sub = interface_.interfaceFor(message_.selector, index, false);
-    if (!sub) return std::nullopt;
-    return XPCRemoteObject(connection_, v.proxy().objectId, std::make_shared<const XPCInterface>(*sub), {});
-}
-
-XPCInvocation::Reply XPCInvocation::reply() const {
-    auto sent = std::make_shared<std::atomic<bool>>(false);
-    std::uint64_t id = message_.replyId;
-    std::weak_ptr<XPCConnectionImpl> weak = connection_;
-    return [weak, id, sent](std::vector<XPCValue> arguments) {
-        if (id == 0 || sent->exchange(true)) return;
-        if (auto c = weak.lock()) c->sendReply(id, std::move(arguments));
-    };
 }

@@ -53,6 +53,10 @@ public:
     void resume();
     void invalidate();
 
+    // Whether the peer is there now: false from the moment its loss is known, also while the
+    // messages read before it are still being delivered.
+    bool isConnected() const;
+
     // The peer's credentials, as the kernel recorded them for the socket; -1 until connected.
     pid_t processIdentifier() const;
     uid_t effectiveUserIdentifier() const;

@@ -2,10 +2,11 @@
 // Inside of a connection, shared by the connection, its proxies, its invocations and listeners.
 
 #include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/xpc/XPCBurstWriter.hpp"
 #include "platform/xpc/XPCConnection.hpp"
+#include "platform/xpc/XPCFrameReader.hpp"
 
 #include <chrono>
-#include <deque>
 #include <map>
 #include <mutex>
 
@@ -44,30 +45,35 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
 
     const Kind kind;
     const std::string name;
-    XPCListenerEndpoint endpoint;
+    XPCListenerEndpoint endpoint; // set before the connection is resumed
     DispatchQueue queue;
 
     std::mutex mutex;
-    State state = State::Initial;
-    bool resumed = false;
-    int fd = -1;
+    State state = State::Initial; // under mutex
+    bool resumed = false;         // under mutex
+    int fd = -1;                  // under mutex
     // Counts the sockets the connection has had, so that calls held for one never reach the next.
-    std::uint64_t socketEpoch = 0;
-    std::uint64_t loopToken = 0;
-    std::optional<AuditToken> peer;
-    std::shared_ptr<const XPCInterface> exportedInterface;
-    std::shared_ptr<const XPCInterface> remoteInterface;
-    Exported root;
-    std::map<std::uint64_t, Exported> objects;
-    std::uint64_t nextObjectId = 1;
-    std::map<std::uint64_t, PendingReply> replies;
-    std::uint64_t nextReplyId = 1;
-    std::function<void()> invalidationHandler;
-    std::function<void()> interruptionHandler;
-    std::vector<std::pair<XPCCodec::Frame, std::vector<XPCListenerEndpoint>>> beforeResume;
-    // A loss is waiting on the queue (under mutex); a later report of the same socket joins it.
+    std::uint64_t socketEpoch = 0;                                                          // under mutex
+    std::uint64_t loopToken = 0;                                                            // under mutex
+    std::optional<AuditToken> peer;                                                         // under mutex
+    std::shared_ptr<const XPCInterface> exportedInterface;                                  // under mutex
+    std::shared_ptr<const XPCInterface> remoteInterface;                                    // under mutex
+    Exported root;                                                                          // under mutex
+    std::map<std::uint64_t, Exported> objects;                                              // under mutex
+    std::uint64_t nextObjectId = 1;                                                         // under mutex
+    std::map<std::uint64_t, PendingReply> replies;                                          // under mutex
+    std::uint64_t nextReplyId = 1;                                                          // under mutex
+    std::function<void()> invalidationHandler;                                              // under mutex
+    std::function<void()> interruptionHandler;                                              // under mutex
+    std::vector<std::pair<XPCCodec::Frame, std::vector<XPCListenerEndpoint>>> beforeResume; // under mutex
+    // A loss is waiting on the queue; a later report of the same socket joins it. Under mutex.
     bool lossQueued = false;
-    bool lossIsProtocolError = false;
+    bool lossIsProtocolError = false; // under mutex
+    // An accepted connection's place among those its listener's process serves at once; given up
+    // when the connection is invalidated. Under mutex.
+    std::shared_ptr<void> admission;
+    // The writer waits for the socket to take more. Under mutex.
+    bool writeWatched_ = false;
 
 private:
     bool connectLocked();
@@ -82,21 +88,18 @@ private:
     // mayHold: a one-way call whose sender waits for no answer and no error, which may go out
     // with the rest of its burst.
     bool write(const XPCCodec::Frame& frame, bool mayHold = false);
-    // Runs on the flush queue, at the end of a burst's window.
-    void flushLater(std::chrono::steady_clock::duration delay);
-    void flushWindow();
+    XPCBurstWriter::Target writeTarget(bool connect);
+    // Has the writer flushed on the flush queue after the delay.
+    void flushLater(std::chrono::steady_clock::duration delay, bool stallCheck);
+    void watchWritable(bool on);
+    // Runs on the event loop when the socket can take more.
+    void onWritable();
+    // A write that failed, or a peer that took nothing for too long, loses the socket.
+    void handle(const XPCBurstWriter::Result& result);
     void failReplies(std::map<std::uint64_t, PendingReply> pending, std::int64_t code);
 
-    // Read side, touched only by the event loop thread.
-    std::string inbuf_;
-    std::deque<int> infds_;
-    // Write side, under writeMutex_: the frames held in the current burst (whole frames, for the
-    // socket of heldEpoch_) and when the socket was last written.
-    std::mutex writeMutex_;
-    std::string held_;
-    std::uint64_t heldEpoch_ = 0;
-    std::chrono::steady_clock::time_point lastSend_{};
-    bool flushScheduled_ = false;
+    XPCFrameReader reader_; // event-loop thread only
+    XPCBurstWriter writer_; // guards itself
 };
 
 // Finds the bundled service, spawning it when it is not running, and joins it by a new socket

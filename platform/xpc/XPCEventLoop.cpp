@@ -1,5 +1,7 @@
 #include "platform/xpc/XPCEventLoop.hpp"
 
+#include "platform/xpc/UnixSocket.hpp"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,24 +11,51 @@
 #include <unistd.h>
 
 struct XPCEventLoop::Impl {
+    struct Entry {
+        int fd = -1;
+        std::shared_ptr<Handler> onReadable, onWritable;
+        bool readable = true, writable = false;
+        bool registered = false;
+    };
+
     int epoll = -1;
     std::mutex mutex;
-    std::map<std::uint64_t, std::shared_ptr<Handler>> handlers;
-    std::map<std::uint64_t, int> fds;
-    std::uint64_t next = 1;
+    std::map<std::uint64_t, Entry> entries; // under mutex
+    std::uint64_t next = 1;                 // under mutex
+
+    // Under mutex. A descriptor that is waited on for nothing leaves the set, so that a hang-up
+    // is not reported over and over while its reader has paused.
+    void apply(std::uint64_t token, Entry& e) {
+        epoll_event ev{};
+        ev.events = (e.readable ? EPOLLIN | EPOLLRDHUP : 0u) | (e.writable ? EPOLLOUT : 0u);
+        ev.data.u64 = token;
+        if (ev.events == 0) {
+            if (e.registered) ::epoll_ctl(epoll, EPOLL_CTL_DEL, e.fd, nullptr);
+            e.registered = false;
+        } else {
+            ::epoll_ctl(epoll, e.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
+            e.registered = true;
+        }
+    }
 
     void run() {
         epoll_event events[64];
         for (;;) {
             int n = ::epoll_wait(epoll, events, 64, -1);
             for (int i = 0; i < n; ++i) {
-                std::shared_ptr<Handler> h;
+                std::shared_ptr<Handler> read, write;
                 {
                     std::lock_guard lock(mutex);
-                    auto it = handlers.find(events[i].data.u64);
-                    if (it != handlers.end()) h = it->second;
+                    auto it = entries.find(events[i].data.u64);
+                    if (it == entries.end()) continue;
+                    const auto got = events[i].events;
+                    const bool hangup = got & (EPOLLHUP | EPOLLERR);
+                    if (it->second.writable && (got & EPOLLOUT || hangup)) write = it->second.onWritable;
+                    if (it->second.readable && (got & (EPOLLIN | EPOLLRDHUP) || hangup))
+                        read = it->second.onReadable;
                 }
-                if (h) (*h)();
+                if (write && *write) (*write)();
+                if (read && *read) (*read)();
             }
         }
     }
@@ -43,42 +72,37 @@ XPCEventLoop& XPCEventLoop::shared() {
     return *loop;
 }
 
-std::uint64_t XPCEventLoop::add(int fd, Handler handler) {
+std::uint64_t XPCEventLoop::add(int fd, Handler onReadable, Handler onWritable) {
     std::lock_guard lock(impl_->mutex);
     std::uint64_t token = impl_->next++;
-    impl_->handlers[token] = std::make_shared<Handler>(std::move(handler));
-    impl_->fds[token] = fd;
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP;
-    ev.data.u64 = token;
-    ::epoll_ctl(impl_->epoll, EPOLL_CTL_ADD, fd, &ev);
+    Impl::Entry& e = impl_->entries[token];
+    e.fd = fd;
+    e.onReadable = std::make_shared<Handler>(std::move(onReadable));
+    e.onWritable = std::make_shared<Handler>(std::move(onWritable));
+    impl_->apply(token, e);
     return token;
+}
+
+void XPCEventLoop::watch(std::uint64_t token, bool readable, bool writable) {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->entries.find(token);
+    if (it == impl_->entries.end()) return;
+    if (it->second.readable == readable && it->second.writable == writable) return;
+    it->second.readable = readable;
+    it->second.writable = writable;
+    impl_->apply(token, it->second);
 }
 
 void XPCEventLoop::remove(std::uint64_t token) {
     std::lock_guard lock(impl_->mutex);
-    auto it = impl_->fds.find(token);
-    if (it == impl_->fds.end()) return;
-    ::epoll_ctl(impl_->epoll, EPOLL_CTL_DEL, it->second, nullptr);
-    impl_->fds.erase(it);
-    impl_->handlers.erase(token);
+    auto it = impl_->entries.find(token);
+    if (it == impl_->entries.end()) return;
+    if (it->second.registered) ::epoll_ctl(impl_->epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    impl_->entries.erase(it);
 }
 
 bool xpcSendDescriptor(int channelFd, int fd) {
-    char byte = 'c';
-    iovec iov{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    *reinterpret_cast<int*>(CMSG_DATA(c)) = fd;
-    return ::sendmsg(channelFd, &msg, MSG_NOSIGNAL) == 1;
+    return sendWithDescriptors(channelFd, "c", {}, {fd}, false).sent == 1;
 }
 
 int xpcConnectThroughChannel(int channelFd) {

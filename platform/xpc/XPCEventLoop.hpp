@@ -11,8 +11,11 @@ public:
 
     static XPCEventLoop& shared();
 
-    // Calls the handler whenever fd is readable or closed; returns a token for remove().
-    std::uint64_t add(int fd, Handler handler);
+    // Calls onReadable whenever fd is readable or closed, and onWritable whenever it can take more
+    // bytes while that is watched for (see watch()); returns a token for watch() and remove().
+    std::uint64_t add(int fd, Handler onReadable, Handler onWritable = {});
+    // What the loop waits for on a descriptor it holds; at first, readable only.
+    void watch(std::uint64_t token, bool readable, bool writable);
     // After remove() the handler is not called again, except for a call already under way.
     void remove(std::uint64_t token);
 

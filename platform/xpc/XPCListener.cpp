@@ -1,5 +1,6 @@
 #include "platform/xpc/XPCListener.hpp"
 
+#include "platform/xpc/UnixSocket.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "platform/xpc/XPCEventLoop.hpp"
 
@@ -8,8 +9,47 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+// Connections a process serves at once, and of those, how many one peer process may hold: more
+// are refused, so that no client can run the process out of descriptors or threads (each
+// connection has a queue of its own) and one client cannot crowd out the others.
+constexpr std::size_t kMaxConnections = 32;
+constexpr std::size_t kMaxPerPeer = 8;
+
+class Admissions {
+public:
+    static Admissions& shared() {
+        static Admissions* admissions = new Admissions;
+        return *admissions;
+    }
+    // A slot for as long as the result lives; nothing when a cap is reached.
+    std::shared_ptr<void> take(pid_t peer) {
+        std::lock_guard lock(mutex_);
+        if (total_ >= kMaxConnections || perPeer_[peer] >= kMaxPerPeer) {
+            if (perPeer_[peer] == 0) perPeer_.erase(peer);
+            return nullptr;
+        }
+        ++total_;
+        ++perPeer_[peer];
+        return std::shared_ptr<void>(this, [this, peer](void*) { release(peer); });
+    }
+
+private:
+    void release(pid_t peer) {
+        std::lock_guard lock(mutex_);
+        --total_;
+        if (--perPeer_[peer] == 0) perPeer_.erase(peer);
+    }
+
+    std::mutex mutex_;
+    std::size_t total_ = 0;                // under mutex_
+    std::map<pid_t, std::size_t> perPeer_; // under mutex_
+};
+} // namespace
 
 struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     enum class Kind { Service, MachService, Anonymous };
@@ -44,6 +84,13 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     void accept(int fd) {
         auto impl = std::make_shared<XPCConnectionImpl>(XPCConnectionImpl::Kind::Accepted, name);
         impl->adopt(fd);
+        auto slot = Admissions::shared().take(XPCConnection(impl).processIdentifier());
+        if (!slot) {
+            std::fprintf(stderr, "xpc: refused a connection: too many at once\n");
+            impl->invalidate();
+            return;
+        }
+        impl->admission = std::move(slot);
         auto self = shared_from_this();
         queue.async([self, impl] {
             XPCConnection connection(impl);
@@ -67,23 +114,13 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     bool readChannel(int fd) {
         for (;;) {
             char byte;
-            iovec iov{&byte, 1};
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
-            msghdr msg{};
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
-            ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-            if (n <= 0) return false;
             std::vector<int> fds;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-                std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-                for (std::size_t i = 0; i < count; ++i)
-                    fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+            SocketReceive r = receiveWithDescriptors(fd, &byte, 1, 4, fds);
+            if (r.wouldBlock) return true;
+            if (r.bytes <= 0) {
+                for (int f : fds)
+                    ::close(f);
+                return false;
             }
             // One stream socket per packet; anything else is not a connection request.
             for (std::size_t i = 0; i < fds.size(); ++i) {

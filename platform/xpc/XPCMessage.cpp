@@ -29,6 +29,7 @@ class Writer {
 public:
     std::string out;
     std::vector<int> fds;
+    std::size_t values = 0;
     bool failed = false;
 
     void bytes(const std::string& s) {
@@ -42,7 +43,8 @@ public:
 
     void value(const XPCValue& v, int depth) {
         if (failed) return;
-        if (depth > XPCCodec::kMaxDepth || out.size() > XPCCodec::kMaxPayloadSize) {
+        if (depth > XPCCodec::kMaxDepth || out.size() > XPCCodec::kMaxPayloadSize ||
+            ++values > XPCCodec::kMaxValues) {
             failed = true;
             return;
         }

@@ -33,8 +33,9 @@ class XPCCodec {
 public:
     static constexpr std::size_t kHeaderSize = 8;
     static constexpr std::size_t kMaxPayloadSize = 16u << 20;
-    // Values in one message, nested ones included, so a small frame cannot ask for a huge tree.
-    static constexpr std::size_t kMaxValues = 1u << 20;
+    // Values in one message, nested ones included, so a small frame cannot ask for a huge tree: a
+    // value takes a byte on the wire and about a hundred decoded. Senders split longer lists.
+    static constexpr std::size_t kMaxValues = 1u << 16;
     static constexpr std::size_t kMaxArguments = 16;
     static constexpr std::size_t kMaxDescriptors = 4;
     static constexpr int kMaxDepth = 8;

@@ -261,6 +261,41 @@ TEST(HelperTest, UninstallRemovesTheToolThenItsJob) {
     EXPECT_FALSE(fs::exists(job));
 }
 
+TEST(HelperTest, EveryReportComesBeforeTheOneFinalReport) {
+    // A client that takes its time over the first report keeps the shred's watchdog (2 s) running
+    // on an item that is done: it must neither end the request nor let reports follow the end.
+    class SlowProgress : public Progress {
+    public:
+        void processed(const std::string& url, std::int64_t size) override {
+            bool first;
+            {
+                std::lock_guard lock(m);
+                if (finishedCount > 0) ++reportsAfterFinished;
+            }
+            Progress::processed(url, size);
+            {
+                std::lock_guard lock(m);
+                first = items.size() == 1;
+            }
+            if (first) std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        }
+        int reportsAfterFinished = 0;
+    };
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    std::vector<std::string> items;
+    for (int i = 0; i < 4; ++i)
+        items.push_back(url(root.writeFile("/Users/u/Secret " + std::to_string(i), 10)));
+    auto p = std::make_shared<SlowProgress>();
+    helper->shredFiles(items, p);
+    std::lock_guard lock(p->m);
+    EXPECT_EQ(p->reportsAfterFinished, 0);
+    EXPECT_EQ(p->finishedCount, 1);
+    EXPECT_TRUE(p->result);
+    EXPECT_TRUE(p->errorFiles.empty()) << (p->errorFiles.empty() ? "" : p->errorFiles[0]);
+    EXPECT_EQ(p->items.size(), 4u);
+}
+
 namespace {
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

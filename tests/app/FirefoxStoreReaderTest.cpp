@@ -155,6 +155,33 @@ TEST_F(FirefoxStoreReaderTest, LoginFilesThatCannotBeReadAndMissingStores) {
     EXPECT_EQ(recorder.paths().size(), 4u);
 }
 
+TEST_F(FirefoxStoreReaderTest, EmptyAndLockedStores) {
+    const std::size_t cookies = firefox["cookies"].get<std::size_t>();
+    {
+        // Firefox holds its stores locked while it runs; the reader waits briefly and reads nothing.
+        Db holder(profile / "places.sqlite");
+        holder.exec(
+            "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM moz_historyvisits WHERE rowid = 1;");
+        PrivacyService::KindRows rows = PrivacyFolderInfo::getFireFoxInfoList(nullptr);
+        for (Kind kind : {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord}) {
+            ASSERT_TRUE(rows.count(kind));
+            EXPECT_TRUE(rows[kind]->children.empty()) << rows[kind]->name;
+        }
+        EXPECT_EQ(rows[Kind::Cookie]->children.size(), cookies);
+        holder.exec("ROLLBACK");
+        EXPECT_EQ(holder.integrity(), "ok");
+        EXPECT_EQ(holder.count("moz_historyvisits"), firefox["visits"].get<std::int64_t>());
+    }
+    fs::remove(profile / "cookies.sqlite");
+    fs::remove(profile / "cookies.sqlite-wal");
+    { Db empty(profile / "cookies.sqlite", true); }
+    PrivacyService::KindRows rows = PrivacyFolderInfo::getFireFoxInfoList(nullptr);
+    ASSERT_TRUE(rows.count(Kind::Cookie));
+    EXPECT_TRUE(rows[Kind::Cookie]->children.empty());
+    EXPECT_EQ(rows[Kind::Cookie]->size, 0);
+    EXPECT_EQ(rows[Kind::Visit]->children.size(), firefox["visits"].get<std::size_t>());
+}
+
 TEST_F(FirefoxStoreReaderTest, WithoutAProfileNothingIsOpened) {
     fs::rename(root / browserstores::firefoxProfiles(), root / (browserstores::firefoxProfiles() + "-moved"));
     // Stores lying in the working folder are not taken for a profile's.

@@ -133,6 +133,27 @@ TEST_F(SafariStoreReaderTest, LocalStorageFilesThatStillExist) {
     EXPECT_EQ(local[0]->dbNumber, "") << "the tracker has no id column";
 }
 
+TEST_F(SafariStoreReaderTest, EmptyAndLockedStores) {
+    {
+        Db holder(folder / "History.db");
+        holder.exec(
+            "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM history_visits WHERE rowid = 1;");
+        PrivacyService::KindRows rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
+        ASSERT_TRUE(rows.count(Kind::Visit));
+        EXPECT_TRUE(rows[Kind::Visit]->children.empty());
+        EXPECT_FALSE(rows[Kind::Download]->children.empty());
+        holder.exec("ROLLBACK");
+        EXPECT_EQ(holder.integrity(), "ok");
+        EXPECT_EQ(holder.count("history_visits"), safari["visits"].get<std::int64_t>());
+    }
+    fs::remove(folder / "LocalStorage/StorageTracker.db");
+    { Db empty(folder / "LocalStorage/StorageTracker.db", true); }
+    PrivacyService::KindRows rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
+    ASSERT_TRUE(rows.count(Kind::LocalStore));
+    EXPECT_TRUE(rows[Kind::LocalStore]->children.empty());
+    EXPECT_EQ(rows[Kind::Visit]->children.size(), safari["visits"].get<std::size_t>());
+}
+
 TEST_F(SafariStoreReaderTest, MissingStores) {
     fs::remove(folder / "History.db");
     fs::remove(folder / "History.db-wal");

@@ -9,6 +9,7 @@
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "platform/xpc/UnixSocket.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "tests/support/AdmitUser.hpp"
 #include "tests/support/LinkSwapper.hpp"
@@ -21,12 +22,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -108,6 +112,47 @@ int rawClient() {
     return failures == 0 ? 0 : 1;
 }
 
+int connectToWarden() {
+    return connectUnixSocket(xpcMachServiceSocketPath(kWarden));
+}
+
+// Asks Warden to delete the paths listed in a file, reports through a proxy, and never reads.
+int stalledClient(const std::string& listFile) {
+    std::vector<std::string> urls;
+    std::ifstream in(listFile);
+    for (std::string line; std::getline(in, line);)
+        urls.push_back(URL::fileURLWithPath(line).absoluteString());
+    XPCMessage m;
+    m.selector = "operationFilesWithUrls:progress:kind:";
+    m.arguments = {XPCValue::strings(urls), XPCValue(XPCProxyReference{1}), XPCValue(std::int64_t{1})};
+    auto frame = XPCCodec::encode(m);
+    int fd = connectToWarden();
+    if (!frame || fd < 0) return 1;
+    if (sendWithDescriptors(fd, frame->bytes, {}, {}, false).failed) return 1;
+    std::printf("sent\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// Opens as many connections to Warden as it can, up to `count`, and holds them.
+int hoarder(int count) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> held;
+    for (int i = 0; i < count; ++i) {
+        int fd = connectToWarden();
+        if (fd < 0) break;
+        held.push_back(fd);
+    }
+    std::printf("held %zu\n", held.size());
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 // Run as a program of its own: asks Warden for its version; 0 when it answered, 3 when it closed
 // the connection instead.
 int versionClient() {
@@ -130,7 +175,12 @@ int versionClient() {
 }
 
 [[maybe_unused]] const int kRawClient = [] {
-    if (std::getenv("TIDVEL_E2E_RAW_CLIENT")) ::_exit(rawClient());
+    if (const char* mode = std::getenv("TIDVEL_E2E_RAW_CLIENT")) {
+        const std::string m = mode;
+        if (m.rfind("stall:", 0) == 0) ::_exit(stalledClient(m.substr(6)));
+        if (m.rfind("hoard:", 0) == 0) ::_exit(hoarder(std::atoi(m.c_str() + 6)));
+        ::_exit(rawClient());
+    }
     if (std::getenv("TIDVEL_E2E_VERSION_CLIENT")) ::_exit(versionClient());
     return 0;
 }();
@@ -148,6 +198,24 @@ std::string fakeCourier(const TempRoot& root) {
     info.set("CFBundleExecutable", "client");
     info.write((contents / "Info.plist").string());
     return (contents / "MacOS/client").string();
+}
+
+// The Courier this process spawned.
+pid_t courierChild() {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string comm = readAll(entry.path() / "comm");
+        std::string stat = readAll(entry.path() / "stat");
+        // Fields after the command's closing parenthesis: state, then the parent's id.
+        auto close = stat.rfind(')');
+        if (comm != "Courier\n" || close == std::string::npos) continue;
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
 }
 
 // Runs a program as a user, with one variable set; gives its exit status, or -1.
@@ -214,17 +282,30 @@ protected:
         startLaunchd();
     }
     void TearDown() override {
-        if (launchd_ > 0) {
-            if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
-            ::kill(launchd_, SIGKILL);
-            ::waitpid(launchd_, nullptr, 0);
+        for (pid_t c : clients_) {
+            ::kill(c, SIGKILL);
+            ::waitpid(c, nullptr, 0);
         }
+        stopLaunchd();
     }
 
-    void startLaunchd() {
+    void stopLaunchd() {
+        if (launchd_ <= 0) return;
+        if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
+        ::kill(launchd_, SIGKILL);
+        ::waitpid(launchd_, nullptr, 0);
+        launchd_ = -1;
+    }
+
+    // openFiles: the descriptor limit of launchd and so of the jobs it starts (0: as ours).
+    void startLaunchd(rlim_t openFiles = 0) {
         std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
         launchd_ = ::fork();
         if (launchd_ == 0) {
+            if (openFiles) {
+                rlimit limit{openFiles, openFiles};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
             ::execl(exe.c_str(), exe.c_str(), nullptr);
             ::_exit(127);
         }
@@ -255,8 +336,46 @@ protected:
         return s ? s->pid : -1;
     }
 
+    // Starts the fake Courier in a raw-client mode; its first line of output is returned once it
+    // has written it.
+    pid_t startRawClient(const std::string& mode, std::string& firstLine) {
+        const std::string exe = fakeCourier(root_);
+        int out[2];
+        if (::pipe(out) != 0) return -1;
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(out[1], 1);
+            ::setenv("TIDVEL_E2E_RAW_CLIENT", mode.c_str(), 1);
+            ::execl(exe.c_str(), exe.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            firstLine.push_back(c);
+        ::close(out[0]);
+        return child;
+    }
+
+    // Files for a long list, written fast: one folder, numbered names of the given length.
+    std::vector<std::string> manyFiles(const std::string& folder, int count, std::size_t nameLength = 12) {
+        fs::path dir = root_.makeFolder(folder);
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            std::string name = std::to_string(i);
+            name = std::string(nameLength > name.size() ? nameLength - name.size() : 0, 'n') + name;
+            const std::string path = (dir / name).string();
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+            paths.push_back(path);
+        }
+        return paths;
+    }
+
     TempRoot root_;
     pid_t launchd_ = -1;
+    std::vector<pid_t> clients_;
 };
 } // namespace
 
@@ -405,20 +524,12 @@ TEST_F(PrivilegedChainTest, WardenRefusesClientsThatAreNotCourierAndSurvivesBadF
     EXPECT_FALSE(replied);
     c.invalidate();
 
-    // The same program placed in a bundle that carries Courier's identifier is admitted (the peer
-    // check goes by the bundle of the running executable); it then sends malformed frames.
-    fs::path fake = root_ / "/Fake/Courier.xpc/Contents";
-    fs::create_directories(fake / "MacOS");
-    fs::copy_file("/proc/self/exe", fake / "MacOS/client");
-    fs::permissions(fake / "MacOS/client", fs::perms::owner_all);
-    PropertyList info{PropertyList::Dictionary{}};
-    info.set("CFBundleIdentifier", "com.korvan.Tidvel.Courier");
-    info.set("CFBundleExecutable", "client");
-    ASSERT_TRUE(info.write((fake / "Info.plist").string()));
+    // The same program placed in a bundle that carries Courier's identifier is admitted; it then
+    // sends malformed frames.
+    const std::string exe = fakeCourier(root_);
     pid_t child = ::fork();
     if (child == 0) {
         ::setenv("TIDVEL_E2E_RAW_CLIENT", "1", 1);
-        const std::string exe = (fake / "MacOS/client").string();
         ::execl(exe.c_str(), exe.c_str(), nullptr);
         ::_exit(127);
     }
@@ -455,6 +566,112 @@ TEST_F(PrivilegedChainTest, RefusedAuthorisationReachesTheDelegate) {
     EXPECT_FALSE(fs::exists(JobDescription::toolPath(kWarden)));
 }
 
+TEST_F(PrivilegedChainTest, ALostRequestEndsWithOneFinalReport) {
+    struct Case {
+        const char* what;
+        bool killCourier; // else Warden
+    };
+    const Case cases[] = {{"Courier killed", true}, {"Warden killed", false}};
+    int round = 0;
+    for (const auto& c : cases) {
+        const auto paths = manyFiles("/Users/u/lost" + std::to_string(round++), 30000);
+        std::vector<std::string> urls;
+        for (const auto& p : paths)
+            urls.push_back(fileURL(p));
+        auto r = std::make_shared<Recorder>();
+        FolderInfo::wardenDeleteFiles(urls, r);
+        {
+            std::unique_lock lock(r->m_);
+            ASSERT_TRUE(
+                r->cv_.wait_for(lock, 60s, [&] { return !r->processed_.empty() || r->terminal_ > 0; }));
+            ASSERT_EQ(r->terminal_, 0) << c.what << ": the request ended before it could be cut short";
+        }
+        const pid_t victim = c.killCourier ? courierChild() : wardenPid();
+        ASSERT_GT(victim, 0) << c.what;
+        ::kill(victim, SIGKILL);
+        ASSERT_TRUE(r->waitForEnd()) << c.what << ": no final report";
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(r->terminalCount(), 1) << c.what;
+        EXPECT_EQ(r->events_.back(), "finished") << c.what;
+        EXPECT_FALSE(r->result_) << c.what;
+
+        // The chain is there again for the next request.
+        auto next = root_.writeFile("/Users/u/next" + std::to_string(round), 3);
+        auto after = run({fileURL(next.string())}, XPCUtil::operaKind::delete_);
+        EXPECT_TRUE(after->result_) << c.what;
+        EXPECT_FALSE(fs::exists(next)) << c.what;
+    }
+}
+
+TEST_F(PrivilegedChainTest, AClientThatStopsReadingIsDroppedAndWardenStillExitsWhenIdle) {
+    auto a = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
+    const pid_t warden = wardenPid();
+    ASSERT_GT(warden, 0);
+
+    // Reports enough to fill the socket many times over, and more than a client may leave unread.
+    const auto paths = manyFiles("/Users/u/stall", 50000, 60);
+    {
+        std::ofstream list(root_ / "/list");
+        for (const auto& p : paths)
+            list << p << "\n";
+    }
+    std::string line;
+    clients_.push_back(startRawClient("stall:" + (root_ / "/list").string(), line));
+    ASSERT_EQ(line, "sent");
+    bool exited = false;
+    for (int i = 0; i < 600 && !exited; ++i) {
+        std::this_thread::sleep_for(100ms);
+        exited = wardenPid() != warden;
+    }
+    EXPECT_TRUE(exited) << "Warden is held by a client that does not read";
+
+    auto b = root_.writeFile("/Users/u/b", 1);
+    EXPECT_TRUE(run({fileURL(b.string())}, XPCUtil::operaKind::delete_)->result_);
+}
+
+TEST_F(PrivilegedChainTest, ConnectionsBeyondTheCapAreRefusedAndTheChainStillServes) {
+    // A descriptor limit as ordinary systems set it, so that a hoarder could reach it.
+    stopLaunchd();
+    startLaunchd(256);
+    auto a = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
+    std::string line;
+    clients_.push_back(startRawClient("hoard:600", line));
+    ASSERT_EQ(line.rfind("held ", 0), 0u) << line;
+    std::this_thread::sleep_for(1s);
+
+    auto b = root_.writeFile("/Users/u/b", 1);
+    auto r = run({fileURL(b.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_TRUE(r->result_);
+    EXPECT_EQ(r->processed_.size(), 1u);
+    EXPECT_FALSE(fs::exists(b));
+}
+
+TEST_F(PrivilegedChainTest, AMoveWhoseReplyPassesTheFrameCapEndsWithItsWholeReport) {
+    // Item URLs of a length that puts the list just under the frame cap; each new path is longer
+    // by a byte, so the list of new paths would not fit in one reply.
+    const std::string folder = "/Library/Extensions/Plugins";
+    const std::size_t prefix = fileURL((root_ / folder).string()).size() + 1;
+    const std::size_t urlLength = 234;
+    ASSERT_LT(prefix + 8, urlLength);
+    const int count = 70000;
+    const auto paths = manyFiles(folder, count, urlLength - prefix);
+    std::vector<std::string> urls;
+    for (const auto& p : paths)
+        urls.push_back(fileURL(p));
+    ASSERT_EQ(urls[0].size(), urlLength);
+    auto r = run(urls, XPCUtil::operaKind::move);
+    EXPECT_TRUE(r->result_);
+    ASSERT_EQ(r->errorFiles_.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(r->errorFiles_.front(),
+              (root_ / (folder + " Display")).string() + "/" + fs::path(paths.front()).filename().string());
+    EXPECT_EQ(r->errorFiles_.back(),
+              (root_ / (folder + " Display")).string() + "/" + fs::path(paths.back()).filename().string());
+    EXPECT_EQ(r->processed_.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(r->terminalCount(), 1);
+}
+
 TEST_F(PrivilegedChainTest, WardenServesOnlyRootAndTheUsersItWasInstalledFor) {
     auto a = root_.writeFile("/Users/u/a", 1);
     ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
@@ -478,24 +695,6 @@ TEST_F(PrivilegedChainTest, WardenServesOnlyRootAndTheUsersItWasInstalledFor) {
 }
 
 namespace {
-
-// The Courier this process spawned.
-pid_t courierChild() {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string comm = readAll(entry.path() / "comm");
-        std::string stat = readAll(entry.path() / "stat");
-        // Fields after the command's closing parenthesis: state, then the parent's id.
-        auto close = stat.rfind(')');
-        if (comm != "Courier\n" || close == std::string::npos) continue;
-        int parent = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
-            return static_cast<pid_t>(std::stoi(name));
-    }
-    return -1;
-}
 
 // Kills Courier when Warden's first item comes back, so the request is lost half-way.
 class CourierKiller : public Recorder {

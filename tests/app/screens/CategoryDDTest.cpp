@@ -2,9 +2,11 @@
 #include "app/CategoryCellView.hpp"
 #include "app/CustomHighlineRowView.hpp"
 #include "app/UIInfo.hpp"
+#include "platform/foundation/PropertyList.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMouseEvent>
 
 namespace {
@@ -109,11 +111,12 @@ TEST_F(CategoryDDTest, SortReordersTheShownCategoriesOnly) {
         EXPECT_EQ(titles(dd.filterFiles), c.order) << c.direction << " " << c.key;
     }
     EXPECT_EQ(titles(dd.categories), (std::vector<std::string>{"apple", "Zebra", "mango", "banana"}));
+    // Clearing a search and a reload keep the last order chosen.
     dd.searchFiles("");
-    EXPECT_EQ(titles(dd.filterFiles), titles(cates));
+    EXPECT_EQ(titles(dd.filterFiles), (std::vector<std::string>{"mango", "banana", "apple", "Zebra"}));
     dd.sort("descending", "size");
     dd.reloadData(cates);
-    EXPECT_EQ(titles(dd.filterFiles), titles(cates));
+    EXPECT_EQ(titles(dd.filterFiles), (std::vector<std::string>{"banana", "apple", "mango", "Zebra"}));
 }
 
 TEST_F(CategoryDDTest, AFilledCellShowsTheCategoryStyledFromTheTheme) {
@@ -237,4 +240,47 @@ TEST_F(CategoryDDTest, AClickOnARowsBoxStepsItAndLeavesTheSelectionToTheScreen) 
     EXPECT_EQ(clicks, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 1}, {1, 0}}));
     EXPECT_TRUE(selectedRows.empty());
     EXPECT_EQ(table.selectedRow(), -1);
+}
+
+// In the category table of the detail screen (300 points wide, as at the window's least width),
+// no title of the shipped categories is cut, in any of the six languages.
+TEST_F(CategoryDDTest, EveryShippedTitleShowsWholeInEveryLanguage) {
+    const auto path = screens::builtBundle().pathForResource("TidvelModules", "plist");
+    ASSERT_TRUE(path);
+    const auto shipped = PropertyList::read(*path);
+    ASSERT_TRUE(shipped && shipped->arrayValue());
+    std::vector<Category> cates;
+    for (const PropertyList& module : *shipped->arrayValue())
+        if (const auto* list = module.array("categories"))
+            for (const PropertyList& c : *list)
+                cates.push_back(
+                    category(c.string("title"), 1500000, 1, c.string("image"), c.string("description")));
+    ASSERT_GT(cates.size(), 10u);
+    TableView narrow;
+    narrow.registerLayout(CategoryDD::cellViewName, [] { return CategoryCellView::fromLayout(); });
+    narrow.setFixedSize(300, 400);
+    narrow.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // as with a list longer than the pane
+    narrow.show();
+    for (const char* code : {"en", "ja", "es", "fr", "de", "zh-Hant"}) {
+        LeftTableViewController::languageBundle = screens::languageFolder(code);
+        CategoryDD dd = make(cates);
+        dd.reloadData(cates);
+        for (std::int64_t row = 0; row < dd.numberOfRows(narrow); ++row) {
+            auto* cell = dynamic_cast<CategoryCellView*>(dd.tableView(narrow, narrow.tableColumn(), row));
+            ASSERT_TRUE(cell);
+            cell->setParent(&narrow);
+            cell->resize(narrow.viewport()->width(), static_cast<int>(dd.tableViewHeightOfRow(narrow, row)));
+            cell->layout()->activate();
+            EXPECT_FALSE(cell->categoryTitle->isTruncated())
+                << code << ": " << cell->categoryTitle->stringValue() << " in "
+                << cell->categoryTitle->width();
+            EXPECT_LE(cell->categoryTitle->geometry().bottom(), cell->height()) << code;
+            if (!cell->categoryDescription->isHidden())
+                EXPECT_LE(cell->categoryTitle->geometry().bottom(),
+                          cell->categoryDescription->geometry().top())
+                    << code;
+            else
+                EXPECT_EQ(cell->toolTip().toStdString(), cell->categoryDescription->stringValue()) << code;
+        }
+    }
 }

@@ -3,7 +3,9 @@
 #include "app/DetailCellView.hpp"
 #include "app/UIInfo.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
+
 #include "tests/support/TempRoot.hpp"
+#include <QLayout>
 
 #include <QApplication>
 
@@ -107,12 +109,14 @@ TEST_F(DetailDDTest, SortReordersTheShownTopLevelOnly) {
     }
     EXPECT_EQ(names(dd.files), (std::vector<std::string>{"apple", "Zebra", "mango", "banana"}));
     EXPECT_EQ(names(files[1]->children), (std::vector<std::string>{"z-child", "a-child"}));
-    // A search, or a reload, returns to the list's order.
+    // A search, its clearing and a reload keep the last order chosen (an unknown key chose none).
+    dd.searchFiles("an");
+    EXPECT_EQ(names(dd.filterFiles), (std::vector<std::string>{"mango", "banana"}));
     dd.searchFiles("");
-    EXPECT_EQ(names(dd.filterFiles), names(dd.files));
+    EXPECT_EQ(names(dd.filterFiles), (std::vector<std::string>{"Zebra", "mango", "apple", "banana"}));
     dd.sort("descending", "size");
     dd.reloadData(files);
-    EXPECT_EQ(names(dd.filterFiles), names(files));
+    EXPECT_EQ(names(dd.filterFiles), (std::vector<std::string>{"banana", "apple", "mango", "Zebra"}));
 }
 
 TEST_F(DetailDDTest, TreeNavigation) {
@@ -181,8 +185,15 @@ TEST_F(DetailDDTest, AFilledCellShowsTheNodeStyledFromTheTheme) {
     EXPECT_EQ(cell->detailTitle->toolTipText(), forty);
     EXPECT_EQ(cell->detailSize->stringValue(), "2 KB");
     EXPECT_EQ(cell->detailCheck->state(), -1);
-    EXPECT_EQ(cell->detailPath->stringValue(), "/Users/a/Library/App…ndor/Caches/blob.db")
-        << "cut in the middle";
+    EXPECT_EQ(cell->detailPath->stringValue(), longPath);
+    EXPECT_EQ(cell->detailPath->lineBreakMode(), TextField::LineBreakMode::byTruncatingMiddle);
+    // Narrower than the path, the row keeps its top folders and the item's name.
+    cell->resize(420, 46);
+    cell->layout()->activate();
+    const std::string shown = cell->detailPath->shownText();
+    EXPECT_EQ(shown.rfind("/Users/a", 0), 0u) << shown;
+    EXPECT_NE(shown.find("…"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 7), "blob.db") << shown;
     EXPECT_EQ(cell->detailPath->toolTipText(), longPath);
     EXPECT_EQ(cell->path, longPath);
     EXPECT_EQ(cell->selectOpenFileKind, 0);

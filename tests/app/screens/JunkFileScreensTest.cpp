@@ -90,7 +90,7 @@ protected:
 
         controller = MainStoryboard::instantiateMainWindow();
         window = controller->contentWindow();
-        window->resize(1000, 660);
+        window->resize(900, 700); // the least size the window takes
         controller->showWindow();
         QApplication::processEvents();
         auto* root = dynamic_cast<RootViewController*>(window->contentViewController());

@@ -289,6 +289,27 @@ TEST(FileManagerTest, DeepFoldersAreSizedAndRemovedLikeShallowOnes) {
     EXPECT_FALSE(fs::exists(root / "t"));
 }
 
+// Folders sized together get each its own total, in the order asked, as one by one; what is no
+// readable folder counts 0.
+TEST(FileManagerTest, FoldersSizedTogetherGetTheirOwnTotals) {
+    TempRoot root;
+    for (int a = 0; a < 40; ++a)
+        for (int b = 0; b < 5; ++b)
+            root.writeFile("/t/f" + std::to_string(a) + "/s" + std::to_string(b) + "/x", 10 * a + b);
+    root.writeFile("/t/file", 7);
+    std::vector<URL> folders;
+    for (int a = 39; a >= 0; --a)
+        folders.push_back(URL::fileURLWithPath((root / ("/t/f" + std::to_string(a))).string(), true));
+    folders.push_back(URL::fileURLWithPath((root / "/t/missing").string(), true));
+    folders.push_back(URL::fileURLWithPath((root / "/t/f3").string(), true));
+    std::vector<std::int64_t> expected;
+    for (const URL& f : folders)
+        expected.push_back(fm().totalFileSize(f));
+    EXPECT_EQ(expected[0], 5 * 390 + 10);
+    EXPECT_EQ(fm().totalFileSizes(folders), expected);
+    EXPECT_TRUE(fm().totalFileSizes({}).empty());
+}
+
 // The parallel total must equal a plain sequential sum, on a tree wide and deep enough to be split.
 TEST(FileManagerTest, TotalFileSizeCountsEverythingBelowOnce) {
     TempRoot root;

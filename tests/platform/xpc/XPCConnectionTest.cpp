@@ -473,3 +473,36 @@ TEST(XPCConnectionTest, WhatThePeerSentBeforeClosingIsDeliveredBeforeTheLoss) {
         connection.invalidate();
     }
 }
+
+TEST(XPCConnectionTest, SendsToAPeerThatDoesNotReadNeverBlockTheSender) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    auto impl = std::make_shared<XPCConnectionImpl>(XPCConnectionImpl::Kind::Accepted, "");
+    impl->adopt(pair[0]);
+    XPCConnection connection(impl);
+    connection.setRemoteObjectInterface(echoInterface());
+    connection.resume();
+    auto proxy = connection.remoteObjectProxy<EchoProtocol>();
+
+    // Far more than the socket holds, but less than the writer's budget.
+    const std::string text(1000, 'x');
+    const int n = 2000;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < n; ++i)
+            proxy->echo(text + std::to_string(i), [](std::string) {});
+        done = true;
+    });
+    for (int i = 0; i < 300 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done) << "the sender waits on a peer that does not read";
+
+    // Nothing was lost: once the peer reads, every call arrives, in order.
+    auto got = readMessages(pair[1], n);
+    sender.join();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(got[i].arguments[0].string(), text + std::to_string(i));
+    connection.invalidate();
+    ::close(pair[1]);
+}

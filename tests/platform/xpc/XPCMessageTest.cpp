@@ -144,3 +144,32 @@ TEST(XPCMessageTest, RefusesToEncodeWhatItWouldNotDecode) {
     m.arguments = {v};
     EXPECT_FALSE(XPCCodec::encode(m));
 }
+
+TEST(XPCMessageTest, AFrameHoldsAtMostTheValueCap) {
+    // A million nulls fit in a megabyte of payload and would take hundreds of megabytes decoded.
+    auto payload = [](std::size_t count) {
+        XPCMessage m;
+        m.kind = XPCMessage::Kind::Reply;
+        m.replyId = 1;
+        m.arguments = {XPCValue(XPCValue::Array(count))};
+        std::string bytes =
+            std::string("\x02") + std::string(8, '\0') + std::string("\x01\0\0\0", 4) + "\x04";
+        bytes[1] = 1;
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((count >> (8 * i)) & 0xff));
+        bytes.append(count, '\0');
+        return std::make_pair(m, bytes);
+    };
+    struct Case {
+        std::size_t count;
+        bool fits;
+    };
+    // The array counts as a value of its own.
+    const Case cases[] = {{1000000, false}, {XPCCodec::kMaxValues, false}, {XPCCodec::kMaxValues - 1, true}};
+    EXPECT_LE(XPCCodec::kMaxValues, 65536u);
+    for (const auto& c : cases) {
+        auto [message, bytes] = payload(c.count);
+        EXPECT_EQ(XPCCodec::decode(bytes, {}).has_value(), c.fits) << c.count;
+        EXPECT_EQ(XPCCodec::encode(message).has_value(), c.fits) << "the sender learns it first: " << c.count;
+    }
+}

@@ -74,10 +74,10 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
     detailScrollTopView = new View(root);
     detailScrollTopView->setFixedHeight(28);
     auto* strip = new QHBoxLayout(detailScrollTopView);
-    strip->setContentsMargins(6, 2, 0, 2);
+    strip->setContentsMargins(6, 2, 4, 2);
     strip->setSpacing(8);
     selectAllDetailBtn = selectAllBox(detailScrollTopView);
-    selectAllDetailBtn->setMinimumSize(140, 24);
+    selectAllDetailBtn->setMinimumSize(96, 24);
     selectAllDetailBtn->setAction([this](Button& b) { selectAllDetailAction(b); });
     strip->addWidget(selectAllDetailBtn);
     strip->addStretch(1);
@@ -88,13 +88,20 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
         // Name and ascending checked: choosing a key or a direction sorts at once.
         sortBtn->itemArray()[0].state = StateOn;
         sortBtn->itemArray()[3].state = StateOn;
-        sortBtn->setFixedSize(130, 24);
+        // Both shrink with the pane, so at the window's least width they stay inside it.
+        sortBtn->setFixedHeight(24);
+        sortBtn->setMinimumWidth(100);
+        sortBtn->setMaximumWidth(140);
+        sortBtn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sortBtn->setAction([this](PopUpButton& p) { sortAction(p); });
         strip->addWidget(sortBtn);
     }
     if (parts.searchField) {
         searchField = new SearchField(detailScrollTopView);
-        searchField->setFixedSize(170, 24);
+        searchField->setFixedHeight(24);
+        searchField->setMinimumWidth(90);
+        searchField->setMaximumWidth(170);
+        searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         searchField->setAction([this](SearchField& f) { selectFiles(f); });
         strip->addWidget(searchField);
     }
@@ -162,6 +169,7 @@ void ModuleTopDetailController::viewWillAppear() {
         for (std::size_t i = 0; i < items.size() && i < std::size(sortItems); ++i)
             items[i].title = UIUtil::localizedString(sortItems[i].title);
     }
+    showSortOrder();
     if (searchField) searchField->setPlaceholderString(UIUtil::localizedString("Search"));
     reloadData();
     if (topHorizontalLine && bottomHorizontalLine && leftHorizontalLine && rightHorizontalLine)
@@ -290,6 +298,21 @@ void ModuleTopDetailController::sortAction(View& sender) {
     }
     for (std::size_t i = 0; i < items.size() && i < shown.size(); ++i)
         items[i].title = shown[i];
+    if (pub == sortBtn.data()) showSortOrder();
+}
+
+// The closed pop-up names the key and the direction the list is in, not only the last choice.
+void ModuleTopDetailController::showSortOrder() {
+    if (!sortBtn) return;
+    std::string key, direction;
+    for (const PopUpButton::Item& item : sortBtn->itemArray()) {
+        if (item.state != StateOn) continue;
+        if (item.tag <= 4)
+            key = item.title;
+        else
+            direction = item.tag == 5 ? "↑" : "↓";
+    }
+    sortBtn->setTitle(direction.empty() ? key : key + " " + direction);
 }
 
 void ModuleTopDetailController::selectFiles(View& sender) {

@@ -103,6 +103,8 @@ public:
     // The search field's and the sort pop-up's actions; a sender of another kind sorts nothing
     // and searches nothing.
     virtual void selectFiles(View& sender);
+    // The sort pop-up's title from the key and direction ticked in it.
+    void showSortOrder();
     virtual void sortAction(View& sender);
     // After a clean: every tick of the module off.
     virtual void cannelSelectAllDetail();

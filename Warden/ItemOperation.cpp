@@ -1,0 +1,65 @@
+#include "Warden/ItemOperation.hpp"
+
+#include "Warden/Helper.hpp"
+
+ItemOperation::ItemOperation(std::vector<std::string> urls,
+                             std::shared_ptr<DeleteFilesProgressProtocol> progress)
+    : urls_(std::move(urls)), progress_(std::move(progress)), client_(XPCConnection::current()) {}
+
+bool ItemOperation::clientGone() const {
+    return client_ && !client_->isConnected();
+}
+
+void ItemOperation::run(const Act& act) {
+    auto self = shared_from_this();
+    bool result = true;
+    for (std::size_t i = 0; i < urls_.size(); ++i) {
+        {
+            std::lock_guard lock(mutex_);
+            if (finished_) return;
+            current_ = i;
+        }
+        if (clientGone()) {
+            // Nobody is left to tell; what was not reached is left as it is.
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            return;
+        }
+        const std::string& item = urls_[i];
+        const auto path = Helper::handleString(item);
+        const std::optional<std::int64_t> size = path && *path != "/" ? act(item, *path, self) : std::nullopt;
+        std::lock_guard lock(mutex_);
+        // The watchdog has ended the request and listed this item with the rest.
+        if (finished_) return;
+        if (!size) {
+            errorFiles_.push_back(item);
+            result = false;
+        } else if (progress_) {
+            progress_->processed(item, *size);
+        }
+        // Reported either way: a watchdog that fires from now on lists only the items after it.
+        current_ = i + 1;
+    }
+    std::lock_guard lock(mutex_);
+    if (finished_) return;
+    finished_ = true;
+    if (progress_) progress_->finished(result, errorFiles_);
+}
+
+std::function<void(const std::string&)> ItemOperation::overTimeHandler() {
+    std::size_t index;
+    {
+        std::lock_guard lock(mutex_);
+        index = current_;
+    }
+    return [self = shared_from_this(), index](const std::string&) { self->overTime(index); };
+}
+
+void ItemOperation::overTime(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    if (finished_ || index < current_) return;
+    finished_ = true;
+    std::vector<std::string> list = errorFiles_;
+    list.insert(list.end(), urls_.begin() + static_cast<std::ptrdiff_t>(current_), urls_.end());
+    if (progress_) progress_->finished(false, list);
+}
