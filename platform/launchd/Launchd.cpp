@@ -1,9 +1,12 @@
 #include "platform/launchd/Launchd.hpp"
 #include "platform/xpc/UnixSocket.hpp"
 
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,59 +41,81 @@ bool makeFolder(const std::string& path) {
     return true;
 }
 
-int listenOn(const std::string& path, std::string& error) {
+// A listening socket that never blocks its accepts.
+FileDescriptor listenOn(const std::string& path, std::string& error) {
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path) {
         error = "socket path too long: " + path;
-        return -1;
+        return {};
     }
     addr.sun_family = AF_UNIX;
     path.copy(addr.sun_path, path.size());
     ::unlink(path.c_str());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd.get(), 64) != 0) {
         error = "cannot listen on " + path + ": " + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return -1;
+        return {};
     }
     ::chmod(path.c_str(), 0666);
     return fd;
 }
 
 // One request line, one answer line.
+// Nothing when launchd does not answer with a whole line in time.
 std::optional<std::string> ask(const std::string& line) {
-    int fd = connectUnixSocket(Launchd::controlSocketPath());
-    if (fd < 0) return std::nullopt;
+    FileDescriptor fd(connectUnixSocket(Launchd::controlSocketPath()));
+    if (!fd) return std::nullopt;
     timeval tv{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     std::string request = line + "\n";
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        ::close(fd);
+    if (::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size()))
         return std::nullopt;
-    }
     std::string answer;
     char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n' && answer.size() < 4096)
+    while (answer.size() < 4096) {
+        if (::read(fd.get(), &c, 1) != 1) return std::nullopt;
+        if (c == '\n') return answer;
         answer.push_back(c);
-    ::close(fd);
-    return answer;
+    }
+    return std::nullopt;
 }
 } // namespace
 
 struct Launchd::Impl {
+    using Clock = std::chrono::steady_clock;
+
+    // A job that failed is not started again sooner than this after its last start, as launchd
+    // does, so a client waiting on a job that cannot run does not have it started without end.
+    static constexpr Clock::duration kThrottle = std::chrono::seconds(10);
+    // A control request must arrive whole within this time; a few are served at once.
+    static constexpr Clock::duration kRequestLimit = std::chrono::seconds(2);
+    static constexpr std::size_t kMaxControlClients = 16;
+    static constexpr std::size_t kMaxRequestSize = 512;
+
     struct Socket {
         std::string name;
-        int fd = -1;
+        FileDescriptor fd;
     };
     struct Job {
         JobDescription description;
         std::vector<Socket> sockets;
         pid_t pid = 0;
-        int pidfd = -1;
+        FileDescriptor pidfd;
+        Clock::time_point lastStart{};
+        // Not started before this, after a failed run.
+        Clock::time_point notBefore{};
+    };
+    struct ControlClient {
+        FileDescriptor fd;
+        std::string line;
+        Clock::time_point deadline;
     };
 
-    int control = -1;
+    FileDescriptor control;
     std::map<std::string, Job> jobs;
+    std::vector<ControlClient> clients;
 
     void unload(const std::string& label) {
         auto it = jobs.find(label);
@@ -100,11 +125,8 @@ struct Launchd::Impl {
             ::kill(job.pid, SIGTERM);
             ::waitpid(job.pid, nullptr, 0);
         }
-        if (job.pidfd >= 0) ::close(job.pidfd);
-        for (auto& s : job.sockets) {
-            ::close(s.fd);
+        for (auto& s : job.sockets)
             ::unlink((servicesFolder() + "/" + s.name).c_str());
-        }
         jobs.erase(it);
     }
 
@@ -123,14 +145,9 @@ struct Launchd::Impl {
         Job job;
         job.description = *description;
         for (const auto& name : description->machServices) {
-            int fd = listenOn(servicesFolder() + "/" + name, error);
-            if (fd < 0) {
-                for (auto& s : job.sockets)
-                    ::close(s.fd);
-                return false;
-            }
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            job.sockets.push_back({name, fd});
+            FileDescriptor fd = listenOn(servicesFolder() + "/" + name, error);
+            if (!fd) return false;
+            job.sockets.push_back({name, std::move(fd)});
         }
         jobs[label] = std::move(job);
         return true;
@@ -141,9 +158,10 @@ struct Launchd::Impl {
         std::vector<int> fds;
         std::string names;
         for (const auto& s : job.sockets) {
-            fds.push_back(s.fd);
+            fds.push_back(s.fd.get());
             names += (names.empty() ? "" : ":") + s.name;
         }
+        job.lastStart = Clock::now();
         pid_t pid = ::fork();
         if (pid == 0) {
             // Move the sockets to 3, 4, ... without one overwriting another.
@@ -165,32 +183,54 @@ struct Launchd::Impl {
         }
         if (pid < 0) {
             std::fprintf(stderr, "launchd: cannot start %s\n", job.description.label.c_str());
+            job.notBefore = job.lastStart + kThrottle;
             return;
         }
         job.pid = pid;
-        job.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        job.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     }
 
     void reap(Job& job) {
         int status = 0;
         ::waitpid(job.pid, &status, 0);
-        ::close(job.pidfd);
-        job.pidfd = -1;
+        job.pidfd.reset();
         job.pid = 0;
+        const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        if (failed) job.notBefore = job.lastStart + kThrottle;
     }
 
-    void serveControl() {
-        int fd = ::accept4(control, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
-        timeval tv{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        std::string line;
-        char c;
-        while (::read(fd, &c, 1) == 1 && c != '\n' && line.size() < 512)
-            line.push_back(c);
+    void acceptControl() {
+        for (;;) {
+            FileDescriptor fd(::accept4(control.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (!fd) return;
+            // Beyond the few served at once, a client is turned away rather than queued.
+            if (clients.size() >= kMaxControlClients) continue;
+            clients.push_back({std::move(fd), {}, Clock::now() + kRequestLimit});
+        }
+    }
+
+    // Reads what a client has sent; true when its request is complete (or it stopped sending).
+    bool readControl(ControlClient& client) {
+        char buf[256];
+        for (;;) {
+            ssize_t n = ::recv(client.fd.get(), buf, sizeof buf, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+            if (n == 0) return true;
+            client.line.append(buf, static_cast<std::size_t>(n));
+            if (auto nl = client.line.find('\n'); nl != std::string::npos) {
+                client.line.resize(nl);
+                return true;
+            }
+            if (client.line.size() >= kMaxRequestSize) return true;
+        }
+    }
+
+    void answer(ControlClient& client) {
+        const std::string& line = client.line;
         ucred cred{};
         socklen_t len = sizeof cred;
-        bool root = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == 0;
+        bool root = ::getsockopt(client.fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == 0;
         std::string answer;
         auto space = line.find(' ');
         std::string verb = line.substr(0, space);
@@ -210,8 +250,8 @@ struct Launchd::Impl {
             answer = "error unknown request";
         }
         answer += "\n";
-        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-        ::close(fd);
+        // A short line fits in the socket at once; a client that does not take it loses it.
+        ::send(client.fd.get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 };
 
@@ -228,7 +268,7 @@ bool Launchd::start(std::string& error) {
         return false;
     }
     impl_->control = listenOn(controlSocketPath(), error);
-    if (impl_->control < 0) return false;
+    if (!impl_->control) return false;
     if (DIR* dir = ::opendir(JobDescription::launchDaemonsFolder().c_str())) {
         while (dirent* e = ::readdir(dir)) {
             std::string name = e->d_name;
@@ -246,37 +286,70 @@ bool Launchd::start(std::string& error) {
 }
 
 void Launchd::run() {
+    using Clock = Impl::Clock;
     std::signal(SIGPIPE, SIG_IGN);
     for (;;) {
+        const auto now = Clock::now();
+        Clock::time_point wake = Clock::time_point::max();
         std::vector<pollfd> fds;
-        std::vector<std::pair<std::string, bool>> owners; // label, true for a pidfd
-        fds.push_back({impl_->control, POLLIN, 0});
-        owners.emplace_back("", false);
+        // What each entry stands for: the control socket, a control client, a job's end, a job's socket.
+        enum class Kind { Control, Client, Ended, Socket };
+        std::vector<std::pair<Kind, std::string>> owners;
+        fds.push_back({impl_->control.get(), POLLIN, 0});
+        owners.emplace_back(Kind::Control, "");
+        for (std::size_t i = 0; i < impl_->clients.size(); ++i) {
+            fds.push_back({impl_->clients[i].fd.get(), POLLIN, 0});
+            owners.emplace_back(Kind::Client, std::to_string(i));
+            wake = std::min(wake, impl_->clients[i].deadline);
+        }
         for (auto& [label, job] : impl_->jobs) {
             if (job.pid > 0) {
-                fds.push_back({job.pidfd, POLLIN, 0});
-                owners.emplace_back(label, true);
+                fds.push_back({job.pidfd.get(), POLLIN, 0});
+                owners.emplace_back(Kind::Ended, label);
+            } else if (job.notBefore > now) {
+                // Connections wait in the socket's queue until the job may start again.
+                wake = std::min(wake, job.notBefore);
             } else {
                 // While the job runs, the job itself accepts on these sockets.
                 for (auto& s : job.sockets) {
-                    fds.push_back({s.fd, POLLIN, 0});
-                    owners.emplace_back(label, false);
+                    fds.push_back({s.fd.get(), POLLIN, 0});
+                    owners.emplace_back(Kind::Socket, label);
                 }
             }
         }
-        int n = ::poll(fds.data(), fds.size(), -1);
-        if (n < 0) continue;
-        if (fds[0].revents) impl_->serveControl();
+        int timeout = -1;
+        if (wake != Clock::time_point::max())
+            timeout = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero()))
+                    .count());
+        if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
+
+        std::vector<bool> finished(impl_->clients.size(), false);
         for (std::size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
-            auto it = impl_->jobs.find(owners[i].first);
+            const auto& [kind, key] = owners[i];
+            if (kind == Kind::Client) {
+                const std::size_t c = std::stoul(key);
+                if (impl_->readControl(impl_->clients[c])) {
+                    impl_->answer(impl_->clients[c]);
+                    finished[c] = true;
+                }
+                continue;
+            }
+            auto it = impl_->jobs.find(key);
             if (it == impl_->jobs.end()) continue;
-            if (owners[i].second) {
+            if (kind == Kind::Ended) {
                 if (it->second.pid > 0) impl_->reap(it->second);
             } else if (it->second.pid == 0) {
                 impl_->startJob(it->second);
             }
         }
+        // A request not whole in time is dropped unanswered.
+        const auto after = Clock::now();
+        for (std::size_t c = impl_->clients.size(); c-- > 0;)
+            if (finished[c] || impl_->clients[c].deadline <= after)
+                impl_->clients.erase(impl_->clients.begin() + static_cast<std::ptrdiff_t>(c));
+        if (fds[0].revents) impl_->acceptControl();
     }
 }
 

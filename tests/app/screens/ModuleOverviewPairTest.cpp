@@ -13,6 +13,8 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 
+#include <QLayout>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -149,6 +151,30 @@ TEST_F(ModuleOverviewPairTest, TheFinalShareStaysUntilTheScreensChange) {
 
     pair.overviewTop->viewWillAppear();
     EXPECT_TRUE(pair.overviewTop->percentLabel->isHidden());
+}
+
+// The share done reads in the middle of the turning ring, inside it.
+TEST_F(ModuleOverviewPairTest, TheShareSitsInTheRing) {
+    Pair pair(&held);
+    pair.split.view()->resize(686, 550);
+    pair.overviewTop->view()->resize(686, 400);
+    pair.overviewTop->view()->show();
+    pair.overviewBottom->scanBtn->performClick();
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return held.started(); }));
+    QWidget* view = pair.overviewTop->view();
+    view->layout()->activate();
+    const QRect ring(pair.overviewTop->animationView->mapTo(view, QPoint(0, 0)),
+                     pair.overviewTop->animationView->size());
+    const QRect label(pair.overviewTop->percentLabel->mapTo(view, QPoint(0, 0)),
+                      pair.overviewTop->percentLabel->size());
+    EXPECT_TRUE(ring.contains(label))
+        << "label " << label.y() << "+" << label.height() << ", ring " << ring.y();
+    EXPECT_LE(std::abs(label.center().y() - ring.center().y()), 1);
+    EXPECT_LE(std::abs(label.center().x() - ring.center().x()), 1);
+    EXPECT_EQ(pair.overviewTop->percentLabel->effectiveParagraphStyle().alignment, TextAlignment::center);
+    held.onWorker([&] { held.done(); });
+    MainQueue::drain();
+    pair.overviewTop->view()->hide();
 }
 
 // A scan outlives the screens it reports to: once they are gone its reports change nothing and

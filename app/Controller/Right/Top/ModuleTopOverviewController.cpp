@@ -33,14 +33,16 @@ void ModuleTopOverviewController::loadView() {
     animationView->setGeometry(0, 0, 146, 146);
     animationView->setWantsLayer(true);
     animationView->hide();
-    percentLabel = new TextField(root);
-    percentLabel->setMinimumHeight(34);
+    // The share done reads in the middle of the ring it goes with.
+    percentLabel = new TextField(stage);
+    percentLabel->setGeometry(0, 0, 146, 146);
+    percentLabel->setAlignment(TextAlignment::center);
+    percentLabel->raise();
     percentLabel->hide();
     layout->addWidget(titleLabel);
     layout->addWidget(descLabel);
     layout->addSpacing(8);
     layout->addWidget(stage, 0, Qt::AlignHCenter);
-    layout->addWidget(percentLabel);
     layout->addStretch(1);
     setView(root);
 }
