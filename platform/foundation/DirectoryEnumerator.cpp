@@ -147,7 +147,8 @@ struct DirectoryEnumerator::ReadAhead {
             if (skipHidden && isHiddenName(nm)) continue;
             const EntryStat& st = listing.stats[i];
             std::string& u = listing.urls[i];
-            u.reserve(url.size() + nm.size() + 8);
+            // Exactly as long as needed: a tree's nodes keep these strings.
+            u.reserve(url.size() + URL::percentEncodedLength(nm) + (st.type == EntryType::directory ? 1 : 0));
             u.append(url);
             URL::appendPercentEncodedPath(u, nm);
             if (st.type == EntryType::directory) u.push_back('/');
@@ -398,7 +399,7 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
         if (index < folder.listing.urls.size()) {
             s = std::move(folder.listing.urls[index]);
         } else {
-            s.reserve(folder.url.size() + nm.size() + 8);
+            s.reserve(folder.url.size() + URL::percentEncodedLength(nm) + (isDir ? 1 : 0));
             s.append(folder.url);
             URL::appendPercentEncodedPath(s, nm);
             if (isDir) s.push_back('/');

@@ -77,6 +77,13 @@ std::string absolutePath(std::string_view path) {
 
 } // namespace
 
+std::size_t URL::percentEncodedLength(std::string_view path) {
+    std::size_t n = 0;
+    for (unsigned char c : path)
+        n += keptInPath(c) ? 1 : 3;
+    return n;
+}
+
 void URL::appendPercentEncodedPath(std::string& out, std::string_view path) {
     for (unsigned char c : path) {
         if (keptInPath(c)) {

@@ -40,6 +40,8 @@ public:
 
     static std::string percentEncodePath(std::string_view path);
     static void appendPercentEncodedPath(std::string& out, std::string_view path);
+    // The length of the path once percent-encoded.
+    static std::size_t percentEncodedLength(std::string_view path);
     // Decodes every "%XX" escape to its byte; anything else is kept as it stands.
     static std::string percentDecode(std::string_view text);
 
