@@ -226,8 +226,11 @@ private:
     static Outcome removeInTurn(const CleanPlan::Item& item, std::string& path) {
         path = item.node->url.path();
         if (!item.node->url.isFileURL()) return Outcome::gone;
-        if (!FileManager::defaultManager().removeItem(path)) return Outcome::removed;
-        return afterFailure(path);
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos || slash + 1 == path.size()) return afterFailure(path);
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        const auto errors = FileManager::defaultManager().removeItems(folder, {path.substr(slash + 1)});
+        return errors[0] ? afterFailure(path) : Outcome::removed;
     }
 
     // One thread at a time records the units whose turn has come, in order.

@@ -68,7 +68,7 @@ public:
     std::int64_t helperFileNumber = 0;
     std::int64_t helperFileSize = 0;
     // URL texts of the rows' items removed here, or found already gone.
-    std::set<std::string> removedFiles;
+    std::unordered_set<std::string> removedFiles;
     std::shared_ptr<CleanProtocol> cleanService;
 
     // Set when the clean ends, for the pruning, by URL text (an item goes to Warden once per

@@ -51,9 +51,26 @@ bool staysWithWarden(const CleanManager& manager, bool installFailed, const Fold
     return manager.wardenFailedFiles.count(urlText(node)) > 0;
 }
 
-// Children pass over the given maps: children leave their rows from the highest position down,
-// the rest are renumbered and the row takes the sum of what is left. Children handed to Warden
-// that stay (see staysWithWarden) keep their place; their rows are noted in `keptRows`.
+// Takes the marked nodes out of a list in one pass, keeping the order of the rest, renumbers
+// them and gives the sum of their sizes. A clean of a hundred thousand rows of one category must
+// not move the rest of the list once per row.
+std::int64_t dropMarked(FolderInfo::NodeList& nodes, const std::vector<char>& drop) {
+    std::size_t kept = 0;
+    std::int64_t size = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) nodes[kept] = std::move(nodes[i]);
+        nodes[kept]->findex = static_cast<std::int64_t>(kept);
+        size += nodes[kept]->size;
+        ++kept;
+    }
+    nodes.resize(kept);
+    return size;
+}
+
+// Children pass over the given maps: the children they name leave their rows, the rest are
+// renumbered and the row takes the sum of what is left. Children handed to Warden that stay (see
+// staysWithWarden) keep their place; their rows are noted in `keptRows`.
 void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> maps, bool wardenMapsIncluded,
                    bool installFailed, std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
     std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
@@ -74,8 +91,7 @@ void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> ma
         for (auto& [fi, children] : rows) {
             if (!inRange(fi, category.files.size())) continue;
             FolderInfo& row = *category.files[static_cast<std::size_t>(fi)];
-            std::sort(children.begin(), children.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::vector<char> drop(row.children.size(), 0);
             for (const auto& [k, fromWarden] : children) {
                 if (!inRange(k, row.children.size())) continue;
                 const auto& child = row.children[static_cast<std::size_t>(k)];
@@ -83,14 +99,9 @@ void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> ma
                     keptRows.emplace(ci, fi);
                     continue;
                 }
-                row.children.erase(row.children.begin() + k);
+                drop[static_cast<std::size_t>(k)] = 1;
             }
-            std::int64_t size = 0;
-            for (std::size_t i = 0; i < row.children.size(); ++i) {
-                row.children[i]->findex = static_cast<std::int64_t>(i);
-                size += row.children[i]->size;
-            }
-            row.size = size;
+            row.size = dropMarked(row.children, drop);
         }
     }
 }
@@ -114,21 +125,16 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
     for (auto& [ci, rows] : grouped) {
         if (!inRange(ci, categories->size())) continue;
         Category& category = (*categories)[static_cast<std::size_t>(ci)];
-        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<char> drop(category.files.size(), 0);
         for (const auto& [fi, fromWarden] : rows) {
             if (!inRange(fi, category.files.size())) continue;
             if (fromWarden &&
                 (keptRows.count({ci, fi}) ||
                  staysWithWarden(manager, installFailed, *category.files[static_cast<std::size_t>(fi)])))
                 continue;
-            category.files.erase(category.files.begin() + fi);
+            drop[static_cast<std::size_t>(fi)] = 1;
         }
-        std::int64_t size = 0;
-        for (std::size_t i = 0; i < category.files.size(); ++i) {
-            category.files[i]->findex = static_cast<std::int64_t>(i);
-            size += category.files[i]->size;
-        }
-        category.size = size;
+        category.size = dropMarked(category.files, drop);
     }
 }
 

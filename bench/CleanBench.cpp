@@ -1,5 +1,6 @@
-// Times a module clean of many ticked files against `rm -rf` of the same tree, and watches how far
-// the main queue falls behind while the clean reports every file to it.
+// One pair of runs: a module clean of many ticked files, then `rm -rf` of the same tree made anew,
+// watching how far the main queue falls behind while the clean reports every file to it. Prints
+// one "pair:" line with both times; bench/clean.sh runs the pairs and takes the median.
 
 #include "app/AppModuleService.hpp"
 #include "app/CleanProtocol.hpp"
@@ -198,13 +199,12 @@ int main(int argc, char** argv) {
 
     const bool same = leftByUs == 0 && leftByRm == 0 && cleaned == files &&
                       rmTreeFiles == static_cast<std::size_t>(files) && screen->result;
-    std::printf("clean: ours removed %lld of %d files, %lld progress reports\n",
-                static_cast<long long>(cleaned), files, static_cast<long long>(screen->progresses));
     if (!same) {
-        std::printf("clean: results differ (ours left %zu, rm -rf left %zu)\n", leftByUs, leftByRm);
+        std::printf("clean: results differ (ours removed %lld of %d and left %zu, rm -rf left %zu)\n",
+                    static_cast<long long>(cleaned), files, leftByUs, leftByRm);
         return 1;
     }
-    std::printf("clean: ratio %.2f (ours %.2f s, rm -rf %.2f s, main-queue peak backlog %ld, same result)\n",
-                seconds(ours) / seconds(rm), seconds(ours), seconds(rm), peak);
+    std::printf("pair: ours %.3f rm %.3f progress %lld peak %ld\n", seconds(ours), seconds(rm),
+                static_cast<long long>(screen->progresses), peak);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/FileWorkers.hpp"
+#include "platform/foundation/FolderDescriptor.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -91,17 +92,6 @@ std::error_code removeAt(int parent, const char* name) {
 // A name that stands for one entry of its folder: not empty, no "/", not "." or "..".
 bool isEntryName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// Unlinks first and looks at the entry only when that fails for a folder.
-std::error_code removeEntryAt(int parent, const char* name) {
-    if (unlinkat(parent, name, 0) == 0) return {};
-    const int error = errno;
-    struct stat st {};
-    if (error == EISDIR ||
-        (error == EPERM && fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)))
-        return removeAt(parent, name);
-    return std::error_code(error, std::generic_category());
 }
 
 std::error_code copyData(int in, int out) {
@@ -391,15 +381,15 @@ std::error_code FileManager::removeItem(const std::string& path) const {
 std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
                                                       const std::vector<std::string>& names) const {
     std::vector<std::error_code> results(names.size());
-    FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const std::error_code opened = parent.valid() ? std::error_code() : lastError();
+    FolderDescriptor parent;
+    const std::error_code opened = FolderDescriptor::open(folder, parent);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (opened)
             results[i] = opened;
         else if (!isEntryName(names[i]))
             results[i] = std::make_error_code(std::errc::invalid_argument);
         else
-            results[i] = removeEntryAt(parent.get(), names[i].c_str());
+            results[i] = parent.removeItem(names[i]);
     }
     return results;
 }

@@ -51,9 +51,10 @@ public:
     // past what it cannot remove and reports the first failure.
     std::error_code removeItem(const URL& url) const;
     std::error_code removeItem(const std::string& path) const;
-    // Removes entries of one folder as removeItem() does, opening the folder once and unlinking
-    // each entry relative to it: a file costs one call, and the unlink's own error says why an
-    // entry was not removed. One result per name, in order.
+    // Removes entries of one folder, a folder with everything in it, opening the folder once (from
+    // "/", through no link a user could have planted) and acting relative to it: a file costs one
+    // call, and the unlink's own error says why an entry was not removed. One result per name, in
+    // order; a name that is not one entry of the folder ("..", "a/b") is refused.
     std::vector<std::error_code> removeItems(const std::string& folder,
                                              const std::vector<std::string>& names) const;
     // Moves an item to a path where nothing is yet. Across file systems the item is copied (links

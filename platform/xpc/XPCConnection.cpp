@@ -12,6 +12,19 @@
 namespace {
 thread_local std::shared_ptr<XPCConnectionImpl> tCurrent;
 
+// Bytes read from one socket before the reader looks again at what its peer holds.
+constexpr std::size_t kReadLimit = 256 * 1024;
+
+// Connections that stopped reading until the process's budget has room again.
+std::mutex& budgetWaitMutex() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::vector<std::weak_ptr<XPCConnectionImpl>>& budgetWaiters() {
+    static auto* list = new std::vector<std::weak_ptr<XPCConnectionImpl>>;
+    return *list;
+}
+
 std::string queueLabel(XPCConnectionImpl::Kind kind, const std::string& name) {
     switch (kind) {
     case XPCConnectionImpl::Kind::Service:
@@ -100,13 +113,44 @@ void XPCConnectionImpl::startReadingLocked() {
     auto self = shared_from_this();
     loopToken = XPCEventLoop::shared().add(
         fd, [self] { self->onReadable(); }, [self] { self->onWritable(); });
-    if (writeWatched_) XPCEventLoop::shared().watch(loopToken, true, true);
+    if (writeWatched_ || readPaused_) XPCEventLoop::shared().watch(loopToken, !readPaused_, writeWatched_);
 }
 
 void XPCConnectionImpl::watchWritable(bool on) {
     std::lock_guard lock(mutex);
     writeWatched_ = on;
-    if (loopToken) XPCEventLoop::shared().watch(loopToken, true, on);
+    if (loopToken) XPCEventLoop::shared().watch(loopToken, !readPaused_, on);
+}
+
+void XPCConnectionImpl::pauseReadingLocked() {
+    readPaused_ = true;
+    if (loopToken) XPCEventLoop::shared().watch(loopToken, false, writeWatched_);
+}
+
+void XPCConnectionImpl::resumeReading() {
+    std::lock_guard lock(mutex);
+    if (!readPaused_ || queuedFrames_ >= kMaxQueuedFrames || queuedCost_ >= kMaxQueuedCost) return;
+    readPaused_ = false;
+    if (loopToken) XPCEventLoop::shared().watch(loopToken, true, writeWatched_);
+}
+
+void XPCConnectionImpl::delivered(std::size_t cost) {
+    {
+        std::lock_guard lock(mutex);
+        --queuedFrames_;
+        queuedCost_ -= cost;
+    }
+    XPCFrameReader::release(cost);
+    resumeReading();
+    // Connections that stopped for the process's budget may go on.
+    std::vector<std::weak_ptr<XPCConnectionImpl>> waiting;
+    {
+        std::lock_guard lock(budgetWaitMutex());
+        if (budgetWaiters().empty() || XPCFrameReader::reserved() >= XPCFrameReader::kProcessBudget) return;
+        waiting.swap(budgetWaiters());
+    }
+    for (auto& w : waiting)
+        if (auto c = w.lock()) c->resumeReading();
 }
 
 void XPCConnectionImpl::onWritable() {
@@ -250,18 +294,43 @@ void XPCConnectionImpl::onReadable() {
     {
         std::lock_guard lock(mutex);
         // A call that was already on its way when reading stopped finds nothing to do.
-        if (!loopToken) return;
+        if (!loopToken || readPaused_) return;
+        // What this peer has sent waits on the queue: it may send more once that is delivered.
+        if (queuedFrames_ >= kMaxQueuedFrames || queuedCost_ >= kMaxQueuedCost) {
+            pauseReadingLocked();
+            return;
+        }
         socket = fd;
         epoch = socketEpoch;
     }
     if (socket < 0) return;
+    if (XPCFrameReader::reserved() >= XPCFrameReader::kProcessBudget) {
+        {
+            std::lock_guard lock(mutex);
+            pauseReadingLocked();
+        }
+        std::lock_guard lock(budgetWaitMutex());
+        budgetWaiters().push_back(weak_from_this());
+        return;
+    }
     // Whole frames go to the queue in order, those of one read as one piece of work.
-    std::vector<XPCMessage> batch;
-    const XPCFrameReader::Status status = reader_.readFrom(socket, batch);
+    std::vector<XPCFrameReader::Message> batch;
+    const XPCFrameReader::Status status = reader_.readFrom(socket, kReadLimit, batch);
     if (!batch.empty()) {
+        std::size_t cost = 0;
+        for (const auto& m : batch)
+            cost += m.cost;
+        {
+            std::lock_guard lock(mutex);
+            queuedFrames_ += batch.size();
+            queuedCost_ += cost;
+        }
+        XPCFrameReader::reserve(cost, true);
         queue.async([self = shared_from_this(), batch = std::move(batch)]() mutable {
-            for (auto& m : batch)
-                self->deliver(std::move(m));
+            for (auto& m : batch) {
+                self->deliver(std::move(m.message));
+                self->delivered(m.cost);
+            }
         });
     }
     if (status == XPCFrameReader::Status::Open) return;

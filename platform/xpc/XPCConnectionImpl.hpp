@@ -74,6 +74,13 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     std::shared_ptr<void> admission;
     // The writer waits for the socket to take more. Under mutex.
     bool writeWatched_ = false;
+    // What one peer may have read but not yet delivered: past it, reading stops until the queue
+    // has delivered some, so a client that floods a busy connection holds no more than this.
+    static constexpr std::size_t kMaxQueuedFrames = 64;
+    static constexpr std::size_t kMaxQueuedCost = 32u << 20;
+    std::size_t queuedFrames_ = 0; // under mutex
+    std::size_t queuedCost_ = 0;   // under mutex
+    bool readPaused_ = false;      // under mutex
 
 private:
     bool connectLocked();
@@ -92,6 +99,10 @@ private:
     // Has the writer flushed on the flush queue after the delay.
     void flushLater(std::chrono::steady_clock::duration delay, bool stallCheck);
     void watchWritable(bool on);
+    void pauseReadingLocked();
+    void resumeReading();
+    // A message read from the socket has been delivered; its cost is given back.
+    void delivered(std::size_t cost);
     // Runs on the event loop when the socket can take more.
     void onWritable();
     // A write that failed, or a peer that took nothing for too long, loses the socket.

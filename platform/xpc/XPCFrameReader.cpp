@@ -2,11 +2,16 @@
 
 #include "platform/xpc/UnixSocket.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 constexpr std::size_t kReadSize = 65536;
+// A decoded value takes about this much memory beside its bytes.
+constexpr std::size_t kValueCost = sizeof(XPCValue) + 32;
+
+std::atomic<std::size_t> gReserved{0};
 // Descriptors that may wait for the frame that claims them.
 constexpr std::size_t kMaxWaitingDescriptors = 4 * XPCCodec::kMaxDescriptors;
 } // namespace
@@ -21,8 +26,26 @@ void XPCFrameReader::dropDescriptors() {
     infds_.clear();
 }
 
-XPCFrameReader::Status XPCFrameReader::readFrom(int socket, std::vector<XPCMessage>& messages) {
+bool XPCFrameReader::reserve(std::size_t cost, bool force) {
+    std::size_t now = gReserved.load();
+    do {
+        if (!force && now + cost > kProcessBudget && now > 0) return false;
+    } while (!gReserved.compare_exchange_weak(now, now + cost));
+    return true;
+}
+
+void XPCFrameReader::release(std::size_t cost) {
+    gReserved -= cost;
+}
+
+std::size_t XPCFrameReader::reserved() {
+    return gReserved.load();
+}
+
+XPCFrameReader::Status XPCFrameReader::readFrom(int socket, std::size_t limit,
+                                                std::vector<Message>& messages) {
     char buf[kReadSize];
+    std::size_t taken = 0;
     for (;;) {
         std::vector<int> fds;
         SocketReceive r = receiveWithDescriptors(socket, buf, sizeof buf, XPCCodec::kMaxDescriptors, fds);
@@ -34,12 +57,14 @@ XPCFrameReader::Status XPCFrameReader::readFrom(int socket, std::vector<XPCMessa
         }
         inbuf_.append(buf, static_cast<std::size_t>(r.bytes));
         if (!takeFrames(messages)) return Status::ProtocolError;
-        // A short read took all there was; the loop calls again when more comes.
-        if (static_cast<std::size_t>(r.bytes) < sizeof buf) return Status::Open;
+        taken += static_cast<std::size_t>(r.bytes);
+        // A short read took all there was; the loop calls again when more comes, and after a
+        // long one, so that the caller can look at what it holds.
+        if (static_cast<std::size_t>(r.bytes) < sizeof buf || taken >= limit) return Status::Open;
     }
 }
 
-bool XPCFrameReader::takeFrames(std::vector<XPCMessage>& messages) {
+bool XPCFrameReader::takeFrames(std::vector<Message>& messages) {
     std::size_t used = 0;
     for (;;) {
         std::string_view rest(inbuf_.data() + used, inbuf_.size() - used);
@@ -53,14 +78,15 @@ bool XPCFrameReader::takeFrames(std::vector<XPCMessage>& messages) {
         if (infds_.size() < header->descriptorCount) return false;
         std::vector<int> fds(infds_.begin(), infds_.begin() + header->descriptorCount);
         infds_.erase(infds_.begin(), infds_.begin() + header->descriptorCount);
-        auto message =
-            XPCCodec::decode(rest.substr(XPCCodec::kHeaderSize, header->payloadSize), std::move(fds));
+        std::size_t values = 0;
+        auto message = XPCCodec::decode(rest.substr(XPCCodec::kHeaderSize, header->payloadSize),
+                                        std::move(fds), &values);
         used += XPCCodec::kHeaderSize + header->payloadSize;
         if (!message) {
             std::fprintf(stderr, "xpc: refused a malformed message\n");
             return false;
         }
-        messages.push_back(std::move(*message));
+        messages.push_back({std::move(*message), header->payloadSize + values * kValueCost});
     }
     inbuf_.erase(0, used);
     return true;

@@ -111,6 +111,7 @@ public:
         : in_(in), endpoints_(endpoints) {}
 
     bool atEnd() const { return pos_ == in_.size(); }
+    std::size_t values() const { return values_; }
 
     bool u8(std::uint8_t& v) {
         if (in_.size() - pos_ < 1) return false;
@@ -260,7 +261,8 @@ std::optional<XPCCodec::Header> XPCCodec::readHeader(std::string_view bytes) {
     return h;
 }
 
-std::optional<XPCMessage> XPCCodec::decode(std::string_view payload, std::vector<int> fds) {
+std::optional<XPCMessage> XPCCodec::decode(std::string_view payload, std::vector<int> fds,
+                                           std::size_t* values) {
     std::vector<XPCListenerEndpoint> endpoints;
     endpoints.reserve(fds.size());
     for (int fd : fds)
@@ -290,5 +292,6 @@ std::optional<XPCMessage> XPCCodec::decode(std::string_view payload, std::vector
         m.arguments.push_back(std::move(v));
     }
     if (!r.atEnd()) return std::nullopt;
+    if (values) *values = r.values();
     return m;
 }

@@ -49,8 +49,10 @@ public:
     // Nothing when the message is too large or holds more endpoints than a frame may carry.
     static std::optional<Frame> encode(const XPCMessage& message);
     // Decodes a payload; fds are the descriptors that came with its frame and are owned by the
-    // result (closed on failure). Nothing when the payload is malformed in any way.
-    static std::optional<XPCMessage> decode(std::string_view payload, std::vector<int> fds);
+    // result (closed on failure). Nothing when the payload is malformed in any way. values, when
+    // given, receives the number of values the message holds.
+    static std::optional<XPCMessage> decode(std::string_view payload, std::vector<int> fds,
+                                            std::size_t* values = nullptr);
 
     struct Header {
         std::uint32_t payloadSize = 0;

@@ -506,3 +506,67 @@ TEST(XPCConnectionTest, SendsToAPeerThatDoesNotReadNeverBlockTheSender) {
     connection.invalidate();
     ::close(pair[1]);
 }
+
+TEST(XPCConnectionTest, APeerFloodingABusyConnectionIsHeldToWhatItMayBuffer) {
+    // The service is busy with the first call for as long as the test runs.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    class Busy : public EchoProtocol {
+    public:
+        explicit Busy(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
+        void echo(const std::string&, std::function<void(std::string)>) override {
+            std::unique_lock lock(gate->m);
+            gate->cv.wait(lock, [&] { return gate->open; });
+        }
+        void count(std::int64_t, std::shared_ptr<TickProtocol>) override {}
+        std::shared_ptr<Gate> gate;
+    };
+    class BusyDelegate : public XPCListenerDelegate {
+    public:
+        std::shared_ptr<Gate> gate;
+        bool shouldAcceptNewConnection(XPCListener&, XPCConnection c) override {
+            c.setExportedInterface(echoInterface());
+            c.setExportedObject<EchoProtocol>(std::make_shared<Busy>(gate));
+            c.resume();
+            return true;
+        }
+    };
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<BusyDelegate>();
+    delegate->gate = gate;
+    listener.setDelegate(delegate);
+    listener.resume();
+
+    int fd = xpcConnectThroughChannel(listener.endpoint().fd());
+    ASSERT_GE(fd, 0);
+    XPCMessage call;
+    call.selector = "echo:withReply:";
+    call.replyId = 1;
+    call.arguments = {XPCValue(std::string(100 * 1024, 'x'))};
+    const std::string frame = XPCCodec::encode(call)->bytes;
+    // Offers 200 MB; counts what the service takes before it stops taking anything for a while.
+    std::size_t taken = 0;
+    std::size_t at = 0;
+    auto quietSince = std::chrono::steady_clock::now();
+    while (taken < (200u << 20) && std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
+        ssize_t n = ::send(fd, frame.data() + at, frame.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        quietSince = std::chrono::steady_clock::now();
+        taken += static_cast<std::size_t>(n);
+        at = (at + static_cast<std::size_t>(n)) % frame.size();
+    }
+    EXPECT_LT(taken, 32u << 20) << "a busy connection went on reading all its peer sent";
+    ::close(fd);
+    {
+        std::lock_guard lock(gate->m);
+        gate->open = true;
+    }
+    gate->cv.notify_all();
+}
