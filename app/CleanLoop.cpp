@@ -160,7 +160,10 @@ private:
             const auto& items = plan_.categories[ci].items;
             std::size_t begin = 0;
             for (std::size_t i = 1; i <= items.size(); ++i) {
+                // A folder is a unit of its own: the folders of one parent, a cache's application
+                // folders, are emptied at once.
                 const bool cut = i == items.size() || i - begin >= kUnitLimit ||
+                                 items[begin].node->isFolder || items[i].node->isFolder ||
                                  parentKey(itemKey(items[i])) != parentKey(itemKey(items[begin]));
                 if (!cut) continue;
                 units_.push_back({ci, begin, i});

@@ -78,6 +78,21 @@ std::vector<Category> rowsOf(const fs::path& top) {
     return categories;
 }
 
+// The rows of a cache scan: one category, every folder a ticked row removed whole.
+std::vector<Category> folderRowsOf(const fs::path& top) {
+    Category c;
+    c.state = 1;
+    for (int f = 0; f < kFolders; ++f) {
+        const fs::path folder = top / ("folder" + std::to_string(f));
+        auto row = std::make_shared<FolderInfo>(f, folder.filename().string(), ImageHandle(), 16,
+                                                ColorState::white(), true, Date::distantPast(),
+                                                URL::fileURLWithPath(folder.string(), true));
+        row->checked = 1;
+        c.files.push_back(row);
+    }
+    return {c};
+}
+
 class Screen : public CleanProtocol {
 public:
     void progress(const std::string&, std::int64_t) override { ++progresses; }
@@ -150,10 +165,11 @@ double seconds(std::chrono::steady_clock::duration d) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: CleanBench FILES BUNDLE\n");
+        std::fprintf(stderr, "usage: CleanBench FILES BUNDLE [files|folders]\n");
         return 2;
     }
     const int files = std::atoi(argv[1]);
+    const bool folderRows = argc > 3 && std::string(argv[3]) == "folders";
     // The module table comes from the built bundle.
     std::optional<Bundle> bundle = Bundle::atPath(argv[2]);
     if (!bundle) return 2;
@@ -165,7 +181,7 @@ int main(int argc, char** argv) {
     const fs::path tree = work / "tree";
 
     makeTree(tree, files);
-    AppModuleService::appModules()[2].categories = rowsOf(tree);
+    AppModuleService::appModules()[2].categories = folderRows ? folderRowsOf(tree) : rowsOf(tree);
     auto screen = std::make_shared<Screen>();
     long peak = 0;
     std::chrono::steady_clock::duration ours{};
@@ -197,7 +213,7 @@ int main(int argc, char** argv) {
     const std::size_t leftByRm = regularFilesUnder(tree);
     fs::remove_all(work);
 
-    const bool same = leftByUs == 0 && leftByRm == 0 && cleaned == files &&
+    const bool same = leftByUs == 0 && leftByRm == 0 && cleaned == (folderRows ? kFolders : files) &&
                       rmTreeFiles == static_cast<std::size_t>(files) && screen->result;
     if (!same) {
         std::printf("clean: results differ (ours removed %lld of %d and left %zu, rm -rf left %zu)\n",

@@ -38,4 +38,4 @@ best_of() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # The bytes the folders themselves take in du's and find's sums (the file model counts files only).
-folder_bytes() { find "$tree" -type d -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }'; }
+folder_bytes() { find "$tree" -type d -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f", s }'; }

@@ -27,10 +27,10 @@ for files in ${JUNK_SCAN_SIZES:-100000 1000000}; do
       "$root$home/Pictures/Photos Library.photoslibrary/resources/media/master"
       "$root$home/.Trash"
     )
-    du_total=$(du -s --apparent-size -B1 "${folders[@]}" | awk '{s += $1} END {print s}')
+    du_total=$(du -s --apparent-size -B1 "${folders[@]}" | awk '{s += $1} END {printf "%.0f", s}')
     # The folders' own sizes, and what the scan leaves out by design: the upper levels of
     # /var/folders are folders only, so nothing else is missing.
-    dir_total=$(find "${folders[@]}" -type d -printf '%s\n' | awk '{s += $1} END {print s}')
+    dir_total=$(find "${folders[@]}" -type d -printf '%s\n' | awk '{s += $1} END {printf "%.0f", s}')
     out=$(TIDVEL_ROOT="$root" "$build/bench/JunkScanBench" "$build/Tidvel.app")
     bytes=$(echo "$out" | awk '/^bytes/ {print $2}')
     # Photos counts files only, and the library's folders face/ and master/ themselves are in dir_total.

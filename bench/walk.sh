@@ -12,8 +12,8 @@ summary=""
 for files in $sizes; do
     t=$(tree_of "$files")
     read -r ours_nodes ours_total < <("$bench" walk "$t")
-    read -r find_lines find_total < <(find "$t" -printf '%s\n' | awk '{ s += $1 } END { printf "%d %d\n", NR, s }')
-    dirs=$(find "$t" -type d -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')
+    read -r find_lines find_total < <(find "$t" -printf '%s\n' | awk '{ s += $1 } END { printf "%d %.0f\n", NR, s }')
+    dirs=$(find "$t" -type d -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f", s }')
     # find also prints the starting folder; the folders' own sizes are not in the file model's total.
     if [ "$ours_nodes" -ne $((find_lines - 1)) ] || [ "$ours_total" -ne $((find_total - dirs)) ]; then
         echo "walk: results differ at $files files (ours $ours_nodes entries $ours_total bytes, find $find_lines lines $find_total bytes)" >&2

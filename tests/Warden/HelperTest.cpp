@@ -251,14 +251,17 @@ TEST(HelperTest, UninstallRemovesTheToolThenItsJob) {
     TempRoot root;
     auto helper = std::make_shared<Helper>();
     auto job = root.writeFile("/Library/LaunchDaemons/com.korvan.Tidvel.Warden.plist", "job");
+    auto users = root.writeFile("/Library/LaunchDaemons/com.korvan.Tidvel.Warden.users", "users");
     testing::internal::CaptureStdout();
     helper->uninstall();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error in uninstalling helper tool\n");
     EXPECT_TRUE(fs::exists(job)) << "a missing tool leaves the job description alone";
+    EXPECT_TRUE(fs::exists(users));
     auto tool = root.writeFile("/Library/PrivilegedHelperTools/com.korvan.Tidvel.Warden", "tool");
     helper->uninstall();
     EXPECT_FALSE(fs::exists(tool));
     EXPECT_FALSE(fs::exists(job));
+    EXPECT_FALSE(fs::exists(users)) << "the next installation serves whoever asks for it";
 }
 
 TEST(HelperTest, EveryReportComesBeforeTheOneFinalReport) {

@@ -68,7 +68,6 @@ std::set<std::string> keysLookedUp() {
                               "Quit %@",
                               "Open %@",
                               "Items removed: %@",
-                              "The file manager could not show the item.",
                               "The link could not be opened."})
         keys.insert(label);
     // Texts of the setting table that are looked up in turn.
@@ -142,7 +141,7 @@ TEST(EnglishStrings, TheOtherTablesAreTranslated) {
 // Keys keep the system's spelling; what the English table shows reads as English.
 TEST(EnglishStrings, EnglishTextsOfMisspelledKeys) {
     const auto english = table("en");
-    const std::pair<const char*, const char*> cases[] = {{"Cleanning", "Cleaning…"}};
+    const std::pair<const char*, const char*> cases[] = {{"Cleanning", "Cleaning…"}, {"Re-View", "Review"}};
     for (const auto& [key, text] : cases) {
         ASSERT_TRUE(english.contains(key)) << key;
         EXPECT_EQ(english.at(key), text) << key;

@@ -167,6 +167,55 @@ TEST_F(JunkFileServiceTest, SampleHomeScanFindsEveryCategoryWithItsBytes) {
     }
 }
 
+// The categories are scanned at once, yet the screens hear the scan as if each category had been
+// scanned after the one before: the same reports in the same order, and the same rows.
+TEST_F(JunkFileServiceTest, AScanReportsAsItsCategoriesOneAfterAnother) {
+    SampleHome::make(root.path());
+    for (int i = 0; i < 300; ++i)
+        root.writeFile(HostPaths::unresolve(HostPaths::homeDirectory()) + "/Library/Caches/bulk" +
+                           std::to_string(i % 30) + "/f" + std::to_string(i % 7) + "/" + std::to_string(i),
+                       static_cast<std::size_t>(i));
+    const std::vector<Category> before = junkCategories();
+
+    // Every report as one line, progress and percent in the one order the main queue ran them.
+    auto heard = std::make_shared<std::vector<std::string>>();
+    JunkFileService::Progress progress = [heard](const std::string& t, std::int64_t s) {
+        heard->push_back(t + " " + std::to_string(s));
+    };
+    JunkFileService::ShowPercent percent = [heard](float p) { heard->push_back("% " + std::to_string(p)); };
+
+    std::atomic<bool> finished{false};
+    DispatchQueue::global().async(
+        [&] { JunkFileService::scan(progress, percent, [&finished] { finished = true; }); });
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::seconds(30)));
+    MainQueue::drain();
+    const std::vector<std::string> whole = *heard;
+    const std::vector<Category> scanned = junkCategories();
+
+    heard->clear();
+    heard->push_back("% " + std::to_string(0.0f));
+    heard->push_back(" 0");
+    std::vector<Category> oneByOne = before;
+    for (Category& c : oneByOne) {
+        if (c.type == "Photo")
+            JunkFileService::scanPhoto(c, progress, percent);
+        else if (c.type == "System_Cache")
+            JunkFileService::scanSystemCache(c, progress, percent);
+        else
+            JunkFileService::scanFolder(c, progress, percent);
+    }
+    MainQueue::drain();
+    EXPECT_GT(whole.size(), 50u);
+    EXPECT_EQ(whole, *heard);
+    ASSERT_EQ(scanned.size(), oneByOne.size());
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+        EXPECT_EQ(scanned[i].size, oneByOne[i].size) << scanned[i].title;
+        ASSERT_EQ(scanned[i].files.size(), oneByOne[i].files.size()) << scanned[i].title;
+        for (std::size_t k = 0; k < scanned[i].files.size(); ++k)
+            EXPECT_EQ(scanned[i].files[k]->url, oneByOne[i].files[k]->url);
+    }
+}
+
 TEST_F(JunkFileServiceTest, CategoryWithoutFoldersFindsNothingEvenAfterAnEarlierScan) {
     Category c = category("Folder", "", {}, -1);
     c.files.push_back(std::make_shared<FolderInfo>());

@@ -764,3 +764,39 @@ TEST(ModuleCleanServiceTest, AnUntickedRowOfAFileRemovedUnderAnotherRowLeavesThe
     EXPECT_EQ(kept->findex, 0);
     EXPECT_EQ(cats[1].size, 7);
 }
+
+// A folder and a file in it, ticked in two categories: whichever comes first in the clean's order
+// removes the file, as one item after another would, although folders are emptied at once.
+TEST(ModuleCleanServiceTest, AFolderAndAFileInItGoInTheCleansOrder) {
+    struct Case {
+        const char* name;
+        bool folderFirst;
+        std::int64_t number;
+        std::vector<std::int64_t> progressSizes;
+    };
+    const Case cases[] = {
+        {"folder first: the file is found gone", true, 1, {500, 0}},
+        {"file first: both are removed", false, 2, {100, 500}},
+    };
+    for (const auto& c : cases) {
+        TempRoot root;
+        table();
+        const fs::path folder = root.makeFolder("/Users/u/Library/Caches/app");
+        const fs::path inside = root.writeFile("/Users/u/Library/Caches/app/inside.cache", 100);
+        auto folderRow = node(0, 500, 1, {}, url(folder));
+        folderRow->isFolder = true;
+        auto fileRowNode = fileRow(0, inside, 1);
+        auto first = category(1, {c.folderFirst ? folderRow : fileRowNode});
+        auto second = category(1, {c.folderFirst ? fileRowNode : folderRow});
+        setCategories(2, {first, second});
+        CleanRun run;
+        run.start(2);
+        EXPECT_FALSE(fs::exists(folder)) << c.name;
+        ASSERT_EQ(run.screen->dones.size(), 1u) << c.name;
+        EXPECT_EQ(run.screen->dones[0].number, c.number) << c.name;
+        std::vector<std::int64_t> sizes;
+        for (const auto& [text, size] : run.screen->progresses)
+            sizes.push_back(size);
+        EXPECT_EQ(sizes, c.progressSizes) << c.name;
+    }
+}

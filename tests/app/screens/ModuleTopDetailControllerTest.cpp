@@ -7,6 +7,7 @@
 #include "app/CategoryDD.hpp"
 #include "app/DetailDD.hpp"
 #include "app/FolderInfo.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/Box.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OutlineView.hpp"
@@ -119,6 +120,39 @@ TEST_F(ModuleTopDetailControllerTest, SearchAndSortActOnTheListThePartsName) {
     for (const Category& c : categories->categoryDD->filterFiles)
         titles.push_back(c.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Trash Leftovers", "Mail Downloads", "Mail Caches"}));
+}
+
+// The closed pop-up names the order the list is in: key and direction; a search and its clearing
+// keep that order.
+TEST_F(ModuleTopDetailControllerTest, TheSortPopUpShowsKeyAndDirectionAndASearchKeepsTheOrder) {
+    auto screen = shown(ModuleTopDetailController::Parts{});
+    EXPECT_EQ(screen->sortBtn->title(), "Name ↑");
+    struct Step {
+        std::int64_t item;
+        const char* title;
+    };
+    const Step steps[] = {{1, "Size ↑"}, {4, "Size ↓"}, {2, "Date ↓"},
+                          {3, "Date ↑"}, {1, "Size ↑"}, {4, "Size ↓"}};
+    for (const auto& s : steps) {
+        screen->sortBtn->chooseItem(s.item);
+        EXPECT_EQ(screen->sortBtn->title(), s.title);
+    }
+    auto sizes = [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& f : screen->detailDD->filterFiles)
+            out.push_back(f->size);
+        return out;
+    };
+    EXPECT_EQ(sizes(), (std::vector<std::int64_t>{300, 200, 100}));
+    screen->searchField->typeText("ZIP");
+    screen->searchField->typeText("");
+    EXPECT_EQ(sizes(), (std::vector<std::int64_t>{300, 200, 100}));
+    EXPECT_EQ(screen->sortBtn->title(), "Size ↓");
+
+    // In another language the words are its own.
+    LeftTableViewController::languageBundle = screens::languageFolder("de");
+    screen->viewWillAppear();
+    EXPECT_EQ(screen->sortBtn->title(), UIUtil::localizedString("Size") + " ↓");
 }
 
 TEST_F(ModuleTopDetailControllerTest, AChosenCategoryTheTableNoLongerHasFallsBackToTheFirst) {

@@ -146,3 +146,15 @@ TEST_F(UIUtilTest, StyledTextsOfTheGraphs) {
     EXPECT_EQ(UIUtil::setAttributedString("x", "DejaVu Sans", 9, Color{0, 0, 1, 1}).foregroundColor,
               (Color{0, 0, 1, 1}));
 }
+
+// Byte counts read in the interface language's words, switched when the language is.
+TEST_F(UIUtilTest, ByteCountsInTheInterfaceLanguage) {
+    const ByteCountFormatter formatter = UIUtil::byteCountFormatter();
+    EXPECT_EQ(formatter.string(0), "Zero KB");
+    LeftTableViewController::languageBundle = screens::languageFolder("fr");
+    EXPECT_EQ(formatter.string(0), "Zéro Ko");
+    EXPECT_EQ(formatter.string(1500), "2 Ko");
+    EXPECT_EQ(formatter.string(999), "999 octets");
+    LeftTableViewController::languageBundle = screens::languageFolder("de");
+    EXPECT_EQ(formatter.string(1), "1 Byte");
+}
