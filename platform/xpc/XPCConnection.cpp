@@ -68,12 +68,11 @@ XPCConnectionImpl::XPCConnectionImpl(Kind k, std::string n)
 
 XPCConnectionImpl::~XPCConnectionImpl() {
     if (loopToken) XPCEventLoop::shared().remove(loopToken);
-    if (fd >= 0) ::close(fd);
 }
 
 void XPCConnectionImpl::adopt(int socket) {
     std::lock_guard lock(mutex);
-    fd = socket;
+    fd.reset(socket);
     ++socketEpoch;
     peer = AuditToken::ofPeer(socket);
     state = State::Connected;
@@ -98,7 +97,7 @@ bool XPCConnectionImpl::connectLocked() {
         break;
     }
     if (s < 0) return false;
-    fd = s;
+    fd.reset(s);
     ++socketEpoch;
     peer = AuditToken::ofPeer(s);
     state = State::Connected;
@@ -107,12 +106,12 @@ bool XPCConnectionImpl::connectLocked() {
 }
 
 void XPCConnectionImpl::startReadingLocked() {
-    if (loopToken || fd < 0) return;
+    if (loopToken || !fd) return;
     std::weak_ptr<XPCConnectionImpl> weak = weak_from_this();
     // The loop keeps the connection alive while its socket is open.
     auto self = shared_from_this();
     loopToken = XPCEventLoop::shared().add(
-        fd, [self] { self->onReadable(); }, [self] { self->onWritable(); });
+        fd.get(), [self] { self->onReadable(); }, [self] { self->onWritable(); });
     if (writeWatched_ || readPaused_) XPCEventLoop::shared().watch(loopToken, !readPaused_, writeWatched_);
 }
 
@@ -218,8 +217,8 @@ void XPCConnectionImpl::invalidate() {
         admitted = std::move(admission);
         if (loopToken) XPCEventLoop::shared().remove(loopToken);
         loopToken = 0;
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+        fd.reset();
+
         pending.swap(replies);
         handler = std::move(invalidationHandler);
         invalidationHandler = nullptr;
@@ -278,8 +277,8 @@ void XPCConnectionImpl::loseNow(bool protocolError, std::uint64_t epoch) {
         state = State::Interrupted;
         if (loopToken) XPCEventLoop::shared().remove(loopToken);
         loopToken = 0;
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+        fd.reset();
+
         pending.swap(replies);
         objects.clear();
         handler = interruptionHandler;
@@ -300,7 +299,7 @@ void XPCConnectionImpl::onReadable() {
             pauseReadingLocked();
             return;
         }
-        socket = fd;
+        socket = fd.get();
         epoch = socketEpoch;
     }
     if (socket < 0) return;
@@ -412,7 +411,7 @@ XPCBurstWriter::Target XPCConnectionImpl::writeTarget(bool connect) {
     XPCBurstWriter::Target t;
     t.resumed = resumed;
     if (!resumed) return t;
-    if (connect ? connectLocked() : state == State::Connected) t.socket = fd;
+    if (connect ? connectLocked() : state == State::Connected) t.socket = fd.get();
     t.epoch = socketEpoch;
     return t;
 }

@@ -51,7 +51,7 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     std::mutex mutex;
     State state = State::Initial; // under mutex
     bool resumed = false;         // under mutex
-    int fd = -1;                  // under mutex
+    FileDescriptor fd;            // under mutex
     // Counts the sockets the connection has had, so that calls held for one never reach the next.
     std::uint64_t socketEpoch = 0;                                                          // under mutex
     std::uint64_t loopToken = 0;                                                            // under mutex

@@ -167,7 +167,8 @@ TEST_F(RightBottomViewControllerTest, TheDashboardEndLookArrivesThroughTheMainQu
     TextField path;
     path.setStringValue("/Users/mira/Library/Caches");
     path.show();
-    Button* scan = Button::pushButton("Scanning");
+    Button* scan = Button::pushButton("");
+    scan->setAttributedTitle(AttributedString{"Scanning", Color::white(), std::nullopt, std::nullopt});
     scan->setEnabled(false);
     std::atomic<bool> posted = false;
     DispatchQueue::global().async([&] {
@@ -182,6 +183,8 @@ TEST_F(RightBottomViewControllerTest, TheDashboardEndLookArrivesThroughTheMainQu
     EXPECT_EQ(path.stringValue(), "");
     EXPECT_TRUE(scan->isEnabled());
     EXPECT_EQ(scan->title(), "Re-View");
+    ASSERT_TRUE(scan->attributedTitle()) << "the title keeps the button's style";
+    EXPECT_EQ(scan->attributedTitle()->foregroundColor, Color::white());
     delete scan;
 }
 

@@ -161,7 +161,7 @@ void RightBottomViewController::systemStatusScanDone(TextField& pathDesc, Button
         if (button) button->setEnabled(true);
         if (path) path->setStringValue("");
         if (button) {
-            button->setTitle(localised("Re-View"));
+            retitle(*button, localised("Re-View"));
             button->setImage(Image::named("ScanBtn"));
         }
     });
