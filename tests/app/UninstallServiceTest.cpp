@@ -8,6 +8,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "tests/app/UninstallFixture.hpp"
+#include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -183,4 +185,82 @@ TEST_F(UninstallServiceTest, TwoOverlappingScansEachEndOnce) {
     MainQueue::drain();
     EXPECT_EQ(done->load(), 2);
     EXPECT_EQ(AppModuleService::appModules()[UninstallService::moduleIndex].categories->size(), 1u);
+}
+
+TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) {
+    const SampleHome sample = SampleHome::make(root.path());
+    const Reports r = scan();
+    EXPECT_EQ(r.done, 1);
+    auto cats = byDescription();
+    std::set<std::string> offered;
+    for (const auto& [description, c] : cats)
+        offered.insert(description);
+    EXPECT_EQ(offered, (std::set<std::string>{
+                           "/Applications/Chrome Remote Desktop.app",
+                           "/Applications/Cubby.app",
+                           "/Applications/Google Chrome.app",
+                           "/Applications/Maplet.app",
+                           "/Applications/Nameless.app",
+                           "/Applications/Notely.app",
+                           "/Applications/Pixel Mender.app",
+                           "/Applications/Sketchbook.app",
+                           "/Applications/Sonic Recorder.app",
+                           "/Applications/Tool Forge Pro.app",
+                           "/Applications/Tool Forge.app",
+                           "/Applications/Vault Keeper.app",
+                       }));
+
+    auto leftovers = [&](const std::string& app) {
+        std::set<std::string> out;
+        for (std::size_t k = 1; k < cats.at(app).files.size(); ++k)
+            out.insert(HostPaths::unresolve(cats.at(app).files[k]->url.path()));
+        return out;
+    };
+    const std::string L = home + "/Library";
+    EXPECT_EQ(
+        leftovers("/Applications/Tool Forge.app"),
+        (std::set<std::string>{"/Library/Preferences/com.forgeworks.toolforge.plist",
+                               L + "/Preferences/com.forgeworks.toolforge.plist",
+                               L + "/Containers/com.forgeworks.toolforge",
+                               L + "/Saved Application State/com.forgeworks.toolforge.savedState",
+                               L + "/WebKit/com.forgeworks.toolforge", L + "/Application Support/Tool Forge",
+                               "/Users/Shared/Tool Forge Pro Templates"}));
+    EXPECT_EQ(leftovers("/Applications/Nameless.app"),
+              (std::set<std::string>{L + "/Application Support/Nameless"}));
+    const auto vault = leftovers("/Applications/Vault Keeper.app");
+    EXPECT_TRUE(vault.count("/Library/LaunchDaemons/com.vaultkeeper.app.helper.plist"));
+    EXPECT_TRUE(vault.count("/Library/PrivilegedHelperTools/com.vaultkeeper.app.helper"));
+    EXPECT_TRUE(leftovers("/Applications/Cubby.app").count("/Library/StartupItems/Cubby"));
+
+    // The browser's rows are its fixed list in order; nothing of it goes to the other "Chrome".
+    const Category& chrome = cats.at("/Applications/Google Chrome.app");
+    std::vector<std::string> chromeRows;
+    for (std::size_t k = 1; k < chrome.files.size(); ++k)
+        chromeRows.push_back(HostPaths::unresolve(chrome.files[k]->url.path()));
+    EXPECT_EQ(chromeRows, (std::vector<std::string>{
+                              L + "/Preferences/com.google.Chrome.plist",
+                              L + "/Preferences/com.google.Keystone.Agent.plist",
+                              L + "/Saved Application State/com.google.Chrome.savedState",
+                              L + "/Application Support/Google/Chrome",
+                              L + "/Caches/com.google.Keystone",
+                              L + "/LaunchAgents/com.google.keystone.agent.plist",
+                              L + "/Google/Google Chrome Brand.plist",
+                              L + "/Google/GoogleSoftwareUpdate",
+                              L + "/WebKit/com.google.Chrome",
+                          }));
+    for (const std::string& p : leftovers("/Applications/Chrome Remote Desktop.app"))
+        EXPECT_EQ(p.find("google"), std::string::npos) << p;
+
+    // No category takes a cache, a log, or a near miss; every size is what lies on disk.
+    for (const auto& [description, c] : cats) {
+        EXPECT_EQ(c.files[0]->size, sample.bytesBelow(description)) << description;
+        for (const std::string& p : leftovers(description)) {
+            if (description == "/Applications/Google Chrome.app") continue;
+            EXPECT_EQ(p.find("/Caches/"), std::string::npos) << p;
+            EXPECT_EQ(p.find("/Logs/"), std::string::npos) << p;
+            EXPECT_EQ(p.find("Extras"), std::string::npos) << p;
+            EXPECT_EQ(p.find("toolforgebox"), std::string::npos) << p;
+            EXPECT_EQ(p.find("Family Photos"), std::string::npos) << p;
+        }
+    }
 }
