@@ -1,6 +1,7 @@
 #include "platform/launchd/PrivilegedHelperKit.hpp"
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
@@ -55,21 +56,17 @@ PrivilegedHelperError failure(Kind kind, std::string underlying = {}) {
 }
 
 std::optional<std::string> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::nullopt;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return std::nullopt;
     std::string bytes;
     char buf[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return bytes;
 }
 
@@ -137,26 +134,26 @@ bool makeFolder(const std::string& path) {
 bool writeRootFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error) {
     const std::string tmp = path + ".installing";
     ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
         error = "cannot create " + tmp + ": " + std::strerror(errno);
         return false;
     }
     std::size_t off = 0;
     while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        ssize_t n = ::write(fd.get(), bytes.data() + off, bytes.size() - off);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = "cannot write " + tmp + ": " + std::strerror(errno);
-            ::close(fd);
+            fd.reset();
             ::unlink(tmp.c_str());
             return false;
         }
         off += static_cast<std::size_t>(n);
     }
-    bool ok = ::fchown(fd, 0, 0) == 0 && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = ::fchown(fd.get(), 0, 0) == 0 && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
     if (!ok) error = "cannot secure " + tmp + ": " + std::strerror(errno);
-    ::close(fd);
+    fd.reset();
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         error = "cannot install " + path + ": " + std::strerror(errno);
         ok = false;

@@ -10,13 +10,6 @@
 #define SO_PEERPIDFD 77
 #endif
 
-struct AuditToken::Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 namespace {
 int openPidfd(pid_t pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -32,14 +25,13 @@ std::optional<AuditToken> AuditToken::ofPeer(int socketFd) {
     t.pid_ = cred.pid;
     t.uid_ = cred.uid;
     t.gid_ = cred.gid;
-    t.pidfd_ = std::make_shared<Descriptor>();
     // The kernel's own pidfd of the peer leaves no window for a reused id; older kernels only
     // offer the id, pinned here as soon as possible.
     int pidfd = -1;
     len = sizeof pidfd;
     if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &len) != 0) pidfd = openPidfd(cred.pid);
     if (pidfd < 0) return std::nullopt;
-    t.pidfd_->fd = pidfd;
+    t.pidfd_ = std::make_shared<FileDescriptor>(pidfd);
     return t;
 }
 
@@ -47,8 +39,7 @@ std::optional<AuditToken> AuditToken::ofProcess(pid_t pid) {
     int pidfd = openPidfd(pid);
     if (pidfd < 0) return std::nullopt;
     AuditToken t;
-    t.pidfd_ = std::make_shared<Descriptor>();
-    t.pidfd_->fd = pidfd;
+    t.pidfd_ = std::make_shared<FileDescriptor>(pidfd);
     t.pid_ = pid;
     t.uid_ = ::getuid();
     t.gid_ = ::getgid();
@@ -56,13 +47,13 @@ std::optional<AuditToken> AuditToken::ofProcess(pid_t pid) {
 }
 
 int AuditToken::pidfd() const {
-    return pidfd_ ? pidfd_->fd : -1;
+    return pidfd_ ? pidfd_->get() : -1;
 }
 
 bool AuditToken::isAlive() const {
-    if (!pidfd_ || pidfd_->fd < 0) return false;
+    if (!pidfd_ || !pidfd_->valid()) return false;
     // A pidfd turns readable when its process has ended.
-    pollfd p{pidfd_->fd, POLLIN, 0};
+    pollfd p{pidfd_->get(), POLLIN, 0};
     int n = ::poll(&p, 1, 0);
     return n == 0;
 }

@@ -3,6 +3,8 @@
 // them when the socket was made, pinned by a pidfd so that a reused process id is never mistaken
 // for the peer.
 
+#include "platform/foundation/FileDescriptor.hpp"
+
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -20,9 +22,8 @@ public:
     bool isAlive() const;
 
 private:
-    struct Descriptor;
     pid_t pid_ = -1;
     uid_t uid_ = static_cast<uid_t>(-1);
     gid_t gid_ = static_cast<gid_t>(-1);
-    std::shared_ptr<Descriptor> pidfd_;
+    std::shared_ptr<FileDescriptor> pidfd_;
 };

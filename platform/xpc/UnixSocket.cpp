@@ -15,13 +15,9 @@ int connectUnixSocket(const std::string& path) {
     if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
     addr.sun_family = AF_UNIX;
     path.copy(addr.sun_path, path.size());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+    return fd.release();
 }
 
 SocketSend sendWithDescriptors(int socket, std::string_view a, std::string_view b,
@@ -72,7 +68,7 @@ SocketSend sendWithDescriptors(int socket, std::string_view a, std::string_view 
 }
 
 SocketReceive receiveWithDescriptors(int socket, char* buffer, std::size_t size, std::size_t maxDescriptors,
-                                     std::vector<int>& fds) {
+                                     std::vector<FileDescriptor>& fds) {
     SocketReceive result;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kControlDescriptors)];
     if (maxDescriptors > kControlDescriptors) maxDescriptors = kControlDescriptors;
@@ -94,7 +90,7 @@ SocketReceive receiveWithDescriptors(int socket, char* buffer, std::size_t size,
             if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
             std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
             for (std::size_t i = 0; i < count; ++i)
-                fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+                fds.emplace_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
         }
         return result;
     }

@@ -3,6 +3,8 @@
 // pair of calls that move bytes together with descriptors (SCM_RIGHTS), shared by the
 // connection, the listener and the event loop.
 
+#include "platform/foundation/FileDescriptor.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +29,6 @@ struct SocketReceive {
     bool truncated = false; // descriptors were cut off: more came than `maxDescriptors`
 };
 // Reads what is there without waiting, up to `size` bytes, appending the descriptors that came
-// with them (close-on-exec, owned by the caller) to fds.
+// with them (close-on-exec) to fds.
 SocketReceive receiveWithDescriptors(int socket, char* buffer, std::size_t size, std::size_t maxDescriptors,
-                                     std::vector<int>& fds);
+                                     std::vector<FileDescriptor>& fds);

@@ -42,6 +42,8 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
                     XPCRemoteObject::ErrorHandler error);
     void sendReply(std::uint64_t replyId, std::vector<XPCValue> arguments);
     std::uint64_t exportObject(Exported exported);
+    // The connection whose message is being delivered on the calling thread, if any.
+    static std::shared_ptr<XPCConnectionImpl> current();
 
     const Kind kind;
     const std::string name;
@@ -51,7 +53,7 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     std::mutex mutex;
     State state = State::Initial; // under mutex
     bool resumed = false;         // under mutex
-    int fd = -1;                  // under mutex
+    FileDescriptor fd;            // under mutex
     // Counts the sockets the connection has had, so that calls held for one never reach the next.
     std::uint64_t socketEpoch = 0;                                                          // under mutex
     std::uint64_t loopToken = 0;                                                            // under mutex

@@ -1,5 +1,6 @@
 #include "platform/xpc/XPCEventLoop.hpp"
 
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/xpc/UnixSocket.hpp"
 
 #include <map>
@@ -109,11 +110,7 @@ int xpcConnectThroughChannel(int channelFd) {
     if (channelFd < 0) return -1;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
-    bool sent = xpcSendDescriptor(channelFd, pair[1]);
-    ::close(pair[1]);
-    if (!sent) {
-        ::close(pair[0]);
-        return -1;
-    }
-    return pair[0];
+    FileDescriptor ours(pair[0]), theirs(pair[1]);
+    if (!xpcSendDescriptor(channelFd, theirs.get())) return -1;
+    return ours.release();
 }

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 constexpr std::size_t kReadSize = 65536;
@@ -15,16 +14,6 @@ std::atomic<std::size_t> gReserved{0};
 // Descriptors that may wait for the frame that claims them.
 constexpr std::size_t kMaxWaitingDescriptors = 4 * XPCCodec::kMaxDescriptors;
 } // namespace
-
-XPCFrameReader::~XPCFrameReader() {
-    dropDescriptors();
-}
-
-void XPCFrameReader::dropDescriptors() {
-    for (int f : infds_)
-        ::close(f);
-    infds_.clear();
-}
 
 bool XPCFrameReader::reserve(std::size_t cost, bool force) {
     std::size_t now = gReserved.load();
@@ -47,12 +36,13 @@ XPCFrameReader::Status XPCFrameReader::readFrom(int socket, std::size_t limit,
     char buf[kReadSize];
     std::size_t taken = 0;
     for (;;) {
-        std::vector<int> fds;
+        std::vector<FileDescriptor> fds;
         SocketReceive r = receiveWithDescriptors(socket, buf, sizeof buf, XPCCodec::kMaxDescriptors, fds);
         if (r.wouldBlock) return Status::Open;
-        infds_.insert(infds_.end(), fds.begin(), fds.end());
+        for (auto& f : fds)
+            infds_.push_back(std::move(f));
         if (r.bytes <= 0 || r.truncated || infds_.size() > kMaxWaitingDescriptors) {
-            dropDescriptors();
+            infds_.clear();
             return r.bytes > 0 ? Status::ProtocolError : Status::Closed;
         }
         inbuf_.append(buf, static_cast<std::size_t>(r.bytes));
@@ -76,8 +66,12 @@ bool XPCFrameReader::takeFrames(std::vector<Message>& messages) {
         }
         if (rest.size() < XPCCodec::kHeaderSize + header->payloadSize) break;
         if (infds_.size() < header->descriptorCount) return false;
-        std::vector<int> fds(infds_.begin(), infds_.begin() + header->descriptorCount);
-        infds_.erase(infds_.begin(), infds_.begin() + header->descriptorCount);
+        // The decoder owns them from here on.
+        std::vector<int> fds;
+        for (std::uint32_t i = 0; i < header->descriptorCount; ++i) {
+            fds.push_back(infds_.front().release());
+            infds_.pop_front();
+        }
         std::size_t values = 0;
         auto message = XPCCodec::decode(rest.substr(XPCCodec::kHeaderSize, header->payloadSize),
                                         std::move(fds), &values);

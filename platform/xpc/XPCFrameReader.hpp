@@ -3,6 +3,7 @@
 // into whole messages. A frame that breaks the codec's caps, or a descriptor count that does not
 // add up, is a protocol error: nothing more is read from that peer.
 
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/xpc/XPCMessage.hpp"
 
 #include <deque>
@@ -20,7 +21,6 @@ public:
     XPCFrameReader() = default;
     XPCFrameReader(const XPCFrameReader&) = delete;
     XPCFrameReader& operator=(const XPCFrameReader&) = delete;
-    ~XPCFrameReader();
 
     // A message as it waits to be delivered, with what it costs in memory.
     struct Message {
@@ -44,8 +44,7 @@ public:
 private:
     // Cuts whole frames off the front of the buffer; false on a protocol error.
     bool takeFrames(std::vector<Message>& messages);
-    void dropDescriptors();
 
     std::string inbuf_;
-    std::deque<int> infds_;
+    std::deque<FileDescriptor> infds_;
 };

@@ -62,23 +62,18 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     bool resumed = false;
     bool invalid = false;
     // Our end of the connect channel and the end that endpoints carry.
-    int channel = -1;
-    int channelPeer = -1;
+    FileDescriptor channel;
+    FileDescriptor channelPeer;
     // A service's socket pair to its parent, or a Mach service's listening socket.
-    int source = -1;
+    FileDescriptor source;
     std::vector<std::uint64_t> tokens;
 
     Impl(Kind k, std::string n) : kind(k), name(std::move(n)), queue("xpc.listener." + name) {
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
-            channel = pair[0];
-            channelPeer = pair[1];
+            channel.reset(pair[0]);
+            channelPeer.reset(pair[1]);
         }
-    }
-
-    ~Impl() {
-        for (int f : {channel, channelPeer, source})
-            if (f >= 0) ::close(f);
     }
 
     void accept(int fd) {
@@ -114,30 +109,24 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
     bool readChannel(int fd) {
         for (;;) {
             char byte;
-            std::vector<int> fds;
+            std::vector<FileDescriptor> fds;
             SocketReceive r = receiveWithDescriptors(fd, &byte, 1, 4, fds);
             if (r.wouldBlock) return true;
-            if (r.bytes <= 0) {
-                for (int f : fds)
-                    ::close(f);
-                return false;
-            }
+            if (r.bytes <= 0) return false;
             // One stream socket per packet; anything else is not a connection request.
             for (std::size_t i = 0; i < fds.size(); ++i) {
                 int type = 0;
                 socklen_t len = sizeof type;
-                if (i == 0 && ::getsockopt(fds[i], SOL_SOCKET, SO_TYPE, &type, &len) == 0 &&
+                if (i == 0 && ::getsockopt(fds[i].get(), SOL_SOCKET, SO_TYPE, &type, &len) == 0 &&
                     type == SOCK_STREAM)
-                    accept(fds[i]);
-                else
-                    ::close(fds[i]);
+                    accept(fds[i].release());
             }
         }
     }
 
     void acceptStream() {
         for (;;) {
-            int fd = ::accept4(source, nullptr, nullptr, SOCK_CLOEXEC);
+            int fd = ::accept4(source.get(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR) continue;
                 return;
@@ -189,7 +178,7 @@ XPCListener XPCListener::service() {
         socklen_t len = sizeof type;
         if (f > 2 && ::getsockopt(f, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_SEQPACKET) {
             ::fcntl(f, F_SETFD, FD_CLOEXEC);
-            impl->source = f;
+            impl->source.reset(f);
         }
     }
     ::unsetenv("XPC_SERVICE_FD");
@@ -202,8 +191,8 @@ XPCListener XPCListener::anonymous() {
 
 XPCListener XPCListener::machServiceName(const std::string& name) {
     auto impl = std::make_shared<Impl>(Impl::Kind::MachService, name);
-    impl->source = listenDescriptor(name);
-    if (impl->source >= 0) ::fcntl(impl->source, F_SETFL, ::fcntl(impl->source, F_GETFL) | O_NONBLOCK);
+    impl->source.reset(listenDescriptor(name));
+    if (impl->source) ::fcntl(impl->source.get(), F_SETFL, ::fcntl(impl->source.get(), F_GETFL) | O_NONBLOCK);
     return XPCListener(impl);
 }
 
@@ -213,7 +202,7 @@ void XPCListener::setDelegate(std::shared_ptr<XPCListenerDelegate> delegate) {
 }
 
 bool XPCListener::isValid() const {
-    return impl_->channel >= 0 && (impl_->kind == Impl::Kind::Anonymous || impl_->source >= 0);
+    return impl_->channel && (impl_->kind == Impl::Kind::Anonymous || impl_->source);
 }
 
 void XPCListener::resume() {
@@ -222,14 +211,15 @@ void XPCListener::resume() {
     impl_->resumed = true;
     auto self = impl_;
     auto& loop = XPCEventLoop::shared();
-    if (impl_->channel >= 0)
-        impl_->tokens.push_back(loop.add(impl_->channel, [self] { self->readChannel(self->channel); }));
-    if (impl_->source < 0) return;
+    if (impl_->channel)
+        impl_->tokens.push_back(
+            loop.add(impl_->channel.get(), [self] { self->readChannel(self->channel.get()); }));
+    if (!impl_->source) return;
     if (impl_->kind == Impl::Kind::MachService) {
-        impl_->tokens.push_back(loop.add(impl_->source, [self] { self->acceptStream(); }));
+        impl_->tokens.push_back(loop.add(impl_->source.get(), [self] { self->acceptStream(); }));
     } else {
-        impl_->tokens.push_back(loop.add(impl_->source, [self] {
-            if (!self->readChannel(self->source)) {
+        impl_->tokens.push_back(loop.add(impl_->source.get(), [self] {
+            if (!self->readChannel(self->source.get())) {
                 // The process that started this service is gone, and with it every client.
                 std::fflush(stdout);
                 ::_exit(0);
@@ -247,6 +237,6 @@ void XPCListener::invalidate() {
 }
 
 XPCListenerEndpoint XPCListener::endpoint() const {
-    if (impl_->channelPeer < 0) return {};
-    return XPCListenerEndpoint::adopt(::fcntl(impl_->channelPeer, F_DUPFD_CLOEXEC, 3));
+    if (!impl_->channelPeer) return {};
+    return XPCListenerEndpoint::adopt(::fcntl(impl_->channelPeer.get(), F_DUPFD_CLOEXEC, 3));
 }

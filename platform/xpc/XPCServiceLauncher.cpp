@@ -3,6 +3,7 @@
 // private to the process that started it.
 
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "platform/xpc/XPCEventLoop.hpp"
@@ -22,7 +23,7 @@ extern char** environ;
 
 namespace {
 struct Running {
-    int channel = -1;
+    FileDescriptor channel;
     pid_t pid = -1;
 };
 
@@ -51,15 +52,12 @@ std::optional<Running> spawnService(const std::string& name) {
     }
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+    FileDescriptor ours(pair[0]), child(pair[1]);
     // The child's end becomes its descriptor 3; dup2 onto itself would keep close-on-exec.
-    int child = pair[1];
-    if (child == 3) {
-        child = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 4);
-        ::close(pair[1]);
-    }
+    if (child.get() == 3) child.reset(::fcntl(child.get(), F_DUPFD_CLOEXEC, 4));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, child, 3);
+    posix_spawn_file_actions_adddup2(&actions, child.get(), 3);
 
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
@@ -78,18 +76,14 @@ std::optional<Running> spawnService(const std::string& name) {
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, exe->c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(child);
-    if (rc != 0) {
-        ::close(pair[0]);
-        return std::nullopt;
-    }
+    if (rc != 0) return std::nullopt;
     // Reap the service when it ends, so it leaves no zombie behind.
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return Running{pair[0], pid};
+    return Running{std::move(ours), pid};
 }
 } // namespace
 
@@ -98,20 +92,16 @@ int xpcConnectToService(const std::string& name) {
     std::lock_guard lock(gMutex);
     auto it = gServices.find(name);
     if (it != gServices.end()) {
-        int fd = xpcConnectThroughChannel(it->second.channel);
+        int fd = xpcConnectThroughChannel(it->second.channel.get());
         if (fd >= 0) return fd;
         // The service has ended; start it again.
-        ::close(it->second.channel);
         gServices.erase(it);
     }
     auto running = spawnService(name);
     if (!running) return -1;
-    int fd = xpcConnectThroughChannel(running->channel);
-    if (fd < 0) {
-        ::close(running->channel);
-        return -1;
-    }
-    gServices[name] = *running;
+    int fd = xpcConnectThroughChannel(running->channel.get());
+    if (fd < 0) return -1;
+    gServices[name] = std::move(*running);
     return fd;
 }
 

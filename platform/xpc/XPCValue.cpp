@@ -1,24 +1,13 @@
 #include "platform/xpc/XPCValue.hpp"
 
-#include <unistd.h>
-
-struct XPCListenerEndpoint::Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 XPCListenerEndpoint XPCListenerEndpoint::adopt(int fd) {
     XPCListenerEndpoint e;
-    if (fd < 0) return e;
-    e.fd_ = std::make_shared<Descriptor>();
-    e.fd_->fd = fd;
+    if (fd >= 0) e.fd_ = std::make_shared<FileDescriptor>(fd);
     return e;
 }
 
 int XPCListenerEndpoint::fd() const {
-    return fd_ ? fd_->fd : -1;
+    return fd_ ? fd_->get() : -1;
 }
 
 std::string XPCError::localizedDescription() const {

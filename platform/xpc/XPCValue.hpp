@@ -3,6 +3,8 @@
 // objects, listener endpoints and references to objects exported by the sender. Everything but a
 // proxy reference is copied; an endpoint carries a live descriptor of its listener.
 
+#include "platform/foundation/FileDescriptor.hpp"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,8 +39,7 @@ public:
     bool operator==(const XPCListenerEndpoint& other) const { return fd_ == other.fd_; }
 
 private:
-    struct Descriptor;
-    std::shared_ptr<Descriptor> fd_;
+    std::shared_ptr<FileDescriptor> fd_;
 };
 
 // An object the sender exported on the connection; the receiver calls it through a proxy.
