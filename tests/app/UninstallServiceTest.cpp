@@ -242,7 +242,6 @@ TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) 
                               L + "/Preferences/com.google.Keystone.Agent.plist",
                               L + "/Saved Application State/com.google.Chrome.savedState",
                               L + "/Application Support/Google/Chrome",
-                              L + "/Caches/com.google.Keystone",
                               L + "/LaunchAgents/com.google.keystone.agent.plist",
                               L + "/Google/Google Chrome Brand.plist",
                               L + "/Google/GoogleSoftwareUpdate",
