@@ -131,12 +131,16 @@ void PrivacyService::scan(Progress progress, ShowPercent showPercent, Done done)
             (*categories)[i].files.clear();
     });
     const float third = 1.0f / 3.0f;
-    KindRows chrome = PrivacyFolderInfo::getChromeInfoList(progress);
-    percent(third);
-    KindRows firefox = PrivacyFolderInfo::getFireFoxInfoList(progress);
-    percent(third);
-    KindRows safari = PrivacyFolderInfo::getSafariInfoList(progress);
-    percent(third);
+    KindRows chrome, firefox, safari;
+    {
+        std::lock_guard session(storeSession());
+        chrome = PrivacyFolderInfo::getChromeInfoList(progress);
+        percent(third);
+        firefox = PrivacyFolderInfo::getFireFoxInfoList(progress);
+        percent(third);
+        safari = PrivacyFolderInfo::getSafariInfoList(progress);
+        percent(third);
+    }
     post([chrome = std::move(chrome), firefox = std::move(firefox), safari = std::move(safari)] {
         updateModule(chrome, "chrome");
         updateModule(firefox, "firefox");
@@ -174,12 +178,19 @@ void PrivacyService::updateModule(const KindRows& dic, const std::string& kind) 
     category.size = total;
 }
 
+std::mutex& PrivacyService::storeSession() {
+    static std::mutex session;
+    return session;
+}
+
 std::pair<std::int64_t, std::int64_t> PrivacyService::cleanChrome(std::int64_t ci) {
+    std::lock_guard session(storeSession());
     ChromeStoreCleaner cleaner;
     return cleaner.clean(ci);
 }
 
 std::pair<std::int64_t, std::int64_t> PrivacyService::cleanFirefox(std::int64_t ci) {
+    std::lock_guard session(storeSession());
     FirefoxStoreCleaner cleaner;
     return cleaner.clean(ci);
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,4 +79,10 @@ public:
 
     // A Mac path as the file that stands for it on this host, with the case-insensitive fall-back.
     static std::string storeOnHost(const std::string& macPath);
+
+    // Held while a scan reads the stores or a cleaner erases from them: they share one SQLite
+    // connection, so one started while another runs (a scan of all modules during a clean) waits
+    // for it instead of taking the connection from under it. Taken off the main queue only: a
+    // cleaner holding it waits for the main queue.
+    static std::mutex& storeSession();
 };

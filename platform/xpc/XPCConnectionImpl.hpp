@@ -42,6 +42,8 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
                     XPCRemoteObject::ErrorHandler error);
     void sendReply(std::uint64_t replyId, std::vector<XPCValue> arguments);
     std::uint64_t exportObject(Exported exported);
+    // The connection whose message is being delivered on the calling thread, if any.
+    static std::shared_ptr<XPCConnectionImpl> current();
 
     const Kind kind;
     const std::string name;

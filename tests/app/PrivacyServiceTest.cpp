@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -126,6 +129,27 @@ TEST(PrivacyServiceTest, AScanFillsTheThreeBrowsersAndReplacesTheLastScan) {
         }
         EXPECT_EQ(c.size, total);
     }
+}
+
+TEST(PrivacyServiceTest, AScanWaitsWhileACleanHoldsTheStores) {
+    TempRoot root;
+    browserstores::make(root);
+    moduletable::table();
+    std::vector<float> percents;
+    std::atomic<bool> done{false};
+    std::unique_lock clean(PrivacyService::storeSession());
+    std::thread scan([&] {
+        PrivacyService::scan(
+            nullptr, [&](float p) { percents.push_back(p); }, [&] { done = true; });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    MainQueue::drain();
+    EXPECT_EQ(percents, std::vector<float>{0.0f}) << "no store is read while the clean runs";
+    clean.unlock();
+    scan.join();
+    MainQueue::drain();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(percents.size(), 4u);
 }
 
 TEST(PrivacyServiceTest, AScanWithoutBrowsersStillEnds) {

@@ -4,15 +4,13 @@
 // stand-in. Afterwards exactly the ticked items are gone from the disk.
 
 #include "app/AppModuleService.hpp"
-#include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/JunkFileService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
-#include "platform/launchd/Launchd.hpp"
-#include "tests/support/AdmitUser.hpp"
+#include "tests/e2e/CleanChain.hpp"
 #include "tests/support/ChildRun.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -22,82 +20,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <grp.h>
-#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-extern char** environ;
+using namespace cleanchain;
 
 namespace {
-const std::string kWarden = "com.korvan.Tidvel.Warden";
-
-bool onDisk(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-class CleanRecorder : public CleanProtocol {
-public:
-    void progress(const std::string&, std::int64_t) override {}
-    void showPercent(float) override {}
-    void done(bool r, const std::vector<std::string>& failed, std::int64_t n, std::int64_t s) override {
-        result = r;
-        errorFiles = failed;
-        number = n;
-        size = s;
-        ended = true;
-    }
-    void installErrorAndDeleteFile(const std::string& m, std::int64_t n, std::int64_t s) override {
-        installError = m;
-        number = n;
-        size = s;
-        ended = true;
-    }
-    void installFail(const std::string&) override {}
-    void processed(const std::string&, std::int64_t) override {}
-    void finished(bool, const std::vector<std::string>&) override {}
-
-    bool ended = false;
-    bool result = false;
-    std::vector<std::string> errorFiles;
-    std::int64_t number = 0;
-    std::int64_t size = 0;
-    std::string installError;
-};
-
-class Delegate : public DeleteFilesProgressProtocol {
-public:
-    void installFail(const std::string& e) override { end("installFail " + e); }
-    void processed(const std::string&, std::int64_t) override {}
-    void finished(bool r, const std::vector<std::string>&) override { end(r ? "" : "failed"); }
-    bool wait() {
-        std::unique_lock lock(m);
-        return cv.wait_for(lock, 60s, [&] { return ended; });
-    }
-    std::string outcome;
-
-private:
-    void end(std::string o) {
-        std::lock_guard lock(m);
-        outcome = std::move(o);
-        ended = true;
-        cv.notify_all();
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    bool ended = false;
-};
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "junk app side: %s\n", why.c_str());
@@ -186,32 +118,7 @@ int junkAppSide() {
 
 [[maybe_unused]] const bool junkAppSideAdded = childrun::add("junk-app-side", junkAppSide);
 
-class JunkCleanTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(::geteuid(), 0u) << "the chain installs a root helper";
-        Bundle::setMain(*Bundle::atPath(TIDVEL_BUNDLE_DIR));
-        std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
-        launchd_ = ::fork();
-        if (launchd_ == 0) {
-            ::execl(exe.c_str(), exe.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !Launchd::jobStatus("probe"); ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(Launchd::jobStatus("probe")) << "launchd stand-in did not start";
-    }
-    void TearDown() override {
-        if (launchd_ > 0) {
-            if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
-            ::kill(launchd_, SIGKILL);
-            ::waitpid(launchd_, nullptr, 0);
-        }
-    }
-
-    TempRoot root_;
-    pid_t launchd_ = -1;
-};
+class JunkCleanTest : public ChainTest {};
 } // namespace
 
 TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
@@ -229,35 +136,13 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
     ASSERT_EQ(::chmod((root_ / "/private/var/log").c_str(), 0755), 0);
     ASSERT_EQ(::lchown((root_ / "/private/var").c_str(), 0, 0), 0);
 
-    // The kit would ask an ordinary user for an administrator's password: install Warden first,
-    // as root, by a request of root's own, and for the user as the prompt would.
-    const auto dummy = root_.writeFile("/private/tmp/install-warden", 1);
-    auto delegate = std::make_shared<Delegate>();
-    FolderInfo::wardenDeleteFiles({URL::fileURLWithPath(dummy.string()).absoluteString()}, delegate);
-    ASSERT_TRUE(delegate->wait());
-    ASSERT_EQ(delegate->outcome, "");
-    ASSERT_EQ(admit::user(unprivileged::uid), "");
+    installWardenForTheUser();
 
     const std::string syslog = (root_ / "/private/var/log/system.log").string();
     const std::string desktop = (root_ / (home + "/Desktop")).string();
     ASSERT_TRUE(onDisk(syslog));
 
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged::gid) != 0 ||
-            ::setuid(unprivileged::uid) != 0)
-            ::_exit(3);
-        ::setenv(childrun::variable, "junk-app-side", 1);
-        char self[] = "/proc/self/exe";
-        char* argv[] = {self, nullptr};
-        ::execve("/proc/self/exe", argv, environ);
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the app side reported a failure (see its line above)";
+    EXPECT_EQ(runAsUser("junk-app-side"), 0) << "the app side reported a failure (see its line above)";
 
     // Root's log went through Warden; the untouched parts of the home are all there.
     EXPECT_FALSE(onDisk(syslog));

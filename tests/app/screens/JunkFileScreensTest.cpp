@@ -98,8 +98,9 @@ protected:
         split = dynamic_cast<RightSplitController*>(
             root->child(RootViewController::chilrenDict.at("RightController")));
         ASSERT_NE(split, nullptr);
-        left = dynamic_cast<LeftTableViewController*>(
-            root->child(RootViewController::chilrenDict.at("LeftController"))->child(0));
+        ViewController* leftSide = root->child(RootViewController::chilrenDict.at("LeftController"));
+        ASSERT_NE(leftSide, nullptr);
+        left = dynamic_cast<LeftTableViewController*>(leftSide->child(0));
         ASSERT_NE(left, nullptr);
         auto* upper = split->rightTopController;
         auto* lower = split->rightBottomController;
@@ -141,11 +142,10 @@ protected:
     DetailCellView* detailCell(std::int64_t row) {
         return dynamic_cast<DetailCellView*>(topDetail->detailOutlineView->view(row));
     }
-    std::size_t indexOf(const std::string& title) {
+    std::optional<std::size_t> indexOf(const std::string& title) {
         for (std::size_t i = 0; i < junk().size(); ++i)
             if (junk()[i].title == title) return i;
-        ADD_FAILURE() << "no category " << title;
-        return 0;
+        return std::nullopt;
     }
 
     TempRoot temp;
@@ -214,19 +214,12 @@ TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
     EXPECT_EQ(RightSplitController::viewStatusDict["Junk File"], 1);
     EXPECT_EQ(topDetail->categoryTableView->numberOfRows(), static_cast<std::int64_t>(junk().size()));
     EXPECT_EQ(topDetail->categoryRow, 0);
+    ASSERT_FALSE(junk().empty());
     EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(),
               static_cast<std::int64_t>(junk()[0].files.size()));
     EXPECT_NE(bottomDetail->totalSize->stringValue().find(" in Total"), std::string::npos);
     EXPECT_EQ(topDetail->searchField->placeholderString(), "Search");
     shoot("junk-detail.png");
-
-    // Back, then Review: the detail pair again without a scan.
-    bottomDetail->backBtn->performClick();
-    EXPECT_EQ(split->currentRightTopController, "Junk File Overview");
-    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
-    bottomOverview->scanBtn->performClick();
-    EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1);
-    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
 }
 
 namespace {
@@ -240,8 +233,10 @@ protected:
         chooseJunkFile();
         bottomOverview->scan();
         waitForScan();
-        cache = indexOf("User Cache");
-        trash = indexOf("Trash");
+        const auto userCache = indexOf("User Cache"), trashed = indexOf("Trash");
+        ASSERT_TRUE(userCache && trashed) << "the shipped table has the User Cache and Trash categories";
+        cache = *userCache;
+        trash = *trashed;
     }
     void TearDown() override {
         LeftTableViewController::languageBundle.reset();
@@ -287,6 +282,15 @@ protected:
 };
 
 } // namespace
+
+TEST_F(JunkFileDetailTest, BackThenReviewShowsTheDetailPairAgainWithoutAScan) {
+    bottomDetail->backBtn->performClick();
+    EXPECT_EQ(split->currentRightTopController, "Junk File Overview");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+    bottomOverview->scanBtn->performClick();
+    EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1);
+    EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+}
 
 TEST_F(JunkFileDetailTest, ACategoryBoxTicksTheCategoryWholeAndShowsItsFiles) {
     ASSERT_EQ(junk()[trash].state, 0);
@@ -444,7 +448,10 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     shoot("junk-clean-done.png");
 
     // Back returns to the detail pair, showing what is left.
-    split->rightBottomController->child(20)->view();
+    ViewController* cleanDoneBar =
+        split->rightBottomController->child(RightSplitController::tabChildrenDict.at("cleanDoneView"));
+    ASSERT_NE(cleanDoneBar, nullptr);
+    cleanDoneBar->view();
     split->cleanDoneViewTransition(false, RightTopCleanDoneViewController::moduleIndex, 0, 0);
     EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
 }

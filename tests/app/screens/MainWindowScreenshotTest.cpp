@@ -101,6 +101,8 @@ TEST_F(MainWindowTest, AModuleOverviewItsDetailAndTheCleanDoneScreen) {
     controller->showWindow();
     QApplication::processEvents();
     auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->child(0), nullptr);
     auto* list = dynamic_cast<LeftTableViewController*>(root->child(0)->child(0));
     auto* split = dynamic_cast<RightSplitController*>(root->child(1));
     ASSERT_TRUE(list && split);

@@ -507,52 +507,54 @@ TEST(XPCConnectionTest, SendsToAPeerThatDoesNotReadNeverBlockTheSender) {
     ::close(pair[1]);
 }
 
-TEST(XPCConnectionTest, APeerFloodingABusyConnectionIsHeldToWhatItMayBuffer) {
-    // The service is busy with the first call for as long as the test runs.
-    struct Gate {
-        std::mutex m;
-        std::condition_variable cv;
-        bool open = false;
-    };
-    auto gate = std::make_shared<Gate>();
-    class Busy : public EchoProtocol {
-    public:
-        explicit Busy(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
-        void echo(const std::string&, std::function<void(std::string)>) override {
-            std::unique_lock lock(gate->m);
-            gate->cv.wait(lock, [&] { return gate->open; });
+namespace {
+// A service busy with its first call for as long as its gate stays shut.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void release() {
+        {
+            std::lock_guard lock(m);
+            open = true;
         }
-        void count(std::int64_t, std::shared_ptr<TickProtocol>) override {}
-        std::shared_ptr<Gate> gate;
-    };
-    class BusyDelegate : public XPCListenerDelegate {
-    public:
-        std::shared_ptr<Gate> gate;
-        bool shouldAcceptNewConnection(XPCListener&, XPCConnection c) override {
-            c.setExportedInterface(echoInterface());
-            c.setExportedObject<EchoProtocol>(std::make_shared<Busy>(gate));
-            c.resume();
-            return true;
-        }
-    };
-    auto listener = XPCListener::anonymous();
-    auto delegate = std::make_shared<BusyDelegate>();
-    delegate->gate = gate;
-    listener.setDelegate(delegate);
-    listener.resume();
+        cv.notify_all();
+    }
+};
 
-    int fd = xpcConnectThroughChannel(listener.endpoint().fd());
-    ASSERT_GE(fd, 0);
+class Busy : public EchoProtocol {
+public:
+    explicit Busy(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
+    void echo(const std::string&, std::function<void(std::string)>) override {
+        std::unique_lock lock(gate->m);
+        gate->cv.wait(lock, [&] { return gate->open; });
+    }
+    void count(std::int64_t, std::shared_ptr<TickProtocol>) override {}
+    std::shared_ptr<Gate> gate;
+};
+
+class BusyDelegate : public XPCListenerDelegate {
+public:
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    bool shouldAcceptNewConnection(XPCListener&, XPCConnection c) override {
+        c.setExportedInterface(echoInterface());
+        c.setExportedObject<EchoProtocol>(std::make_shared<Busy>(gate));
+        c.resume();
+        return true;
+    }
+};
+
+// Offers `limit` bytes of calls carrying `size` bytes each; what the peer took before it took
+// nothing for a second.
+std::size_t flood(int fd, std::size_t size, std::size_t limit) {
     XPCMessage call;
     call.selector = "echo:withReply:";
     call.replyId = 1;
-    call.arguments = {XPCValue(std::string(100 * 1024, 'x'))};
+    call.arguments = {XPCValue(std::string(size, 'x'))};
     const std::string frame = XPCCodec::encode(call)->bytes;
-    // Offers 200 MB; counts what the service takes before it stops taking anything for a while.
-    std::size_t taken = 0;
-    std::size_t at = 0;
+    std::size_t taken = 0, at = 0;
     auto quietSince = std::chrono::steady_clock::now();
-    while (taken < (200u << 20) && std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
+    while (taken < limit && std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
         ssize_t n = ::send(fd, frame.data() + at, frame.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -562,11 +564,39 @@ TEST(XPCConnectionTest, APeerFloodingABusyConnectionIsHeldToWhatItMayBuffer) {
         taken += static_cast<std::size_t>(n);
         at = (at + static_cast<std::size_t>(n)) % frame.size();
     }
-    EXPECT_LT(taken, 32u << 20) << "a busy connection went on reading all its peer sent";
-    ::close(fd);
-    {
-        std::lock_guard lock(gate->m);
-        gate->open = true;
+    return taken;
+}
+} // namespace
+
+TEST(XPCConnectionTest, PeersFloodingBusyConnectionsAreHeldToWhatTheyMayBuffer) {
+    struct Case {
+        const char* what;
+        int peers;
+        std::size_t frameSize;
+        std::size_t most; // what all peers together may have had taken
+    };
+    const Case cases[] = {
+        {"one peer", 1, 100 * 1024, 32u << 20},
+        // Fewer than one process may hold at once, each up to what one peer may buffer.
+        {"many peers, past the process's budget", 7, 1024 * 1024, 180u << 20},
+    };
+    for (const auto& c : cases) {
+        auto listener = XPCListener::anonymous();
+        auto delegate = std::make_shared<BusyDelegate>();
+        listener.setDelegate(delegate);
+        listener.resume();
+        std::vector<int> fds;
+        for (int i = 0; i < c.peers; ++i)
+            fds.push_back(xpcConnectThroughChannel(listener.endpoint().fd()));
+        std::atomic<std::size_t> taken{0};
+        std::vector<std::thread> senders;
+        for (int fd : fds)
+            senders.emplace_back([&, fd] { taken += flood(fd, c.frameSize, 200u << 20); });
+        for (auto& t : senders)
+            t.join();
+        EXPECT_LT(taken.load(), c.most) << c.what << ": busy connections went on reading what they were sent";
+        for (int fd : fds)
+            ::close(fd);
+        delegate->gate->release();
     }
-    gate->cv.notify_all();
 }
