@@ -1,0 +1,18 @@
+#include "app/DuplicateFolderInfo.hpp"
+
+#include "app/DuplicateService.hpp"
+
+Category DuplicateFolderInfo::emptyCategory() {
+    Category c;
+    c.title = DuplicateService::emptyCateName;
+    c.image = DuplicateService::defaultIcon;
+    c.size = 0;
+    c.description = DuplicateService::emptyCateDesc;
+    c.url = FolderUrl("");
+    c.type = DuplicateService::emptyCateType;
+    c.state = 0;
+    c.files.push_back(std::make_shared<FolderInfo>(
+        0, DuplicateService::emptyFileName, ImageHandle::named(DuplicateService::defaultIcon), 0,
+        ColorState(), false, Date::now(), URL::fileURLWithPath("", false)));
+    return c;
+}

@@ -1,0 +1,54 @@
+#include "app/FileHash.hpp"
+
+#include "platform/foundation/FileReadStream.hpp"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// Blocks larger than the 4,096 bytes a read stream is usually fed with cost far fewer reads on
+// large files; the digest is the same whatever the block size, since it depends only on the bytes
+// in order.
+constexpr std::size_t blockSize = 256 * 1024;
+
+struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+} // namespace
+
+std::string FileHash::hashOfFileAtPath(const std::string& path, const EVP_MD* algorithm) {
+    if (algorithm == nullptr) return {};
+    std::optional<FileReadStream> stream = FileReadStream::open(path);
+    if (!stream) return {};
+    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), algorithm, nullptr) != 1) return {};
+
+    // One buffer per call on the heap: the digest queues run many calls at once on small stacks.
+    auto buffer = std::make_unique<unsigned char[]>(blockSize);
+    for (;;) {
+        const long n = stream->read(buffer.get(), blockSize);
+        if (n < 0) return {};
+        if (n == 0) break;
+        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(n)) != 1) return {};
+    }
+
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) return {};
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * length);
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(digits[digest[i] >> 4]);
+        text.push_back(digits[digest[i] & 0x0f]);
+    }
+    return text;
+}
+
+std::string FileHash::md5HashOfFileAtPath(const std::string& path) {
+    return hashOfFileAtPath(path, EVP_md5());
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The digest of a file's whole contents as lower-case hexadecimal text, with which the duplicate
+// finder tells files of equal size apart. The file is streamed, so any size is digested in the
+// memory of one read block. Calls share nothing and may run on any number of queues at once.
+
+#include <openssl/types.h>
+
+#include <string>
+
+class FileHash {
+public:
+    FileHash() = delete;
+
+    // The hexadecimal digest of the file at the path under the given algorithm, two digits per
+    // byte; "" when the file cannot be opened or cannot be read to its end (even when part of it
+    // was digested).
+    static std::string hashOfFileAtPath(const std::string& path, const EVP_MD* algorithm);
+    // The MD5 digest: 32 lower-case hexadecimal digits, or "".
+    static std::string md5HashOfFileAtPath(const std::string& path);
+};
