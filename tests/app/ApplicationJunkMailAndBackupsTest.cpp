@@ -130,6 +130,7 @@ TEST(DeviceBackups, OneRowPerBackupFolder) {
     ASSERT_TRUE(full.write((root / (backups + "/aaa/Info.plist")).string()));
     PropertyList partial(
         PropertyList::Dictionary{{"Display Name", "iPad"}, {"Last Backup Date", "2024-01-01"}});
+    root.makeFolder(backups + "/bbb");
     ASSERT_TRUE(partial.write((root / (backups + "/bbb/Info.plist")).string()));
     root.writeFile(backups + "/ccc/Info.plist", "not a property list");
     root.writeFile(backups + "/.hidden/Info.plist", "x");

@@ -3,6 +3,7 @@
 #include "app/AppModuleService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ class ApplicationJunkServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MainQueue::drain();
+        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+        ASSERT_TRUE(bundle);
+        Bundle::setMain(*bundle);
         saved_ = entry().categories;
     }
     void TearDown() override { entry().categories = saved_; }
