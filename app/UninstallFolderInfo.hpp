@@ -1,0 +1,45 @@
+#pragma once
+// The finders of the Uninstall module: the applications offered at the top of the applications
+// folder, and the leftovers of one application among the top-level entries of twelve Library
+// folders. Every operation reads the file system afresh on the caller's thread and never fails: a
+// folder that cannot be read contributes nothing.
+//
+// Folders are named as on the Mac ("/Applications"); what is read is the host folder that stands
+// for each (HostPaths), and the leftover paths returned are host paths.
+
+#include "app/FolderInfo.hpp"
+
+#include <set>
+#include <string>
+#include <vector>
+
+class UninstallFolderInfo : public FolderInfo {
+public:
+    // Each path at most once; callers give no meaning to the order.
+    using MatchSet = std::set<std::string>;
+
+    // The twelve Library folders a leftover may lie in: five local, five of the user, the user's
+    // Application Support folder, and the shared users' folder last.
+    static std::vector<std::string> getLibraryPaths();
+    // The names (not paths) of the visible top-level entries of the applications folder that hold
+    // ".app" and are not on the never-offered list, in listing order.
+    static std::vector<std::string> getAppPaths();
+    // The items of the browser's fixed leftover list that exist, in list order.
+    static std::vector<std::string> getChromeInfoList();
+    // The leftovers of the application appName in the Mac folder appPath, found by its bundle
+    // identifier and by its name without ".app". Nothing when no bundle is there.
+    static MatchSet matchAppInfoList(const std::string& appPath, const std::string& appName);
+    // The visible top-level entries of a folder whose name equals the key (equalORContain) or
+    // holds the key followed by "." (otherwise).
+    static MatchSet matchesForFileName(const std::string& fileName, const std::string& path,
+                                       bool equalORContain);
+    // The visible top-level entries of a folder whose name holds the key.
+    static MatchSet extraMatchesForFileName(const std::string& fileName, const std::string& path);
+
+    // The keys of an application in the order searched: the identifier, then the name key. A key
+    // that would be empty is left out, since the empty text is found in every name.
+    static std::vector<std::string> keysFor(const std::string& bundleIdentifier, const std::string& appName);
+    // The shortest key that the containment pass over the shared users' folder takes: shorter
+    // ones are found in most names there.
+    static constexpr std::size_t minimumSharedKeyLength = 3;
+};

@@ -1,0 +1,202 @@
+#include "app/UninstallService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/Category.hpp"
+#include "app/ModuleCleanService.hpp"
+#include "app/UninstallFolderInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+
+#include <utility>
+
+namespace {
+
+constexpr const char* appImage = "App_Cache";
+constexpr const char* chromeName = "Google Chrome.app";
+constexpr const char* chromeIdentifier = "com.google.Chrome";
+
+// One scan's tally; touched on the main queue only.
+struct Bookkeeping {
+    std::vector<Category> categories;
+    std::int64_t total = 0;
+    std::size_t finished = 0;
+    std::size_t count = 0;
+};
+
+void setModuleCategories(std::vector<Category> categories) {
+    auto& modules = AppModuleService::appModules();
+    if (static_cast<std::size_t>(UninstallService::moduleIndex) < modules.size())
+        modules[static_cast<std::size_t>(UninstallService::moduleIndex)].categories = std::move(categories);
+}
+
+ImageHandle iconOf(URLResourceValues& values) {
+    if (values.effectiveIcon) return std::move(*values.effectiveIcon);
+    return ImageHandle::named(appImage);
+}
+
+// The category of one application: its bundle's row, then a row per leftover. Runs on the global
+// queue and reads only the file system.
+Category categoryFor(const std::string& appName, const std::vector<std::string>& leftovers) {
+    const std::string macPath = std::string(UninstallService::path) + "/" + appName;
+    const URL bundleURL = URL::fileURLWithPath(HostPaths::resolve(macPath), true);
+    URLResourceValues values =
+        bundleURL.resourceValues(FolderInfo::keysToRead()).value_or(URLResourceValues{});
+    const std::int64_t bundleSize = FileManager::defaultManager().totalFileSize(bundleURL);
+    const std::string title = values.localizedName.value_or("no name");
+
+    FolderInfo::NodeList rows;
+    rows.push_back(std::make_shared<FolderInfo>(0, title, iconOf(values), bundleSize, ColorState{}, true,
+                                                values.contentModificationDate.value_or(Date::now()),
+                                                bundleURL));
+    std::int64_t total = bundleSize;
+    for (const std::string& leftover : leftovers) {
+        bool isDirectory = false;
+        FileManager::defaultManager().fileExists(leftover, isDirectory);
+        const URL url = URL::fileURLWithPath(leftover, isDirectory);
+        URLResourceValues v = url.resourceValues(FolderInfo::keysToRead()).value_or(URLResourceValues{});
+        const bool folder = v.isDirectory.value_or(false);
+        const std::int64_t size = folder ? FolderInfo::getFolderSize(url) : v.fileSize.value_or(0);
+        rows.push_back(std::make_shared<FolderInfo>(
+            static_cast<std::int64_t>(rows.size()), v.localizedName.value_or("app"), iconOf(v), size,
+            ColorState{}, folder, v.contentModificationDate.value_or(Date::now()), url));
+        total += size;
+    }
+
+    Category category;
+    category.title = title;
+    category.image = appImage;
+    category.size = total;
+    category.description = macPath;
+    category.url = FolderUrl(macPath);
+    category.type = "app";
+    category.realImage = rows.front()->icon;
+    category.files = std::move(rows);
+    category.state = 0;
+    return category;
+}
+
+} // namespace
+
+const std::vector<std::string>& UninstallService::BLACK_LIST() {
+    static const std::vector<std::string> names = {
+        "Xcode.app",
+        "iBook.app",
+        "iMovie.app",
+        "App Store.app",
+        "iBooks.app",
+        "Mail.app",
+        "Photos.photoslibrary",
+        "Messages.app",
+        "Calendar.app",
+        "FaceTime.app",
+        "Notes.app",
+        "Contacts.app",
+        "System Preferences.app",
+        "Font Book.app",
+        "Dictionary.app",
+        "Calculator.app",
+        "Siri.app",
+        "Automator.app",
+        "Chess.app",
+        "Photo Booth.app",
+        "QuickTime Player.app",
+        "Preview.app",
+        "iTunes.app",
+        "Safari.app",
+        "Dashboard.app",
+        "DVD Player.app",
+        "Image Capture.app",
+        "Launchpad.app",
+        "Maps.app",
+        "Mission Control.app",
+        "Time Machine.app",
+        "TextEdit.app",
+        "Stickies.app",
+        "Reminders.app",
+        "Utilities",
+        "Photos.app",
+        "Game Center.app",
+        "Quandrill.app",
+        "Tidvel.app",
+        "Vossmire.app",
+    };
+    return names;
+}
+
+const std::vector<std::string>& UninstallService::WHITE_LIST() {
+    static const std::vector<std::string> prefixes = {"com.", "org.", "cx.c3", "co."};
+    return prefixes;
+}
+
+bool UninstallService::isChromeBrowser(const std::string& appName,
+                                       const std::optional<std::string>& bundleIdentifier) {
+    return appName == chromeName || (bundleIdentifier && *bundleIdentifier == chromeIdentifier);
+}
+
+void UninstallService::scan(Progress progress, ShowPercent showPercent, Done done) {
+    if (!ModuleCleanService::beginScan(moduleIndex)) {
+        // The module is being cleaned: its rows are about to change under the engine.
+        DispatchQueue::main().async([done] {
+            if (done) done();
+        });
+        return;
+    }
+    const std::vector<std::string> names = UninstallFolderInfo::getAppPaths();
+    const float step = 1.0f / static_cast<float>(names.size() + 2);
+    AppMatchFile appMatchFile;
+    for (const std::string& name : names) {
+        DispatchQueue::main().async([progress, name] {
+            if (progress) progress(name, 0);
+        });
+        auto bundle = Bundle::atPath(HostPaths::resolve(std::string(path) + "/" + name));
+        const std::optional<std::string> identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
+        if (isChromeBrowser(name, identifier)) {
+            appMatchFile[name] = UninstallFolderInfo::getChromeInfoList();
+        } else {
+            const auto found = UninstallFolderInfo::matchAppInfoList(path, name);
+            appMatchFile[name] = std::vector<std::string>(found.begin(), found.end());
+        }
+        DispatchQueue::main().async([showPercent, step] {
+            if (showPercent) showPercent(step);
+        });
+    }
+    DispatchQueue::main().async([progress, showPercent, step] {
+        if (progress) progress(analyzingText, 0);
+        if (showPercent) showPercent(step);
+    });
+    origainData(appMatchFile, std::move(progress), std::move(showPercent), std::move(done));
+}
+
+void UninstallService::origainData(const AppMatchFile& appMatchFile, Progress progress, ShowPercent,
+                                   Done done) {
+    DispatchQueue::main().async([] { setModuleCategories({}); });
+    auto book = std::make_shared<Bookkeeping>();
+    book->count = appMatchFile.size();
+    auto finish = [book, progress, done] {
+        setModuleCategories(book->categories);
+        ModuleCleanService::endScan(moduleIndex);
+        if (progress) progress(organizeText, book->total);
+        if (done) done();
+    };
+    if (appMatchFile.empty()) {
+        DispatchQueue::main().async(finish);
+        return;
+    }
+    for (const auto& [name, leftovers] : appMatchFile) {
+        DispatchQueue::global().async([book, finish, name, leftovers] {
+            Category category = categoryFor(name, leftovers);
+            DispatchQueue::main().async([book, finish, category = std::move(category)]() mutable {
+                category.finder = static_cast<std::int64_t>(book->categories.size());
+                book->total += category.size;
+                book->categories.push_back(std::move(category));
+                if (++book->finished == book->count) finish();
+            });
+        });
+    }
+}
+
+bool UninstallService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The back end of the Uninstall module: lists the applications at the top of "/Applications",
+// matches each with its leftovers in the Library folders, turns every application into one
+// category (the bundle's row, then one row per leftover) written back on the main queue, and hands
+// a clean to the clean engine.
+
+#include "app/FolderInfo.hpp"
+#include "app/Services.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CleanProtocol;
+
+class UninstallService : public Services {
+public:
+    using Progress = FolderInfo::Progress;
+    using ShowPercent = FolderInfo::ShowPercent;
+    using Done = std::function<void()>;
+    using AppMatchFile = std::map<std::string, std::vector<std::string>>;
+
+    static constexpr std::int64_t moduleIndex = 8;
+    // Names of applications-folder entries never offered for removal, compared whole.
+    static const std::vector<std::string>& BLACK_LIST();
+    // Identifier prefixes that make a key worth the dotted pass.
+    static const std::vector<std::string>& WHITE_LIST();
+    static constexpr const char* path = "/Applications";
+
+    // The progress texts of the scan's last two stages; the screens show them localised.
+    static constexpr const char* analyzingText = "Analyzing Data";
+    static constexpr const char* organizeText = "Organize Data";
+
+    // Matches every application, one after another, on the caller's thread, then sizes them all
+    // at once on the global queue and replaces the module's categories on the main queue before
+    // done. Every report is posted to the main queue: per application its name and a percent
+    // step of 1/(n + 2), then the analysing text and one more step, then the organising text with
+    // the bytes found. While the module is being cleaned nothing is scanned and only done is
+    // posted.
+    static void scan(Progress progress, ShowPercent showPercent, Done done);
+    // The sizing half of the scan, on the same thread; it sends no percent step.
+    static void origainData(const AppMatchFile& appMatchFile, Progress progress, ShowPercent showPercent,
+                            Done done);
+
+    // Whether an application is the browser whose leftovers are a fixed list rather than matched:
+    // by its bundle name or its identifier, so another name holding the word is matched as usual.
+    static bool isChromeBrowser(const std::string& appName,
+                                const std::optional<std::string>& bundleIdentifier);
+
+    // Starts the clean of the ticked rows and returns at once; false when it is refused because
+    // the module is being scanned or cleaned.
+    static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
+};

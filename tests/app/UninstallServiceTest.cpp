@@ -1,0 +1,265 @@
+#include "app/UninstallService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/Category.hpp"
+#include "app/UninstallFolderInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "tests/app/UninstallFixture.hpp"
+#include "tests/support/SampleHome.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace {
+
+struct Reports {
+    std::vector<std::pair<std::string, std::int64_t>> progress;
+    std::vector<float> percents;
+    int done = 0;
+};
+
+class UninstallServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainQueue::drain();
+        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+        ASSERT_TRUE(bundle);
+        Bundle::setMain(*bundle);
+        saved_ = AppModuleService::appModules()[UninstallService::moduleIndex].categories;
+    }
+    void TearDown() override {
+        AppModuleService::appModules()[UninstallService::moduleIndex].categories = saved_;
+    }
+
+    Reports scan() {
+        auto reports = std::make_shared<Reports>();
+        DispatchQueue::global().async([reports] {
+            UninstallService::scan(
+                [reports](const std::string& t, std::int64_t s) { reports->progress.emplace_back(t, s); },
+                [reports](float p) { reports->percents.push_back(p); }, [reports] { reports->done += 1; });
+        });
+        EXPECT_TRUE(MainQueue::drainUntil([&] { return reports->done > 0; }, std::chrono::seconds(30)));
+        MainQueue::drain();
+        return *reports;
+    }
+
+    std::map<std::string, Category> byDescription() {
+        std::map<std::string, Category> out;
+        for (const Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories)
+            out[c.description] = c;
+        return out;
+    }
+
+    TempRoot root;
+    std::string home = HostPaths::unresolve(HostPaths::homeDirectory());
+
+private:
+    std::optional<std::vector<Category>> saved_;
+};
+
+} // namespace
+
+TEST_F(UninstallServiceTest, ScanMakesOneCategoryPerApplicationWithItsLeftovers) {
+    writeApp(root, "Tool.app", "com.vendor.tool", 3000);
+    writeApp(root, "Lonely.app", "com.vendor.lonely", 500);
+    writeApp(root, "Google Chrome.app", "com.google.Chrome", 2000);
+    writeApp(root, "Chrome Remote Desktop.app", "com.vendor.remote", 700);
+    root.writeFile("/Library/Preferences/com.vendor.tool.plist", 40);
+    root.writeFile(home + "/Library/Application Support/Tool/a", 100);
+    root.writeFile(home + "/Library/Application Support/Tool/b/c", 200);
+    root.writeFile(home + "/Library/Application Support/Chrome Remote Desktop/x", 9);
+    root.writeFile(home + "/Library/WebKit/com.google.Chrome/w", 30);
+    root.writeFile(home + "/Library/Preferences/com.google.Chrome.plist", 20);
+    root.writeFile(home + "/Library/Caches/com.vendor.tool/cache", 5000);
+
+    const Reports r = scan();
+    EXPECT_EQ(r.done, 1);
+    const auto& names = UninstallFolderInfo::getAppPaths();
+    const std::size_t n = names.size();
+    ASSERT_EQ(n, 4u);
+
+    // n + 1 equal steps, the application names first, then the two stage texts.
+    ASSERT_EQ(r.percents.size(), n + 1);
+    for (float p : r.percents)
+        EXPECT_FLOAT_EQ(p, 1.0f / static_cast<float>(n + 2));
+    ASSERT_EQ(r.progress.size(), n + 2);
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(r.progress[i], (std::pair<std::string, std::int64_t>{names[i], 0}));
+    EXPECT_EQ(r.progress[n].first, UninstallService::analyzingText);
+
+    const auto& categories = *AppModuleService::appModules()[UninstallService::moduleIndex].categories;
+    ASSERT_EQ(categories.size(), n);
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const Category& c = categories[i];
+        EXPECT_EQ(c.finder, static_cast<std::int64_t>(i));
+        EXPECT_EQ(c.type, "app");
+        EXPECT_EQ(c.image, "App_Cache");
+        EXPECT_EQ(c.state, 0);
+        EXPECT_EQ(c.url.url, c.description);
+        ASSERT_FALSE(c.files.empty());
+        EXPECT_TRUE(c.files[0]->isFolder);
+        std::int64_t rows = 0;
+        for (std::size_t k = 0; k < c.files.size(); ++k) {
+            EXPECT_EQ(c.files[k]->findex, static_cast<std::int64_t>(k));
+            EXPECT_EQ(c.files[k]->checked, 0);
+            rows += c.files[k]->size;
+        }
+        EXPECT_EQ(rows, c.size) << c.description;
+        total += c.size;
+    }
+    EXPECT_EQ(r.progress.back(),
+              (std::pair<std::string, std::int64_t>{UninstallService::organizeText, total}));
+
+    auto cats = byDescription();
+    const Category& tool = cats.at("/Applications/Tool.app");
+    ASSERT_EQ(tool.files.size(), 3u);
+    EXPECT_EQ(tool.files[0]->url.path(), (root / "/Applications/Tool.app").string());
+    std::map<std::string, std::int64_t> leftovers;
+    for (std::size_t k = 1; k < tool.files.size(); ++k)
+        leftovers[HostPaths::unresolve(tool.files[k]->url.path())] = tool.files[k]->size;
+    EXPECT_EQ(leftovers, (std::map<std::string, std::int64_t>{
+                             {"/Library/Preferences/com.vendor.tool.plist", 40},
+                             {home + "/Library/Application Support/Tool", 300},
+                         }));
+    EXPECT_EQ(tool.files[0]->size, tool.size - 340);
+
+    EXPECT_EQ(cats.at("/Applications/Lonely.app").files.size(), 1u);
+
+    // The browser's list keeps its order; the other name holding the word is matched.
+    const Category& chrome = cats.at("/Applications/Google Chrome.app");
+    ASSERT_EQ(chrome.files.size(), 3u);
+    EXPECT_EQ(HostPaths::unresolve(chrome.files[1]->url.path()),
+              home + "/Library/Preferences/com.google.Chrome.plist");
+    EXPECT_EQ(HostPaths::unresolve(chrome.files[2]->url.path()), home + "/Library/WebKit/com.google.Chrome");
+    EXPECT_EQ(chrome.files[2]->size, 30);
+    const Category& remote = cats.at("/Applications/Chrome Remote Desktop.app");
+    ASSERT_EQ(remote.files.size(), 2u);
+    EXPECT_EQ(HostPaths::unresolve(remote.files[1]->url.path()),
+              home + "/Library/Application Support/Chrome Remote Desktop");
+}
+
+TEST_F(UninstallServiceTest, EmptyApplicationsFolderStillEnds) {
+    const Reports r = scan();
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(r.percents, std::vector<float>{0.5f});
+    EXPECT_EQ(r.progress, (std::vector<std::pair<std::string, std::int64_t>>{
+                              {UninstallService::analyzingText, 0}, {UninstallService::organizeText, 0}}));
+    const auto& categories = AppModuleService::appModules()[UninstallService::moduleIndex].categories;
+    ASSERT_TRUE(categories);
+    EXPECT_TRUE(categories->empty());
+}
+
+TEST_F(UninstallServiceTest, TheBrowserIsKnownByItsBundleNameOrIdentifier) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> identifier;
+        bool browser;
+    };
+    const Case cases[] = {
+        {"Google Chrome.app", "com.google.Chrome", true},
+        {"Google Chrome.app", std::nullopt, true},
+        {"Chrome Beta Tool.app", "com.google.Chrome", true},
+        {"Chrome Remote Desktop.app", "com.google.chromeremotedesktop", false},
+        {"ChromeCast Helper.app", std::nullopt, false},
+        {"google chrome.app", "com.vendor.x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UninstallService::isChromeBrowser(c.name, c.identifier), c.browser) << c.name;
+}
+
+TEST_F(UninstallServiceTest, TwoOverlappingScansEachEndOnce) {
+    writeApp(root, "Tool.app", "com.vendor.tool");
+    auto done = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < 2; ++i)
+        DispatchQueue::global().async([done] { UninstallService::scan({}, {}, [done] { ++*done; }); });
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return done->load() == 2; }, std::chrono::seconds(30)));
+    MainQueue::drain();
+    EXPECT_EQ(done->load(), 2);
+    EXPECT_EQ(AppModuleService::appModules()[UninstallService::moduleIndex].categories->size(), 1u);
+}
+
+TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) {
+    const SampleHome sample = SampleHome::make(root.path());
+    const Reports r = scan();
+    EXPECT_EQ(r.done, 1);
+    auto cats = byDescription();
+    std::set<std::string> offered;
+    for (const auto& [description, c] : cats)
+        offered.insert(description);
+    EXPECT_EQ(offered, (std::set<std::string>{
+                           "/Applications/Chrome Remote Desktop.app",
+                           "/Applications/Cubby.app",
+                           "/Applications/Google Chrome.app",
+                           "/Applications/Maplet.app",
+                           "/Applications/Nameless.app",
+                           "/Applications/Notely.app",
+                           "/Applications/Pixel Mender.app",
+                           "/Applications/Sketchbook.app",
+                           "/Applications/Sonic Recorder.app",
+                           "/Applications/Tool Forge Pro.app",
+                           "/Applications/Tool Forge.app",
+                           "/Applications/Vault Keeper.app",
+                       }));
+
+    auto leftovers = [&](const std::string& app) {
+        std::set<std::string> out;
+        for (std::size_t k = 1; k < cats.at(app).files.size(); ++k)
+            out.insert(HostPaths::unresolve(cats.at(app).files[k]->url.path()));
+        return out;
+    };
+    const std::string L = home + "/Library";
+    EXPECT_EQ(
+        leftovers("/Applications/Tool Forge.app"),
+        (std::set<std::string>{"/Library/Preferences/com.forgeworks.toolforge.plist",
+                               L + "/Preferences/com.forgeworks.toolforge.plist",
+                               L + "/Containers/com.forgeworks.toolforge",
+                               L + "/Saved Application State/com.forgeworks.toolforge.savedState",
+                               L + "/WebKit/com.forgeworks.toolforge", L + "/Application Support/Tool Forge",
+                               "/Users/Shared/Tool Forge Pro Templates"}));
+    EXPECT_EQ(leftovers("/Applications/Nameless.app"),
+              (std::set<std::string>{L + "/Application Support/Nameless"}));
+    const auto vault = leftovers("/Applications/Vault Keeper.app");
+    EXPECT_TRUE(vault.count("/Library/LaunchDaemons/com.vaultkeeper.app.helper.plist"));
+    EXPECT_TRUE(vault.count("/Library/PrivilegedHelperTools/com.vaultkeeper.app.helper"));
+    EXPECT_TRUE(leftovers("/Applications/Cubby.app").count("/Library/StartupItems/Cubby"));
+
+    // The browser's rows are its fixed list in order; nothing of it goes to the other "Chrome".
+    const Category& chrome = cats.at("/Applications/Google Chrome.app");
+    std::vector<std::string> chromeRows;
+    for (std::size_t k = 1; k < chrome.files.size(); ++k)
+        chromeRows.push_back(HostPaths::unresolve(chrome.files[k]->url.path()));
+    EXPECT_EQ(chromeRows, (std::vector<std::string>{
+                              L + "/Preferences/com.google.Chrome.plist",
+                              L + "/Preferences/com.google.Keystone.Agent.plist",
+                              L + "/Saved Application State/com.google.Chrome.savedState",
+                              L + "/Application Support/Google/Chrome",
+                              L + "/LaunchAgents/com.google.keystone.agent.plist",
+                              L + "/Google/Google Chrome Brand.plist",
+                              L + "/Google/GoogleSoftwareUpdate",
+                              L + "/WebKit/com.google.Chrome",
+                          }));
+    for (const std::string& p : leftovers("/Applications/Chrome Remote Desktop.app"))
+        EXPECT_EQ(p.find("google"), std::string::npos) << p;
+
+    // No category takes a cache, a log, or a near miss; every size is what lies on disk.
+    for (const auto& [description, c] : cats) {
+        EXPECT_EQ(c.files[0]->size, sample.bytesBelow(description)) << description;
+        for (const std::string& p : leftovers(description)) {
+            if (description == "/Applications/Google Chrome.app") continue;
+            EXPECT_EQ(p.find("/Caches/"), std::string::npos) << p;
+            EXPECT_EQ(p.find("/Logs/"), std::string::npos) << p;
+            EXPECT_EQ(p.find("Extras"), std::string::npos) << p;
+            EXPECT_EQ(p.find("toolforgebox"), std::string::npos) << p;
+            EXPECT_EQ(p.find("Family Photos"), std::string::npos) << p;
+        }
+    }
+}
