@@ -55,7 +55,7 @@ peer() {
       { n = split($0, p, "/"); if (!(p[n] in unused)) next
         for (i = 1; i < n; i++) if (p[i] in unused) next
         print }' >"$work/find.txt"
-  tr '\n' '\0' <"$work/find.txt" | xargs -0 -r find -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'
+  tr '\n' '\0' <"$work/find.txt" | find -files0-from - -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'
 }
 
 peer >/dev/null
