@@ -3,10 +3,13 @@
 #include "app/AppModuleService.hpp"
 #include "app/DuplicateFolderInfo.hpp"
 #include "app/FileHash.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "platform/dispatch/DispatchGroup.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -227,7 +230,19 @@ bool DuplicateService::duplicateFilter(const URL& pr) {
                         [&](const std::string& entry) { return name.find(entry) != std::string::npos; });
 }
 
-void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done done) {
+void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done scanDone) {
+    if (!ModuleCleanService::beginScan(moduleIndex)) {
+        // The module is being cleaned: its rows are about to change under the engine.
+        DispatchQueue::main().async([scanDone] {
+            if (scanDone) scanDone();
+        });
+        return;
+    }
+    // Runs on the main queue right after the groups are published.
+    Done done = [scanDone] {
+        ModuleCleanService::endScan(moduleIndex);
+        if (scanDone) scanDone();
+    };
     const DispatchQueue queue("Duplicate-Queue");
     const DispatchGroup group;
     auto table = std::make_shared<SizeMap>();
@@ -314,4 +329,21 @@ void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress pro
             });
             organizeData(std::move(*digests), progress, showPercent, done);
         });
+}
+
+std::optional<DuplicateService::duplicateKind> DuplicateService::kind(int rawValue) {
+    if (rawValue < 0 || rawValue > static_cast<int>(duplicateKind::other)) return std::nullopt;
+    return static_cast<duplicateKind>(rawValue);
+}
+
+bool DuplicateService::cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController) {
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+}
+
+std::string DuplicateService::dataConversionToMD5String(const std::string& data) {
+    if (data.size() >= 4'294'967'295u) return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr) != 1) return {};
+    return FileHash::hexText(digest, length);
 }

@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+class CleanProtocol;
 class URL;
 
 class DuplicateService : public Services {
@@ -68,6 +70,8 @@ public:
                                         Done done);
 
     enum class duplicateKind : int { video = 0, music = 1, image = 2, documents = 3, other = 4 };
+    // Nothing for a raw value outside 0 to 4.
+    static std::optional<duplicateKind> kind(int rawValue);
 
     // One group per digest that two or more files share, in the map's order, `finder` numbering
     // them from 0. A group's rows stand in descending order of their URL texts, unticked, `findex`
@@ -93,6 +97,14 @@ public:
     // bytes once, and only when every listed link to it is ticked; a row whose file cannot be
     // looked at counts as a file of its own.
     static std::int64_t freedSize(const std::vector<Category>& groups);
+
+    // Hands the ticked copies to the clean engine and returns at once; false when the module is
+    // being scanned and the clean is refused.
+    static bool cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController);
+
+    // The SHA-1 digest of the bytes as 40 lower-case hexadecimal digits; "" for 4,294,967,295
+    // bytes or more.
+    static std::string dataConversionToMD5String(const std::string& data);
 
 private:
     static inline std::mutex pathMutex_;
