@@ -2,11 +2,18 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/DuplicateFolderInfo.hpp"
+#include "app/FileHash.hpp"
+#include "app/ModuleCleanService.hpp"
+#include "app/SwitchLanguageService.hpp"
+#include "platform/dispatch/DispatchGroup.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -157,4 +164,186 @@ std::int64_t DuplicateService::freedSize(const std::vector<Category>& groups) {
     for (const auto& [id, f] : linked)
         if (!f.kept) total += f.size;
     return total;
+}
+
+namespace {
+
+using Batch = std::vector<std::pair<std::int64_t, std::string>>;
+
+const std::vector<URLResourceKey>& walkKeys() {
+    static const std::vector<URLResourceKey> keys = {URLResourceKey::fileSizeKey,
+                                                     URLResourceKey::isRegularFileKey};
+    return keys;
+}
+
+constexpr DirectoryEnumerationOptions walkOptions =
+    DirectoryEnumerationOptions::skipsHiddenFiles | DirectoryEnumerationOptions::skipsPackageDescendants;
+
+// A regular file above the limit joins the batch under its exact size.
+void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, std::int64_t limit,
+                     Batch& batch) {
+    if (!v || !v->isRegularFile.value_or(false)) return;
+    const std::int64_t bytes = v->fileSize.value_or(0);
+    if (bytes > limit) batch.emplace_back(bytes, url.absoluteString());
+}
+
+// The candidates below one top-level folder, the skip list keeping the walk out of what it names.
+void walkFolder(const URL& folder, std::int64_t limit, Batch& batch) {
+    std::unique_ptr<DirectoryEnumerator> walk =
+        FileManager::defaultManager().enumerator(folder, walkKeys(), walkOptions);
+    if (!walk) return;
+    while (std::optional<URL> item = walk->nextObject()) {
+        if (!DuplicateService::duplicateFilter(*item)) {
+            walk->skipDescendants();
+            continue;
+        }
+        takeIfCandidate(walk->resourceValues(walkKeys()), *item, limit, batch);
+    }
+}
+
+std::string localized(const std::string& key) {
+    const std::optional<Bundle>& bundle = SwitchLanguageService::bundle;
+    return bundle ? bundle->localizedString(key, key, "English") : key;
+}
+
+} // namespace
+
+std::string DuplicateService::path() {
+    std::lock_guard lock(pathMutex_);
+    if (!path_) path_ = FolderInfo::getUserHomeDirectory() + "/Documents";
+    return *path_;
+}
+
+void DuplicateService::setPath(std::string folder) {
+    std::lock_guard lock(pathMutex_);
+    path_ = std::move(folder);
+}
+
+std::int64_t DuplicateService::byteLimit(std::int64_t kilobytes) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() / 1024;
+    return std::clamp(kilobytes, -most, most) * 1024;
+}
+
+bool DuplicateService::duplicateFilter(const URL& pr) {
+    const std::string name = pr.lastPathComponent();
+    return std::none_of(Back_List.begin(), Back_List.end(),
+                        [&](const std::string& entry) { return name.find(entry) != std::string::npos; });
+}
+
+void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done scanDone) {
+    if (!ModuleCleanService::beginScan(moduleIndex)) {
+        // The module is being cleaned: its rows are about to change under the engine.
+        DispatchQueue::main().async([scanDone] {
+            if (scanDone) scanDone();
+        });
+        return;
+    }
+    // Runs on the main queue right after the groups are published.
+    Done done = [scanDone] {
+        ModuleCleanService::endScan(moduleIndex);
+        if (scanDone) scanDone();
+    };
+    const DispatchQueue queue("Duplicate-Queue");
+    const DispatchGroup group;
+    auto table = std::make_shared<SizeMap>();
+
+    const URL folder = URL::fileURLWithPath(path(), true);
+    std::vector<URL> entries = FileManager::defaultManager()
+                                   .contentsOfDirectory(folder, FolderInfo::keysToRead(), walkOptions)
+                                   .value_or(std::vector<URL>{});
+    const float step = 1.0f / static_cast<float>(entries.size() + 2);
+    const std::int64_t limit = byteLimit(size.load());
+    const auto postStep = [&] {
+        DispatchQueue::main().async([showPercent, step] {
+            if (showPercent) showPercent(step);
+        });
+    };
+
+    for (const URL& entry : entries) {
+        DispatchQueue::main().async([progress, text = entry.absoluteString()] {
+            if (progress) progress(text, 0);
+        });
+        if (!duplicateFilter(entry)) {
+            postStep();
+            continue;
+        }
+        Batch batch;
+        const std::optional<URLResourceValues> values = entry.resourceValues(FolderInfo::keysToRead());
+        if (values && values->isDirectory.value_or(false))
+            walkFolder(entry, limit, batch);
+        else
+            takeIfCandidate(values, entry, limit, batch);
+        // One store step per top-level entry rather than per file: the table ends the same, in
+        // the walk's order, with far fewer hand-overs.
+        if (!batch.empty())
+            queue.async(group, [table, batch = std::move(batch)]() mutable {
+                for (auto& [bytes, text] : batch)
+                    (*table)[bytes].push_back(std::move(text));
+            });
+        postStep();
+    }
+
+    group.notify(queue, [table, progress, showPercent, done, step] {
+        DispatchQueue::main().async([progress, showPercent, step] {
+            if (progress) progress(localized("Analyzing Data"), 0);
+            if (showPercent) showPercent(step);
+        });
+        DispatchQueue::global().async([table, progress, showPercent, done] {
+            analysisSizeAndPathData(std::move(*table), progress, showPercent, done);
+        });
+    });
+}
+
+void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress,
+                                               ShowPercent showPercent, Done done) {
+    std::vector<DispatchQueue> queues;
+    for (int i = 1; i <= 6; ++i)
+        queues.emplace_back("Duplicate-AnalysisData" + std::to_string(i));
+    const DispatchQueue& storeQueue = queues[5];
+    const DispatchGroup group;
+    auto buckets = std::make_shared<const SizeMap>(std::move(sizeAndPath));
+    auto digests = std::make_shared<DigestMap>();
+
+    int rotation = 0;
+    for (const auto& [bytes, texts] : *buckets) {
+        if (texts.size() < 2) continue;
+        rotation = rotation % 5 + 1;
+        queues[static_cast<std::size_t>(rotation - 1)].async(
+            group, [buckets, list = &texts, storeQueue, group, digests] {
+                for (const std::string& text : *list) {
+                    std::string digest = FileHash::md5HashOfFileAtPath(fileURL(text).path());
+                    if (digest.empty()) continue;
+                    storeQueue.async(group, [digests, digest = std::move(digest), text] {
+                        (*digests)[digest].push_back(text);
+                    });
+                }
+            });
+    }
+
+    auto finished = std::make_shared<std::atomic<int>>(0);
+    for (const DispatchQueue& q : queues)
+        group.notify(q, [finished, digests, progress, showPercent, done] {
+            if (finished->fetch_add(1) + 1 != 6) return;
+            DispatchQueue::main().async([progress] {
+                if (progress) progress(localized("Collating data"), 0);
+            });
+            organizeData(std::move(*digests), progress, showPercent, done);
+        });
+}
+
+std::optional<DuplicateService::duplicateKind> DuplicateService::kind(int rawValue) {
+    if (rawValue < 0 || rawValue > static_cast<int>(duplicateKind::other)) return std::nullopt;
+    return static_cast<duplicateKind>(rawValue);
+}
+
+bool DuplicateService::cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController) {
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+}
+
+std::string DuplicateService::dataConversionToMD5String(const std::string& data) {
+    if (data.size() >= 4'294'967'295u) return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr) != 1) return {};
+    return FileHash::hexText(digest, length);
 }

@@ -10,11 +10,18 @@
 #include "app/FolderInfo.hpp"
 #include "app/Services.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+class CleanProtocol;
+class URL;
 
 class DuplicateService : public Services {
 public:
@@ -23,6 +30,8 @@ public:
     using Done = std::function<void()>;
     // Digest text to the absolute file URL texts of the files that have it.
     using DigestMap = std::map<std::string, std::vector<std::string>>;
+    // Byte size to the absolute file URL texts of the candidates of that size, in walk order.
+    using SizeMap = std::map<std::int64_t, std::vector<std::string>>;
 
     static constexpr std::int64_t moduleIndex = 6;
 
@@ -33,7 +42,36 @@ public:
     static constexpr const char* emptyCateType = "";
     static constexpr const char* defaultIcon = "App_Cache";
 
+    // Name fragments that keep an item, and everything below it, out of the scan.
+    static inline const std::vector<std::string> Back_List = {"Applications", ".app",     ".framework",
+                                                              ".dSYM",        ".pptheme", ".xcassets"};
+    // The minimum size in KB: a candidate is a regular file of more than size x 1024 bytes. Written
+    // on the main thread, read by scans.
+    static inline std::atomic<std::int64_t> size = 0;
+
+    // The folder the scan lists, a plain path; the user's Documents folder until one is chosen.
+    static std::string path();
+    static void setPath(std::string folder);
+    // size x 1024, held to the 64-bit range so a huge setting only leaves nothing to find.
+    static std::int64_t byteLimit(std::int64_t kilobytes);
+
+    // False when the URL's last component holds an entry of Back_List (case-sensitive).
+    static bool duplicateFilter(const URL& pr);
+
+    // Lists the scan folder on the caller's queue and files every candidate by its byte size on
+    // the scan's own queue; then digests the sizes shared by two or more files and publishes the
+    // groups (organizeData). Each top-level entry posts its URL text and one percent step of
+    // 1/(n+2); the hand-over posts "Analyzing Data" and one more. done comes once, on the main
+    // queue.
+    static void scan(Progress progress, ShowPercent showPercent, Done done);
+    // Digests every size bucket of two or more files on five rotating queues, gathers the
+    // non-empty digests on a sixth, posts "Collating data" and hands the digest map on.
+    static void analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress, ShowPercent showPercent,
+                                        Done done);
+
     enum class duplicateKind : int { video = 0, music = 1, image = 2, documents = 3, other = 4 };
+    // Nothing for a raw value outside 0 to 4.
+    static std::optional<duplicateKind> kind(int rawValue);
 
     // One group per digest that two or more files share, in the map's order, `finder` numbering
     // them from 0. A group's rows stand in descending order of their URL texts, unticked, `findex`
@@ -59,4 +97,16 @@ public:
     // bytes once, and only when every listed link to it is ticked; a row whose file cannot be
     // looked at counts as a file of its own.
     static std::int64_t freedSize(const std::vector<Category>& groups);
+
+    // Hands the ticked copies to the clean engine and returns at once; false when the module is
+    // being scanned and the clean is refused.
+    static bool cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController);
+
+    // The SHA-1 digest of the bytes as 40 lower-case hexadecimal digits; "" for 4,294,967,295
+    // bytes or more.
+    static std::string dataConversionToMD5String(const std::string& data);
+
+private:
+    static inline std::mutex pathMutex_;
+    static inline std::optional<std::string> path_; // under pathMutex_
 };

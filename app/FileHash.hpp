@@ -5,6 +5,7 @@
 
 #include <openssl/types.h>
 
+#include <cstddef>
 #include <string>
 
 class FileHash {
@@ -17,4 +18,6 @@ public:
     static std::string hashOfFileAtPath(const std::string& path, const EVP_MD* algorithm);
     // The MD5 digest: 32 lower-case hexadecimal digits, or "".
     static std::string md5HashOfFileAtPath(const std::string& path);
+    // Bytes as lower-case hexadecimal text, two digits each, first to last.
+    static std::string hexText(const unsigned char* bytes, std::size_t count);
 };

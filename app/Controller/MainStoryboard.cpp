@@ -14,6 +14,8 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
@@ -23,6 +25,8 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
+#include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
 #include "app/UIUtil.hpp"
@@ -59,6 +63,12 @@ makeScreen(const std::string& name) {
     if (name == "LargeAndOld File Detail")
         return {std::make_unique<LargeAndOldFileTopDetailController>(),
                 std::make_unique<LargeAndOldFileBottomDetailController>()};
+    if (name == "Uninstall Overview")
+        return {std::make_unique<UninstallTopOverviewController>(),
+                std::make_unique<UninstallBottomOverViewController>()};
+    if (name == "Uninstall Detail")
+        return {std::make_unique<UninstallTopDetailController>(),
+                std::make_unique<UninstallBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};

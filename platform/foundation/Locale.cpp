@@ -7,6 +7,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <unicode/uloc.h>
+
 namespace {
 
 std::vector<std::string> split(std::string_view text, char sep) {
@@ -112,4 +114,94 @@ bool Locale::localizedCaseInsensitiveContains(std::string_view text, std::string
     for (auto& c : needle)
         c = fold(c);
     return hay.find(needle) != std::u32string::npos;
+}
+
+namespace {
+
+using CodeReader = int32_t (*)(const char*, char*, int32_t, UErrorCode*);
+
+std::optional<std::string> code(const std::string& identifier, CodeReader read) {
+    char buffer[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = read(identifier.c_str(), buffer, sizeof buffer, &status);
+    if (U_FAILURE(status) || length <= 0) return std::nullopt;
+    return std::string(buffer, std::size_t(std::min<int32_t>(length, sizeof buffer)));
+}
+
+std::string utf8(const UChar* text, int32_t length) {
+    std::string out;
+    for (int32_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Locale::Locale(std::string identifier) : identifier_(std::move(identifier)) {}
+
+Locale Locale::current() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v) continue;
+        std::string name(v);
+        if (auto at = name.find('@'); at != std::string::npos) name.resize(at);
+        if (auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+        if (name.empty() || name == "C" || name == "POSIX") break;
+        return Locale(name);
+    }
+    return Locale("en_US_POSIX");
+}
+
+std::vector<std::string> Locale::availableIdentifiers() {
+    std::vector<std::string> out;
+    const int32_t count = uloc_countAvailable();
+    out.reserve(std::size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        out.emplace_back(uloc_getAvailable(i));
+    return out;
+}
+
+std::optional<std::string> Locale::languageCode() const {
+    return code(identifier_, uloc_getLanguage);
+}
+std::optional<std::string> Locale::regionCode() const {
+    return code(identifier_, uloc_getCountry);
+}
+std::optional<std::string> Locale::scriptCode() const {
+    return code(identifier_, uloc_getScript);
+}
+std::optional<std::string> Locale::variantCode() const {
+    return code(identifier_, uloc_getVariant);
+}
+
+std::optional<std::string> Locale::localizedString(std::string_view forIdentifier) const {
+    const std::string id(forIdentifier);
+    if (!code(id, uloc_getLanguage)) return std::nullopt;
+    UChar buffer[512];
+    UErrorCode status = U_ZERO_ERROR;
+    // ICU hands back the code itself for a language it has no name for; that is no name.
+    uloc_getDisplayLanguage(id.c_str(), identifier_.c_str(), buffer, 512, &status);
+    if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING) return std::nullopt;
+    status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayName(id.c_str(), identifier_.c_str(), buffer, 512, &status);
+    if (U_FAILURE(status) || length <= 0) return std::nullopt;
+    return utf8(buffer, std::min<int32_t>(length, 512));
 }

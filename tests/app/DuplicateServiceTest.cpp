@@ -282,3 +282,25 @@ TEST(DuplicateServiceTest, ThePlaceholderGroupCarriesItsTexts) {
     EXPECT_EQ(c.files[0]->name, "Not the same file");
     EXPECT_EQ(c.files[0]->icon, ImageHandle::named("App_Cache"));
 }
+
+TEST(DuplicateServiceTest, KindsComeFromTheirRawValuesOnly) {
+    for (int raw = 0; raw <= 4; ++raw) {
+        ASSERT_TRUE(S::kind(raw).has_value()) << raw;
+        EXPECT_EQ(static_cast<int>(*S::kind(raw)), raw);
+    }
+    EXPECT_FALSE(S::kind(-1).has_value());
+    EXPECT_FALSE(S::kind(5).has_value());
+}
+
+TEST(DuplicateServiceTest, TheDataDigestIsSha1InLowerCaseHex) {
+    struct Case {
+        std::string data;
+        const char* sha1;
+    };
+    const Case cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(S::dataConversionToMD5String(c.data), c.sha1) << c.data;
+}

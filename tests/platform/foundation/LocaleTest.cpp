@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 // Sets the locale variables for one case and puts back what was there.
@@ -51,4 +53,61 @@ TEST(Locale, CaseInsensitiveContains) {
     for (const auto& c : cases)
         EXPECT_EQ(Locale::localizedCaseInsensitiveContains(c.text, c.other), c.contains)
             << c.text << " / " << c.other;
+}
+
+TEST(Locale, PartsOfAnIdentifier) {
+    struct Case {
+        const char* id;
+        std::optional<std::string> language, region, script, variant;
+    };
+    const Case cases[] = {
+        {"fr", "fr", {}, {}, {}},
+        {"fr_CA", "fr", "CA", {}, {}},
+        {"zh_Hans_CN", "zh", "CN", "Hans", {}},
+        {"tk_Cyrl", "tk", {}, "Cyrl", {}},
+        {"en_US_POSIX", "en", "US", {}, "POSIX"},
+        {"es_419", "es", "419", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const Locale locale(c.id);
+        EXPECT_EQ(locale.identifier(), c.id);
+        EXPECT_EQ(locale.languageCode(), c.language) << c.id;
+        EXPECT_EQ(locale.regionCode(), c.region) << c.id;
+        EXPECT_EQ(locale.scriptCode(), c.script) << c.id;
+        EXPECT_EQ(locale.variantCode(), c.variant) << c.id;
+    }
+}
+
+TEST(Locale, NamesItGivesOtherIdentifiers) {
+    const Locale english("en_US");
+    EXPECT_EQ(english.localizedString("fr"), "French");
+    EXPECT_EQ(english.localizedString("fr.lproj"), "French");
+    EXPECT_EQ(english.localizedString("pt-BR.lproj"), "Portuguese (Brazil)");
+    EXPECT_EQ(Locale("fr_FR").localizedString("de"), "allemand");
+    // A code with no language behind it has no name, not its own spelling back.
+    for (const char* unknown : {"Base.lproj", "French.lproj", "xx", ""})
+        EXPECT_EQ(english.localizedString(unknown), std::nullopt) << unknown;
+}
+
+TEST(Locale, CurrentIsTheHostsLocale) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        const char* identifier;
+    };
+    const Case cases[] = {
+        {{{"LANG", "de_DE.UTF-8"}}, "de_DE"},
+        {{{"LC_ALL", "fr_CA.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "fr_CA"},
+        {{{"LANG", "C.UTF-8"}}, "en_US_POSIX"},
+        {{}, "en_US_POSIX"},
+    };
+    for (const auto& c : cases) {
+        LocaleEnv env(c.env);
+        EXPECT_EQ(Locale::current().identifier(), c.identifier);
+    }
+}
+
+TEST(Locale, AvailableIdentifiersComeFromTheLocaleData) {
+    const auto ids = Locale::availableIdentifiers();
+    for (const char* id : {"fr", "fr_CA", "de", "zh_Hans_CN"})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
 }

@@ -1,0 +1,15 @@
+#include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
+
+#include "app/UninstallFolderInfo.hpp"
+
+UninstallTopOverviewController::UninstallTopOverviewController() : ModuleTopOverviewController("Uninstall") {}
+
+float UninstallTopOverviewController::scaleFor(std::size_t applications) {
+    const float n = static_cast<float>(applications);
+    return (n + 1) / (n + 2);
+}
+
+void UninstallTopOverviewController::startScan() {
+    percentScale = scaleFor(UninstallFolderInfo::getAppPaths().size());
+    ModuleTopOverviewController::startScan();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The difference hash of a photo: the photo shrunk to a tiny picture, each pixel's grey value
+// compared with its left neighbour, one bit per comparison. Photos whose hashes differ in few bits
+// look alike. This side works on the shrunk picture only; decoding and scaling happen before it.
+
+#include <cstdint>
+#include <vector>
+
+class DHAAlgorithm {
+public:
+    // One pixel word of the working picture: red in bits 31-24, green 23-16, blue 15-8, alpha 7-0,
+    // colour premultiplied by alpha, so a transparent pixel reads as black.
+    static std::uint8_t grayValue(std::uint32_t pixel);
+
+    // pixels holds imageWidth x imageHeight words, row by row from the top. Comparison k (rows from
+    // the top, left to right, the first pixel of a row never compared with the row above) is bit
+    // 63 - k: a 9 x 8 picture fills all 64 bits, comparisons past the 64th are not kept. A bit is
+    // set when the left neighbour is brighter. Fewer pixels than the size names yield 0.
+    static std::uint64_t grayImage(const std::vector<std::uint32_t>& pixels, int imageWidth, int imageHeight);
+};

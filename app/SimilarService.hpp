@@ -1,0 +1,35 @@
+#pragma once
+// The similar-image engine. For now: how one scan's hashes become groups of look-alike photos.
+
+#include "app/BKTreeService.hpp"
+#include "app/Services.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SimilarService : public Services {
+public:
+    // Query image path, then the paths its query found, in the set's own order.
+    using GroupTable = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+    // One range query per photo, in the order of data, each taking from the tree what no earlier
+    // query took; a query that finds two or more paths is a group. threshold is read afresh for
+    // every query, so a change made while the analysis runs applies to the queries not yet run.
+    // In the Pictures folder, the photo library's derived copies (paths holding "thumb" or
+    // "UNADJUSTEDNONRAW") make no query of their own but can still join another photo's group.
+    static GroupTable queryGroups(const std::vector<std::pair<std::string, std::uint64_t>>& data,
+                                  BKTreeService& bkTree, const std::function<int()>& threshold,
+                                  bool inPictures);
+
+    // A group's rows: the query image first, then the other paths found in ascending order.
+    static std::vector<std::string> groupRows(const std::string& query,
+                                              const std::vector<std::string>& found);
+
+    // The bytes that removing every row but the first of each group frees; a path listed in more
+    // than one group is counted once.
+    static std::int64_t removableSize(const std::vector<std::vector<std::string>>& groups,
+                                      const std::function<std::int64_t(const std::string&)>& sizeOf);
+};

@@ -1,0 +1,208 @@
+#include "app/DuplicateService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/SwitchLanguageService.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/URL.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using S = DuplicateService;
+
+std::string urlText(const fs::path& p, bool folder = false) {
+    return URL::fileURLWithPath(p.string(), folder).absoluteString();
+}
+
+struct ScanRun {
+    std::vector<std::string> progress;
+    std::vector<float> percents;
+    int done = 0;
+    std::vector<std::vector<std::string>> groups; // the URL texts of each published group
+};
+
+class DuplicateScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainQueue::drain();
+        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+        ASSERT_TRUE(bundle);
+        Bundle::setMain(*bundle);
+        saved_ = AppModuleService::appModules()[S::moduleIndex].categories;
+        savedLanguage_ = SwitchLanguageService::bundle;
+        SwitchLanguageService::bundle.reset();
+        savedSize_ = S::size.load();
+    }
+    void TearDown() override {
+        AppModuleService::appModules()[S::moduleIndex].categories = saved_;
+        SwitchLanguageService::bundle = savedLanguage_;
+        S::size = savedSize_;
+    }
+
+    ScanRun scan(const fs::path& folder) {
+        S::setPath(folder.string());
+        ScanRun run;
+        S::scan([&](const std::string& text, std::int64_t) { run.progress.push_back(text); },
+                [&](float f) { run.percents.push_back(f); }, [&] { ++run.done; });
+        EXPECT_TRUE(MainQueue::drainUntil([&] { return run.done > 0; }, std::chrono::seconds(20)));
+        MainQueue::drain();
+        const auto& published = AppModuleService::appModules()[S::moduleIndex].categories;
+        if (published)
+            for (const Category& c : *published) {
+                std::vector<std::string> urls;
+                for (const auto& f : c.files)
+                    urls.push_back(f->url.absoluteString());
+                run.groups.push_back(urls);
+            }
+        return run;
+    }
+
+    TempRoot root;
+
+private:
+    std::optional<std::vector<Category>> saved_;
+    std::optional<Bundle> savedLanguage_;
+    std::int64_t savedSize_ = 0;
+};
+
+std::vector<std::string> descending(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end(), std::greater<>());
+    return v;
+}
+
+} // namespace
+
+TEST_F(DuplicateScanTest, OnlyVisibleRegularFilesAboveTheMinimumOutsideTheSkipListAreCompared) {
+    const std::string x(2049, 'x');
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    const auto a = root.writeFile("/Users/u/Documents/dir/a.bin", x);
+    const auto b = root.writeFile("/Users/u/Documents/dir/sub/b.bin", x);
+    const auto upper = root.writeFile("/Users/u/Documents/dir/Backup.APP", x);
+    const auto pct = root.writeFile("/Users/u/Documents/50% off.bin", x);
+    root.writeFile("/Users/u/Documents/.hidden.bin", x);
+    root.writeFile("/Users/u/Documents/dir/.h/inside.bin", x);
+    root.writeFile("/Users/u/Documents/Tool.app/inside.bin", x);
+    root.writeFile("/Users/u/Documents/Applications/x.bin", x);
+    root.writeFile("/Users/u/Documents/dir/Art.xcassets/deep/z.bin", x);
+    root.writeFile("/Users/u/Documents/dir/notes.apple.txt", x);
+    // At the limit, not above it.
+    root.writeFile("/Users/u/Documents/edge1.bin", std::string(2048, 'y'));
+    root.writeFile("/Users/u/Documents/dir/edge2.bin", std::string(2048, 'y'));
+    // One size, two contents.
+    root.writeFile("/Users/u/Documents/trap1.bin", std::string(3000, 'p'));
+    root.writeFile("/Users/u/Documents/dir/trap2.bin", std::string(3000, 'q'));
+    fs::create_symlink(a, docs / "link.bin");
+
+    S::size = 2;
+    const ScanRun run = scan(docs);
+    EXPECT_EQ(run.done, 1);
+    ASSERT_EQ(run.groups.size(), 1u);
+    EXPECT_EQ(run.groups[0], descending({urlText(a), urlText(b), urlText(upper), urlText(pct)}));
+
+    // One progress text per visible top-level entry, in name order, then the two stage texts.
+    const std::vector<std::string> top = {
+        urlText(docs / "50% off.bin"), urlText(docs / "Applications", true), urlText(docs / "Tool.app", true),
+        urlText(docs / "dir", true),   urlText(docs / "edge1.bin"),          urlText(docs / "link.bin"),
+        urlText(docs / "trap1.bin"),
+    };
+    std::vector<std::string> want = top;
+    want.push_back("Analyzing Data");
+    want.push_back("Collating data");
+    EXPECT_EQ(run.progress, want);
+    const float step = 1.0f / static_cast<float>(top.size() + 2);
+    EXPECT_EQ(run.percents, std::vector<float>(top.size() + 1, step));
+}
+
+TEST_F(DuplicateScanTest, AMissingOrEmptyFolderStillEndsWithTheStageTexts) {
+    struct Case {
+        const char* name;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"missing", root / "/Users/u/Nothing"},
+        {"empty", root.makeFolder("/Users/u/Empty")},
+    };
+    for (const Case& c : cases) {
+        AppModuleService::appModules()[S::moduleIndex].categories = std::vector<Category>(1);
+        const ScanRun run = scan(c.folder);
+        EXPECT_EQ(run.done, 1) << c.name;
+        EXPECT_TRUE(run.groups.empty()) << c.name;
+        EXPECT_EQ(run.progress, (std::vector<std::string>{"Analyzing Data", "Collating data"})) << c.name;
+        EXPECT_EQ(run.percents, (std::vector<float>{0.5f})) << c.name;
+    }
+}
+
+TEST_F(DuplicateScanTest, WithNoMinimumEmptyFilesAreNeverCandidates) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    root.writeFile("/Users/u/Documents/e1", "");
+    root.writeFile("/Users/u/Documents/e2", "");
+    const auto one = root.writeFile("/Users/u/Documents/o1", "z");
+    const auto two = root.writeFile("/Users/u/Documents/sub/o2", "z");
+    const auto three = root.writeFile("/Users/u/Documents/sub/deeper/o3", "z");
+    S::size = 0;
+    const ScanRun run = scan(docs);
+    ASSERT_EQ(run.groups.size(), 1u);
+    EXPECT_EQ(run.groups[0], descending({urlText(one), urlText(two), urlText(three)}));
+}
+
+TEST_F(DuplicateScanTest, ManySizesSpreadOverTheHashingQueuesAllGetGrouped) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    std::vector<std::vector<std::string>> want;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string body(static_cast<std::size_t>(100 * i), static_cast<char>('a' + i));
+        const auto p = root.writeFile("/Users/u/Documents/a/" + std::to_string(i), body);
+        const auto q = root.writeFile("/Users/u/Documents/b/" + std::to_string(i), body);
+        want.push_back(descending({urlText(p), urlText(q)}));
+    }
+    S::size = 0;
+    ScanRun run = scan(docs);
+    std::sort(run.groups.begin(), run.groups.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(run.groups, want);
+}
+
+TEST(DuplicateFilterTest, TheSkipListIsACaseSensitiveTestOnTheLastComponent) {
+    struct Case {
+        const char* path;
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"/Users/u/Documents/Applications", false},    {"/Users/u/Documents/Tool.app", false},
+        {"/Users/u/Documents/notes.apple.txt", false}, {"/Users/u/Documents/Backup.APP", true},
+        {"/Users/u/Documents/Art.xcassets", false},    {"/Users/u/Documents/a.dSYM", false},
+        {"/Users/u/Documents/a.dsym", true},           {"/Users/u/Applications/inside.txt", true},
+        {"/Users/u/Documents/x.framework", false},     {"/Users/u/Documents/t.pptheme", false},
+        {"/Users/u/Documents/plain.txt", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(S::duplicateFilter(URL::fileURLWithPath(c.path, false)), c.scanned) << c.path;
+}
+
+TEST(DuplicateFilterTest, TheMinimumSizeInBytesStaysInRange) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max() / 1024;
+    struct Case {
+        std::int64_t kilobytes, bytes;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {2, 2048},
+        {most, most * 1024},
+        {most + 1, most * 1024},
+        {-1, -1024},
+        {std::numeric_limits<std::int64_t>::min(), -most * 1024},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(S::byteLimit(c.kilobytes), c.bytes) << c.kilobytes;
+}
