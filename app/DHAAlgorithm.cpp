@@ -9,12 +9,12 @@ std::uint8_t DHAAlgorithm::grayValue(std::uint32_t pixel) {
                                      static_cast<int>(0.11 * blue));
 }
 
-std::uint64_t DHAAlgorithm::grayImage(const std::vector<std::uint32_t>& pixels, int imageWidth,
-                                      int imageHeight) {
-    if (imageWidth < 1 || imageHeight < 1) return 0;
+std::optional<std::uint64_t> DHAAlgorithm::grayImage(const std::vector<std::uint32_t>& pixels, int imageWidth,
+                                                     int imageHeight) {
+    if (imageWidth < 1 || imageHeight < 1) return std::nullopt;
     const auto w = static_cast<std::size_t>(imageWidth);
     const std::size_t n = w * static_cast<std::size_t>(imageHeight);
-    if (pixels.size() < n) return 0;
+    if (pixels.size() < n) return std::nullopt;
     std::vector<std::uint8_t> grey(n);
     for (std::size_t i = 0; i < n; ++i)
         grey[i] = grayValue(pixels[i]);

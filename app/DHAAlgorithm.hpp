@@ -4,6 +4,7 @@
 // look alike. This side works on the shrunk picture only; decoding and scaling happen before it.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class DHAAlgorithm {
@@ -15,6 +16,7 @@ public:
     // pixels holds imageWidth x imageHeight words, row by row from the top. Comparison k (rows from
     // the top, left to right, the first pixel of a row never compared with the row above) is bit
     // 63 - k: a 9 x 8 picture fills all 64 bits, comparisons past the 64th are not kept. A bit is
-    // set when the left neighbour is brighter. Fewer pixels than the size names yield 0.
-    static std::uint64_t grayImage(const std::vector<std::uint32_t>& pixels, int imageWidth, int imageHeight);
+    // set when the left neighbour is brighter. A buffer smaller than the size it names has no hash.
+    static std::optional<std::uint64_t> grayImage(const std::vector<std::uint32_t>& pixels, int imageWidth,
+                                                  int imageHeight);
 };

@@ -76,8 +76,8 @@ std::vector<std::uint32_t> workingPicture(const std::function<Rgb(double, double
     });
 }
 
-int distance(std::uint64_t a, std::uint64_t b) {
-    return std::popcount(a ^ b);
+int distance(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+    return std::popcount(a.value() ^ b.value());
 }
 
 } // namespace
@@ -126,25 +126,26 @@ TEST(DHAAlgorithmTest, HashesOfPlainPictures) {
          0xC000000000000000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DHAAlgorithm::grayImage(picture(c.w, c.h, c.at), c.w, c.h), c.hash) << c.what;
+        EXPECT_EQ(DHAAlgorithm::grayImage(picture(c.w, c.h, c.at), c.w, c.h), std::optional(c.hash))
+            << c.what;
 }
 
-TEST(DHAAlgorithmTest, TooFewPixelsHashToZero) {
-    EXPECT_EQ(DHAAlgorithm::grayImage(std::vector<std::uint32_t>(71, word(9, 9, 9)), 9, 8), 0u);
-    EXPECT_EQ(DHAAlgorithm::grayImage({}, 0, 0), 0u);
+TEST(DHAAlgorithmTest, ABufferShortOfItsSizeHasNoHash) {
+    EXPECT_FALSE(DHAAlgorithm::grayImage(std::vector<std::uint32_t>(71, word(9, 9, 9)), 9, 8));
+    EXPECT_FALSE(DHAAlgorithm::grayImage({}, 0, 0));
+    EXPECT_FALSE(DHAAlgorithm::grayImage({word(1, 1, 1)}, -1, -1));
 }
 
 TEST(DHAAlgorithmTest, LookalikesAreNearAndStrangersFar) {
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
         const auto photo = scene(seed);
-        const std::uint64_t original = DHAAlgorithm::grayImage(workingPicture(photo, 720, 480), 9, 8);
+        const auto original = DHAAlgorithm::grayImage(workingPicture(photo, 720, 480), 9, 8);
         EXPECT_EQ(DHAAlgorithm::grayImage(workingPicture(photo, 720, 480), 9, 8), original) << seed;
         EXPECT_LE(distance(DHAAlgorithm::grayImage(workingPicture(photo, 360, 240), 9, 8), original), 3)
             << "resized " << seed;
         EXPECT_LE(distance(DHAAlgorithm::grayImage(workingPicture(photo, 720, 480, 6), 9, 8), original), 3)
             << "brightened " << seed;
-        const std::uint64_t stranger =
-            DHAAlgorithm::grayImage(workingPicture(scene(seed + 100), 720, 480), 9, 8);
+        const auto stranger = DHAAlgorithm::grayImage(workingPicture(scene(seed + 100), 720, 480), 9, 8);
         EXPECT_GT(distance(stranger, original), 16) << "unrelated " << seed;
     }
 }
