@@ -2,7 +2,7 @@
 
 #include "app/ApplicationJunkService.hpp"
 #include "app/MainQueueReporter.hpp"
-#include "app/UninstallBlackList.hpp"
+#include "app/UninstallService.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -56,7 +56,8 @@ ImageHandle languageIcon(const std::string& base) {
 }
 
 bool blackListed(const std::string& name) {
-    return std::find(uninstallBlackList.begin(), uninstallBlackList.end(), name) != uninstallBlackList.end();
+    const auto& never = UninstallService::BLACK_LIST();
+    return std::find(never.begin(), never.end(), name) != never.end();
 }
 
 } // namespace

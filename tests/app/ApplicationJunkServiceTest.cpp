@@ -4,12 +4,15 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/PropertyList.hpp"
+#include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -95,4 +98,31 @@ TEST_F(ApplicationJunkServiceTest, NoCategoriesStillEndsWithDone) {
     scan();
     EXPECT_FALSE(entry().categories.has_value());
     EXPECT_TRUE(percents_->empty());
+}
+
+TEST_F(ApplicationJunkServiceTest, SampleHomeShowsEachKindOfClutter) {
+    const SampleHome sample = SampleHome::make(root.path());
+    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+    ASSERT_TRUE(bundle);
+    auto path = bundle->pathForResource("TidvelModules", "plist");
+    ASSERT_TRUE(path);
+    std::string error;
+    auto shipped = AppModuleService::modulesFromPropertyList(*PropertyList::read(*path), error);
+    ASSERT_TRUE(shipped) << error;
+    entry().categories = (*shipped)[ApplicationJunkService::moduleIndex].categories;
+    scan();
+    const auto& cats = *entry().categories;
+    ASSERT_EQ(cats.size(), 3u);
+    std::set<std::string> attachments, backups, apps;
+    for (const auto& f : cats[0].files)
+        attachments.insert(f->url.lastPathComponent());
+    for (const auto& f : cats[1].files)
+        backups.insert(f->name);
+    for (const auto& f : cats[2].files)
+        apps.insert(f->url.lastPathComponent());
+    EXPECT_EQ(attachments,
+              (std::set<std::string>{"Quarterly report.pdf", "slides.key", "photo.jpg", "invoice.pdf"}));
+    EXPECT_EQ(backups, (std::set<std::string>{"Ann's iPhone--iPhone 12", "Family iPad--iPad Air"}));
+    EXPECT_EQ(apps, (std::set<std::string>{"Notely.app", "Pixel Mender.app", "Vault Keeper.app"}));
+    EXPECT_NEAR(percentSum(), 3.0f, 1e-3);
 }

@@ -1,0 +1,58 @@
+// The unused-localisation finder over the applications folder below TIDVEL_ROOT, for a user of
+// English only: prints the best wall time of a few warm runs and the byte total, and writes the
+// folders it offers, one a line, and the folder names it counts as unused, for
+// bench/clutter-scan.sh to set beside find.
+//
+//     ClutterScanBench BUNDLE RUNS FOLDERS-FILE NAMES-FILE
+
+#include "app/ApplicationJunkFolderInfo.hpp"
+#include "app/ApplicationJunkService.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: ClutterScanBench BUNDLE RUNS FOLDERS-FILE NAMES-FILE\n");
+        return 2;
+    }
+    auto bundle = Bundle::atPath(argv[1]);
+    if (!bundle) {
+        std::fprintf(stderr, "ClutterScanBench: no bundle at %s\n", argv[1]);
+        return 2;
+    }
+    Bundle::setMain(*bundle);
+    const int runs = std::atoi(argv[2]);
+    const Locale english("en_US");
+    const std::vector<std::string> preferred{"en-US"};
+
+    double best = 1e9;
+    ApplicationJunkFolderInfo::Rows rows;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto packs =
+            ApplicationJunkFolderInfo::getLanguagePacks(english, preferred, Locale::availableIdentifiers());
+        rows = ApplicationJunkFolderInfo::getLanguagesInfoList(ApplicationJunkService::APPLICATIONS_PATH, {},
+                                                               {}, packs);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds < best) best = seconds;
+        MainQueue::drain();
+    }
+    std::ofstream folders(argv[3]);
+    for (const auto& app : rows.first)
+        for (const auto& child : app->children)
+            folders << child->url.path() << '\n';
+    std::ofstream names(argv[4]);
+    const auto packs =
+        ApplicationJunkFolderInfo::getLanguagePacks(english, preferred, Locale::availableIdentifiers());
+    for (const std::string& name : ApplicationJunkFolderInfo::unusedFolderNames(packs))
+        names << name << '\n';
+    std::printf("seconds %.4f\ntotal %lld\n", best, static_cast<long long>(rows.second));
+    return 0;
+}
