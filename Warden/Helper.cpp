@@ -278,34 +278,13 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
     return plainPath(path);
 }
 
-void Helper::delteFiles(const std::vector<std::string>& urls,
-                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+// Runs one delete or shred request item by item. Every entry removed and every block shredded
+// counts as progress, so the watchdog only ends an item that has stopped moving.
+void Helper::runItems(const std::vector<std::string>& urls,
+                      const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,
+                      const ItemAction& act) {
     auto watchdog = TimeCountdown::shareInstance();
     auto folders = std::make_shared<ParentFolders>();
-    const std::int64_t limit = deleteWatchdogSeconds;
-    const std::function<void()> step = [watchdog, hook = afterStep] {
-        watchdog->restartCount();
-        if (hook) hook();
-    };
-    std::make_shared<ItemOperation>(urls, progress)
-        ->run([=](const std::string& item, const std::string& path,
-                  const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
-            std::string name;
-            std::error_code error;
-            const FolderDescriptor* folder = folders->folderOf(path, name, error);
-            struct stat st {};
-            if (!folder || folder->stat(name, st)) return std::nullopt;
-            watchdog->startTimeOut(limit, item, operation->overTimeHandler());
-            if (folder->removeItem(name, step)) return std::nullopt;
-            return fileSizeOf(st);
-        });
-}
-
-void Helper::shredFiles(const std::vector<std::string>& urls,
-                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
-    auto watchdog = TimeCountdown::shareInstance();
-    auto folders = std::make_shared<ParentFolders>();
-    const std::int64_t limit = shredWatchdogSeconds;
     const std::function<void()> step = [watchdog, hook = afterStep] {
         watchdog->restartCount();
         if (hook) hook();
@@ -318,12 +297,33 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
             const FolderDescriptor* folder = folders->folderOf(path, name, error);
             if (!folder) return std::nullopt;
             watchdog->startTimeOut(limit, item, operation->overTimeHandler());
-            if (shred_file(*folder, name, step) != 1) return std::nullopt;
-            struct stat st {};
-            const std::int64_t size = folder->stat(name, st) ? 0 : fileSizeOf(st);
-            if (folder->unlink(name)) return std::nullopt;
-            return size;
+            return act(*folder, name, step);
         });
+}
+
+void Helper::delteFiles(const std::vector<std::string>& urls,
+                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+    runItems(urls, progress, deleteWatchdogSeconds,
+             [](const FolderDescriptor& folder, const std::string& name,
+                const std::function<void()>& step) -> std::optional<std::int64_t> {
+                 struct stat st {};
+                 if (folder.stat(name, st)) return std::nullopt;
+                 if (folder.removeItem(name, step)) return std::nullopt;
+                 return fileSizeOf(st);
+             });
+}
+
+void Helper::shredFiles(const std::vector<std::string>& urls,
+                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+    runItems(urls, progress, shredWatchdogSeconds,
+             [](const FolderDescriptor& folder, const std::string& name,
+                const std::function<void()>& step) -> std::optional<std::int64_t> {
+                 if (shred_file(folder, name, step) != 1) return std::nullopt;
+                 struct stat st {};
+                 const std::int64_t size = folder.stat(name, st) ? 0 : fileSizeOf(st);
+                 if (folder.unlink(name)) return std::nullopt;
+                 return size;
+             });
 }
 
 namespace {

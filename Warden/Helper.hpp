@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+class FolderDescriptor;
+
 class Helper : public HelperProtocol,
                public XPCListenerDelegate,
                public std::enable_shared_from_this<Helper> {
@@ -71,6 +73,14 @@ public:
     std::vector<std::string> keysToRead;
 
 private:
+    // Acts on one item named `name` inside its checked parent folder; calls `step` as it makes
+    // progress and gives the size freed, or nothing when the item failed.
+    using ItemAction = std::function<std::optional<std::int64_t>(
+        const FolderDescriptor& folder, const std::string& name, const std::function<void()>& step)>;
+    void runItems(const std::vector<std::string>& urls,
+                  const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,
+                  const ItemAction& act);
+
     // Puts the idle exit off by the idle interval from now.
     void armIdleTimer();
 
