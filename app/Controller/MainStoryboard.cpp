@@ -7,6 +7,8 @@
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
+#include "app/Controller/Right/Bottom/Clutter/ClutterBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
@@ -18,6 +20,8 @@
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
+#include "app/Controller/Right/Top/Clutter/ClutterTopDetailController.hpp"
+#include "app/Controller/Right/Top/Clutter/ClutterTopOverviewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopDetailController.hpp"
@@ -57,6 +61,12 @@ makeScreen(const std::string& name) {
     if (name == "Junk File Detail")
         return {std::make_unique<JunkFileTopDetailController>(),
                 std::make_unique<JunkFileBottomDetailController>()};
+    if (name == "Clutter Overview")
+        return {std::make_unique<ClutterTopOverviewController>(),
+                std::make_unique<ClutterBottomOverViewController>()};
+    if (name == "Clutter Detail")
+        return {std::make_unique<ClutterTopDetailController>(),
+                std::make_unique<ClutterBottomDetailController>()};
     if (name == "LargeAndOld File Overview")
         return {std::make_unique<LargeAndOldFileTopOverviewController>(),
                 std::make_unique<LargeAndOldFileBottomOverViewController>()};

@@ -1,0 +1,6 @@
+#include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
+
+#include "app/ApplicationJunkService.hpp"
+
+ClutterBottomOverViewController::ClutterBottomOverViewController()
+    : ModuleBottomOverviewController("Clutter", ApplicationJunkService::scan) {}

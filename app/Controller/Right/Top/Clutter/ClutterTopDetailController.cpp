@@ -1,0 +1,4 @@
+#include "app/Controller/Right/Top/Clutter/ClutterTopDetailController.hpp"
+
+ClutterTopDetailController::ClutterTopDetailController()
+    : ModuleTopDetailController("Clutter", Parts::listsOnly()) {}
