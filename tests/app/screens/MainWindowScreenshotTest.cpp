@@ -12,6 +12,7 @@
 #include "app/Controller/mainWindowController.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/Module.hpp"
+#include "app/SystemStatusService.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/appkit/TextField.hpp"
@@ -94,6 +95,8 @@ TEST_F(MainWindowTest, AModuleOverviewItsDetailAndTheCleanDoneScreen) {
                   file(2, "slides.key", 24000000, 0)};
     mail.size = 31000000;
     mail.state = -1;
+    // As after a scan: the overview's button reviews these rows rather than scanning again.
+    SystemStatusService::scanDict["Clutter"] = -1;
 
     auto controller = MainStoryboard::instantiateMainWindow();
     Window* window = controller->contentWindow();
@@ -135,4 +138,5 @@ TEST_F(MainWindowTest, AModuleOverviewItsDetailAndTheCleanDoneScreen) {
     window->close();
     clutter.categories = saved;
     RightSplitController::viewStatusDict["Clutter"] = 0;
+    SystemStatusService::scanDict["Clutter"] = 0;
 }
