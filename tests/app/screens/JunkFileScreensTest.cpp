@@ -37,6 +37,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/URL.hpp"
+#include "tests/app/screens/ModuleScreensFixture.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -55,87 +56,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::vector<Category>> shippedJunkCategories() {
-    auto path = screens::builtBundle().pathForResource("TidvelModules", "plist");
-    auto table = path ? PropertyList::read(*path) : std::nullopt;
-    std::string error;
-    auto modules = table ? AppModuleService::modulesFromPropertyList(*table, error) : std::nullopt;
-    if (!modules) return std::nullopt;
-    return (*modules)[JunkFileService::moduleIndex].categories;
-}
-
 std::vector<Category>& junk() {
     return *AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
 }
 
-bool onDisk(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-class JunkFileScreensTest : public screens::ScreenTest {
+class JunkFileScreensTest
+    : public screens::ModuleScreens<JunkFileTopOverviewController, JunkFileTopDetailController,
+                                    JunkFileBottomOverViewController, JunkFileBottomDetailController> {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        TabViewController::setSlideDuration(0);
-        MainQueue::drain();
-        sample = SampleHome::make(temp.path());
-        // The table may have been read under another test's root: start from the shipped one here.
-        auto shipped = shippedJunkCategories();
-        ASSERT_TRUE(shipped);
-        saved = AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
-        junk() = *shipped;
-        SystemStatusService::scanDict["Junk File"] = 0;
-        RightSplitController::viewStatusDict["Junk File"] = 0;
-
-        controller = MainStoryboard::instantiateMainWindow();
-        window = controller->contentWindow();
-        window->resize(900, 700); // the least size the window takes
-        controller->showWindow();
-        QApplication::processEvents();
-        auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
-        ASSERT_NE(root, nullptr);
-        split = dynamic_cast<RightSplitController*>(
-            root->child(RootViewController::chilrenDict.at("RightController")));
-        ASSERT_NE(split, nullptr);
-        ViewController* leftSide = root->child(RootViewController::chilrenDict.at("LeftController"));
-        ASSERT_NE(leftSide, nullptr);
-        left = dynamic_cast<LeftTableViewController*>(leftSide->child(0));
-        ASSERT_NE(left, nullptr);
-        auto* upper = split->rightTopController;
-        auto* lower = split->rightBottomController;
-        topOverview = dynamic_cast<JunkFileTopOverviewController*>(upper->child(2));
-        topDetail = dynamic_cast<JunkFileTopDetailController*>(upper->child(3));
-        bottomOverview = dynamic_cast<JunkFileBottomOverViewController*>(lower->child(2));
-        bottomDetail = dynamic_cast<JunkFileBottomDetailController*>(lower->child(3));
-        ASSERT_TRUE(topOverview && topDetail && bottomOverview && bottomDetail)
-            << "Junk File screens in their slots";
-    }
-    void TearDown() override {
-        if (window) window->close();
-        controller.reset();
-        MainQueue::drain();
-        AppModuleService::appModules()[JunkFileService::moduleIndex].categories = saved;
-        SystemStatusService::scanDict["Junk File"] = 0;
-        RightSplitController::viewStatusDict["Junk File"] = 0;
-        ModuleCleanService::setWardenDeleteFiles({});
-        ScreenTest::TearDown();
-    }
-
-    void chooseJunkFile() {
-        left->moduleView->userSelectRow(JunkFileService::moduleIndex);
-        QApplication::processEvents();
-    }
-    void waitForScan() {
-        ASSERT_TRUE(MainQueue::drainUntil([] { return SystemStatusService::scanDict["Junk File"] == -1; },
-                                          std::chrono::seconds(30)));
-        MainQueue::drain();
-        QApplication::processEvents();
-    }
-    void shoot(const std::string& name) {
-        QApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(QString::fromStdString(screens::screenshotPath(name).string())));
-    }
+    JunkFileScreensTest() : ModuleScreens(JunkFileService::moduleIndex, "Junk File", 900, 700) {}
     CategoryCellView* categoryCell(std::int64_t row) {
         return dynamic_cast<CategoryCellView*>(topDetail->categoryTableView->view(row));
     }
@@ -147,24 +76,12 @@ protected:
             if (junk()[i].title == title) return i;
         return std::nullopt;
     }
-
-    TempRoot temp;
-    SampleHome sample;
-    std::optional<std::vector<Category>> saved;
-    std::unique_ptr<mainWindowController> controller;
-    Window* window = nullptr;
-    RightSplitController* split = nullptr;
-    LeftTableViewController* left = nullptr;
-    JunkFileTopOverviewController* topOverview = nullptr;
-    JunkFileTopDetailController* topDetail = nullptr;
-    JunkFileBottomOverViewController* bottomOverview = nullptr;
-    JunkFileBottomDetailController* bottomDetail = nullptr;
 };
 
 } // namespace
 
 TEST_F(JunkFileScreensTest, ScanScanningReviewAndTheDetailPair) {
-    chooseJunkFile();
+    chooseModule();
     EXPECT_EQ(split->currentRightTopController, "Junk File Overview");
     EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
     EXPECT_FALSE(bottomOverview->pathDesc->isVisible());
@@ -230,7 +147,7 @@ protected:
     void SetUp() override {
         JunkFileScreensTest::SetUp();
         if (HasFatalFailure()) return;
-        chooseJunkFile();
+        chooseModule();
         bottomOverview->scan();
         waitForScan();
         const auto userCache = indexOf("User Cache"), trashed = indexOf("Trash");
@@ -390,7 +307,7 @@ TEST_F(JunkFileDetailTest, SelectAllOverTheOutlineTakesTheShownFilesOnly) {
 }
 
 TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone) {
-    chooseJunkFile();
+    chooseModule();
     bottomOverview->scan();
     waitForScan();
 
@@ -457,7 +374,7 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
 }
 
 TEST_F(JunkFileScreensTest, ACleanThatLeavesItemsBehindSaysSo) {
-    chooseJunkFile();
+    chooseModule();
     bottomOverview->scan();
     waitForScan();
     bottomDetail->viewWillAppear();
@@ -476,7 +393,7 @@ TEST_F(JunkFileScreensTest, ACleanThatLeavesItemsBehindSaysSo) {
 }
 
 TEST_F(JunkFileScreensTest, ACleanRefusedBecauseAScanRunsSaysSoAndStays) {
-    chooseJunkFile();
+    chooseModule();
     bottomOverview->scan();
     waitForScan();
     ASSERT_EQ(split->currentRightTopController, "Junk File Detail");
@@ -501,7 +418,7 @@ TEST_F(JunkFileScreensTest, ScanEndingElsewhereAndTheDashboardsEnd) {
     bottomOverview->systemScanDone();
     EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1);
     EXPECT_FALSE(bottomOverview->hasShow);
-    chooseJunkFile();
+    chooseModule();
     EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
 
     // A scan that ends while another module is on display leaves the panes there.

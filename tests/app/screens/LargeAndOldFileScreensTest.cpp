@@ -34,6 +34,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "tests/app/screens/ModuleScreensFixture.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -66,133 +67,12 @@ std::shared_ptr<FolderInfo> fileIn(std::size_t category, const std::string& name
     return nullptr;
 }
 
-bool onDisk(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-class LargeAndOldFileScreensTest : public screens::ScreenTest {
+class LargeAndOldFileScreensTest
+    : public screens::ModuleScreens<LargeAndOldFileTopOverviewController, LargeAndOldFileTopDetailController,
+                                    LargeAndOldFileBottomOverViewController,
+                                    LargeAndOldFileBottomDetailController> {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        TabViewController::setSlideDuration(0);
-        MainQueue::drain();
-        sample = SampleHome::make(temp.path());
-        // The table may have been read under another test's root: start from the shipped one here.
-        auto path = screens::builtBundle().pathForResource("TidvelModules", "plist");
-        auto table = path ? PropertyList::read(*path) : std::nullopt;
-        std::string error;
-        auto modules = table ? AppModuleService::modulesFromPropertyList(*table, error) : std::nullopt;
-        ASSERT_TRUE(modules) << error;
-        saved = AppModuleService::appModules()[S::moduleIndex].categories;
-        lao() = *(*modules)[S::moduleIndex].categories;
-        SystemStatusService::scanDict["LargeAndOld File"] = 0;
-        RightSplitController::viewStatusDict["LargeAndOld File"] = 0;
-
-        controller = MainStoryboard::instantiateMainWindow();
-        window = controller->contentWindow();
-        window->resize(1000, 660);
-        controller->showWindow();
-        QApplication::processEvents();
-        auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
-        ASSERT_NE(root, nullptr);
-        split = dynamic_cast<RightSplitController*>(
-            root->child(RootViewController::chilrenDict.at("RightController")));
-        ASSERT_NE(split, nullptr);
-        left = dynamic_cast<LeftTableViewController*>(
-            root->child(RootViewController::chilrenDict.at("LeftController"))->child(0));
-        ASSERT_NE(left, nullptr);
-        auto* upper = split->rightTopController;
-        auto* lower = split->rightBottomController;
-        const auto overview =
-            static_cast<std::size_t>(RightSplitController::tabChildrenDict.at("LargeAndOld File Overview"));
-        const auto detail =
-            static_cast<std::size_t>(RightSplitController::tabChildrenDict.at("LargeAndOld File Detail"));
-        topOverview = dynamic_cast<LargeAndOldFileTopOverviewController*>(upper->child(overview));
-        topDetail = dynamic_cast<LargeAndOldFileTopDetailController*>(upper->child(detail));
-        bottomOverview = dynamic_cast<LargeAndOldFileBottomOverViewController*>(lower->child(overview));
-        bottomDetail = dynamic_cast<LargeAndOldFileBottomDetailController*>(lower->child(detail));
-        ASSERT_TRUE(topOverview && topDetail && bottomOverview && bottomDetail)
-            << "LargeAndOld File screens in their slots";
-    }
-    void TearDown() override {
-        if (window) window->close();
-        controller.reset();
-        MainQueue::drain();
-        AppModuleService::appModules()[S::moduleIndex].categories = saved;
-        SystemStatusService::scanDict["LargeAndOld File"] = 0;
-        RightSplitController::viewStatusDict["LargeAndOld File"] = 0;
-        ModuleCleanService::setWardenDeleteFiles({});
-        ScreenTest::TearDown();
-    }
-
-    void chooseModule() {
-        left->moduleView->userSelectRow(S::moduleIndex);
-        QApplication::processEvents();
-    }
-    void waitForScan() {
-        ASSERT_TRUE(
-            MainQueue::drainUntil([] { return SystemStatusService::scanDict["LargeAndOld File"] == -1; },
-                                  std::chrono::seconds(30)));
-        MainQueue::drain();
-        QApplication::processEvents();
-    }
-    void scanToDetail() {
-        chooseModule();
-        bottomOverview->scan();
-        waitForScan();
-    }
-    void shoot(const std::string& name) {
-        QApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(QString::fromStdString(screens::screenshotPath(name).string())));
-    }
-    // Runs what the ticks posted: the copies' states and the refreshes after them, which come
-    // from a search on the global queue, until `reached` holds.
-    void settle(const std::function<bool()>& reached = [] { return true; }) {
-        EXPECT_TRUE(MainQueue::drainUntil(reached, std::chrono::seconds(10)));
-        MainQueue::drain();
-        QApplication::processEvents();
-        MainQueue::drain();
-    }
-    void showCategory(std::size_t category) {
-        topDetail->categoryTableView->userSelectRow(static_cast<std::int64_t>(category));
-        ASSERT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(category));
-    }
-    Button* categoryBox(std::size_t category) {
-        topDetail->categoryTableView->scrollRowToVisible(static_cast<std::int64_t>(category));
-        QApplication::processEvents();
-        auto* cell = dynamic_cast<CategoryCellView*>(
-            topDetail->categoryTableView->view(static_cast<std::int64_t>(category)));
-        return cell ? cell->categoryCheck.data() : nullptr;
-    }
-    // The box of the shown row that holds this file.
-    Button* detailBox(const std::string& name) {
-        const auto& shown = topDetail->detailDD->filterFiles;
-        for (std::size_t row = 0; row < shown.size(); ++row) {
-            if (shown[row]->name != name) continue;
-            topDetail->detailOutlineView->scrollRowToVisible(static_cast<std::int64_t>(row));
-            QApplication::processEvents();
-            auto* cell = dynamic_cast<DetailCellView*>(
-                topDetail->detailOutlineView->view(static_cast<std::int64_t>(row)));
-            return cell ? cell->detailCheck.data() : nullptr;
-        }
-        ADD_FAILURE() << name << " is not shown";
-        return nullptr;
-    }
-    std::string selectedLabel() const { return bottomDetail->selectItemNumberAndSizeLabel->stringValue(); }
-    static std::string bytes(std::int64_t n) { return UIUtil::byteCountFormatter().string(n); }
-
-    TempRoot temp;
-    SampleHome sample;
-    std::optional<std::vector<Category>> saved;
-    std::unique_ptr<mainWindowController> controller;
-    Window* window = nullptr;
-    RightSplitController* split = nullptr;
-    LeftTableViewController* left = nullptr;
-    LargeAndOldFileTopOverviewController* topOverview = nullptr;
-    LargeAndOldFileTopDetailController* topDetail = nullptr;
-    LargeAndOldFileBottomOverViewController* bottomOverview = nullptr;
-    LargeAndOldFileBottomDetailController* bottomDetail = nullptr;
+    LargeAndOldFileScreensTest() : ModuleScreens(S::moduleIndex, "LargeAndOld File", 1000, 660) {}
 };
 
 const std::string iso = "ubuntu-20.04-desktop-amd64.iso";        // over 100 MiB and over a year old

@@ -1,0 +1,124 @@
+// One module's four screens in the real frame, offscreen, over the sample home: the set-up and
+// tear-down of the window and the module's table, and the helpers that click, drain, find the
+// boxes and take pictures. Each module's screen test names its four controllers.
+
+#pragma once
+
+#include "app/CategoryCellView.hpp"
+#include "app/CategoryDD.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
+#include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/mainWindowController.hpp"
+#include "app/DetailCellView.hpp"
+#include "app/DetailDD.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/OutlineView.hpp"
+#include "platform/appkit/TableView.hpp"
+#include "platform/appkit/TextField.hpp"
+#include "platform/appkit/Window.hpp"
+#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/SampleHome.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace screens {
+
+class ModuleScreensFixture : public ScreenTest {
+protected:
+    ModuleScreensFixture(std::size_t moduleIndex, std::string moduleName, int width, int height);
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::vector<Category>& categories();
+    void chooseModule();
+    void waitForScan();
+    void shoot(const std::string& name);
+    // Runs what the ticks posted: the copies' states and the refreshes after them, which come
+    // from a search on the global queue, until `reached` holds.
+    void settle(const std::function<bool()>& reached = [] { return true; });
+    ViewController* topChild(const std::string& tab) const;
+    ViewController* bottomChild(const std::string& tab) const;
+
+    static bool onDisk(const std::string& path);
+    static std::string bytes(std::int64_t n);
+
+    const std::size_t moduleIndex;
+    const std::string moduleName;
+    const int width;
+    const int height;
+
+    TempRoot temp;
+    SampleHome sample;
+    std::optional<std::vector<Category>> saved;
+    std::unique_ptr<mainWindowController> controller;
+    Window* window = nullptr;
+    RightSplitController* split = nullptr;
+    LeftTableViewController* left = nullptr;
+};
+
+template <class TopOverview, class TopDetail, class BottomOverview, class BottomDetail>
+class ModuleScreens : public ModuleScreensFixture {
+protected:
+    using ModuleScreensFixture::ModuleScreensFixture;
+
+    void SetUp() override {
+        ModuleScreensFixture::SetUp();
+        if (HasFatalFailure()) return;
+        topOverview = dynamic_cast<TopOverview*>(topChild(moduleName + " Overview"));
+        topDetail = dynamic_cast<TopDetail*>(topChild(moduleName + " Detail"));
+        bottomOverview = dynamic_cast<BottomOverview*>(bottomChild(moduleName + " Overview"));
+        bottomDetail = dynamic_cast<BottomDetail*>(bottomChild(moduleName + " Detail"));
+        ASSERT_TRUE(topOverview && topDetail && bottomOverview && bottomDetail)
+            << moduleName << " screens in their slots";
+    }
+
+    void scanToDetail() {
+        chooseModule();
+        bottomOverview->scan();
+        waitForScan();
+    }
+    void showCategory(std::size_t category) {
+        topDetail->categoryTableView->userSelectRow(static_cast<std::int64_t>(category));
+        ASSERT_EQ(topDetail->categoryRow, static_cast<std::int64_t>(category));
+    }
+    Button* categoryBox(std::size_t category) {
+        topDetail->categoryTableView->scrollRowToVisible(static_cast<std::int64_t>(category));
+        QApplication::processEvents();
+        auto* cell = dynamic_cast<CategoryCellView*>(
+            topDetail->categoryTableView->view(static_cast<std::int64_t>(category)));
+        return cell ? cell->categoryCheck.data() : nullptr;
+    }
+    // The box of the shown row that holds this file.
+    Button* detailBox(const std::string& name) {
+        const auto& shown = topDetail->detailDD->filterFiles;
+        for (std::size_t row = 0; row < shown.size(); ++row) {
+            if (shown[row]->name != name) continue;
+            topDetail->detailOutlineView->scrollRowToVisible(static_cast<std::int64_t>(row));
+            QApplication::processEvents();
+            auto* cell = dynamic_cast<DetailCellView*>(
+                topDetail->detailOutlineView->view(static_cast<std::int64_t>(row)));
+            return cell ? cell->detailCheck.data() : nullptr;
+        }
+        ADD_FAILURE() << name << " is not shown";
+        return nullptr;
+    }
+    std::string selectedLabel() const { return bottomDetail->selectItemNumberAndSizeLabel->stringValue(); }
+
+    TopOverview* topOverview = nullptr;
+    TopDetail* topDetail = nullptr;
+    BottomOverview* bottomOverview = nullptr;
+    BottomDetail* bottomDetail = nullptr;
+};
+
+} // namespace screens
