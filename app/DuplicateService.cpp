@@ -231,13 +231,8 @@ bool DuplicateService::duplicateFilter(const URL& pr) {
 }
 
 void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done scanDone) {
-    if (!ModuleCleanService::beginScan(moduleIndex)) {
-        // The module is being cleaned: its rows are about to change under the engine.
-        DispatchQueue::main().async([scanDone] {
-            if (scanDone) scanDone();
-        });
-        return;
-    }
+    // The module is being cleaned: its rows are about to change under the engine.
+    if (!ModuleCleanService::beginScan(moduleIndex, scanDone)) return;
     // Runs on the main queue right after the groups are published.
     Done done = [scanDone] {
         ModuleCleanService::endScan(moduleIndex);

@@ -26,13 +26,8 @@ std::string JunkFileService::photoPath() {
 }
 
 void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
-    if (!ModuleCleanService::beginScan(moduleIndex)) {
-        // The module is being cleaned: its rows are about to change under the engine.
-        DispatchQueue::main().async([done] {
-            if (done) done();
-        });
-        return;
-    }
+    // The module is being cleaned: its rows are about to change under the engine.
+    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
     // The table is written on the main queue only, so the copy is taken there.
     std::optional<std::vector<Category>> categories;
     DispatchQueue::main().sync([&categories] {

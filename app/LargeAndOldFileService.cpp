@@ -45,13 +45,8 @@ std::optional<LargeAndOldFileService::Kind> LargeAndOldFileService::kind(int raw
 }
 
 void LargeAndOldFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
-    if (!ModuleCleanService::beginScan(moduleIndex)) {
-        // The module is being cleaned: its rows are about to change under the engine.
-        DispatchQueue::main().async([done] {
-            if (done) done();
-        });
-        return;
-    }
+    // The module is being cleaned: its rows are about to change under the engine.
+    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
     // The table is written on the main queue only, so the copy is taken there.
     std::vector<Category> categories;
     DispatchQueue::main().sync([&categories] {

@@ -237,6 +237,14 @@ bool ModuleCleanService::beginScan(std::int64_t moduleIndex) {
     return true;
 }
 
+bool ModuleCleanService::beginScan(std::int64_t moduleIndex, std::function<void()> done) {
+    if (beginScan(moduleIndex)) return true;
+    DispatchQueue::main().async([done = std::move(done)] {
+        if (done) done();
+    });
+    return false;
+}
+
 void ModuleCleanService::endScan(std::int64_t moduleIndex) {
     std::lock_guard guard(busy().mutex);
     auto it = busy().scanning.find(moduleIndex);

@@ -37,6 +37,9 @@ public:
     // main queue once its results are written back.
     static bool isCleaning(std::int64_t moduleIndex);
     static bool beginScan(std::int64_t moduleIndex);
+    // As beginScan(); a refused scan still tells `done`, on the main queue, so its screens leave
+    // their scanning state.
+    static bool beginScan(std::int64_t moduleIndex, std::function<void()> done);
     static void endScan(std::int64_t moduleIndex);
 
     // Where the clean hands a category's list: the privileged channel, or a stand-in that a test

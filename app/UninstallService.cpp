@@ -136,13 +136,8 @@ bool UninstallService::isChromeBrowser(const std::string& appName,
 }
 
 void UninstallService::scan(Progress progress, ShowPercent showPercent, Done done) {
-    if (!ModuleCleanService::beginScan(moduleIndex)) {
-        // The module is being cleaned: its rows are about to change under the engine.
-        DispatchQueue::main().async([done] {
-            if (done) done();
-        });
-        return;
-    }
+    // The module is being cleaned: its rows are about to change under the engine.
+    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
     const std::vector<std::string> names = UninstallFolderInfo::getAppPaths();
     const float step = 1.0f / static_cast<float>(names.size() + 2);
     AppMatchFile appMatchFile;
