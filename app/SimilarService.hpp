@@ -4,6 +4,7 @@
 #include "app/BKTreeService.hpp"
 #include "app/Services.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,10 @@
 
 class SimilarService : public Services {
 public:
+    // The largest number of differing hash bits at which two photos count as similar. Written on
+    // the main thread (the settings sheet), read by scans on their own queues; never saved.
+    static inline std::atomic<std::int64_t> threshold = 3;
+
     // Query image path, then the paths its query found, in the set's own order.
     using GroupTable = std::vector<std::pair<std::string, std::vector<std::string>>>;
 

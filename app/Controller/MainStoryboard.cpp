@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
+#include "app/Controller/Configure-Settings/DuplicateAndSimilarController.hpp"
 #include "app/Controller/First-Start/LaunchController.hpp"
 
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
@@ -136,6 +137,13 @@ std::unique_ptr<Window> MainStoryboard::instantiateLaunchWindow() {
 
 std::unique_ptr<Window> MainStoryboard::instantiateWindow(const std::string& identifier) {
     if (identifier == launchWindowIdentifier()) return instantiateLaunchWindow();
+    if (identifier == "Configure") {
+        auto window = std::make_unique<Window>("Configure");
+        window->resize(DuplicateAndSimilarController::width, DuplicateAndSimilarController::height);
+        window->setFixedSize(DuplicateAndSimilarController::width, DuplicateAndSimilarController::height);
+        window->setContentViewController(std::make_unique<DuplicateAndSimilarController>());
+        return window;
+    }
     return nullptr;
 }
 
