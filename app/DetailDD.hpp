@@ -69,6 +69,9 @@ public:
     static std::string shortened(const std::string& text, std::size_t units);
 
 protected:
+    // The identifier of the cells the rows are made from; an outline of another kind of cell
+    // names its own.
+    std::string cellIdentifier = cellViewName;
     ByteCountFormatter bytesFormatter = UIUtil::byteCountFormatter();
     DateFormatter dateFormatter;
 };

@@ -12,6 +12,10 @@ set(TIDVEL_SCREEN_SOURCES
     DetailDD
     DiskView
     DuplicateCellView
+    ExtensionCategoryCellView
+    ExtensionCategoryDD
+    ExtensionDetailCellView
+    ExtensionDetailDD
     GraphView
     LanguageController
     LeftTableViewCell

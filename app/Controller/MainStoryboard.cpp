@@ -12,6 +12,8 @@
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
@@ -27,6 +29,8 @@
 #include "app/Controller/Right/Top/Clutter/ClutterTopOverviewController.hpp"
 #include "app/Controller/Right/Top/Duplicate/DuplicateTopDetailController.hpp"
 #include "app/Controller/Right/Top/Duplicate/DuplicateTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Extensions/ExtensionsTopDetailController.hpp"
+#include "app/Controller/Right/Top/Extensions/ExtensionsTopOverviewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopDetailController.hpp"
@@ -90,6 +94,12 @@ makeScreen(const std::string& name) {
     if (name == "Duplicate Detail")
         return {std::make_unique<DuplicateTopDetailController>(),
                 std::make_unique<DuplicateBottomDetailController>()};
+    if (name == "Extensions Overview")
+        return {std::make_unique<ExtensionsTopOverviewController>(),
+                std::make_unique<ExtensionsBottomOverViewController>()};
+    if (name == "Extensions Detail")
+        return {std::make_unique<ExtensionsTopDetailController>(),
+                std::make_unique<ExtensionsBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};
