@@ -1,5 +1,7 @@
 #include "app/SimilarService.hpp"
 
+#include "app/FolderInfo.hpp"
+
 #include <algorithm>
 #include <set>
 
@@ -40,4 +42,15 @@ std::int64_t SimilarService::removableSize(const std::vector<std::vector<std::st
         for (std::size_t i = 1; i < rows.size(); ++i)
             if (counted.insert(rows[i]).second) total += sizeOf(rows[i]);
     return total;
+}
+
+std::string SimilarService::path() {
+    std::lock_guard lock(pathMutex_);
+    if (!path_) path_ = FolderInfo::getUserHomeDirectory() + "/Desktop";
+    return *path_;
+}
+
+void SimilarService::setPath(std::string folder) {
+    std::lock_guard lock(pathMutex_);
+    path_ = std::move(folder);
 }
