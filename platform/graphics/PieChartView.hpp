@@ -1,99 +1,85 @@
 #pragma once
-// A pie chart: one data set of entries, each a value and a label, drawn as labelled slices in the
-// set's colours (by position: the first slice drawn takes the first colour), with a legend, an
-// optional centre text and an opening animation. A click on a slice highlights it and tells the
-// delegate. Drawn by Qt Charts.
+// A pie graph: one data set of slices, each a value and a colour, drawn clockwise from the top in
+// list order, with an optional hole in the middle, a transparent ring around the hole, a text in
+// the centre and a build-up animation. A slice never carries a text and the view draws no legend
+// or description of its own: the screens put their legends beside it.
 
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/Color.hpp"
+#include "platform/appkit/View.hpp"
 
-#include <QWidget>
-
-#include <optional>
-#include <string>
+#include <functional>
+#include <memory>
 #include <vector>
 
-class QChart;
-class QChartView;
-class QLabel;
-class QPieSeries;
-class PieChartView;
+class Animation;
 
 struct PieChartDataEntry {
     double value = 0;
     std::string label;
 };
 
+// One data set: the entries with their colours (colour i fills slice i), the gap between
+// neighbouring slices and how far a selected slice moves outward.
 struct PieChartDataSet {
     std::vector<PieChartDataEntry> entries;
     std::string label;
     std::vector<Color> colors;
-    // Points of room between neighbouring slices.
     double sliceSpace = 0;
+    double selectionShift = 18;
 };
 
 struct PieChartData {
     std::vector<PieChartDataSet> dataSets;
-    // Whether each slice carries its value as text.
     bool drawValues = true;
 };
 
-class ChartViewDelegate {
-public:
-    virtual ~ChartViewDelegate() = default;
-    virtual void chartValueSelected(PieChartView& chartView, const PieChartDataEntry& entry,
-                                    std::size_t index) = 0;
-};
-
-enum class LegendHorizontalAlignment { left, center, right };
-enum class LegendVerticalAlignment { top, center, bottom };
-
-struct ChartLegend {
-    bool enabled = true;
-    LegendHorizontalAlignment horizontalAlignment = LegendHorizontalAlignment::left;
-    LegendVerticalAlignment verticalAlignment = LegendVerticalAlignment::bottom;
-    // Points between a legend line's colour mark and its text.
-    double formToTextSpace = 5;
-};
-
-class PieChartView : public QWidget {
+class PieChartView : public View {
 public:
     explicit PieChartView(QWidget* parent = nullptr);
     ~PieChartView() override;
 
-    // Settings; setData() and notifyDataSetChanged() draw with them.
-    ChartLegend legend;
-    std::string descriptionText = "Description Label";
-    bool drawHoleEnabled = true;
-    bool drawEntryLabelsEnabled = true;
-    AttributedString centerAttributedText;
-    ChartViewDelegate* delegate = nullptr; // not owned
-
-    const std::optional<PieChartData>& data() const { return data_; }
-    // Replaces what the chart shows.
+    // Replaces what the view shows; no data draws only the hole and the centre text.
     void setData(std::optional<PieChartData> data);
-    void notifyDataSetChanged();
+    const std::optional<PieChartData>& data() const { return data_; }
+    // Empties the entries of the data shown, keeping the data set and its settings.
+    void clearValues();
 
-    // The slices open over yAxisDuration seconds; the x duration moves nothing in a pie.
+    AttributedString centerAttributedText;
+    bool drawSlicesUnderHole = false;
+    Color holeColor = Color::white();
+    // Shares of the pie's radius.
+    double holeRadiusPercent = 0.5;
+    double transparentCircleRadiusPercent = 0.55;
+    Color transparentCircleColor = Color::colorWithRed(1, 1, 1, 0.4);
+    bool usePercentValuesEnabled = false;
+    bool drawEntryLabelsEnabled = true;
+    bool legendEnabled = true;
+    std::string descriptionText = "Description Label";
+    // Told when the user clicks a slice, with its index.
+    std::function<void(PieChartView&, std::size_t)> chartValueSelected;
+
+    // Grows the slices from nothing over the durations, in seconds, along the two axes: the x
+    // axis turns the slices' angles, the y axis their sweep.
     void animate(double xAxisDuration, double yAxisDuration);
-    // What a user's click on the slice at index does: highlights it and tells the delegate.
-    void selectSlice(std::size_t index);
-    // The slice highlighted last; none before a click or after new data.
-    std::optional<std::size_t> highlightedSlice() const { return highlighted_; }
+    bool isAnimating() const;
+    // Ends a running build-up at once, drawn whole.
+    void finishAnimation();
 
-    // Off, the chart draws at once (screenshots, tests).
-    static void setAnimationsEnabled(bool enabled);
+    // The sweep of each slice in degrees as drawn now, in slice order.
+    std::vector<double> sliceAngles() const;
+
+    // Changes of the public settings are shown at the next drawing.
+    void setNeedsDisplay() { update(); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void draw(const Rect& dirtyRect) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void rebuild();
-    void placeCenterText();
-
     std::optional<PieChartData> data_;
-    std::optional<std::size_t> highlighted_;
-    QChart* chart_ = nullptr;         // owned by chartView_
-    QChartView* chartView_ = nullptr; // child widget
-    QLabel* center_ = nullptr;        // child widget
+    double phaseX_ = 1;
+    double phaseY_ = 1;
+    std::unique_ptr<Animation> animationX_;
+    std::unique_ptr<Animation> animationY_;
 };

@@ -52,7 +52,6 @@ protected:
     void SetUp() override {
         Switch::currentToName = "All";
         Switch::currentToKind = "";
-        PieChartView::setAnimationsEnabled(false);
         ModuleScreens::SetUp();
         if (HasFatalFailure()) return;
         S::setPath(FolderInfo::getUserHomeDirectory() + "/Documents");
@@ -60,7 +59,6 @@ protected:
     }
     void TearDown() override {
         OpenPanel::setPresenter(nullptr);
-        PieChartView::setAnimationsEnabled(true);
         ModuleScreens::TearDown();
         Switch::currentToName = "All";
         Switch::currentToKind = "";
@@ -168,13 +166,17 @@ TEST_F(DuplicateScreensTest, ScanEndsAtAHundredAndShowsThePieOfAllKinds) {
     EXPECT_EQ(set.colors[0], UIInfo::nsColor("charts-color-1"));
     EXPECT_EQ(set.sliceSpace, 5);
     EXPECT_FALSE(data->drawValues);
-    EXPECT_FALSE(pie()->allView->drawHoleEnabled);
-    EXPECT_EQ(pie()->allView->legend.horizontalAlignment, LegendHorizontalAlignment::right);
+    EXPECT_EQ(pie()->allView->holeRadiusPercent, 0);
+    EXPECT_EQ(pie()->legendLabels(), (std::vector<std::string>{"video", "music", "image", "documents", "other"}))
+        << "one legend line per slice";
+    EXPECT_TRUE(pie()->allView->isAnimating());
+    pie()->allView->finishAnimation();
     shoot("duplicate-all.png");
-    // A click on a slice highlights it and changes nothing.
-    pie()->allView->selectSlice(2);
-    EXPECT_EQ(pie()->allView->highlightedSlice(), std::optional<std::size_t>(2));
+    // A click on a slice changes nothing.
+    ASSERT_TRUE(pie()->allView->chartValueSelected);
+    pie()->allView->chartValueSelected(*pie()->allView, 2);
     EXPECT_EQ(Switch::currentToName, "All");
+    EXPECT_EQ(kinds()->selectedTabViewItemIndex(), 0u);
 }
 
 TEST_F(DuplicateScreensTest, TheKindButtonsSwitchPanesAndRefuseAnEmptyKind) {

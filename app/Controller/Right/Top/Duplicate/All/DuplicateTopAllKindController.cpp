@@ -4,15 +4,53 @@
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
 
+#include "platform/appkit/TextField.hpp"
+
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 void DuplicateTopAllKindController::loadView() {
     auto* root = new View();
-    auto* layout = new QVBoxLayout(root);
-    layout->setContentsMargins(0, 4, 0, 4);
+    auto* layout = new QHBoxLayout(root);
+    layout->setContentsMargins(0, 12, 12, 12);
     allView = new PieChartView(root);
-    layout->addWidget(allView);
+    layout->addWidget(allView, 1);
+    legend_ = new QWidget(root);
+    legend_->setFixedWidth(140);
+    new QVBoxLayout(legend_);
+    layout->addWidget(legend_, 0, Qt::AlignBottom);
     setView(root);
+}
+
+std::vector<std::string> DuplicateTopAllKindController::legendLabels() const {
+    return legendLabels_;
+}
+
+// One line per slice: its colour and its label.
+void DuplicateTopAllKindController::showLegend(const PieChartDataSet& set) {
+    if (!legend_) return;
+    auto* lines = static_cast<QVBoxLayout*>(legend_->layout());
+    while (QLayoutItem* item = lines->takeAt(0)) {
+        delete item->widget();
+        delete item->layout();
+        delete item;
+    }
+    lines->setSpacing(4);
+    legendLabels_.clear();
+    for (std::size_t i = 0; i < set.entries.size(); ++i) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(5);
+        auto* swatch = new View(legend_);
+        swatch->setFixedSize(12, 12);
+        swatch->setWantsLayer(true);
+        if (!set.colors.empty()) swatch->layer().backgroundColor = set.colors[i % set.colors.size()];
+        auto* text = new TextField(legend_);
+        text->setStringValue(set.entries[i].label);
+        line->addWidget(swatch);
+        line->addWidget(text, 1);
+        lines->addLayout(line);
+        legendLabels_.push_back(set.entries[i].label);
+    }
 }
 
 void DuplicateTopAllKindController::viewWillAppear() {

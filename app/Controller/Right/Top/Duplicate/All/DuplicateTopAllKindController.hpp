@@ -1,8 +1,8 @@
 #pragma once
 // The "All" pane of "Duplicate Detail": a pie of how the duplicate groups divide among the five
-// kinds, one slice per kind that has groups, sized by its number of groups. It only shows: a
-// click on a slice highlights it and changes nothing. Rebuilt from the module table at every
-// appearance.
+// kinds, one slice per kind that has groups, sized by its number of groups, with its legend
+// beside it at the lower right. It only shows: a click on a slice changes nothing. Rebuilt from
+// the module table at every appearance.
 
 #include "app/Category.hpp"
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-class DuplicateTopAllKindController : public RightTopViewController, public ChartViewDelegate {
+class QVBoxLayout;
+
+class DuplicateTopAllKindController : public RightTopViewController {
 public:
     QPointer<PieChartView> allView;
 
@@ -33,4 +35,10 @@ public:
 
 protected:
     void loadView() override;
+
+private:
+    void showLegend(const PieChartDataSet& set);
+
+    QPointer<QWidget> legend_;
+    std::vector<std::string> legendLabels_;
 };
