@@ -3,7 +3,6 @@
 #include "app/DuplicateService.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
-
 #include "platform/appkit/TextField.hpp"
 
 #include <QHBoxLayout>
@@ -20,37 +19,6 @@ void DuplicateTopAllKindController::loadView() {
     new QVBoxLayout(legend_);
     layout->addWidget(legend_, 0, Qt::AlignBottom);
     setView(root);
-}
-
-std::vector<std::string> DuplicateTopAllKindController::legendLabels() const {
-    return legendLabels_;
-}
-
-// One line per slice: its colour and its label.
-void DuplicateTopAllKindController::showLegend(const PieChartDataSet& set) {
-    if (!legend_) return;
-    auto* lines = static_cast<QVBoxLayout*>(legend_->layout());
-    while (QLayoutItem* item = lines->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
-    lines->setSpacing(4);
-    legendLabels_.clear();
-    for (std::size_t i = 0; i < set.entries.size(); ++i) {
-        auto* line = new QHBoxLayout();
-        line->setSpacing(5);
-        auto* swatch = new View(legend_);
-        swatch->setFixedSize(12, 12);
-        swatch->setWantsLayer(true);
-        if (!set.colors.empty()) swatch->layer().backgroundColor = set.colors[i % set.colors.size()];
-        auto* text = new TextField(legend_);
-        text->setStringValue(set.entries[i].label);
-        line->addWidget(swatch);
-        line->addWidget(text, 1);
-        lines->addLayout(line);
-        legendLabels_.push_back(set.entries[i].label);
-    }
 }
 
 void DuplicateTopAllKindController::viewWillAppear() {
@@ -91,19 +59,52 @@ void DuplicateTopAllKindController::setChartView(PieChartView& view, const std::
     }
     set.sliceSpace = 5;
     PieChartData data;
-    data.dataSets.push_back(std::move(set));
+    data.dataSets.push_back(set);
     data.drawValues = false;
     view.centerAttributedText = UIUtil::setAttributedString(centString, "HelveticaNeue-Bold", 13);
-    view.legend.enabled = true;
-    view.legend.horizontalAlignment = LegendHorizontalAlignment::right;
-    view.legend.verticalAlignment = LegendVerticalAlignment::bottom;
-    view.legend.formToTextSpace = 5;
-    view.delegate = this;
+    view.legendEnabled = true;
+    view.chartValueSelected = [this](PieChartView& chart, std::size_t index) {
+        chartValueSelected(chart, index);
+    };
     view.descriptionText = "";
-    view.drawHoleEnabled = false;
+    // A full disc, from the centre out.
+    view.holeRadiusPercent = 0;
+    view.transparentCircleRadiusPercent = 0;
     view.drawEntryLabelsEnabled = true;
     view.setData(std::move(data));
+    if (&view == allView.data()) showLegend(set);
 }
 
-void DuplicateTopAllKindController::chartValueSelected(PieChartView&, const PieChartDataEntry&, std::size_t) {
+void DuplicateTopAllKindController::chartValueSelected(PieChartView&, std::size_t) {}
+
+// One line per slice: its colour and its label.
+void DuplicateTopAllKindController::showLegend(const PieChartDataSet& set) {
+    if (!legend_) return;
+    auto* lines = static_cast<QVBoxLayout*>(legend_->layout());
+    while (QLayoutItem* item = lines->takeAt(0)) {
+        if (QLayout* inner = item->layout())
+            while (QLayoutItem* part = inner->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        delete item->widget();
+        delete item;
+    }
+    lines->setSpacing(2);
+    legendLabels_.clear();
+    for (std::size_t i = 0; i < set.entries.size(); ++i) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(5);
+        auto* swatch = new View(legend_);
+        swatch->setFixedSize(12, 12);
+        swatch->setWantsLayer(true);
+        if (!set.colors.empty()) swatch->layer().backgroundColor = set.colors[i % set.colors.size()];
+        auto* text = new TextField(legend_);
+        text->setStringValue(set.entries[i].label);
+        text->setFixedHeight(20);
+        line->addWidget(swatch);
+        line->addWidget(text, 1);
+        lines->addLayout(line);
+        legendLabels_.push_back(set.entries[i].label);
+    }
 }

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-class QVBoxLayout;
-
 class DuplicateTopAllKindController : public RightTopViewController {
 public:
     QPointer<PieChartView> allView;
@@ -27,8 +25,9 @@ public:
     virtual void setChartView(PieChartView& view, const std::string& type,
                               const std::optional<std::vector<Color>>& color, const std::string& centString,
                               const std::optional<Color>& holdColor);
-    void chartValueSelected(PieChartView& chartView, const PieChartDataEntry& entry,
-                            std::size_t index) override;
+    virtual void chartValueSelected(PieChartView& chartView, std::size_t index);
+    // The legend's lines as shown: each slice's label, in slice order.
+    const std::vector<std::string>& legendLabels() const { return legendLabels_; }
 
     // The number of real groups in what the kind filter gave: a lone placeholder is none.
     static double calculSize(const std::vector<Category>& cates);
