@@ -275,8 +275,8 @@ TEST_F(ExtensionsScreensTest, ReScanShowsTheScanAndComesBack) {
 }
 
 // What the dashboard's scan of every module does to the pair: percent steps from any thread add
-// up in the header, and the end of the module's part, reached before the bar was ever shown,
-// leaves the module on its overview until the user comes, then showing Review.
+// up in the header, and the end of this module's share of that scan, reached before the bar was
+// ever shown, leaves the module on its overview until the user comes, then showing Review.
 TEST_F(ExtensionsScreensTest, TheDashboardsScanOfEveryModuleReachesThePairUnseen) {
     SystemStatusService::scanDict["Extensions"] = 1;
     topOverview->startScan();
