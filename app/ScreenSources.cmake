@@ -20,5 +20,6 @@ set(TIDVEL_SCREEN_SOURCES
     LeftTableViewCell
     MemoryView
     ScanAnimationView
+    ShredCellView
     StatusDetailMemoryView
     UIUtil)
