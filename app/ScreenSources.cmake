@@ -22,4 +22,6 @@ set(TIDVEL_SCREEN_SOURCES
     ScanAnimationView
     ShredCellView
     StatusDetailMemoryView
+    SystemStatusLegendCellView
+    SystemStatusTableView
     UIUtil)

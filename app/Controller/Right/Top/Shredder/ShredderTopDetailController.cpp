@@ -38,8 +38,8 @@ void ShredderTopDetailController::loadView() {
     addFileBtn->setFixedSize(120, 30);
     deselectBtn = Button::pushButton("Deselect", root);
     deselectBtn->setFixedSize(120, 30);
-    reloadLogo = new ProgressIndicator(root);
-    reloadLogo->setFixedSize(140, 10);
+    reloadLogo = new ProgressIndicator(ProgressIndicator::Style::spinning, root);
+    reloadLogo->setFixedSize(22, 22);
     reloadLogo->hide();
     header->addWidget(addFileBtn);
     header->addWidget(deselectBtn);
@@ -118,13 +118,14 @@ void ShredderTopDetailController::addPicked(const std::vector<std::string>& urls
 void ShredderTopDetailController::busyStep() {
     addFileBtn->setEnabled(false);
     deselectBtn->setEnabled(false);
-    reloadLogo->setIndeterminate(true);
     reloadLogo->show();
+    reloadLogo->startAnimation();
 }
 
 void ShredderTopDetailController::ready() {
     addFileBtn->setEnabled(true);
     deselectBtn->setEnabled(true);
+    reloadLogo->stopAnimation();
     reloadLogo->hide();
 }
 
