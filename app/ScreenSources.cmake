@@ -11,6 +11,7 @@ set(TIDVEL_SCREEN_SOURCES
     DetailCellView
     DetailDD
     DiskView
+    DuplicateCellView
     ExtensionCategoryCellView
     ExtensionCategoryDD
     ExtensionDetailCellView
@@ -20,5 +21,8 @@ set(TIDVEL_SCREEN_SOURCES
     LeftTableViewCell
     MemoryView
     ScanAnimationView
+    ShredCellView
     StatusDetailMemoryView
+    SystemStatusLegendCellView
+    SystemStatusTableView
     UIUtil)

@@ -10,6 +10,8 @@
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
@@ -19,12 +21,17 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopDetailController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopDetailController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopOverviewController.hpp"
 #include "app/Controller/Right/Top/Extensions/ExtensionsTopDetailController.hpp"
 #include "app/Controller/Right/Top/Extensions/ExtensionsTopOverviewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
@@ -34,6 +41,9 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
+#include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
 #include "app/Controller/RootViewController.hpp"
@@ -60,6 +70,9 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 // every module shows until then.
 std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>>
 makeScreen(const std::string& name) {
+    if (name == "System Status Overview")
+        return {std::make_unique<StatusTopOverviewContoller>(),
+                std::make_unique<StatusBottomOverviewController>()};
     if (name == "Junk File Overview")
         return {std::make_unique<JunkFileTopOverviewController>(),
                 std::make_unique<JunkFileBottomOverViewController>()};
@@ -84,12 +97,24 @@ makeScreen(const std::string& name) {
     if (name == "Uninstall Detail")
         return {std::make_unique<UninstallTopDetailController>(),
                 std::make_unique<UninstallBottomDetailController>()};
+    if (name == "Duplicate Overview")
+        return {std::make_unique<DuplicateTopOverviewController>(),
+                std::make_unique<DuplicateBottomOverViewController>()};
+    if (name == "Duplicate Detail")
+        return {std::make_unique<DuplicateTopDetailController>(),
+                std::make_unique<DuplicateBottomDetailController>()};
     if (name == "Extensions Overview")
         return {std::make_unique<ExtensionsTopOverviewController>(),
                 std::make_unique<ExtensionsBottomOverViewController>()};
     if (name == "Extensions Detail")
         return {std::make_unique<ExtensionsTopDetailController>(),
                 std::make_unique<ExtensionsBottomDetailController>()};
+    if (name == "Shredder Overview")
+        return {std::make_unique<ShredderTopOverviewController>(),
+                std::make_unique<ShredderBottomOverViewController>()};
+    if (name == "Shredder Detail")
+        return {std::make_unique<ShredderTopDetailController>(),
+                std::make_unique<ShredderBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};
