@@ -29,13 +29,15 @@ struct Listing {
         unsigned char type;
     };
     std::vector<Item> items;
-    std::vector<EntryStat> stats;
+    // When read ahead: what statx said of each entry, and its URL string and values, made on the
+    // worker so that the walk's own thread only hands them on.
+    struct Looked {
+        EntryStat stat;
+        std::string url;
+        URLResourceValues values;
+    };
+    std::vector<Looked> looked;
     std::vector<int> errors; // by entry once one entry could not be looked at; empty before
-    bool looked = false;
-    // When read ahead for a walk that reads values: each entry's URL string and values, made on
-    // the worker, so the walk's own thread only hands them on.
-    std::vector<std::string> urls;
-    std::vector<URLResourceValues> values;
 
     int error(std::size_t i) const { return i < errors.size() ? errors[i] : 0; }
 
@@ -55,6 +57,16 @@ bool readFolder(int fd, std::vector<char>& buffer, Listing& listing) {
             return false;
         }
         if (n == 0) break;
+        // Room for the whole read at once: a walk lists folders by the hundred thousand.
+        std::size_t count = 0, bytes = 0;
+        for (ssize_t pos = 0; pos < n;) {
+            auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + pos);
+            pos += d->d_reclen;
+            ++count;
+            bytes += std::strlen(d->d_name) + 1;
+        }
+        listing.items.reserve(listing.items.size() + count);
+        listing.names.reserve(listing.names.size() + bytes);
         for (ssize_t pos = 0; pos < n;) {
             auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + pos);
             pos += d->d_reclen;
@@ -119,10 +131,10 @@ struct DirectoryEnumerator::ReadAhead {
             if (!readFolder(f, buffer, listing)) {
                 error = errno;
             } else {
-                listing.stats.resize(listing.items.size());
+                listing.looked.resize(listing.items.size());
                 for (std::size_t i = 0; i < listing.items.size(); ++i) {
                     if (skipHidden && isHiddenName(listing.nameView(i))) continue;
-                    EntryStat& st = listing.stats[i];
+                    EntryStat& st = listing.looked[i].stat;
                     st.type = resource_detail::fromDirentType(listing.items[i].type);
                     unsigned mask = resource_detail::missingMask(keys, st);
                     if (st.type == EntryType::unknown) mask |= STATX_TYPE;
@@ -132,7 +144,6 @@ struct DirectoryEnumerator::ReadAhead {
                         listing.errors[i] = ec.value() ? ec.value() : EIO;
                     }
                 }
-                listing.looked = true;
                 prepare(listing);
                 folder->path = path;
                 folder->url = url;
@@ -145,19 +156,18 @@ struct DirectoryEnumerator::ReadAhead {
 
     void prepare(Listing& listing) {
         const std::size_t n = listing.items.size();
-        listing.urls.resize(n);
-        listing.values.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             std::string_view nm = listing.nameView(i);
             if (skipHidden && isHiddenName(nm)) continue;
-            const EntryStat& st = listing.stats[i];
-            std::string& u = listing.urls[i];
+            Listing::Looked& entry = listing.looked[i];
+            const EntryStat& st = entry.stat;
+            std::string& u = entry.url;
             // Exactly as long as needed: a tree's nodes keep these strings.
             u.reserve(url.size() + URL::percentEncodedLength(nm) + (st.type == EntryType::directory ? 1 : 0));
             u.append(url);
             URL::appendPercentEncodedPath(u, nm);
             if (st.type == EntryType::directory) u.push_back('/');
-            if (listing.error(i) == 0) listing.values[i] = resource_detail::makeValues(path, nm, st, keys);
+            if (listing.error(i) == 0) entry.values = resource_detail::makeValues(path, nm, st, keys);
         }
     }
 };
@@ -457,8 +467,8 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
 
         statFailed_ = false;
         statError_.clear();
-        if (folder.listing.looked) {
-            stat_ = folder.listing.stats[index];
+        if (!folder.listing.looked.empty()) {
+            stat_ = folder.listing.looked[index].stat;
             if (int err = folder.listing.error(index)) {
                 statFailed_ = true;
                 statError_ = std::error_code(err, std::generic_category());
@@ -475,8 +485,8 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
 
         bool isDir = stat_.type == EntryType::directory;
         std::string s;
-        if (index < folder.listing.urls.size()) {
-            s = std::move(folder.listing.urls[index]);
+        if (index < folder.listing.looked.size()) {
+            s = std::move(folder.listing.looked[index].url);
         } else {
             s.reserve(folder.url.size() + URL::percentEncodedLength(nm) + (isDir ? 1 : 0));
             s.append(folder.url);
@@ -517,9 +527,9 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResource
         return std::nullopt;
     }
     Folder& folder = *stack_.back();
-    if (!valuesTaken_ && keys == prefetch_ && currentItem_ < folder.listing.values.size()) {
+    if (!valuesTaken_ && keys == prefetch_ && currentItem_ < folder.listing.looked.size()) {
         valuesTaken_ = true;
-        return std::move(folder.listing.values[currentItem_]);
+        return std::move(folder.listing.looked[currentItem_].values);
     }
     if (unsigned mask = resource_detail::missingMask(keys, stat_)) {
         if (!resource_detail::statEntry(folder.fd->get(), folder.listing.name(currentItem_), mask, stat_,
