@@ -1,5 +1,7 @@
 #include "app/DHAAlgorithm.hpp"
 
+#include "platform/graphics/ImageDecoder.hpp"
+
 std::uint8_t DHAAlgorithm::grayValue(std::uint32_t pixel) {
     const auto red = static_cast<double>((pixel >> 24) & 0xFF);
     const auto green = static_cast<double>((pixel >> 16) & 0xFF);
@@ -26,4 +28,12 @@ std::optional<std::uint64_t> DHAAlgorithm::grayImage(const std::vector<std::uint
         ++k;
     }
     return hash;
+}
+
+std::optional<std::uint64_t> DHAAlgorithm::grayImage(const std::string& path, int imageWidth,
+                                                     int imageHeight) {
+    const std::optional<std::vector<std::uint32_t>> pixels =
+        ImageDecoder::workingPicture(path, imageWidth, imageHeight);
+    if (!pixels) return std::nullopt;
+    return grayImage(*pixels, imageWidth, imageHeight);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The difference hash of a photo: the photo shrunk to a tiny picture, each pixel's grey value
 // compared with its left neighbour, one bit per comparison. Photos whose hashes differ in few bits
-// look alike. This side works on the shrunk picture only; decoding and scaling happen before it.
+// look alike. Decoding and shrinking are platform/graphics' ImageDecoder.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class DHAAlgorithm {
@@ -19,4 +20,8 @@ public:
     // set when the left neighbour is brighter. A buffer smaller than the size it names has no hash.
     static std::optional<std::uint64_t> grayImage(const std::vector<std::uint32_t>& pixels, int imageWidth,
                                                   int imageHeight);
+    // The hash of the first image in the file, shrunk to imageWidth x imageHeight. Nothing when the
+    // file holds no picture that can be decoded: such a file is like no other photo, and a made-up
+    // hash would only make results differ from run to run.
+    static std::optional<std::uint64_t> grayImage(const std::string& path, int imageWidth, int imageHeight);
 };

@@ -11,10 +11,16 @@ set(TIDVEL_SCREEN_SOURCES
     DetailCellView
     DetailDD
     DiskView
+    ExtensionCategoryCellView
+    ExtensionCategoryDD
+    ExtensionDetailCellView
+    ExtensionDetailDD
     GraphView
     LanguageController
     LeftTableViewCell
     MemoryView
     ScanAnimationView
     StatusDetailMemoryView
+    SystemStatusLegendCellView
+    SystemStatusTableView
     UIUtil)

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
+#include "app/Controller/Configure-Settings/DuplicateAndSimilarController.hpp"
 #include "app/Controller/First-Start/LaunchController.hpp"
 
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
@@ -9,6 +10,8 @@
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
@@ -16,12 +19,15 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopDetailController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Extensions/ExtensionsTopDetailController.hpp"
+#include "app/Controller/Right/Top/Extensions/ExtensionsTopOverviewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopDetailController.hpp"
@@ -29,6 +35,7 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
 #include "app/Controller/RootViewController.hpp"
@@ -55,6 +62,9 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 // every module shows until then.
 std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>>
 makeScreen(const std::string& name) {
+    if (name == "System Status Overview")
+        return {std::make_unique<StatusTopOverviewContoller>(),
+                std::make_unique<StatusBottomOverviewController>()};
     if (name == "Junk File Overview")
         return {std::make_unique<JunkFileTopOverviewController>(),
                 std::make_unique<JunkFileBottomOverViewController>()};
@@ -79,6 +89,12 @@ makeScreen(const std::string& name) {
     if (name == "Uninstall Detail")
         return {std::make_unique<UninstallTopDetailController>(),
                 std::make_unique<UninstallBottomDetailController>()};
+    if (name == "Extensions Overview")
+        return {std::make_unique<ExtensionsTopOverviewController>(),
+                std::make_unique<ExtensionsBottomOverViewController>()};
+    if (name == "Extensions Detail")
+        return {std::make_unique<ExtensionsTopDetailController>(),
+                std::make_unique<ExtensionsBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};
@@ -136,6 +152,13 @@ std::unique_ptr<Window> MainStoryboard::instantiateLaunchWindow() {
 
 std::unique_ptr<Window> MainStoryboard::instantiateWindow(const std::string& identifier) {
     if (identifier == launchWindowIdentifier()) return instantiateLaunchWindow();
+    if (identifier == "Configure") {
+        auto window = std::make_unique<Window>("Configure");
+        window->resize(DuplicateAndSimilarController::width, DuplicateAndSimilarController::height);
+        window->setFixedSize(DuplicateAndSimilarController::width, DuplicateAndSimilarController::height);
+        window->setContentViewController(std::make_unique<DuplicateAndSimilarController>());
+        return window;
+    }
     return nullptr;
 }
 

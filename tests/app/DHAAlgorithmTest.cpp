@@ -1,5 +1,8 @@
 #include "app/DHAAlgorithm.hpp"
 
+#include "tests/support/GeneratedPhoto.hpp"
+#include "tests/support/TempRoot.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,8 +135,8 @@ TEST(DHAAlgorithmTest, HashesOfPlainPictures) {
 
 TEST(DHAAlgorithmTest, ABufferShortOfItsSizeHasNoHash) {
     EXPECT_FALSE(DHAAlgorithm::grayImage(std::vector<std::uint32_t>(71, word(9, 9, 9)), 9, 8));
-    EXPECT_FALSE(DHAAlgorithm::grayImage({}, 0, 0));
-    EXPECT_FALSE(DHAAlgorithm::grayImage({word(1, 1, 1)}, -1, -1));
+    EXPECT_FALSE(DHAAlgorithm::grayImage(std::vector<std::uint32_t>{}, 0, 0));
+    EXPECT_FALSE(DHAAlgorithm::grayImage(std::vector<std::uint32_t>{word(1, 1, 1)}, -1, -1));
 }
 
 TEST(DHAAlgorithmTest, LookalikesAreNearAndStrangersFar) {
@@ -147,5 +150,62 @@ TEST(DHAAlgorithmTest, LookalikesAreNearAndStrangersFar) {
             << "brightened " << seed;
         const auto stranger = DHAAlgorithm::grayImage(workingPicture(scene(seed + 100), 720, 480), 9, 8);
         EXPECT_GT(distance(stranger, original), 16) << "unrelated " << seed;
+    }
+}
+
+TEST(DHAAlgorithmTest, PhotoFilesNearTheirCopiesAndFarFromStrangers) {
+    TempRoot root;
+    const auto save = [&](const std::string& name, const std::string& bytes) {
+        return root.writeFile("/p/" + name, bytes).string();
+    };
+    for (unsigned seed : {21u, 22u, 23u, 24u, 25u}) {
+        const std::string s = std::to_string(seed);
+        const GeneratedPhoto photo = GeneratedPhoto::render(seed, 800, 600);
+        const auto original = DHAAlgorithm::grayImage(save(s + ".jpg", photo.jpeg(90)), 9, 8);
+        ASSERT_TRUE(original) << seed;
+        EXPECT_EQ(DHAAlgorithm::grayImage(save(s + "-again.jpg", photo.jpeg(90)), 9, 8), original);
+        const struct {
+            const char* what;
+            std::string bytes;
+        } copies[] = {
+            {"resized", GeneratedPhoto::render(seed, 400, 300).jpeg(90)},
+            {"recompressed", photo.jpeg(40)},
+            {"as PNG", photo.png()},
+            {"brightened", GeneratedPhoto::render(seed, 800, 600, 8).jpeg(90)},
+            {"cropped by a few pixels", GeneratedPhoto::render(seed, 800, 600, 0, 4).jpeg(90)},
+        };
+        for (const auto& copy : copies)
+            EXPECT_LE(distance(DHAAlgorithm::grayImage(save(s + "-copy.jpg", copy.bytes), 9, 8), original), 3)
+                << seed << " " << copy.what;
+        const auto stranger = DHAAlgorithm::grayImage(
+            save(s + "-other.jpg", GeneratedPhoto::render(seed + 100, 800, 600).jpeg(90)), 9, 8);
+        EXPECT_GT(distance(stranger, original), 10) << seed;
+    }
+}
+
+TEST(DHAAlgorithmTest, FilesWithNoPictureHaveNoHash) {
+    TempRoot root;
+    const std::string jpeg = GeneratedPhoto::render(4, 320, 240).jpeg(80);
+    EXPECT_FALSE(DHAAlgorithm::grayImage(root.writeFile("/p/notes.jpg", "shopping list\n").string(), 9, 8));
+    EXPECT_FALSE(DHAAlgorithm::grayImage(root.writeFile("/p/empty.png", "").string(), 9, 8));
+    EXPECT_FALSE(DHAAlgorithm::grayImage(
+        root.writeFile("/p/cut.jpg", jpeg.substr(0, jpeg.size() / 3)).string(), 9, 8));
+    EXPECT_FALSE(DHAAlgorithm::grayImage((root / "/p/missing.jpg").string(), 9, 8));
+}
+
+// The hashes of checked-in pictures, so that a change in the decoding pipeline shows here.
+TEST(DHAAlgorithmTest, GoldenHashesOfTheFixturePictures) {
+    const std::string folder = std::string(TIDVEL_SOURCE_DIR) + "/tests/app/photo-fixtures/";
+    const struct {
+        const char* name;
+        std::uint64_t hash;
+    } golden[] = {
+        {"meadow.jpg", 0xe080000880c00000}, {"meadow-small.jpg", 0xe080000880c00000}, {"harbour.png", 0x41c34c7c7cfcbfef}, {"harbour-png-inside.jpg", 0x41c34c7c7cfcbfef},
+        {"dunes.jpg", 0x3838789d9999fbf7},
+    };
+    for (const auto& g : golden) {
+        const auto hash = DHAAlgorithm::grayImage(folder + g.name, 9, 8);
+        ASSERT_TRUE(hash) << g.name;
+        EXPECT_EQ(*hash, g.hash) << g.name << std::hex << " 0x" << *hash;
     }
 }

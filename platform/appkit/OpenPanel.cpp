@@ -1,0 +1,68 @@
+#include "platform/appkit/OpenPanel.hpp"
+
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/URL.hpp"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+OpenPanel::Presenter& presenter() {
+    static OpenPanel::Presenter p;
+    return p;
+}
+
+bool foldersOnly(const OpenPanel& panel) {
+    return !panel.canChooseFiles && panel.canChooseDirectories;
+}
+
+// A window-modal dialog over the window: the sheet of this platform.
+void showDialog(const OpenPanel& settings, QWidget* forWindow, OpenPanel::Completion done) {
+    auto* dialog = new QFileDialog(forWindow);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+    if (foldersOnly(settings)) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog->setFileMode(settings.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                             : QFileDialog::ExistingFile);
+    }
+    if (auto start = URL::string(settings.directoryURL))
+        dialog->setDirectory(QString::fromStdString(start->path()));
+    dialog->setWindowModality(forWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    auto answered = std::make_shared<OpenPanel>(settings);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answered, done](int result) {
+        std::vector<std::string> urls;
+        if (result == QDialog::Accepted) {
+            for (const QString& file : dialog->selectedFiles())
+                urls.push_back(
+                    URL::fileURLWithPath(file.toStdString(), QFileInfo(file).isDir()).absoluteString());
+        }
+        if (!answered->allowsMultipleSelection && urls.size() > 1) urls.resize(1);
+        answered->setURLs(std::move(urls));
+        if (done) done(result == QDialog::Accepted ? modalResponseOK : modalResponseCancel, *answered);
+    });
+    dialog->open();
+}
+
+} // namespace
+
+void OpenPanel::beginSheetModal(QWidget* forWindow, Completion completionHandler) const {
+    if (!presenter()) {
+        showDialog(*this, forWindow, std::move(completionHandler));
+        return;
+    }
+    // As the dialog's does, the answer comes from the event loop after this call has returned.
+    auto panel = std::make_shared<OpenPanel>(*this);
+    DispatchQueue::main().async([panel, completionHandler] {
+        const ModalResponse response = presenter() ? presenter()(*panel) : modalResponseCancel;
+        if (completionHandler) completionHandler(response, *panel);
+    });
+}
+
+void OpenPanel::setPresenter(Presenter p) {
+    presenter() = std::move(p);
+}
