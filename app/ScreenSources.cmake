@@ -21,4 +21,6 @@ set(TIDVEL_SCREEN_SOURCES
     MemoryView
     ScanAnimationView
     StatusDetailMemoryView
+    SystemStatusLegendCellView
+    SystemStatusTableView
     UIUtil)

@@ -19,6 +19,7 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
@@ -34,6 +35,7 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
 #include "app/Controller/RootViewController.hpp"
@@ -60,6 +62,9 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 // every module shows until then.
 std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>>
 makeScreen(const std::string& name) {
+    if (name == "System Status Overview")
+        return {std::make_unique<StatusTopOverviewContoller>(),
+                std::make_unique<StatusBottomOverviewController>()};
     if (name == "Junk File Overview")
         return {std::make_unique<JunkFileTopOverviewController>(),
                 std::make_unique<JunkFileBottomOverViewController>()};

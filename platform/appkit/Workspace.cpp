@@ -8,10 +8,13 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::unique_ptr<Workspace>& sharedSlot() {
@@ -69,4 +72,32 @@ bool Workspace::open(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty()) return false;
     return QDesktopServices::openUrl(parsed);
+}
+
+std::vector<RunningApplication> Workspace::runningApplications() {
+    namespace fs = std::filesystem;
+    std::vector<RunningApplication> applications;
+    std::error_code error;
+    const uid_t user = getuid();
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat st {};
+        if (stat(entry.path().c_str(), &st) != 0 || st.st_uid != user) continue;
+        RunningApplication application;
+        application.processIdentifier = std::stoll(pid);
+        const std::string exe = fs::read_symlink(entry.path() / "exe", error).string();
+        if (const auto end = exe.find(".app/Contents/MacOS/"); !error && end != std::string::npos) {
+            const auto begin = exe.rfind('/', end);
+            application.localizedName = exe.substr(begin == std::string::npos ? 0 : begin + 1,
+                                                   end - (begin == std::string::npos ? 0 : begin + 1));
+        } else if (std::ifstream comm(entry.path() / "comm"); comm) {
+            std::string name;
+            if (std::getline(comm, name) && !name.empty()) application.localizedName = name;
+        }
+        applications.push_back(std::move(application));
+    }
+    std::sort(applications.begin(), applications.end(),
+              [](const auto& a, const auto& b) { return a.processIdentifier < b.processIdentifier; });
+    return applications;
 }

@@ -3,8 +3,17 @@
 // opening a web link in the default browser. Tests install a workspace of their own, so no test
 // starts a file viewer or a browser (or give the desktop's one a session bus of their own).
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+// A running application as the workspace lists it.
+struct RunningApplication {
+    std::int64_t processIdentifier = 0;
+    std::optional<std::string> localizedName;
+};
 
 class Workspace {
 public:
@@ -21,4 +30,8 @@ public:
     virtual bool selectFile(const std::string& fullPath, const std::string& inFileViewerRootedAtPath);
     // Opens a URL text (a web link, or a file URL) with its default application.
     virtual bool open(const std::string& url);
+    // The user's running programs in the order of their process identifiers, each named after
+    // its application bundle when it runs from one ("Google Chrome" for ".../Google
+    // Chrome.app/Contents/MacOS/..."), else after its command.
+    virtual std::vector<RunningApplication> runningApplications();
 };

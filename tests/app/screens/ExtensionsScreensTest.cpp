@@ -273,3 +273,31 @@ TEST_F(ExtensionsScreensTest, ReScanShowsTheScanAndComesBack) {
         found = found || row->name == "Added.qlgenerator";
     EXPECT_TRUE(found);
 }
+
+// What the dashboard's scan of every module does to the pair: percent steps from any thread add
+// up in the header, and the end of this module's share of that scan, reached before the bar was
+// ever shown, leaves the module on its overview until the user comes, then showing Review.
+TEST_F(ExtensionsScreensTest, TheDashboardsScanOfEveryModuleReachesThePairUnseen) {
+    SystemStatusService::scanDict["Extensions"] = 1;
+    topOverview->startScan();
+    std::thread([this] {
+        topOverview->percent(0.25f);
+        topOverview->percent(0.25f);
+    }).join();
+    settle();
+    EXPECT_NEAR(topOverview->per, 0.5f, 1e-6);
+
+    bottomOverview->scanDone();
+    bottomOverview->systemScanDone();
+    settle();
+    EXPECT_EQ(SystemStatusService::scanDict["Extensions"], -1);
+    EXPECT_NE(split->currentRightTopController, "Extensions Detail") << "another module is shown";
+
+    chooseModule();
+    EXPECT_EQ(split->currentRightTopController, "Extensions Overview");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+    bottomOverview->scanBtn->performClick();
+    QApplication::processEvents();
+    EXPECT_EQ(split->currentRightTopController, "Extensions Detail");
+    EXPECT_EQ(SystemStatusService::scanDict["Extensions"], -1) << "Review starts no scan";
+}
