@@ -21,6 +21,8 @@ set(TIDVEL_SCREEN_SOURCES
     MemoryView
     ScanAnimationView
     StatusDetailMemoryView
+    SystemStatusCategoryDD
+    SystemStatusCellView
     SystemStatusLegendCellView
     SystemStatusTableView
     UIUtil)
