@@ -19,6 +19,8 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
@@ -36,6 +38,8 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopDetailController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
@@ -100,6 +104,12 @@ makeScreen(const std::string& name) {
     if (name == "Extensions Detail")
         return {std::make_unique<ExtensionsTopDetailController>(),
                 std::make_unique<ExtensionsBottomDetailController>()};
+    if (name == "Shredder Overview")
+        return {std::make_unique<ShredderTopOverviewController>(),
+                std::make_unique<ShredderBottomOverViewController>()};
+    if (name == "Shredder Detail")
+        return {std::make_unique<ShredderTopDetailController>(),
+                std::make_unique<ShredderBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};
