@@ -15,6 +15,8 @@ set(TIDVEL_SCREEN_SOURCES
     LanguageController
     LeftTableViewCell
     MemoryView
+    PrivacyCellView
+    PrivacyDetailDD
     ScanAnimationView
     StatusDetailMemoryView
     UIUtil)

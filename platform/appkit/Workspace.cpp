@@ -1,6 +1,8 @@
 #include "platform/appkit/Workspace.hpp"
 
 #include "platform/foundation/URL.hpp"
+#include "platform/host/HostFiles.hpp"
+#include "platform/host/HostRoot.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,7 +13,9 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::unique_ptr<Workspace>& sharedSlot() {
@@ -69,4 +73,44 @@ bool Workspace::open(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme().isEmpty()) return false;
     return QDesktopServices::openUrl(parsed);
+}
+
+std::string Workspace::applicationName(const std::string& executable) {
+    static const std::map<std::string, std::string> browsers = {
+        {"chrome", "Google Chrome"},
+        {"google-chrome", "Google Chrome"},
+        {"google-chrome-stable", "Google Chrome"},
+        {"chromium", "Google Chrome"},
+        {"chromium-browser", "Google Chrome"},
+        {"Google Chrome", "Google Chrome"},
+        {"firefox", "Firefox"},
+        {"firefox-esr", "Firefox"},
+        {"firefox-bin", "Firefox"},
+        {"Firefox", "Firefox"},
+        {"safari", "Safari"},
+        {"Safari", "Safari"},
+    };
+    const auto at = browsers.find(executable);
+    return at == browsers.end() ? executable : at->second;
+}
+
+std::vector<RunningApplication> Workspace::runningApplications() {
+    std::vector<RunningApplication> out;
+    const std::string root = HostRoot::path();
+    const std::string proc = HostFiles::at(root, "/proc");
+    const auto pids = HostFiles::numericEntries(proc);
+    if (!pids) return out;
+    const uid_t user = ::geteuid();
+    for (std::int64_t pid : *pids) {
+        const std::string folder = proc + "/" + std::to_string(pid);
+        struct stat st {};
+        // Another user's applications run in another session, as on the Mac.
+        if (::stat(folder.c_str(), &st) != 0 || st.st_uid != user) continue;
+        RunningApplication app;
+        app.processIdentifier = pid;
+        if (std::optional<std::string> comm = HostFiles::readLine(folder + "/comm"); comm && !comm->empty())
+            app.localizedName = applicationName(*comm);
+        out.push_back(std::move(app));
+    }
+    return out;
 }
