@@ -60,7 +60,7 @@ double CategoryDD::tableViewHeightOfRow(TableView&, std::int64_t) {
 
 TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::int64_t row) {
     if (row < 0 || std::size_t(row) >= filterFiles.size()) return nullptr;
-    auto* cell = dynamic_cast<CategoryCellView*>(tableView.makeView(cellViewName, this));
+    auto* cell = dynamic_cast<CategoryCellView*>(tableView.makeView(cellIdentifier, this));
     if (!cell) return nullptr;
     const Category& category = filterFiles[std::size_t(row)];
 
@@ -71,7 +71,8 @@ TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::in
     cell->categoryTitle->setStringValue(UIUtil::localizedString(category.title));
     cell->categorySize->setStringValue(bytesFormatter.string(category.size));
     cell->categoryDescription->setStringValue(UIUtil::localizedString(category.description));
-    cell->categoryCheck->setState(category.state);
+    // A cell without a check box shows no state.
+    if (cell->categoryCheck) cell->categoryCheck->setState(category.state);
     cell->categorySize->setBackgroundColor(UIInfo::nsColor("category_size_font"));
 
     // The styles restyle the texts set above.

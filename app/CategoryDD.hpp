@@ -51,5 +51,8 @@ public:
                                                          std::int64_t rowViewForRow) override;
 
 protected:
+    // The identifier of the cells the rows are made from; a table of another kind of cell names
+    // its own.
+    std::string cellIdentifier = cellViewName;
     ByteCountFormatter bytesFormatter = UIUtil::byteCountFormatter();
 };

@@ -123,7 +123,7 @@ double DetailDD::outlineViewHeightOfRowByItem(OutlineView&, const OutlineItem&) 
 TableCellView* DetailDD::outlineView(OutlineView& outlineView, TableColumn*, const OutlineItem& item) {
     const auto node = item.as<FolderInfo>();
     if (!node) return nullptr;
-    auto* cell = dynamic_cast<DetailCellView*>(outlineView.makeView(cellViewName, this));
+    auto* cell = dynamic_cast<DetailCellView*>(outlineView.makeView(cellIdentifier, this));
     if (!cell) return nullptr;
 
     cell->detailImage->setImage(Image::fromHandle(node->icon));
@@ -132,7 +132,8 @@ TableCellView* DetailDD::outlineView(OutlineView& outlineView, TableColumn*, con
         cell->detailTitle->setStringValue(shortened(node->name));
         cell->detailTitle->setToolTipText(node->name);
     }
-    cell->detailCheck->setState(node->checked);
+    // A cell without a check box shows no tick.
+    if (cell->detailCheck) cell->detailCheck->setState(node->checked);
     // The user knows the item by its Mac path; Reveal needs the path on this host.
     const std::string path = node->url.path();
     // The field cuts it in the middle to its width.

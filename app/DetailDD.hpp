@@ -67,6 +67,9 @@ public:
     static std::string shortened(const std::string& text);
 
 protected:
+    // The identifier of the cells the rows are made from; an outline of another kind of cell
+    // names its own.
+    std::string cellIdentifier = cellViewName;
     ByteCountFormatter bytesFormatter = UIUtil::byteCountFormatter();
     DateFormatter dateFormatter;
 };

@@ -11,6 +11,10 @@ set(TIDVEL_SCREEN_SOURCES
     DetailCellView
     DetailDD
     DiskView
+    ExtensionCategoryCellView
+    ExtensionCategoryDD
+    ExtensionDetailCellView
+    ExtensionDetailDD
     GraphView
     LanguageController
     LeftTableViewCell

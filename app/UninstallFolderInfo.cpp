@@ -20,23 +20,22 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The visible top-level entries of a folder that the test takes, as existing paths.
-UninstallFolderInfo::MatchSet matching(const std::string& folder,
-                                       const std::function<bool(const std::string&)>& takes) {
-    UninstallFolderInfo::MatchSet found;
-    FileManager& fm = FileManager::defaultManager();
-    auto entries = fm.contentsOfDirectory(URL::fileURLWithPath(folder, true), std::vector<URLResourceKey>{},
-                                          DirectoryEnumerationOptions::skipsHiddenFiles);
-    if (!entries) return found;
-    for (const URL& entry : *entries) {
-        if (!takes(entry.lastPathComponent())) continue;
-        std::string path = Services::handleString(entry.absoluteString());
-        // A folder's URL ends in "/"; its row, its clean and the fixed list all name it without.
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (!path.empty() && fm.fileExists(path)) found.insert(std::move(path));
-    }
-    return found;
+// Which of the two passes a key takes: the dotted one for an identifier-like key, the plain one
+// (exact names, and containment in the shared folder) unless the key holds every prefix.
+struct Passes {
+    bool dotted = false;
+    bool plain = false;
+};
+
+Passes passesFor(const std::string& key) {
+    const auto& prefixes = UninstallService::WHITE_LIST();
+    auto holds = [&](const std::string& p) { return contains(key, p); };
+    return {std::any_of(prefixes.begin(), prefixes.end(), holds),
+            !std::all_of(prefixes.begin(), prefixes.end(), holds)};
+}
+
+bool isSharedFolder(const std::string& folder) {
+    return URL::fileURLWithPath(folder, true).lastPathComponent() == "Shared";
 }
 
 } // namespace
@@ -111,27 +110,42 @@ std::vector<std::string> UninstallFolderInfo::keysFor(const std::string& bundleI
     return keys;
 }
 
+UninstallFolderListing UninstallFolderInfo::libraryListing(
+    const std::vector<std::pair<std::string, std::string>>& identifiersAndNames) {
+    std::vector<std::string> texts;
+    for (const auto& [identifier, name] : identifiersAndNames) {
+        for (const std::string& key : keysFor(identifier, name)) {
+            const Passes passes = passesFor(key);
+            if (passes.dotted) texts.push_back(key + ".");
+            if (passes.plain && key.size() >= minimumSharedKeyLength) texts.push_back(key);
+        }
+    }
+    return UninstallFolderListing(getLibraryPaths(), texts);
+}
+
 UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::string& appPath,
                                                                     const std::string& appName) {
-    MatchSet found;
     auto bundle = Bundle::atPath(HostPaths::resolve(appPath + "/" + appName));
-    if (!bundle) return found;
-    const auto& prefixes = UninstallService::WHITE_LIST();
-    const std::vector<std::string> folders = getLibraryPaths();
+    if (!bundle) return {};
+    const std::string identifier = bundle->bundleIdentifier().value_or("");
+    return matchAppInfoList(libraryListing({{identifier, appName}}), identifier, appName);
+}
+
+UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const UninstallFolderListing& listing,
+                                                                    const std::string& bundleIdentifier,
+                                                                    const std::string& appName) {
+    MatchSet found;
     auto add = [&found](MatchSet more) { found.merge(more); };
-    for (const std::string& key : keysFor(bundle->bundleIdentifier().value_or(""), appName)) {
+    for (const std::string& key : keysFor(bundleIdentifier, appName)) {
         // Repeating a pass adds nothing, so each of the two kinds runs at most once per key.
-        const bool dotted = std::any_of(prefixes.begin(), prefixes.end(),
-                                        [&](const std::string& p) { return contains(key, p); });
-        const bool plain = !std::all_of(prefixes.begin(), prefixes.end(),
-                                        [&](const std::string& p) { return contains(key, p); });
-        for (const std::string& folder : folders) {
-            if (dotted) add(matchesForFileName(key, folder, false));
-            if (!plain) continue;
-            if (URL::fileURLWithPath(folder, true).lastPathComponent() == "Shared") {
-                if (key.size() >= minimumSharedKeyLength) add(extraMatchesForFileName(key, folder));
+        const Passes passes = passesFor(key);
+        for (std::size_t folder = 0; folder < listing.count(); ++folder) {
+            if (passes.dotted) add(listing.containing(folder, key + "."));
+            if (!passes.plain) continue;
+            if (isSharedFolder(listing.folder(folder))) {
+                if (key.size() >= minimumSharedKeyLength) add(listing.containing(folder, key));
             } else {
-                add(matchesForFileName(key, folder, true));
+                add(listing.named(folder, key));
             }
         }
     }
@@ -142,13 +156,12 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchesForFileName(const std:
                                                                       const std::string& path,
                                                                       bool equalORContain) {
     if (fileName.empty()) return {};
-    if (equalORContain) return matching(path, [&](const std::string& name) { return name == fileName; });
-    const std::string dotted = fileName + ".";
-    return matching(path, [&](const std::string& name) { return contains(name, dotted); });
+    const UninstallFolderListing listing({path}, {});
+    return equalORContain ? listing.named(0, fileName) : listing.containing(0, fileName + ".");
 }
 
 UninstallFolderInfo::MatchSet UninstallFolderInfo::extraMatchesForFileName(const std::string& fileName,
                                                                            const std::string& path) {
     if (fileName.empty()) return {};
-    return matching(path, [&](const std::string& name) { return contains(name, fileName); });
+    return UninstallFolderListing({path}, {}).containing(0, fileName);
 }

@@ -1,16 +1,19 @@
 #pragma once
 // The finders of the Uninstall module: the applications offered at the top of the applications
 // folder, and the leftovers of one application among the top-level entries of twelve Library
-// folders. Every operation reads the file system afresh on the caller's thread and never fails: a
-// folder that cannot be read contributes nothing.
+// folders. Every operation reads the file system afresh on the caller's thread (a scan lists the
+// Library folders once, through libraryListing) and never fails: a folder that cannot be read
+// contributes nothing.
 //
 // Folders are named as on the Mac ("/Applications"); what is read is the host folder that stands
 // for each (HostPaths), and the leftover paths returned are host paths.
 
 #include "app/FolderInfo.hpp"
+#include "app/UninstallFolderListing.hpp"
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class UninstallFolderInfo : public FolderInfo {
@@ -29,6 +32,14 @@ public:
     // The leftovers of the application appName in the Mac folder appPath, found by its bundle
     // identifier and by its name without ".app". Nothing when no bundle is there.
     static MatchSet matchAppInfoList(const std::string& appPath, const std::string& appName);
+    // The same among the Library folders as listed once for a whole scan (libraryListing), for the
+    // application of that identifier (empty for none) and name.
+    static MatchSet matchAppInfoList(const UninstallFolderListing& listing,
+                                     const std::string& bundleIdentifier, const std::string& appName);
+    // The twelve Library folders listed, ready for the keys of the applications given as pairs of
+    // identifier (empty for none) and name.
+    static UninstallFolderListing
+    libraryListing(const std::vector<std::pair<std::string, std::string>>& identifiersAndNames);
     // The visible top-level entries of a folder whose name equals the key (equalORContain) or
     // holds the key followed by "." (otherwise).
     static MatchSet matchesForFileName(const std::string& fileName, const std::string& path,

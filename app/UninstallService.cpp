@@ -140,18 +140,32 @@ void UninstallService::scan(Progress progress, ShowPercent showPercent, Done don
     if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
     const std::vector<std::string> names = UninstallFolderInfo::getAppPaths();
     const float step = 1.0f / static_cast<float>(names.size() + 2);
-    AppMatchFile appMatchFile;
+    std::vector<std::optional<std::string>> identifiers;
+    std::vector<bool> bundled;
+    std::vector<std::pair<std::string, std::string>> matched;
     for (const std::string& name : names) {
+        auto bundle = Bundle::atPath(HostPaths::resolve(std::string(path) + "/" + name));
+        identifiers.push_back(bundle ? bundle->bundleIdentifier() : std::nullopt);
+        bundled.push_back(bundle.has_value());
+        if (bundle && !isChromeBrowser(name, identifiers.back()))
+            matched.emplace_back(identifiers.back().value_or(""), name);
+    }
+    // The Library folders are read once for all applications.
+    const UninstallFolderListing listing = UninstallFolderInfo::libraryListing(matched);
+    AppMatchFile appMatchFile;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         DispatchQueue::main().async([progress, name] {
             if (progress) progress(name, 0);
         });
-        auto bundle = Bundle::atPath(HostPaths::resolve(std::string(path) + "/" + name));
-        const std::optional<std::string> identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
-        if (isChromeBrowser(name, identifier)) {
+        if (isChromeBrowser(name, identifiers[i])) {
             appMatchFile[name] = UninstallFolderInfo::getChromeInfoList();
-        } else {
-            const auto found = UninstallFolderInfo::matchAppInfoList(path, name);
+        } else if (bundled[i]) {
+            const auto found =
+                UninstallFolderInfo::matchAppInfoList(listing, identifiers[i].value_or(""), name);
             appMatchFile[name] = std::vector<std::string>(found.begin(), found.end());
+        } else {
+            appMatchFile[name] = {};
         }
         DispatchQueue::main().async([showPercent, step] {
             if (showPercent) showPercent(step);

@@ -10,6 +10,8 @@
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
@@ -23,6 +25,8 @@
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopDetailController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Extensions/ExtensionsTopDetailController.hpp"
+#include "app/Controller/Right/Top/Extensions/ExtensionsTopOverviewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopDetailController.hpp"
@@ -80,6 +84,12 @@ makeScreen(const std::string& name) {
     if (name == "Uninstall Detail")
         return {std::make_unique<UninstallTopDetailController>(),
                 std::make_unique<UninstallBottomDetailController>()};
+    if (name == "Extensions Overview")
+        return {std::make_unique<ExtensionsTopOverviewController>(),
+                std::make_unique<ExtensionsBottomOverViewController>()};
+    if (name == "Extensions Detail")
+        return {std::make_unique<ExtensionsTopDetailController>(),
+                std::make_unique<ExtensionsBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -349,6 +350,18 @@ bool FileManager::itemExists(const std::string& path) const {
     if (path.empty()) return false;
     if (::lstat(path.c_str(), &st) == 0) return true;
     return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool FileManager::isSymbolicLink(const std::string& path) const {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<std::string> FileManager::resolvingSymlinksInPath(const std::string& path) const {
+    if (path.empty()) return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
 }
 
 bool FileManager::isDeletableFile(const std::string& path) const {

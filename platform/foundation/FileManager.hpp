@@ -43,6 +43,11 @@ public:
     // Whether anything is at the path, a link counting as itself (a dangling link is there). False
     // only when the file system says nothing is there; what cannot be looked at counts as there.
     bool itemExists(const std::string& path) const;
+    // Whether the item at the path is itself a symbolic link.
+    bool isSymbolicLink(const std::string& path) const;
+    // The path with every link on the way and at its end followed and "." and ".." taken out;
+    // nothing when an item on the way is missing or cannot be looked at.
+    std::optional<std::string> resolvingSymlinksInPath(const std::string& path) const;
     // Whether this process may remove the item: it exists (a link counts as itself) and its folder
     // lets this process take entries out of it.
     bool isDeletableFile(const std::string& path) const;

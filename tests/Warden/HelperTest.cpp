@@ -235,6 +235,82 @@ TEST(HelperTest, MoveSwitchesItemsToTheDisplaySiblingAndBack) {
     EXPECT_EQ(e->errorFiles, std::vector<std::string>{(root / "/K/L Display/m").string()});
 }
 
+// Switching an item off or on never takes the place of what already has its name in the other
+// folder, whatever either of them is: the move fails, both stay as they were.
+TEST(HelperTest, AMoveNeverReplacesAnItemOfTheSameName) {
+    enum class Kind { file, emptyFolder, fullFolder, danglingLink, linkToFolder };
+    struct Case {
+        const char* name;
+        Kind moved;
+        Kind waiting;
+        bool switchingOff;
+    };
+    const Case cases[] = {
+        {"file over file", Kind::file, Kind::file, true},
+        {"file over file, back on", Kind::file, Kind::file, false},
+        {"bundle over empty folder", Kind::fullFolder, Kind::emptyFolder, true},
+        {"bundle over empty folder, back on", Kind::fullFolder, Kind::emptyFolder, false},
+        {"bundle over bundle", Kind::fullFolder, Kind::fullFolder, true},
+        {"file over empty folder", Kind::file, Kind::emptyFolder, true},
+        {"empty folder over file", Kind::emptyFolder, Kind::file, false},
+        {"file over dangling link", Kind::file, Kind::danglingLink, true},
+        {"bundle over link to a folder", Kind::fullFolder, Kind::linkToFolder, false},
+    };
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    root.makeFolder("/elsewhere");
+    const auto make = [&](Kind kind, const fs::path& at, const std::string& mark) {
+        fs::create_directories(at.parent_path());
+        switch (kind) {
+        case Kind::file:
+            std::ofstream(at) << mark;
+            break;
+        case Kind::emptyFolder:
+            fs::create_directory(at);
+            break;
+        case Kind::fullFolder:
+            fs::create_directories(at / "Contents");
+            std::ofstream(at / "Contents" / "Info.plist") << mark;
+            break;
+        case Kind::danglingLink:
+            fs::create_symlink(root / "/nowhere", at);
+            break;
+        case Kind::linkToFolder:
+            fs::create_directory_symlink(root / "/elsewhere", at);
+            break;
+        }
+    };
+    const auto mark = [](Kind kind, const fs::path& at) -> std::string {
+        std::error_code ec;
+        if (kind == Kind::danglingLink || kind == Kind::linkToFolder)
+            return fs::is_symlink(fs::symlink_status(at, ec)) ? fs::read_symlink(at).string() : "";
+        if (kind == Kind::emptyFolder) return fs::is_directory(at) && fs::is_empty(at) ? "empty" : "";
+        const fs::path file = kind == Kind::file ? at : at / "Contents" / "Info.plist";
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string pair = "/Library/Pair" + std::to_string(n++);
+        const fs::path on = root / (pair + "/Agents/item.plugin");
+        const fs::path off = root / (pair + "/Agents Display/item.plugin");
+        const fs::path from = c.switchingOff ? on : off;
+        const fs::path to = c.switchingOff ? off : on;
+        make(c.moved, from, "moved");
+        make(c.waiting, to, "waiting");
+        const std::string movedBefore = mark(c.moved, from), waitingBefore = mark(c.waiting, to);
+        const std::string sent = url(from);
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles({sent}, p, 4);
+        EXPECT_FALSE(p->result) << c.name;
+        EXPECT_EQ(p->errorFiles, std::vector<std::string>{sent}) << c.name;
+        EXPECT_TRUE(p->items.empty()) << c.name;
+        EXPECT_EQ(mark(c.moved, from), movedBefore) << c.name;
+        EXPECT_EQ(mark(c.waiting, to), waitingBefore) << c.name;
+        EXPECT_FALSE(movedBefore.empty() && c.moved != Kind::emptyFolder) << c.name;
+    }
+}
+
 TEST(HelperTest, EmbeddedBundleInformation) {
     EXPECT_EQ(Helper::version(), "1.0");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleShortVersionString"), "1.2");

@@ -70,6 +70,9 @@ std::set<std::string> keysLookedUp() {
                               "Items removed: %@",
                               "The link could not be opened."})
         keys.insert(label);
+    // The Extensions switches' failure alert.
+    for (const char* label : {"%@ could not be switched off.", "%@ could not be switched on."})
+        keys.insert(label);
     // Texts of the setting table that are looked up in turn.
     auto settings = PropertyList::read((resources() / "TidvelSetting.plist").string());
     for (const char* key : {"product_name", "category_select_text", "category_unselect_text",

@@ -62,6 +62,25 @@ TEST(FileManagerTest, ExistenceFollowsTheLastLink) {
     EXPECT_FALSE(fm().fileExists(""));
 }
 
+TEST(FileManagerTest, LinksAreToldApartAndResolvedOnTheWayAndAtTheEnd) {
+    TempRoot root;
+    const fs::path top = fs::canonical(root.path());
+    auto file = root.writeFile("/real/f", 1);
+    fs::create_symlink(top / "real", top / "via");
+    fs::create_symlink(file, top / "to-file");
+    fs::create_symlink(top / "gone", top / "dangling");
+    EXPECT_TRUE(fm().isSymbolicLink((top / "to-file").string()));
+    EXPECT_TRUE(fm().isSymbolicLink((top / "dangling").string()));
+    EXPECT_FALSE(fm().isSymbolicLink((top / "via/f").string())) << "a link on the way is not the item";
+    EXPECT_FALSE(fm().isSymbolicLink(file.string()));
+    EXPECT_FALSE(fm().isSymbolicLink(""));
+    EXPECT_EQ(fm().resolvingSymlinksInPath((top / "via/f").string()), (top / "real/f").string());
+    EXPECT_EQ(fm().resolvingSymlinksInPath((top / "to-file").string()), (top / "real/f").string());
+    EXPECT_EQ(fm().resolvingSymlinksInPath((top / "real/../real/./f").string()), (top / "real/f").string());
+    EXPECT_EQ(fm().resolvingSymlinksInPath((top / "dangling").string()), std::nullopt);
+    EXPECT_EQ(fm().resolvingSymlinksInPath(""), std::nullopt);
+}
+
 TEST(FileManagerTest, AStampTellsVersionsOfAFileApart) {
     TempRoot root;
     auto file = root.writeFile("/theme.plist", 10);

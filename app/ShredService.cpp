@@ -1,0 +1,284 @@
+#include "app/ShredService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/CleanProtocol.hpp"
+#include "app/FolderInfo.hpp"
+#include "app/SettingInfo.hpp"
+#include "app/SwitchLanguageService.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/URL.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+std::set<std::string> ShredService::shred;
+std::set<std::string> ShredService::shredFile;
+std::map<std::string, std::set<std::string>> ShredService::shredDict;
+std::map<std::string, std::int64_t> ShredService::shredFilePathAndSize;
+std::map<std::string, ShredService::FolderListing> ShredService::shredFolders;
+int ShredService::sizing = 0;
+
+namespace {
+
+ShredService::WardenShredFiles& handOff() {
+    static ShredService::WardenShredFiles current;
+    if (!current)
+        current = [](const std::vector<std::string>& urls,
+                     const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+            FolderInfo::wardenShredFiles(urls, d);
+        };
+    return current;
+}
+
+std::string localized(const std::string& key) {
+    const std::optional<Bundle>& bundle = SwitchLanguageService::bundle;
+    return bundle ? bundle->localizedString(key, key, "English") : key;
+}
+
+// The Mac path a user knows the item by.
+std::string shownPath(const std::string& entry) {
+    return HostPaths::unresolve(ShredService::pathOf(entry));
+}
+
+// Whether the item at `inner` lies inside the folder at `outer` (plain paths, no trailing "/").
+bool liesInside(const std::string& inner, const std::string& outer) {
+    if (outer == "/") return inner.size() > 1 && inner.front() == '/';
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           inner[outer.size()] == '/';
+}
+
+std::optional<std::string> realHome() {
+    return FileManager::defaultManager().resolvingSymlinksInPath(FolderInfo::getUserHomeDirectory());
+}
+
+} // namespace
+
+void ShredService::setWardenShredFiles(WardenShredFiles handOff_) {
+    handOff() = std::move(handOff_);
+}
+
+std::string ShredService::pathOf(const std::string& entry) {
+    if (std::optional<URL> url = URL::string(entry); url && url->isFileURL()) return url->path();
+    return entry;
+}
+
+ShredService::Picked ShredService::pickedItem(const std::string& url) {
+    FileManager& fm = FileManager::defaultManager();
+    const std::string path = pathOf(url);
+    if (path.empty() || path.front() != '/') return {Pick::outside, url};
+    if (fm.isSymbolicLink(path)) return {Pick::link, url};
+    const std::optional<std::string> real = fm.resolvingSymlinksInPath(path);
+    if (!real) return {fm.itemExists(path) ? Pick::outside : Pick::missing, url};
+    const std::optional<std::string> home = realHome();
+    if (!home || !liesInside(*real, *home)) return {Pick::outside, url};
+    bool isDirectory = false;
+    if (!fm.fileExists(*real, isDirectory)) return {Pick::missing, url};
+    return {Pick::inside, URL::fileURLWithPath(*real, isDirectory).absoluteString()};
+}
+
+ShredService::FolderListing ShredService::listFolder(const std::string& folderURL) {
+    FolderListing listing;
+    const std::optional<URL> folder = URL::string(folderURL);
+    if (!folder || !folder->isFileURL()) {
+        listing.complete = false;
+        return listing;
+    }
+    static const std::vector<URLResourceKey> keys{URLResourceKey::isRegularFileKey};
+    auto walk = FileManager::defaultManager().enumerator(*folder, keys, DirectoryEnumerationOptions::none,
+                                                         [&listing](const URL&, const std::error_code&) {
+                                                             listing.complete = false;
+                                                             return true;
+                                                         });
+    if (!walk) {
+        listing.complete = false;
+        return listing;
+    }
+    while (std::optional<URL> item = walk->nextObject()) {
+        std::optional<URLResourceValues> values = walk->resourceValues(keys);
+        if (values && values->isRegularFile.value_or(false)) listing.files.insert(item->absoluteString());
+    }
+    return listing;
+}
+
+std::string ShredService::outsideHomeMessage() {
+    const std::string home =
+        "'" + HostPaths::unresolve(realHome().value_or(FolderInfo::getUserHomeDirectory())) + "'";
+    if (SwitchLanguageService::getCurrentLanguage() == "de")
+        return "Dateien/Verzeichnisse können nur in " + home + " ausgewählt werden";
+    return localized("You can only select files or directories in ") + home;
+}
+
+std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
+                                                         std::optional<FolderListing> listing) {
+    const Picked picked = pickedItem(url);
+    switch (picked.pick) {
+    case Pick::outside:
+        return {false, outsideHomeMessage()};
+    case Pick::link:
+        return {false, shownPath(url) + " " + localized("is a link and can't be shredded")};
+    case Pick::missing:
+        return {false, shownPath(url) + " " + localized("isn't exist")};
+    case Pick::inside:
+        break;
+    }
+    const std::string path = pathOf(picked.url);
+    auto same = [&path](const std::string& entry) { return pathOf(entry) == path; };
+    if (std::any_of(shredFile.begin(), shredFile.end(), same) ||
+        std::any_of(shredDict.begin(), shredDict.end(),
+                    [&](const auto& folder) { return same(folder.first); }))
+        return {false, localized(SettingInfo::valueOf("shred_sameFile_text"))};
+
+    const std::string overlap =
+        AppModuleService::fileName() + " " +
+        localized("can't shred the folder as its superordinate/subordinate folder has been already seleted");
+    auto insideChosenFolder = [&] {
+        return std::any_of(shredDict.begin(), shredDict.end(),
+                           [&](const auto& folder) { return liesInside(path, pathOf(folder.first)); });
+    };
+    const bool isFolder = !picked.url.empty() && picked.url.back() == '/';
+    if (!isFolder) {
+        if (insideChosenFolder()) return {false, overlap};
+        shredFile.insert(picked.url);
+        return {true, ""};
+    }
+    auto holds = [&](const std::string& entry) { return liesInside(pathOf(entry), path); };
+    if (insideChosenFolder() || std::any_of(shredFile.begin(), shredFile.end(), holds) ||
+        std::any_of(shredDict.begin(), shredDict.end(),
+                    [&](const auto& folder) { return holds(folder.first); }))
+        return {false, overlap};
+    // A listing taken for the URL as picked names the same files once its links are resolved
+    // only when nothing was resolved; otherwise the folder is walked at its real path.
+    if (!listing || url != picked.url) listing = listFolder(picked.url);
+    shredDict[picked.url] = std::move(listing->files);
+    return {true, ""};
+}
+
+std::int64_t ShredService::numberOfRows() {
+    return static_cast<std::int64_t>(shredFile.size() + shredDict.size());
+}
+
+std::string ShredService::entryOfRow(std::int64_t index) {
+    if (index < 0 || index >= numberOfRows()) return "";
+    const auto files = static_cast<std::int64_t>(shredFile.size());
+    if (index < files) return *std::next(shredFile.begin(), index);
+    return std::next(shredDict.begin(), index - files)->first;
+}
+
+void ShredService::removeFileOrDirectory(std::int64_t index) {
+    if (index < 0 || index >= numberOfRows()) return;
+    const auto files = static_cast<std::int64_t>(shredFile.size());
+    if (index < files)
+        shredFile.erase(std::next(shredFile.begin(), index));
+    else
+        shredDict.erase(std::next(shredDict.begin(), index - files));
+}
+
+std::int64_t ShredService::getSize(const URL& url) {
+    std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::keysToRead());
+    if (!values) return 0;
+    if (values->fileSize && *values->fileSize >= 0) return *values->fileSize;
+    if (values->isDirectory.value_or(false)) return FolderInfo::getFolderSize(url);
+    return 0;
+}
+
+void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
+    std::vector<std::string> files(shredFile.begin(), shredFile.end());
+    std::vector<std::string> folders;
+    for (const auto& folder : shredDict)
+        folders.push_back(folder.first);
+    DispatchQueue::global().async(
+        [files = std::move(files), folders = std::move(folders), delegate = std::move(delegate)]() mutable {
+            std::map<std::string, FolderListing> walked;
+            std::map<std::string, std::int64_t> sizes;
+            for (const std::string& folder : folders) {
+                FolderListing listing = listFolder(folder);
+                for (const std::string& entry : listing.files)
+                    sizes[entry] = getSize(*URL::string(entry));
+                walked[folder] = std::move(listing);
+            }
+            for (const std::string& entry : files)
+                if (std::optional<URL> url = URL::string(entry)) sizes[entry] = getSize(*url);
+            DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
+                                         delegate = std::move(delegate)]() mutable {
+                shred.clear();
+                for (const auto& [entry, size] : sizes) {
+                    shred.insert(entry);
+                    shredFilePathAndSize[entry] = size;
+                }
+                for (const auto& [folder, listing] : walked)
+                    if (auto chosen = shredDict.find(folder); chosen != shredDict.end())
+                        chosen->second = listing.files;
+                shredFolders = std::move(walked);
+                if (shred.empty()) {
+                    if (delegate) delegate->finished(true, {});
+                    return;
+                }
+                handOff()(std::vector<std::string>(shred.begin(), shred.end()), delegate);
+            });
+        });
+}
+
+std::vector<std::string>
+ShredService::cleanDirectory(const std::optional<std::vector<std::string>>& errorDict) {
+    FileManager& fm = FileManager::defaultManager();
+    std::vector<std::string> kept;
+    const std::map<std::string, std::set<std::string>> chosen = shredDict;
+    for (const auto& folder : chosen) {
+        const std::string& key = folder.first;
+        if (errorDict && std::find(errorDict->begin(), errorDict->end(), key) != errorDict->end()) continue;
+        const std::string path = pathOf(key);
+        if (fm.itemExists(path)) {
+            // A file still in the folder was never overwritten: the folder stays.
+            const FolderListing now = listFolder(key);
+            if (now.files.empty() && now.complete) fm.removeItem(path);
+            if (fm.itemExists(path)) {
+                kept.push_back(key);
+                continue;
+            }
+        }
+        shredDict.erase(key);
+    }
+    return kept;
+}
+
+ShredService::Outcome ShredService::settle(const std::set<std::string>& processed) {
+    Outcome outcome;
+    std::set<std::string> done;
+    for (const std::string& entry : processed)
+        done.insert(pathOf(entry));
+    auto shredded = [&done](const std::string& entry) { return done.count(pathOf(entry)) != 0; };
+
+    for (const std::string& entry : shred) {
+        if (!shredded(entry)) continue;
+        ++outcome.freedItems;
+        if (auto size = shredFilePathAndSize.find(entry); size != shredFilePathAndSize.end())
+            outcome.freedBytes += size->second;
+    }
+    for (auto it = shredFile.begin(); it != shredFile.end();) {
+        const bool inRun = shred.count(*it) != 0;
+        if (inRun && shredded(*it)) {
+            it = shredFile.erase(it);
+            continue;
+        }
+        if (inRun) outcome.left.push_back(*it);
+        ++it;
+    }
+
+    // A folder goes only when it was walked whole and every file in it was shredded; folders
+    // chosen while the run went on are not part of it.
+    std::vector<std::string> errorDict;
+    for (const auto& [folder, files] : shredDict) {
+        const auto run = shredFolders.find(folder);
+        const bool whole = run != shredFolders.end() && run->second.complete &&
+                           std::all_of(run->second.files.begin(), run->second.files.end(), shredded);
+        if (!whole) errorDict.push_back(folder);
+        if (!whole && run != shredFolders.end()) outcome.left.push_back(folder);
+    }
+    for (const std::string& folder : cleanDirectory(errorDict))
+        outcome.left.push_back(folder);
+    shred.clear();
+    shredFolders.clear();
+    return outcome;
+}

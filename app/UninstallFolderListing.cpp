@@ -1,0 +1,194 @@
+#include "app/UninstallFolderListing.hpp"
+
+#include "app/Services.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+namespace {
+
+// Every text of a set found in one pass over a name (an Aho-Corasick automaton), so the cost of a
+// scan's containment look-ups grows with the number of names, not names times applications.
+class TextSet {
+public:
+    explicit TextSet(const std::vector<std::string>& texts) {
+        for (const std::string& text : texts)
+            for (unsigned char c : text)
+                if (classOf_[c] == 0) classOf_[c] = static_cast<std::uint16_t>(classes_++);
+        addNode();
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].empty()) continue;
+            std::int32_t node = 0;
+            for (unsigned char c : texts[i]) {
+                std::int32_t& child = at(node, classOf_[c]);
+                if (child < 0) {
+                    const std::int32_t made = addNode();
+                    at(node, classOf_[c]) = made; // addNode may have moved the table
+                    node = made;
+                } else {
+                    node = child;
+                }
+            }
+            text_[static_cast<std::size_t>(node)] = static_cast<std::int32_t>(i);
+        }
+        link();
+    }
+
+    // Calls found(i) for every text i the name holds, once for each time it occurs.
+    template <class Found> void search(std::string_view name, Found&& found) const {
+        std::int32_t node = 0;
+        for (unsigned char c : name) {
+            node = next_[static_cast<std::size_t>(node) * classes_ + classOf_[c]];
+            std::int32_t s =
+                text_[static_cast<std::size_t>(node)] >= 0 ? node : outLink_[static_cast<std::size_t>(node)];
+            for (; s != 0; s = outLink_[static_cast<std::size_t>(s)])
+                found(static_cast<std::size_t>(text_[static_cast<std::size_t>(s)]));
+        }
+    }
+
+private:
+    std::int32_t& at(std::int32_t node, std::size_t cls) {
+        return next_[static_cast<std::size_t>(node) * classes_ + cls];
+    }
+
+    std::int32_t addNode() {
+        next_.resize(next_.size() + classes_, -1);
+        text_.push_back(-1);
+        outLink_.push_back(0);
+        return static_cast<std::int32_t>(text_.size() - 1);
+    }
+
+    // Breadth first, so a node's fallback is complete before the node borrows its moves.
+    void link() {
+        std::vector<std::int32_t> fallback(text_.size(), 0);
+        std::deque<std::int32_t> queue;
+        for (std::size_t c = 0; c < classes_; ++c) {
+            std::int32_t& child = at(0, c);
+            if (child < 0) {
+                child = 0;
+            } else {
+                queue.push_back(child);
+            }
+        }
+        while (!queue.empty()) {
+            const std::int32_t node = queue.front();
+            queue.pop_front();
+            const std::int32_t back = fallback[static_cast<std::size_t>(node)];
+            for (std::size_t c = 0; c < classes_; ++c) {
+                const std::int32_t child = at(node, c);
+                if (child < 0) {
+                    at(node, c) = at(back, c);
+                    continue;
+                }
+                const std::int32_t f = at(back, c);
+                fallback[static_cast<std::size_t>(child)] = f;
+                outLink_[static_cast<std::size_t>(child)] =
+                    text_[static_cast<std::size_t>(f)] >= 0 ? f : outLink_[static_cast<std::size_t>(f)];
+                queue.push_back(child);
+            }
+        }
+    }
+
+    std::array<std::uint16_t, 256> classOf_{}; // 0 for a byte that no text holds
+    std::size_t classes_ = 1;
+    std::vector<std::int32_t> next_;    // node * classes_ + class
+    std::vector<std::int32_t> text_;    // the text that ends at a node, or -1
+    std::vector<std::int32_t> outLink_; // the nearest shorter node where a text ends; 0 for none
+};
+
+} // namespace
+
+UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
+                                               const std::vector<std::string>& containedTexts) {
+    FileManager& fm = FileManager::defaultManager();
+    for (std::string& path : folders) {
+        Folder folder;
+        auto entries = fm.contentsOfDirectory(URL::fileURLWithPath(path, true), std::vector<URLResourceKey>{},
+                                              DirectoryEnumerationOptions::skipsHiddenFiles);
+        folder.path = std::move(path);
+        if (entries) {
+            folder.names.reserve(entries->size());
+            folder.urls.reserve(entries->size());
+            for (const URL& entry : *entries) {
+                folder.names.push_back(entry.lastPathComponent());
+                folder.urls.push_back(entry.absoluteString());
+            }
+        }
+        folder.byName.resize(folder.names.size());
+        for (std::size_t i = 0; i < folder.byName.size(); ++i)
+            folder.byName[i] = i;
+        const auto& names = folder.names;
+        auto byText = [&names](std::size_t a, std::size_t b) { return names[a] < names[b]; };
+        if (!std::is_sorted(folder.byName.begin(), folder.byName.end(), byText))
+            std::sort(folder.byName.begin(), folder.byName.end(), byText);
+        folders_.push_back(std::move(folder));
+    }
+    findTexts(containedTexts);
+}
+
+void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts)
+        if (!text.empty()) texts_.push_back(text);
+    std::sort(texts_.begin(), texts_.end());
+    texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
+    hits_.assign(texts_.size(), {});
+    if (texts_.empty()) return;
+
+    const TextSet set(texts_);
+    // The entry each text was last found in, so a text held twice by a name counts once.
+    std::vector<Hit> last(texts_.size(), Hit{folders_.size(), 0});
+    for (std::size_t f = 0; f < folders_.size(); ++f) {
+        const auto& names = folders_[f].names;
+        for (std::size_t e = 0; e < names.size(); ++e) {
+            set.search(names[e], [&](std::size_t text) {
+                Hit& seen = last[text];
+                if (seen.folder == f && seen.entry == e) return;
+                seen = Hit{f, e};
+                hits_[text].push_back(seen);
+            });
+        }
+    }
+}
+
+UninstallFolderListing::MatchSet
+UninstallFolderListing::existing(std::size_t folder, const std::vector<std::size_t>& entries) const {
+    MatchSet found;
+    FileManager& fm = FileManager::defaultManager();
+    for (std::size_t entry : entries) {
+        std::string path = Services::handleString(folders_[folder].urls[entry]);
+        // A folder's URL ends in "/"; its row, its clean and the fixed list all name it without.
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        if (!path.empty() && fm.fileExists(path)) found.insert(std::move(path));
+    }
+    return found;
+}
+
+UninstallFolderListing::MatchSet UninstallFolderListing::named(std::size_t folder,
+                                                               const std::string& name) const {
+    const Folder& f = folders_[folder];
+    auto at =
+        std::lower_bound(f.byName.begin(), f.byName.end(), name,
+                         [&f](std::size_t entry, const std::string& key) { return f.names[entry] < key; });
+    if (at == f.byName.end() || f.names[*at] != name) return {};
+    return existing(folder, {*at});
+}
+
+UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t folder,
+                                                                    const std::string& text) const {
+    std::vector<std::size_t> entries;
+    auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
+    if (known != texts_.end() && *known == text) {
+        for (const Hit& hit : hits_[static_cast<std::size_t>(known - texts_.begin())])
+            if (hit.folder == folder) entries.push_back(hit.entry);
+    } else {
+        const auto& names = folders_[folder].names;
+        for (std::size_t e = 0; e < names.size(); ++e)
+            if (names[e].find(text) != std::string::npos) entries.push_back(e);
+    }
+    return existing(folder, entries);
+}

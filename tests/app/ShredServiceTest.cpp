@@ -1,0 +1,393 @@
+#include "app/ShredService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/CleanProtocol.hpp"
+#include "app/SettingInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/URL.hpp"
+#include "tests/app/ModuleTableSupport.hpp"
+#include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileURL(const fs::path& p) {
+    return URL::fileURLWithPath(p.string(), fs::is_directory(fs::symlink_status(p))).absoluteString();
+}
+
+// Records what a run tells its delegate, from whichever thread.
+class RunReports : public CleanProtocol {
+public:
+    void progress(const std::string&, std::int64_t) override {}
+    void showPercent(float) override {}
+    void done(bool, const std::vector<std::string>&, std::int64_t, std::int64_t) override {}
+    void installErrorAndDeleteFile(const std::string&, std::int64_t, std::int64_t) override {}
+    void installFail(const std::string&) override {}
+    void processed(const std::string& url, std::int64_t) override {
+        std::lock_guard lock(mutex);
+        processedUrls.insert(url);
+    }
+    void finished(bool result, const std::vector<std::string>& errorFiles) override {
+        std::lock_guard lock(mutex);
+        finishes.push_back({result, errorFiles});
+    }
+    bool ended() {
+        std::lock_guard lock(mutex);
+        return !finishes.empty();
+    }
+
+    std::mutex mutex;
+    std::set<std::string> processedUrls;
+    std::vector<std::pair<bool, std::vector<std::string>>> finishes;
+};
+
+// Stands in for Warden: takes the list and, unless told to fail an entry, removes each file the
+// way a shred ends, reporting it processed; then the one final report.
+class FakeWarden {
+public:
+    explicit FakeWarden(std::set<std::string> failing = {}) : failing_(std::move(failing)) {
+        ShredService::setWardenShredFiles([this](const std::vector<std::string>& urls,
+                                                 const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+            {
+                std::lock_guard lock(mutex_);
+                lists.push_back(urls);
+            }
+            queue_.async([this, urls, d] {
+                std::vector<std::string> failed;
+                for (const std::string& url : urls) {
+                    if (failing_.count(url) || ::unlink(URL::string(url)->path().c_str()) != 0) {
+                        failed.push_back(url);
+                        continue;
+                    }
+                    d->processed(url, 0);
+                }
+                d->finished(failed.empty(), failed);
+            });
+        });
+    }
+    ~FakeWarden() {
+        ShredService::setWardenShredFiles(nullptr);
+        queue_.sync([] {});
+    }
+    std::vector<std::vector<std::string>> sent() {
+        std::lock_guard lock(mutex_);
+        return lists;
+    }
+
+private:
+    std::set<std::string> failing_;
+    std::mutex mutex_;
+    std::vector<std::vector<std::string>> lists;
+    DispatchQueue queue_{"test-warden"};
+};
+
+class ShredServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        moduletable::ShippedBundle::path();
+        clearList();
+        home = fs::canonical(temp.home());
+    }
+    void TearDown() override {
+        MainQueue::drain();
+        clearList();
+    }
+    static void clearList() {
+        ShredService::shred.clear();
+        ShredService::shredFile.clear();
+        ShredService::shredDict.clear();
+        ShredService::shredFilePathAndSize.clear();
+        ShredService::shredFolders.clear();
+    }
+    fs::path write(const std::string& relative, const std::string& contents = "data") {
+        const fs::path p = home / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << contents;
+        return p;
+    }
+    fs::path folder(const std::string& relative) {
+        fs::create_directories(home / relative);
+        return home / relative;
+    }
+    std::pair<bool, std::string> add(const fs::path& p) { return ShredService::addFileOrDict(fileURL(p)); }
+    // Runs a shred and waits for its end; the reports come through the main queue in the app.
+    std::shared_ptr<RunReports> run() {
+        auto reports = std::make_shared<RunReports>();
+        ShredService::shredWithDelegate(reports);
+        EXPECT_TRUE(MainQueue::drainUntil([&] { return reports->ended(); }, std::chrono::seconds(30)));
+        MainQueue::drain();
+        return reports;
+    }
+
+    TempRoot temp;
+    fs::path home;
+};
+
+std::string mac(const fs::path& host) {
+    return HostPaths::unresolve(host.string());
+}
+
+std::string overlapMessage() {
+    return AppModuleService::fileName() +
+           " can't shred the folder as its superordinate/subordinate folder has been already seleted";
+}
+
+TEST_F(ShredServiceTest, ThePickedItemsAreTestedAgainstTheListAndTheHomeFolder) {
+    const fs::path notesOld = folder("Documents/notes-old");
+    write("Documents/notes-old/a.txt");
+    const fs::path notes = write("Documents/notes");
+    const fs::path inner = write("Documents/notes-old/sub/b.txt");
+    const fs::path percent = write("Documents/50%25 off.txt");
+    const fs::path outside = temp.writeFile("/Users/Shared/theirs.txt", 3);
+    fs::create_symlink(notes, home / "link-to-file");
+    fs::create_symlink(notesOld, home / "link-to-folder");
+    fs::create_symlink(outside, home / "link-outside");
+    fs::create_directories(home / "Deep");
+    fs::create_symlink(temp.path() / "Users/Shared", home / "Deep/shared");
+
+    ASSERT_EQ(add(notesOld), std::make_pair(true, std::string()));
+
+    const std::string sameText = SettingInfo::valueOf("shred_sameFile_text");
+    struct Case {
+        fs::path item;
+        bool added;
+        std::string message;
+    };
+    const Case cases[] = {
+        {notes, true, ""},                // a leading part of a chosen folder's name only
+        {notes, false, sameText},         // twice
+        {notesOld, false, sameText},      // a folder twice
+        {inner, false, overlapMessage()}, // inside a chosen folder
+        {notesOld / "sub", false, overlapMessage()},
+        {home / "Documents", false, overlapMessage()}, // around a chosen folder and a chosen file
+        {percent, true, ""},
+        {home / "missing.txt", false, mac(home) + "/missing.txt isn't exist"},
+        {home / "link-to-file", false, mac(home) + "/link-to-file is a link and can't be shredded"},
+        {home / "link-to-folder", false, mac(home) + "/link-to-folder is a link and can't be shredded"},
+        {outside, false, ShredService::outsideHomeMessage()},
+        {home / "Deep/shared/theirs.txt", false, ShredService::outsideHomeMessage()}, // out through a link
+        {home, false, ShredService::outsideHomeMessage()},                            // the home itself
+        {temp.path() / "Users", false, ShredService::outsideHomeMessage()},
+    };
+    for (const Case& c : cases) {
+        const auto before = ShredService::counts();
+        const auto [added, message] = add(c.item);
+        EXPECT_EQ(added, c.added) << c.item;
+        EXPECT_EQ(message, c.message) << c.item;
+        if (!c.added) {
+            EXPECT_EQ(ShredService::counts(), before) << c.item << ": a refusal changes nothing";
+        }
+    }
+    EXPECT_EQ(ShredService::outsideHomeMessage(),
+              "You can only select files or directories in '" + mac(home) + "'");
+    // One form: the URL as the encoder writes it, whatever the name holds.
+    EXPECT_EQ(ShredService::shredFile, (std::set<std::string>{fileURL(percent), fileURL(notes)}));
+    EXPECT_EQ(ShredService::pathOf(fileURL(percent)), percent.string());
+}
+
+TEST_F(ShredServiceTest, AnItemReachedThroughALinkInsideTheHomeIsTakenAtItsRealPath) {
+    const fs::path real = write("Real/kept.txt");
+    fs::create_symlink(home / "Real", home / "Via");
+    EXPECT_TRUE(add(home / "Via/kept.txt").first);
+    EXPECT_EQ(ShredService::shredFile, std::set<std::string>{fileURL(real)});
+    EXPECT_FALSE(add(real).first) << "the same item by another way is chosen already";
+}
+
+TEST_F(ShredServiceTest, AChosenFolderListsEveryRegularFileBelowItAndNothingElse) {
+    const fs::path top = folder("Pick");
+    const fs::path a = write("Pick/a.txt");
+    const fs::path hidden = write("Pick/.hidden");
+    const fs::path deep = write("Pick/one/two/deep.bin");
+    const fs::path inApp = write("Pick/Tool.app/Contents/MacOS/tool");
+    folder("Pick/empty");
+    const fs::path elsewhere = write("Elsewhere/target.txt", "keep me");
+    fs::create_symlink(elsewhere, top / "to-file");
+    fs::create_symlink(home / "Elsewhere", top / "to-folder");
+    ::mkfifo((top / "pipe").c_str(), 0600);
+
+    ASSERT_TRUE(add(top).first);
+    const std::string key = fileURL(top);
+    ASSERT_EQ(ShredService::shredDict.count(key), 1u);
+    EXPECT_EQ(key.back(), '/');
+    EXPECT_EQ(ShredService::shredDict[key],
+              (std::set<std::string>{fileURL(a), fileURL(hidden), fileURL(deep), fileURL(inApp)}));
+
+    const fs::path emptyOne = folder("Nothing");
+    ASSERT_TRUE(add(emptyOne).first);
+    EXPECT_TRUE(ShredService::shredDict[fileURL(emptyOne)].empty()) << "an empty folder is one row";
+    EXPECT_EQ(ShredService::numberOfRows(), 2);
+}
+
+TEST_F(ShredServiceTest, RowsAreTheFilesThenTheFoldersAndARowLeavesAsItselfAlone) {
+    const fs::path f1 = write("one.txt");
+    const fs::path f2 = write("two.txt");
+    const fs::path dir = folder("Dir");
+    write("Dir/x");
+    ASSERT_TRUE(add(dir).first);
+    ASSERT_TRUE(add(f2).first);
+    ASSERT_TRUE(add(f1).first);
+    ASSERT_EQ(ShredService::numberOfRows(), 3);
+    EXPECT_EQ(ShredService::entryOfRow(2), fileURL(dir));
+    EXPECT_EQ(ShredService::entryOfRow(3), "");
+    EXPECT_EQ(ShredService::entryOfRow(-1), "");
+
+    ShredService::removeFileOrDirectory(2);
+    EXPECT_TRUE(ShredService::shredDict.empty());
+    const std::string first = ShredService::entryOfRow(0);
+    ShredService::removeFileOrDirectory(0);
+    ASSERT_EQ(ShredService::numberOfRows(), 1);
+    EXPECT_NE(ShredService::entryOfRow(0), first);
+    ShredService::removeFileOrDirectory(5);
+    EXPECT_EQ(ShredService::numberOfRows(), 1);
+    EXPECT_TRUE(fs::exists(f1) && fs::exists(f2) && fs::exists(dir)) << "nothing on disk is touched";
+}
+
+TEST_F(ShredServiceTest, ARunSendsEveryFileAsAURLStringIncludingOnesAddedAfterTheChoice) {
+    const fs::path file = write("single 100%.txt", "12345");
+    const fs::path dir = folder("Dir");
+    const fs::path x = write("Dir/x", "xx");
+    const fs::path y = write("Dir/sub/y", "yyy");
+    const fs::path emptyOne = folder("Empty");
+    ASSERT_TRUE(add(file).first);
+    ASSERT_TRUE(add(dir).first);
+    ASSERT_TRUE(add(emptyOne).first);
+    const fs::path late = write("Dir/late.txt", "1234567");
+
+    FakeWarden warden;
+    auto reports = run();
+    ASSERT_EQ(warden.sent().size(), 1u);
+    const std::vector<std::string> sent = warden.sent()[0];
+    EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()),
+              (std::set<std::string>{fileURL(file), fileURL(x), fileURL(y), fileURL(late)}));
+    EXPECT_EQ(sent.size(), 4u) << "each file once, no folder";
+    EXPECT_EQ(ShredService::shredFilePathAndSize[fileURL(file)], 5);
+    EXPECT_EQ(ShredService::shredFilePathAndSize[fileURL(late)], 7);
+    EXPECT_EQ(ShredService::shredDict[fileURL(dir)].count(fileURL(late)), 1u)
+        << "the folder's list is walked again";
+
+    const ShredService::Outcome outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_EQ(outcome.freedItems, 4);
+    EXPECT_EQ(outcome.freedBytes, 5 + 2 + 3 + 7);
+    EXPECT_TRUE(outcome.left.empty());
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_FALSE(fs::exists(emptyOne));
+    EXPECT_EQ(ShredService::numberOfRows(), 0);
+    EXPECT_TRUE(ShredService::shred.empty());
+}
+
+TEST_F(ShredServiceTest, ARunWithNothingToOverwriteEndsAtOnceAndRemovesItsEmptyFolders) {
+    const fs::path emptyOne = folder("Empty/inner");
+    ASSERT_TRUE(add(home / "Empty").first);
+    FakeWarden warden;
+    auto reports = run();
+    EXPECT_TRUE(warden.sent().empty());
+    ASSERT_EQ(reports->finishes.size(), 1u);
+    EXPECT_TRUE(reports->finishes[0].first);
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_EQ(outcome.freedItems, 0);
+    EXPECT_FALSE(fs::exists(home / "Empty"));
+}
+
+// Only what Warden reported processed is freed; what failed, or was never reported, stays chosen
+// with its folder on disk.
+TEST_F(ShredServiceTest, OnlyWhatWardenReportedProcessedCountsAndTheRestStaysOnTheList) {
+    const fs::path good = write("good.txt", "1234");
+    const fs::path bad = write("bad.txt", "12");
+    const fs::path keptDir = folder("Kept");
+    const fs::path stuck = write("Kept/stuck", "123");
+    const fs::path goneDir = folder("Gone");
+    write("Gone/g", "1");
+    for (const fs::path& p : {good, bad, keptDir, goneDir})
+        ASSERT_TRUE(add(p).first);
+    FakeWarden warden({fileURL(bad), fileURL(stuck)});
+    auto reports = run();
+    ASSERT_EQ(reports->finishes.size(), 1u);
+    EXPECT_EQ(reports->finishes[0].second.size(), 2u);
+
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_EQ(outcome.freedItems, 2);
+    EXPECT_EQ(outcome.freedBytes, 4 + 1);
+    EXPECT_EQ(std::set<std::string>(outcome.left.begin(), outcome.left.end()),
+              (std::set<std::string>{fileURL(bad), fileURL(keptDir)}));
+    EXPECT_EQ(ShredService::shredFile, std::set<std::string>{fileURL(bad)});
+    EXPECT_EQ(ShredService::shredDict.count(fileURL(keptDir)), 1u);
+    EXPECT_TRUE(fs::exists(stuck));
+    EXPECT_FALSE(fs::exists(goneDir));
+
+    // A request that was lost reports nothing processed: nothing is freed and nothing removed.
+    const fs::path lost = folder("Lost");
+    write("Lost/l", "1");
+    ASSERT_TRUE(add(lost).first);
+    ShredService::setWardenShredFiles(
+        [](const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+            d->finished(false, urls);
+        });
+    auto lostReports = run();
+    const auto lostOutcome = ShredService::settle(lostReports->processedUrls);
+    EXPECT_EQ(lostOutcome.freedItems, 0);
+    EXPECT_TRUE(fs::exists(lost / "l"));
+    EXPECT_EQ(ShredService::shredDict.count(fileURL(lost)), 1u);
+}
+
+TEST_F(ShredServiceTest, AFileThatReachesAFolderAfterItsRunIsNeitherRemovedNorLost) {
+    const fs::path dir = folder("Dir");
+    write("Dir/a", "1");
+    ASSERT_TRUE(add(dir).first);
+    FakeWarden warden;
+    auto reports = run();
+    const fs::path late = write("Dir/after-the-run", "new");
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_TRUE(fs::exists(late));
+    EXPECT_EQ(outcome.left, std::vector<std::string>{fileURL(dir)});
+    EXPECT_EQ(ShredService::shredDict.count(fileURL(dir)), 1u);
+}
+
+TEST_F(ShredServiceTest, CleanDirectoryKeepsTheNamedFoldersAndReportsWhatItCouldNotRemove) {
+    const fs::path a = folder("A");
+    const fs::path b = folder("B");
+    ASSERT_TRUE(add(a).first);
+    ASSERT_TRUE(add(b).first);
+    EXPECT_TRUE(ShredService::cleanDirectory(std::vector<std::string>{fileURL(a)}).empty());
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(ShredService::shredDict.count(fileURL(a)), 1u);
+
+    // A folder this user may not take from its parent stays on disk and on the list.
+    const fs::path locked = folder("Locked");
+    const fs::path held = folder("Locked/Held");
+    ASSERT_TRUE(add(held).first);
+    unprivileged::share(temp.path(), home, true);
+    ::chmod(locked.c_str(), 0555);
+    std::vector<std::string> kept;
+    {
+        unprivileged::Scope asUser;
+        kept = ShredService::cleanDirectory(std::vector<std::string>{fileURL(a)});
+    }
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(kept, std::vector<std::string>{fileURL(held)});
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_EQ(ShredService::shredDict.count(fileURL(held)), 1u);
+}
+
+TEST_F(ShredServiceTest, SizesAreAFilesLengthAFoldersTotalAndZeroForNothing) {
+    const fs::path f = write("f", "123456");
+    write("d/a", "12");
+    write("d/b/c", "123");
+    EXPECT_EQ(ShredService::getSize(URL::fileURLWithPath(f.string())), 6);
+    EXPECT_EQ(ShredService::getSize(URL::fileURLWithPath((home / "d").string())), 5);
+    EXPECT_EQ(ShredService::getSize(URL::fileURLWithPath((home / "none").string(), false)), 0);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "app/SimilarService.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/SwitchLanguageService.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/URL.hpp"
+#include "tests/support/GeneratedPhoto.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using S = SimilarService;
+
+struct ScanRun {
+    std::vector<std::string> progress;
+    std::vector<std::int64_t> sizes;
+    std::vector<float> percents;
+    int done = 0;
+    std::vector<std::vector<std::string>> groups; // the file names of each published group's rows
+    std::vector<Category> categories;
+};
+
+class SimilarScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainQueue::drain();
+        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+        ASSERT_TRUE(bundle);
+        Bundle::setMain(*bundle);
+        saved_ = AppModuleService::appModules()[S::moduleIndex].categories;
+        savedLanguage_ = SwitchLanguageService::bundle;
+        SwitchLanguageService::bundle.reset();
+        savedThreshold_ = S::threshold.load();
+        savedPath_ = S::path();
+    }
+    void TearDown() override {
+        AppModuleService::appModules()[S::moduleIndex].categories = saved_;
+        SwitchLanguageService::bundle = savedLanguage_;
+        S::threshold = savedThreshold_;
+        S::setPath(savedPath_);
+    }
+
+    ScanRun scan(const fs::path& folder) {
+        S::setPath(folder.string());
+        ScanRun run;
+        S::scan(
+            [&](const std::string& text, std::int64_t size) {
+                run.progress.push_back(text);
+                run.sizes.push_back(size);
+            },
+            [&](float f) { run.percents.push_back(f); }, [&] { ++run.done; });
+        EXPECT_TRUE(MainQueue::drainUntil([&] { return run.done > 0; }, std::chrono::seconds(30)));
+        MainQueue::drain();
+        run.categories =
+            AppModuleService::appModules()[S::moduleIndex].categories.value_or(std::vector<Category>{});
+        for (const Category& c : run.categories) {
+            std::vector<std::string>& names = run.groups.emplace_back();
+            for (const auto& row : c.files)
+                names.push_back(row->url.lastPathComponent());
+        }
+        return run;
+    }
+
+    void photo(const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(GeneratedPhoto::write(path.string(), bytes));
+    }
+
+    TempRoot root;
+
+private:
+    std::optional<std::vector<Category>> saved_;
+    std::optional<Bundle> savedLanguage_;
+    std::int64_t savedThreshold_ = 3;
+    std::string savedPath_;
+};
+
+} // namespace
+
+TEST_F(SimilarScanTest, LookalikesBecomeOneGroupAndEverythingElseIsLeftOut) {
+    const fs::path desk = root.home() / "Desktop";
+    const GeneratedPhoto beach = GeneratedPhoto::render(31, 640, 480);
+    photo(desk / "beach.jpg", beach.jpeg(90));
+    photo(desk / "beach small.jpg", GeneratedPhoto::render(31, 320, 240).jpeg(90));
+    photo(desk / "trip/beach-q40.jpg", beach.jpeg(40));
+    photo(desk / "trip/deeper/beach bright.png", GeneratedPhoto::render(31, 640, 480, 8).png());
+    photo(desk / "trip/beach as png.jpg", beach.png());
+    photo(desk / "photo.JPG.txt", beach.jpeg(80)); // the name test looks for ".JPG" anywhere
+    // Left out by their names, their place, or what they hold.
+    photo(desk / "forest.jpg", GeneratedPhoto::render(77, 640, 480).jpeg(90));
+    photo(desk / "holiday.Jpg", beach.jpeg(90));
+    photo(desk / "x.apple.jpg", beach.jpeg(90));
+    photo(desk / "Applications/beach.jpg", beach.jpeg(90));
+    photo(desk / ".hidden.jpg", beach.jpeg(90));
+    photo(desk / "trip/.secret/beach.jpg", beach.jpeg(90));
+    photo(desk / "Album.photoslibrary/beach.jpg", beach.jpeg(90));    // a top-level package is walked
+    photo(desk / "trip/Old.photoslibrary/beach.jpg", beach.jpeg(90)); // one below it is not
+    photo(desk / "notes.jpg", "not a picture");
+    photo(desk / "empty.png", "");
+    photo(desk / "cut.jpg", beach.jpeg(90).substr(0, 2000));
+    ASSERT_EQ(::mkfifo((desk / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_directory_symlink(desk / "trip", desk / "link.jpg");
+
+    const ScanRun run = scan(desk);
+    ASSERT_EQ(run.done, 1);
+    ASSERT_EQ(run.groups.size(), 1u);
+    std::vector<std::string> rows = run.groups[0];
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"beach as png.jpg", "beach bright.png", "beach small.jpg",
+                                              "beach-q40.jpg", "beach.jpg", "beach.jpg", "photo.JPG.txt"}));
+    const Category& group = run.categories[0];
+    EXPECT_EQ(group.description, "7 Item Files");
+    EXPECT_EQ(group.finder, 0);
+    std::int64_t rest = 0;
+    for (std::size_t i = 0; i < group.files.size(); ++i) {
+        EXPECT_EQ(group.files[i]->findex, static_cast<std::int64_t>(i));
+        EXPECT_EQ(group.files[i]->checked, 0);
+        EXPECT_GT(group.files[i]->size, 0);
+        if (i > 0) rest += group.files[i]->size;
+    }
+    EXPECT_EQ(group.size, rest);
+    EXPECT_EQ(run.progress.back(), "Scan Done");
+    EXPECT_EQ(run.sizes.back(), rest);
+}
+
+TEST_F(SimilarScanTest, EveryTopLevelEntryStepsAndTheStepsEndAtTheScale) {
+    const fs::path desk = root.home() / "Desktop";
+    for (int i = 0; i < 5; ++i)
+        photo(desk / ("p" + std::to_string(i) + ".jpg"), GeneratedPhoto::render(40 + i, 120, 90).jpeg(85));
+    photo(desk / "folder/a.jpg", GeneratedPhoto::render(50, 120, 90).jpeg(85));
+    photo(desk / "folder/b.jpg", GeneratedPhoto::render(51, 120, 90).jpeg(85));
+    const ScanRun run = scan(desk);
+    // Six entries: each its URL text and a step of 1/8, then "Analyzing Data" and one step more.
+    ASSERT_EQ(run.percents.size(), 7u);
+    for (float p : run.percents)
+        EXPECT_FLOAT_EQ(p, 1.0f / 8);
+    EXPECT_FLOAT_EQ(std::accumulate(run.percents.begin(), run.percents.end(), 0.0f), S::percentScale(6));
+    ASSERT_EQ(run.progress.size(), 9u);
+    EXPECT_EQ(run.progress[0], URL::fileURLWithPath((desk / "folder").string(), true).absoluteString());
+    EXPECT_EQ(run.progress[6], "Analyzing Data");
+    EXPECT_EQ(run.progress[7], "Organize Data");
+    EXPECT_EQ(run.progress[8], "Scan Done");
+    // Nothing alike: the placeholder alone.
+    ASSERT_EQ(run.categories.size(), 1u);
+    EXPECT_EQ(run.categories[0].title, "No File");
+    ASSERT_EQ(run.categories[0].files.size(), 1u);
+    EXPECT_EQ(run.categories[0].files[0]->name, "Not the same file");
+    EXPECT_EQ(run.sizes.back(), 0);
+}
+
+TEST_F(SimilarScanTest, AFolderThatCannotBeListedEndsWithThePlaceholder) {
+    const ScanRun run = scan(root.home() / "Nowhere");
+    EXPECT_EQ(run.done, 1);
+    EXPECT_EQ(run.percents, (std::vector<float>{0.5f}));
+    EXPECT_EQ(run.progress, (std::vector<std::string>{"Analyzing Data", "Organize Data", "Scan Done"}));
+    ASSERT_EQ(run.categories.size(), 1u);
+    EXPECT_EQ(run.categories[0].title, "No File");
+}
+
+TEST_F(SimilarScanTest, TheThresholdDecidesHowFarALookalikeMayBe) {
+    const fs::path desk = root.home() / "Desktop";
+    photo(desk / "a.jpg", GeneratedPhoto::render(60, 400, 300).jpeg(90));
+    photo(desk / "b.jpg", GeneratedPhoto::render(60, 400, 300).jpeg(90));
+    photo(desk / "c.jpg", GeneratedPhoto::render(61, 400, 300).jpeg(90));
+    S::threshold = 0;
+    EXPECT_EQ(scan(desk).groups, (std::vector<std::vector<std::string>>{{"a.jpg", "b.jpg"}}));
+    // Everything is within 64 bits of everything.
+    S::threshold = 64;
+    EXPECT_EQ(scan(desk).groups, (std::vector<std::vector<std::string>>{{"a.jpg", "b.jpg", "c.jpg"}}));
+}
+
+TEST_F(SimilarScanTest, APhotoInTwoGroupsCountsOnceInTheTotals) {
+    auto row = [](const std::string& path, std::int64_t size, int checked) {
+        auto r = std::make_shared<FolderInfo>(0, path, ImageHandle(), size, ColorState(), false, Date::now(),
+                                              URL::fileURLWithPath(path, false));
+        r->checked = checked;
+        return r;
+    };
+    Category first, second;
+    first.files = {row("/p/a.jpg", 100, 0), row("/p/b.jpg", 20, 1)};
+    second.files = {row("/p/b.jpg", 20, 1), row("/p/c.jpg", 3, 1), row("/p/a.jpg", 100, 0)};
+    first.state = second.state = -1;
+    AppModuleService::appModules()[S::moduleIndex].categories = std::vector<Category>{first, second};
+    // b once (it heads the second group but is a later row of the first), c, a once.
+    EXPECT_EQ(S::totalSize(), 123);
+    EXPECT_EQ(S::calculateSizeAndNumber(), (std::pair<std::int64_t, std::int64_t>{23, 2}));
+}
+
+TEST_F(SimilarScanTest, OnlyRegularFilesWithAPhotoNameArePictures) {
+    const fs::path desk = root.home() / "Desktop";
+    struct Case {
+        const char* name;
+        bool picture;
+    };
+    const Case cases[] = {{"a.jpg", true},         {"a.JPEG", true}, {"a.png", true},  {"a.PNG", true},
+                          {"photo.JPG.txt", true}, {"a.Jpg", false}, {"a.gif", false}, {"a.jpe", false}};
+    for (const Case& c : cases) {
+        photo(desk / c.name, "x");
+        EXPECT_EQ(S::checkPicture(URL::fileURLWithPath((desk / c.name).string(), false)), c.picture)
+            << c.name;
+    }
+    fs::create_directories(desk / "folder.jpg");
+    EXPECT_FALSE(S::checkPicture(URL::fileURLWithPath((desk / "folder.jpg").string(), true)));
+    EXPECT_FALSE(S::checkPicture(URL::fileURLWithPath((desk / "gone.jpg").string(), false)));
+}
