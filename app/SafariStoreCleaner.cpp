@@ -24,7 +24,7 @@ std::string localStorageFolder() {
     const std::string tracker = PrivacyService::safariLocalStorePath();
     const std::size_t slash = tracker.rfind('/');
     if (slash == std::string::npos || slash == 0) return "";
-    return FileManager::defaultManager().resolvingSymlinksInPath(tracker.substr(0, slash));
+    return FileManager::defaultManager().resolvingSymlinksInPath(tracker.substr(0, slash)).value_or("");
 }
 
 bool isInside(const std::string& path, const std::string& folder) {
@@ -190,7 +190,8 @@ PrivacyCleaner::Totals SafariStoreCleaner::removeStorage(const FolderInfo& recor
     const FileManager& files = FileManager::defaultManager();
     // The store names the file; only one that really lies in Safari's folder is Safari's to lose.
     const std::size_t slash = path.rfind('/');
-    const std::string folder = files.resolvingSymlinksInPath(path.substr(0, slash == 0 ? 1 : slash));
+    const std::string folder =
+        files.resolvingSymlinksInPath(path.substr(0, slash == 0 ? 1 : slash)).value_or("");
     if (slash == std::string::npos || !isInside(folder + path.substr(slash), localStorageFolder()))
         return Totals::failure();
     if (files.removeRegularFile(path)) return Totals::failure();

@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -615,12 +613,6 @@ std::error_code FileManager::replaceContents(const std::string& path, std::strin
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) (void)::fsync(dir.get());
     return {};
-}
-
-std::string FileManager::resolvingSymlinksInPath(const std::string& path) const {
-    if (path.empty()) return "";
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 std::error_code FileManager::removeRegularFile(const std::string& path) const {

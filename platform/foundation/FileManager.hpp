@@ -99,9 +99,6 @@ public:
     // Removes the one regular file at the path; a folder, a link or anything else is refused
     // (EISDIR, ELOOP, EINVAL) and left as it is.
     std::error_code removeRegularFile(const std::string& path) const;
-    // The absolute path with every link on the way and every "." and ".." resolved; "" when some
-    // part of it does not exist.
-    std::string resolvingSymlinksInPath(const std::string& path) const;
 
     // The sum of fileSize over everything a walk below the folder with no options and no error
     // handler would yield: hidden items and package contents included, unreadable folders passed
