@@ -1,6 +1,7 @@
 #include "app/BatteryView.hpp"
 
 #include "app/Battery.hpp"
+#include "app/BatteryPanel.hpp"
 #include "app/UIInfo.hpp"
 
 #include <algorithm>
@@ -24,9 +25,7 @@ GraphView::SegmentColors BatteryView::colorsForBattery(const std::string& type) 
 }
 
 int BatteryView::iconLevel(double charge) {
-    if (!std::isfinite(charge)) return charge > 0 ? 5 : 1;
-    const double level = std::floor(charge / 20.0) + 1.0;
-    return static_cast<int>(std::clamp(level, 1.0, 5.0));
+    return BatteryPanel::level(charge);
 }
 
 void BatteryView::drawGraph(GraphicsContext* context) {

@@ -17,7 +17,6 @@ public:
     SegmentColors colorsForBattery(const std::string& type) const;
     void drawGraph(GraphicsContext* context) override;
 
-    // The icon level for a charge in percent: 1 below 20 up to 5 from 80, clamped to 1...5 for
-    // charges outside 0...100 and for a charge that is no number.
+    // The icon level for a charge in percent, as the dashboard's battery panel takes it.
     static int iconLevel(double charge);
 };

@@ -6,12 +6,10 @@
 #include <utility>
 #include <vector>
 
-CPUView::CPUView(QWidget* parent) : GraphView(parent), cpuThermalStatus(System::CPUPowerLimit()) {
-    restartSample();
-}
+CPUView::CPUView(QWidget* parent) : GraphView(parent), cpuThermalStatus(System::CPUPowerLimit()) {}
 
 void CPUView::restartSample() {
-    sampler.usageCPU();
+    sampler.restart();
 }
 
 GraphView::SegmentColors CPUView::colorsForCPU(const std::string& type) const {
@@ -26,10 +24,7 @@ GraphView::SegmentColors CPUView::colorsForCPU(const std::string& type) const {
 }
 
 void CPUView::drawCPUBarGraphInContext(GraphicsContext* context) {
-    // Two drawings within one clock tick count nothing between them, and shares of nothing are
-    // not numbers.
-    if (const System::CPUUsage usage = sampler.usageCPU(); usage.total > 0) shown = usage;
-    const System::CPUUsage& usage = shown;
+    const System::CPUUsage& usage = sampler.sample();
     const double offset = Constants::memoryBarOffset;
     drawCategoryInfo(context, offset, "CPU",
                      std::to_string(cpuThermalStatus.processorCount) + " " + localized("Cores"));

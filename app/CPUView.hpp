@@ -5,6 +5,7 @@
 // shows it, so each drawing shows the shares since the previous one; a drawing with no tick
 // counted since then keeps the figures it showed before.
 
+#include "app/CPUSampler.hpp"
 #include "app/GraphView.hpp"
 #include "app/System.hpp"
 
@@ -22,6 +23,5 @@ public:
     void restartSample();
 
 private:
-    System sampler;
-    System::CPUUsage shown; // the figures last drawn
+    CPUSampler sampler;
 };

@@ -22,5 +22,8 @@ set(TIDVEL_SCREEN_SOURCES
     PrivacyCellView
     PrivacyDetailDD
     ScanAnimationView
+    ShredCellView
     StatusDetailMemoryView
+    SystemStatusLegendCellView
+    SystemStatusTableView
     UIUtil)

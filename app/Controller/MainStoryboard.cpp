@@ -19,6 +19,9 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
@@ -34,6 +37,9 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
+#include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
 #include "app/Controller/RootViewController.hpp"
@@ -60,6 +66,9 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 // every module shows until then.
 std::pair<std::unique_ptr<ViewController>, std::unique_ptr<ViewController>>
 makeScreen(const std::string& name) {
+    if (name == "System Status Overview")
+        return {std::make_unique<StatusTopOverviewContoller>(),
+                std::make_unique<StatusBottomOverviewController>()};
     if (name == "Junk File Overview")
         return {std::make_unique<JunkFileTopOverviewController>(),
                 std::make_unique<JunkFileBottomOverViewController>()};
@@ -90,6 +99,12 @@ makeScreen(const std::string& name) {
     if (name == "Extensions Detail")
         return {std::make_unique<ExtensionsTopDetailController>(),
                 std::make_unique<ExtensionsBottomDetailController>()};
+    if (name == "Shredder Overview")
+        return {std::make_unique<ShredderTopOverviewController>(),
+                std::make_unique<ShredderBottomOverViewController>()};
+    if (name == "Shredder Detail")
+        return {std::make_unique<ShredderTopDetailController>(),
+                std::make_unique<ShredderBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};

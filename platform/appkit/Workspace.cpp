@@ -96,8 +96,7 @@ std::string Workspace::applicationName(const std::string& executable) {
 
 std::vector<RunningApplication> Workspace::runningApplications() {
     std::vector<RunningApplication> out;
-    const std::string root = HostRoot::path();
-    const std::string proc = HostFiles::at(root, "/proc");
+    const std::string proc = HostFiles::at(HostRoot::path(), "/proc");
     const auto pids = HostFiles::numericEntries(proc);
     if (!pids) return out;
     const uid_t user = ::geteuid();
@@ -108,8 +107,17 @@ std::vector<RunningApplication> Workspace::runningApplications() {
         if (::stat(folder.c_str(), &st) != 0 || st.st_uid != user) continue;
         RunningApplication app;
         app.processIdentifier = pid;
-        if (std::optional<std::string> comm = HostFiles::readLine(folder + "/comm"); comm && !comm->empty())
+        // A program run from an application bundle goes by the bundle's name.
+        std::error_code error;
+        const std::string exe = std::filesystem::read_symlink(folder + "/exe", error).string();
+        if (const auto end = exe.find(".app/Contents/MacOS/"); !error && end != std::string::npos) {
+            const auto slash = exe.rfind('/', end);
+            const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+            app.localizedName = exe.substr(begin, end - begin);
+        } else if (std::optional<std::string> comm = HostFiles::readLine(folder + "/comm");
+                   comm && !comm->empty()) {
             app.localizedName = applicationName(*comm);
+        }
         out.push_back(std::move(app));
     }
     return out;

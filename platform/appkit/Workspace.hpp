@@ -32,9 +32,11 @@ public:
     virtual bool selectFile(const std::string& fullPath, const std::string& inFileViewerRootedAtPath);
     // Opens a URL text (a web link, or a file URL) with its default application.
     virtual bool open(const std::string& url);
-    // The user's running processes, in ascending process id, read from the host's process list
-    // (proc/ under the host root). A process is named by its executable; the executables of the
-    // browsers go by the names they carry on the Mac ("Google Chrome", "Firefox", "Safari").
+    // The user's running programs in ascending process id, read from the host's process list
+    // (proc/ under the host root), each named after its application bundle when it runs from one
+    // ("Google Chrome" for ".../Google Chrome.app/Contents/MacOS/..."), else after its executable;
+    // the browsers' executables go by the names they carry on the Mac ("Google Chrome",
+    // "Firefox", "Safari").
     virtual std::vector<RunningApplication> runningApplications();
     // The name an executable goes by (itself when it is none of the browsers').
     static std::string applicationName(const std::string& executable);

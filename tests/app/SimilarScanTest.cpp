@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/GeneratedPhoto.hpp"
+#include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -215,4 +216,21 @@ TEST_F(SimilarScanTest, OnlyRegularFilesWithAPhotoNameArePictures) {
     fs::create_directories(desk / "folder.jpg");
     EXPECT_FALSE(S::checkPicture(URL::fileURLWithPath((desk / "folder.jpg").string(), true)));
     EXPECT_FALSE(S::checkPicture(URL::fileURLWithPath((desk / "gone.jpg").string(), false)));
+}
+
+TEST_F(SimilarScanTest, TheSampleHomesPicturesFallIntoTheirGroups) {
+    SampleHome::make(root.path());
+    const ScanRun run = scan(FolderInfo::getUserHomeDirectory() + "/Pictures");
+    std::vector<std::vector<std::string>> groups;
+    for (std::vector<std::string> rows : run.groups) {
+        std::sort(rows.begin(), rows.end());
+        groups.push_back(rows);
+    }
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{
+                          {"Beach (recompressed).jpg", "Beach brighter.jpg", "Beach cropped.jpg",
+                           "Beach small.jpg", "Beach.jpg"},
+                          {"Harbour thumb.jpg", "Harbour.jpg"},
+                          {"Mountain copy.jpg", "Mountain.jpg", "Mountain.png"},
+                      }));
 }

@@ -1,0 +1,46 @@
+#include "app/SystemStatusTableView.hpp"
+
+#include "app/SystemStatusChart.hpp"
+#include "app/SystemStatusLegendCellView.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
+#include "platform/appkit/TextField.hpp"
+
+SystemStatusTableView::SystemStatusTableView(SystemStatusService::FigureList info, std::string cellName)
+    : machineInfo(std::move(info)), cellName(std::move(cellName)) {}
+
+void SystemStatusTableView::reload(SystemStatusService::FigureList info) {
+    machineInfo = std::move(info);
+}
+
+std::int64_t SystemStatusTableView::numberOfRows(TableView&) {
+    return static_cast<std::int64_t>(machineInfo.size());
+}
+
+double SystemStatusTableView::tableViewHeightOfRow(TableView&, std::int64_t) {
+    return 20;
+}
+
+bool SystemStatusTableView::tableViewShouldSelectRow(TableView&, std::int64_t) {
+    return false;
+}
+
+TableCellView* SystemStatusTableView::tableView(TableView& tableView, TableColumn*, std::int64_t row) {
+    if (row < 0 || row >= static_cast<std::int64_t>(machineInfo.size())) return nullptr;
+    auto* cell = dynamic_cast<SystemStatusLegendCellView*>(tableView.makeView(cellName, this));
+    if (!cell) return nullptr;
+    const auto& [name, size] = machineInfo[static_cast<std::size_t>(row)];
+    if (cell->nameField)
+        cell->nameField->setStringValue(UIUtil::languageBundle ? UIUtil::localizedString(name) : name + ":");
+    if (cell->valueField)
+        cell->valueField->setStringValue(SystemStatusChart::valueText(
+            SystemStatusChart::typeOfCell(cellName).value_or(""), size, UIUtil::localizedString("GB")));
+    if (cell->swatch) {
+        Layer& layer = cell->swatch->layer();
+        layer.cornerRadius = cell->swatch->width() / 2.0;
+        layer.masksToBounds = true;
+        layer.backgroundColor = UIInfo::nsColor(SystemStatusChart::colorKey(static_cast<std::size_t>(row)));
+        cell->swatch->setNeedsDisplay();
+    }
+    return cell;
+}

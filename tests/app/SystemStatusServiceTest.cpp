@@ -1,0 +1,155 @@
+#include "app/SystemStatusService.hpp"
+
+#include "app/VolumeInfo.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/host/HostRoot.hpp"
+#include "tests/platform/host/HostFixture.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class SystemStatusServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+        ASSERT_TRUE(bundle);
+        Bundle::setMain(*bundle);
+        VolumeInfo::resetVolumesForTesting();
+    }
+    void TearDown() override {
+        MainQueue::drain();
+        VolumeInfo::resetVolumesForTesting();
+    }
+    // Processor ticks: user, system, idle, nice.
+    void ticks(long long user, long long system, long long idle, long long nice) const {
+        host.write("/proc/stat", "cpu  " + std::to_string(user) + " " + std::to_string(nice) + " " +
+                                     std::to_string(system) + " " + std::to_string(idle) +
+                                     " 0 0 0 0 0 0\nbtime 1\n");
+    }
+    static std::vector<std::string> names(const SystemStatusService::FigureList& figures) {
+        std::vector<std::string> out;
+        for (const auto& [name, size] : figures)
+            out.push_back(name);
+        return out;
+    }
+
+    TempRoot mac;
+    HostFixture host;
+    HostRoot::Scope scope{host.root()};
+};
+
+} // namespace
+
+TEST(SystemStatusServiceStateTest, BeforeAnyScan) {
+    EXPECT_EQ(SystemStatusService::moduleIndex, 0);
+    EXPECT_EQ(SystemStatusService::scanStatus, 0);
+    EXPECT_EQ(SystemStatusService::scanDict.size(), 8u);
+    for (const char* key : {"Junk File", "Clutter", "LargeAndOld File", "Duplicate", "Similar", "Uninstall",
+                            "Extensions", "Privacy"})
+        EXPECT_EQ(SystemStatusService::scanDict.at(key), 0) << key;
+}
+
+// The dashboard's CPU figures are the shares since its previous reading, not since the machine
+// started; a reading with no tick since the previous one repeats it.
+TEST_F(SystemStatusServiceTest, CPUSharesSinceThePreviousReading) {
+    ticks(100000, 50000, 800000, 0); // since boot: mostly idle
+    SystemStatusService::cpuSampler().restart();
+    ticks(100060, 50020, 800020, 0); // then busy
+    auto figures = SystemStatusService::getCPUInfo();
+    EXPECT_EQ(names(figures), (std::vector<std::string>{"System", "User", "Idle", "Nice"}));
+    EXPECT_DOUBLE_EQ(figures[0].second, 20);
+    EXPECT_DOUBLE_EQ(figures[1].second, 60);
+    EXPECT_DOUBLE_EQ(figures[2].second, 20);
+    EXPECT_DOUBLE_EQ(figures[3].second, 0);
+
+    EXPECT_EQ(SystemStatusService::getCPUInfo(), figures) << "no tick since the last reading";
+
+    ticks(100070, 50030, 800100, 0);
+    figures = SystemStatusService::getCPUInfo();
+    double sum = 0;
+    for (const auto& [name, size] : figures)
+        sum += size;
+    EXPECT_NEAR(sum, 100, 1e-9);
+    EXPECT_DOUBLE_EQ(figures[2].second, 80);
+}
+
+TEST_F(SystemStatusServiceTest, MemoryInTenthsOfAGibibyte) {
+    auto kB = [](double gigabytes) { return std::to_string(static_cast<long long>(gigabytes * 1048576)); };
+    host.write("/proc/meminfo", "MemTotal: " + kB(16) + " kB\nMemFree: " + kB(3.5) + " kB\nActive: " + kB(5) +
+                                    " kB\nInactive: " + kB(3) + " kB\nUnevictable: " + kB(1.25) +
+                                    " kB\nZswap: " + kB(1) + " kB\n");
+    const auto figures = SystemStatusService::getMemoryInfo();
+    EXPECT_EQ(names(figures),
+              (std::vector<std::string>{"Wired", "Active", "Inactive", "Compressed", "Free"}));
+    EXPECT_NEAR(figures[0].second, 12.5, 1e-9);
+    EXPECT_NEAR(figures[1].second, 50, 1e-9);
+    EXPECT_NEAR(figures[2].second, 30, 1e-9);
+    EXPECT_NEAR(figures[3].second, 10, 1e-9);
+    EXPECT_NEAR(figures[4].second, 35, 1e-9);
+}
+
+TEST_F(SystemStatusServiceTest, DiskSegmentsInPercentOfTheVolume) {
+    host.write("/proc/self/mountinfo", "28 1 254:0 / / rw - ext4 /dev/nvme0n1p2 rw\n");
+    const auto figures = SystemStatusService::getDiskInfo();
+    ASSERT_EQ(names(figures), (std::vector<std::string>{"Calculating", "Available"}));
+    const auto volume = VolumeInfo::getMainVolume();
+    ASSERT_GT(volume->capacity, 0);
+    const double used = double(volume->capacity - volume->available) / double(volume->capacity) * 100.0;
+    EXPECT_NEAR(figures[0].second, used, 1e-9);
+    EXPECT_NEAR(figures[0].second + figures[1].second, 100, 1e-9);
+}
+
+TEST_F(SystemStatusServiceTest, TheMachineLinesFromTheModelTable) {
+    struct Case {
+        const char* product;
+        std::pair<std::string, std::string> names;
+    };
+    const Case cases[] = {
+        {"MacBookPro16,1", {"MacBook Pro", "MacBook Pro (16-inch, 2019)"}},
+        {"Macmini8,1", {"Mac mini", "Mac mini (2018)"}},
+        {"Standard PC (Q35 + ICH9, 2009)", {"Unknown", "Unknown"}},
+        {"", {"Unknown", "Unknown"}},
+    };
+    for (const Case& c : cases) {
+        host.write("/sys/class/dmi/id/product_name", std::string(c.product) + "\n");
+        EXPECT_EQ(SystemStatusService::getModelData(), c.names) << c.product;
+    }
+}
+
+// The table is the machine maker's: a part that cannot be read stays "Unknown", the other part
+// still shows.
+TEST_F(SystemStatusServiceTest, APartOfTheTableThatCannotBeReadStaysUnknown) {
+    const std::filesystem::path folder = mac.path() / "Flat.bundle";
+    std::filesystem::create_directories(folder);
+    auto flat = Bundle::atPath(folder.string());
+    ASSERT_TRUE(flat);
+    Bundle::setMain(*flat);
+    host.write("/sys/class/dmi/id/product_name", "Mac1,1\n");
+    EXPECT_EQ(SystemStatusService::getModelData(),
+              std::make_pair(std::string("Unknown"), std::string("Unknown")))
+        << "no table";
+    struct Case {
+        const char* entry;
+        std::pair<std::string, std::string> names;
+    };
+    const Case cases[] = {
+        {"<dict><key>_LOCALIZABLE_</key><dict><key>model</key><string>Mac</string></dict></dict>",
+         {"Mac", "Unknown"}},
+        {"<dict><key>_LOCALIZABLE_</key><dict><key>model</key><integer>3</integer><key>marketingModel</key>"
+         "<string>Mac (2001)</string></dict></dict>",
+         {"Unknown", "Mac (2001)"}},
+        {"<dict><key>model</key><string>Mac</string></dict>", {"Unknown", "Unknown"}},
+        {"<string>Mac</string>", {"Unknown", "Unknown"}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder / "SIMachineAttributes.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Mac1,1</key>"
+            << c.entry << "</dict></plist>";
+        EXPECT_EQ(SystemStatusService::getModelData(), c.names) << c.entry;
+    }
+}
