@@ -20,9 +20,13 @@ set(TIDVEL_SCREEN_SOURCES
     LanguageController
     LeftTableViewCell
     MemoryView
+    PrivacyCellView
+    PrivacyDetailDD
     ScanAnimationView
     ShredCellView
     StatusDetailMemoryView
+    SystemStatusCategoryDD
+    SystemStatusCellView
     SystemStatusLegendCellView
     SystemStatusTableView
     UIUtil)
