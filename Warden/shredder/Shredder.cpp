@@ -74,8 +74,11 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
     for (int pass = 1; pass <= kPasses; ++pass) {
         std::printf("- - - - -\npass_count: %i\n", pass);
         std::fflush(stdout);
-        for (auto& b : random_byte_ar)
-            b = static_cast<unsigned char>(rand_byte());
+        // A file shorter than a block takes only its tail: filling the whole block costs a
+        // million draws, which would dwarf the writing of a small file.
+        if (blocks > 0)
+            for (auto& b : random_byte_ar)
+                b = static_cast<unsigned char>(rand_byte());
         off_t offset = 0;
         for (std::int64_t i = 0; i < blocks; ++i) {
             if (!writeAll(fd.get(), random_byte_ar, kShredBlockSize, offset)) return 10;
