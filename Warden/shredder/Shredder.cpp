@@ -36,7 +36,7 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size, off_t offset)
     return true;
 }
 // Starts writing out the stretch just written and waits for the one before it, which has had a
-// stretch's time to reach the disk. Only a help: the final fsync is what tells whether the data
+// stretch's time to reach the disk. Only a help: the final flush is what tells whether the data
 // is on the disk, so a file system that cannot do this is not a failure.
 void flushBehind(int fd, off_t end) {
     const off_t stretch = static_cast<off_t>(kFlushBlocks * static_cast<std::int64_t>(kShredBlockSize));
@@ -97,6 +97,8 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
             if (!writeAll(fd.get(), rest.data(), tail, offset)) return 20;
         }
     }
-    if (::fsync(fd.get()) != 0) return 30;
+    // The data is what must reach the disk; the file's times are gone with it at the unlink, so
+    // they are not waited for.
+    if (::fdatasync(fd.get()) != 0) return 30;
     return 1;
 }
