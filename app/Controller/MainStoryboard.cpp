@@ -19,6 +19,8 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
@@ -35,6 +37,8 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Similar/SimilarTopDetailController.hpp"
+#include "app/Controller/Right/Top/Similar/SimilarTopOverviewController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
@@ -95,6 +99,12 @@ makeScreen(const std::string& name) {
     if (name == "Extensions Detail")
         return {std::make_unique<ExtensionsTopDetailController>(),
                 std::make_unique<ExtensionsBottomDetailController>()};
+    if (name == "Similar Overview")
+        return {std::make_unique<SimilarTopOverviewController>(),
+                std::make_unique<SimilarBottomOverViewController>()};
+    if (name == "Similar Detail")
+        return {std::make_unique<SimilarTopDetailController>(),
+                std::make_unique<SimilarBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};
