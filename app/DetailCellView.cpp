@@ -85,6 +85,10 @@ void DetailCellView::showFolder(QObject*) {
 }
 
 void DetailCellView::showFolder() {
+    revealInFileViewer(path);
+}
+
+void DetailCellView::revealInFileViewer(const std::string& path) {
     if (Workspace::shared().selectFile(path, "")) return;
     // Shown as they stand in every interface language.
     Alert alert;

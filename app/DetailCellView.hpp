@@ -42,6 +42,9 @@ public:
     // The whole path the reveal shows.
     std::string path;
 
+    // Shows the item selected in the file viewer, or the list rows' alert when it cannot be shown.
+    static void revealInFileViewer(const std::string& path);
+
     // The reveal button's action.
     void showFolder(QObject* sender);
     virtual void showFolder();

@@ -20,6 +20,7 @@ set(TIDVEL_SCREEN_SOURCES
     LeftTableViewCell
     MemoryView
     ScanAnimationView
+    ShredCellView
     StatusDetailMemoryView
     SystemStatusLegendCellView
     SystemStatusTableView

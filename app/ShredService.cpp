@@ -262,6 +262,11 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
             it = shredFile.erase(it);
             continue;
         }
+        // A file that failed but is gone by now has nothing left to shred.
+        if (inRun && !FileManager::defaultManager().itemExists(pathOf(*it))) {
+            it = shredFile.erase(it);
+            continue;
+        }
         if (inRun) outcome.left.push_back(*it);
         ++it;
     }

@@ -19,6 +19,8 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
@@ -37,6 +39,8 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
+#include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
 #include "app/Controller/Right/Top/Similar/SimilarTopDetailController.hpp"
 #include "app/Controller/Right/Top/Similar/SimilarTopOverviewController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
@@ -99,6 +103,12 @@ makeScreen(const std::string& name) {
     if (name == "Extensions Detail")
         return {std::make_unique<ExtensionsTopDetailController>(),
                 std::make_unique<ExtensionsBottomDetailController>()};
+    if (name == "Shredder Overview")
+        return {std::make_unique<ShredderTopOverviewController>(),
+                std::make_unique<ShredderBottomOverViewController>()};
+    if (name == "Shredder Detail")
+        return {std::make_unique<ShredderTopDetailController>(),
+                std::make_unique<ShredderBottomDetailController>()};
     if (name == "Similar Overview")
         return {std::make_unique<SimilarTopOverviewController>(),
                 std::make_unique<SimilarBottomOverViewController>()};

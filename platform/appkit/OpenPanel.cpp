@@ -3,8 +3,11 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/URL.hpp"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 
 #include <memory>
 
@@ -19,10 +22,37 @@ bool foldersOnly(const OpenPanel& panel) {
     return !panel.canChooseFiles && panel.canChooseDirectories;
 }
 
+// Qt's dialog chooses files or folders, not both: this one takes what is selected in its list,
+// folders included, when the user confirms, where Qt's would open a selected folder.
+class FilesAndFoldersDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    QStringList chosen;
+
+    void accept() override {
+        chosen.clear();
+        for (auto* view : findChildren<QAbstractItemView*>()) {
+            if (!view->isVisible() || !view->selectionModel()) continue;
+            for (const QModelIndex& index : view->selectionModel()->selectedRows())
+                chosen.push_back(index.data(QFileSystemModel::FilePathRole).toString());
+            if (!chosen.isEmpty()) break;
+        }
+        if (chosen.isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        QDialog::accept();
+    }
+};
+
 // A window-modal dialog over the window: the sheet of this platform.
 void showDialog(const OpenPanel& settings, QWidget* forWindow, OpenPanel::Completion done) {
-    auto* dialog = new QFileDialog(forWindow);
+    const bool both = settings.canChooseFiles && settings.canChooseDirectories;
+    QFileDialog* dialog = both ? new FilesAndFoldersDialog(forWindow) : new QFileDialog(forWindow);
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+    if (both) dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    if (settings.showsHiddenFiles) dialog->setFilter(dialog->filter() | QDir::Hidden);
     if (foldersOnly(settings)) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -37,7 +67,10 @@ void showDialog(const OpenPanel& settings, QWidget* forWindow, OpenPanel::Comple
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answered, done](int result) {
         std::vector<std::string> urls;
         if (result == QDialog::Accepted) {
-            for (const QString& file : dialog->selectedFiles())
+            const auto* mixed = dynamic_cast<FilesAndFoldersDialog*>(dialog);
+            const QStringList files =
+                mixed && !mixed->chosen.isEmpty() ? mixed->chosen : dialog->selectedFiles();
+            for (const QString& file : files)
                 urls.push_back(
                     URL::fileURLWithPath(file.toStdString(), QFileInfo(file).isDir()).absoluteString());
         }

@@ -26,6 +26,7 @@ public:
     bool allowsMultipleSelection = false;
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
+    bool showsHiddenFiles = false;
     // The folder the panel opens on, as a file URL text; empty for the panel's own choice.
     std::string directoryURL;
 

@@ -1,0 +1,180 @@
+// The Shredder from end to end: an ordinary user's list of a folder, a file and a file of root's
+// inside the home goes through Courier to Warden, installed by the kit and started on demand by
+// the launchd stand-in. The test keeps a second name of two of the files where the user cannot
+// reach it, so the blocks Warden overwrote can be read after the names in the home are gone, and
+// a file put into the chosen folder after it was chosen must be shredded too.
+
+#include "app/CleanProtocol.hpp"
+#include "app/ShredService.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/URL.hpp"
+#include "tests/e2e/CleanChain.hpp"
+#include "tests/support/ChildRun.hpp"
+#include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace cleanchain;
+
+namespace {
+
+// The same below the test's root and in the child, which finds the root through TIDVEL_ROOT.
+const char* const kFolder = "Old Letters";
+const char* const kDiary = "diary.txt";
+const char* const kRootOwned = "system.log";
+const char* const kLate = "Old Letters/written later.txt";
+
+std::string homeOfNobody() {
+    const passwd* nobody = ::getpwuid(unprivileged::uid);
+    return nobody && nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
+}
+
+std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Something no pass of pseudo-random bytes leaves behind.
+std::string pattern(std::size_t size, char seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>(seed + i % 7);
+    return s;
+}
+
+class RunRecorder : public CleanProtocol {
+public:
+    void progress(const std::string&, std::int64_t) override {}
+    void showPercent(float) override {}
+    void done(bool, const std::vector<std::string>&, std::int64_t, std::int64_t) override {}
+    void installErrorAndDeleteFile(const std::string&, std::int64_t, std::int64_t) override {}
+    void installFail(const std::string& e) override {
+        std::lock_guard lock(m);
+        installError = e;
+        ended = true;
+    }
+    void processed(const std::string& url, std::int64_t) override {
+        std::lock_guard lock(m);
+        done_.insert(url);
+    }
+    void finished(bool, const std::vector<std::string>& errorFiles) override {
+        std::lock_guard lock(m);
+        failed = errorFiles;
+        ended = true;
+    }
+    bool hasEnded() {
+        std::lock_guard lock(m);
+        return ended;
+    }
+
+    std::mutex m;
+    std::set<std::string> done_;
+    std::vector<std::string> failed;
+    std::string installError;
+    bool ended = false;
+};
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "shred app side: %s\n", why.c_str());
+    return 1;
+}
+
+// Tidvel's side, run as a program of its own by the unprivileged user (see the test).
+int shredAppSide() {
+    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+    if (!bundle) return fail("no bundle");
+    Bundle::setMain(*bundle);
+    const fs::path home = std::string(std::getenv("TIDVEL_ROOT")) + homeOfNobody();
+    for (const fs::path& item : {home / kFolder, home / kDiary, home / kRootOwned}) {
+        const ShredService::Picked picked =
+            ShredService::pickedItem(URL::fileURLWithPath(item.string()).absoluteString());
+        if (picked.pick != ShredService::Pick::inside)
+            return fail("not taken as inside the home: " + item.string());
+        if (auto [added, message] = ShredService::addFileOrDict(picked.url); !added) return fail(message);
+    }
+    std::ofstream(home / kLate) << pattern(3000, 'L');
+
+    auto recorder = std::make_shared<RunRecorder>();
+    ShredService::shredWithDelegate(recorder);
+    if (!MainQueue::drainUntil([&] { return recorder->hasEnded(); }, std::chrono::milliseconds(120000)))
+        return fail("the run did not end");
+    if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
+    if (!recorder->failed.empty()) return fail(std::to_string(recorder->failed.size()) + " entries failed");
+    if (ShredService::shred.size() != 5)
+        return fail(std::to_string(ShredService::shred.size()) + " entries sent");
+
+    const ShredService::Outcome outcome = ShredService::settle(recorder->done_);
+    if (outcome.freedItems != 5) return fail("freed " + std::to_string(outcome.freedItems) + " items of 5");
+    if (outcome.freedBytes != 4096 + 8192 + 3000 + 5000 + 700) return fail("freed bytes differ");
+    if (!outcome.left.empty()) return fail(std::to_string(outcome.left.size()) + " left on the list");
+    if (ShredService::numberOfRows() != 0) return fail("the list is not empty");
+    return 0;
+}
+
+[[maybe_unused]] const bool shredAppSideAdded = childrun::add("shred-app-side", shredAppSide);
+
+class ShredChainTest : public ChainTest {};
+
+} // namespace
+
+TEST_F(ShredChainTest, AListOfAFolderAFileAndARootOwnedFileIsOverwrittenAndRemoved) {
+    const fs::path home = root_ / homeOfNobody();
+    const fs::path folder = home / kFolder;
+    fs::create_directories(folder / "replies");
+    std::ofstream(folder / "first.txt") << pattern(4096, 'a');
+    std::ofstream(folder / "replies/second.txt") << pattern(8192, 'b');
+    std::ofstream(home / kDiary) << pattern(5000, 'd');
+    std::ofstream(home / kRootOwned) << pattern(700, 'r');
+    const fs::path untouched = home / "keep me.txt";
+    std::ofstream(untouched) << "not on the list";
+    unprivileged::share(root_.path(), home, true);
+    ASSERT_EQ(::lchown((home / kRootOwned).c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod((home / kRootOwned).c_str(), 0600), 0);
+
+    // Second names where the user cannot reach them: the same blocks, read after the shred.
+    const fs::path kept = root_ / "/private/var/kept";
+    fs::create_directories(kept);
+    ASSERT_EQ(::chmod(kept.c_str(), 0700), 0);
+    fs::create_hard_link(home / kDiary, kept / "diary");
+    fs::create_hard_link(folder / "replies/second.txt", kept / "second");
+    fs::create_hard_link(home / kRootOwned, kept / "system");
+
+    installWardenForTheUser();
+
+    EXPECT_EQ(runAsUser("shred-app-side"), 0) << "the app side reported a failure (see its line above)";
+
+    EXPECT_FALSE(onDisk(folder.string())) << "the chosen folder goes once everything in it was shredded";
+    EXPECT_FALSE(onDisk((home / kDiary).string()));
+    EXPECT_FALSE(onDisk((home / kRootOwned).string()));
+    EXPECT_TRUE(onDisk(untouched.string()));
+    EXPECT_TRUE(onDisk(home.string()));
+    struct Case {
+        const char* name;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"diary", pattern(5000, 'd')}, {"second", pattern(8192, 'b')}, {"system", pattern(700, 'r')}};
+    for (const Case& c : cases) {
+        const std::string after = contents(kept / c.name);
+        EXPECT_EQ(after.size(), c.before.size()) << c.name << ": overwritten in place, not cut";
+        EXPECT_NE(after, c.before) << c.name << ": the blocks still hold the old content";
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < std::min(after.size(), c.before.size()); ++i)
+            same += after[i] == c.before[i];
+        EXPECT_LT(same, c.before.size() / 8) << c.name << ": most bytes must have changed";
+    }
+}
