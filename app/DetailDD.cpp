@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t cutUnits = 40;
+constexpr std::size_t detailUnits = 40;
 
 // Bytes of the UTF-8 character at i; a byte that starts no valid character stands alone.
 std::size_t sequenceLength(const std::string& s, std::size_t i) {
@@ -29,6 +29,10 @@ std::size_t sequenceLength(const std::string& s, std::size_t i) {
 } // namespace
 
 std::string DetailDD::shortened(const std::string& text) {
+    return shortened(text, detailUnits);
+}
+
+std::string DetailDD::shortened(const std::string& text, std::size_t cutUnits) {
     std::size_t units = 0;
     std::size_t cut = std::string::npos;
     for (std::size_t i = 0; i < text.size();) {

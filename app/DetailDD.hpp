@@ -65,6 +65,8 @@ public:
     // The first 40 UTF-16 units of a text and "..." when it is longer; the whole text otherwise.
     // A character that does not fit whole is left out rather than cut in half.
     static std::string shortened(const std::string& text);
+    // The same at another length.
+    static std::string shortened(const std::string& text, std::size_t units);
 
 protected:
     // The identifier of the cells the rows are made from; an outline of another kind of cell

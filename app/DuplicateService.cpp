@@ -331,6 +331,41 @@ std::optional<DuplicateService::duplicateKind> DuplicateService::kind(int rawVal
     return static_cast<duplicateKind>(rawValue);
 }
 
+std::vector<DuplicateService::ListedFile> DuplicateService::tickedFiles(const std::vector<Category>& groups) {
+    using Identity = std::pair<std::uint64_t, std::uint64_t>;
+    struct Entry {
+        ListedFile file;
+        bool ticked = false;
+    };
+    std::map<Identity, Entry> files;
+    for (const Category& c : groups)
+        for (const auto& row : c.files) {
+            const std::string path = row->url.path();
+            const std::optional<FileManager::Stamp> stamp = FileManager::defaultManager().stampOfItem(path);
+            if (!stamp) continue;
+            Entry& e = files[{stamp->device, stamp->inode}];
+            e.file.size = row->size;
+            if (std::find(e.file.paths.begin(), e.file.paths.end(), path) == e.file.paths.end())
+                e.file.paths.push_back(path);
+            e.ticked = e.ticked || row->checked == 1;
+        }
+    std::vector<ListedFile> out;
+    for (auto& [id, e] : files)
+        if (e.ticked) out.push_back(std::move(e.file));
+    return out;
+}
+
+std::int64_t DuplicateService::freedSize(const std::vector<ListedFile>& files) {
+    std::int64_t total = 0;
+    for (const ListedFile& f : files) {
+        const bool left = std::any_of(f.paths.begin(), f.paths.end(), [](const std::string& path) {
+            return FileManager::defaultManager().itemExists(path);
+        });
+        if (!left) total += f.size;
+    }
+    return total;
+}
+
 bool DuplicateService::cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController) {
     return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
 }

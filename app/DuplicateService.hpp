@@ -98,6 +98,17 @@ public:
     // looked at counts as a file of its own.
     static std::int64_t freedSize(const std::vector<Category>& groups);
 
+    // A file that ticked rows name: its bytes and the paths of every listed link to it.
+    struct ListedFile {
+        std::int64_t size = 0;
+        std::vector<std::string> paths;
+    };
+    // The files the ticked rows name, each once however many of its links are listed; taken
+    // before a clean. A row whose file cannot be looked at names none.
+    static std::vector<ListedFile> tickedFiles(const std::vector<Category>& groups);
+    // What the clean of those files freed: a file's bytes once, when no listed link to it is left.
+    static std::int64_t freedSize(const std::vector<ListedFile>& files);
+
     // Hands the ticked copies to the clean engine and returns at once; false when the module is
     // being scanned and the clean is refused.
     static bool cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController);

@@ -11,6 +11,7 @@ set(TIDVEL_SCREEN_SOURCES
     DetailCellView
     DetailDD
     DiskView
+    DuplicateCellView
     ExtensionCategoryCellView
     ExtensionCategoryDD
     ExtensionDetailCellView

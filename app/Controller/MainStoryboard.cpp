@@ -10,6 +10,8 @@
 #include "app/Controller/Right/Bottom/CleanDone/RightBottomCleanDoneViewController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomDetailController.hpp"
@@ -30,6 +32,8 @@
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopDetailController.hpp"
 #include "app/Controller/Right/Top/Clutter/ClutterTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopDetailController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopOverviewController.hpp"
 #include "app/Controller/Right/Top/Extensions/ExtensionsTopDetailController.hpp"
 #include "app/Controller/Right/Top/Extensions/ExtensionsTopOverviewController.hpp"
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopDetailController.hpp"
@@ -97,6 +101,12 @@ makeScreen(const std::string& name) {
     if (name == "Uninstall Detail")
         return {std::make_unique<UninstallTopDetailController>(),
                 std::make_unique<UninstallBottomDetailController>()};
+    if (name == "Duplicate Overview")
+        return {std::make_unique<DuplicateTopOverviewController>(),
+                std::make_unique<DuplicateBottomOverViewController>()};
+    if (name == "Duplicate Detail")
+        return {std::make_unique<DuplicateTopDetailController>(),
+                std::make_unique<DuplicateBottomDetailController>()};
     if (name == "Extensions Overview")
         return {std::make_unique<ExtensionsTopOverviewController>(),
                 std::make_unique<ExtensionsBottomOverViewController>()};

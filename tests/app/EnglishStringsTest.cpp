@@ -47,6 +47,32 @@ std::set<std::string> keysLookedUp() {
           "Launch Tidvel", "Visit our Website", "Subscribe", "Error", "Email cannot be empty", "Success",
           "Thanks for Subscribing!"})
         keys.insert(label);
+    // The duplicate screens and the settings sheet of the two finders.
+    for (const char* label :
+         {"All",
+          "Videos",
+          "Music",
+          "Images",
+          "Documents",
+          "Other",
+          "video",
+          "music",
+          "image",
+          "documents",
+          "other",
+          "There are no files available for duplication",
+          "Empty category can't be choose",
+          "Click to change the scan path",
+          "Analyzing Data",
+          "Collating data",
+          "Duplicate Configure",
+          "Similar Configure",
+          "File in kb smaller than the below value will be automatically skipped.",
+          "The default value is 3,the large the value,the more similar images will be found.",
+          "Threshold",
+          "Save",
+          "The number entered can only be an integer"})
+        keys.insert(label);
     // The popover's cores caption, the words of byte counts, the menus and the failure alerts.
     for (const char* label : {"Cores",
                               "Zero KB",

@@ -1,0 +1,69 @@
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomDetailController.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopDetailController.hpp"
+#include "app/Controller/Right/Top/Duplicate/Other Kind/DuplicateTopKindController.hpp"
+#include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Services.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/TextField.hpp"
+
+namespace {
+
+std::vector<Category> groups() {
+    const auto& modules = AppModuleService::appModules();
+    if (static_cast<std::size_t>(DuplicateService::moduleIndex) >= modules.size()) return {};
+    const auto& c = modules[static_cast<std::size_t>(DuplicateService::moduleIndex)].categories;
+    return c ? *c : std::vector<Category>{};
+}
+
+} // namespace
+
+DuplicateBottomDetailController::DuplicateBottomDetailController()
+    : ModuleBottomDetailController("Duplicate", [this](std::shared_ptr<CleanProtocol> receiver) {
+          cleaning_ = DuplicateService::tickedFiles(groups());
+          return DuplicateService::cleanDuplicate(std::move(receiver));
+      }) {}
+
+void DuplicateBottomDetailController::updateSelectItemNumberAndSize() {
+    view();
+    const auto [bytes, count] = Services::calculateModuleSizeAndNumber(moduleIndex);
+    (void)bytes;
+    showSelectItemNumberAndSize(DuplicateService::freedSize(groups()), count, *selectItemNumberAndSizeLabel);
+}
+
+DuplicateTopKindController* DuplicateBottomDetailController::kindPane() const {
+    if (!rightTopTabSwitchController) return nullptr;
+    const auto at = RightSplitController::tabChildrenDict.find("Duplicate Detail");
+    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
+    auto* frame = dynamic_cast<DuplicateTopDetailController*>(
+        rightTopTabSwitchController->child(static_cast<std::size_t>(at->second)));
+    auto* kinds = frame ? dynamic_cast<DuplicateTabSwitchController*>(frame->child(0)) : nullptr;
+    return kinds ? dynamic_cast<DuplicateTopKindController*>(kinds->child(1)) : nullptr;
+}
+
+void DuplicateBottomDetailController::updateTopView() {
+    if (DuplicateTopKindController* pane = kindPane()) {
+        pane->reloadCateData();
+        pane->reloadData();
+    }
+}
+
+void DuplicateBottomDetailController::done(std::int64_t size, std::int64_t number) {
+    (void)size;
+    view();
+    // What the clean freed, each file once: the engine counts every removed link.
+    const std::int64_t freed = DuplicateService::freedSize(cleaning_);
+    cleaning_.clear();
+    if (reScanBtn && cleanBtn) cleanDone(*reScanBtn, *cleanBtn, *totalSize);
+    updateDeleteAfterCategory(moduleIndex, 1);
+    updateSizeView();
+    updateSelectItemNumberAndSize();
+    updateTopView();
+    if (!determineCurrentView(moduleIndex) || !rightBottomTabSwitchController) return;
+    if (auto* split = dynamic_cast<RightSplitController*>(rightBottomTabSwitchController->parent()))
+        split->cleanDoneViewTransition(true, moduleIndex, freed, number);
+}

@@ -1,0 +1,11 @@
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomOverViewController.hpp"
+
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopOverviewController.hpp"
+#include "app/DuplicateService.hpp"
+
+DuplicateBottomOverViewController::DuplicateBottomOverViewController()
+    : ModuleBottomOverviewController("Duplicate", DuplicateService::scan) {}
+
+DuplicateTopOverviewController* DuplicateBottomOverViewController::getDuplicateOverViewController() {
+    return dynamic_cast<DuplicateTopOverviewController*>(topOverview());
+}

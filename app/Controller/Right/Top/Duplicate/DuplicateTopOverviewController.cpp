@@ -1,0 +1,90 @@
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopOverviewController.hpp"
+
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/RightSplitController.hpp"
+#include "app/DuplicateService.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
+#include "app/UsageEvent.hpp"
+#include "app/UsageReporter.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/OpenPanel.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/URL.hpp"
+
+#include <QBoxLayout>
+
+DuplicateTopOverviewController::DuplicateTopOverviewController() : ModuleTopOverviewController("Duplicate") {}
+
+DuplicateTopOverviewController::~DuplicateTopOverviewController() {
+    *living_ = false;
+}
+
+void DuplicateTopOverviewController::loadView() {
+    ModuleTopOverviewController::loadView();
+    selectPathBtn = Button::pushButton("", view());
+    selectPathBtn->setFixedHeight(30);
+    selectPathBtn->setMinimumWidth(260);
+    selectPathBtn->setMaximumWidth(520);
+    selectPathBtn->setAction([this](Button& sender) { selectScanPathAction(&sender); });
+    // Under the description, above the picture.
+    if (auto* layout = qobject_cast<QBoxLayout*>(view()->layout()))
+        layout->insertWidget(2, selectPathBtn, 0, Qt::AlignHCenter);
+}
+
+void DuplicateTopOverviewController::viewWillAppear() {
+    ModuleTopOverviewController::viewWillAppear();
+    selectPathBtn->setToolTip(
+        QString::fromStdString(UIUtil::localizedString("Click to change the scan path")));
+    showPath();
+}
+
+void DuplicateTopOverviewController::showPath() {
+    if (selectPathBtn) selectPathBtn->setTitle(DuplicateService::path());
+}
+
+void DuplicateTopOverviewController::startScan() {
+    scaleFromFirstStep_ = true;
+    percentScale = 1;
+    ModuleTopOverviewController::startScan();
+}
+
+void DuplicateTopOverviewController::percentChangeInScan(float percent, TextField& percentLabel,
+                                                         std::int64_t moduleIndex) {
+    // The first step after the start is the whole total so far: 1 / (n + 2).
+    if (scaleFromFirstStep_ && percent > 0 && percent <= 0.5f) {
+        percentScale = 1 - percent;
+        scaleFromFirstStep_ = false;
+    }
+    ModuleTopOverviewController::percentChangeInScan(percent, percentLabel, moduleIndex);
+}
+
+void DuplicateTopOverviewController::selectScanPathAction(QObject*) {
+    OpenPanel panel;
+    panel.allowsMultipleSelection = false;
+    panel.directoryURL = URL::fileURLWithPath(DuplicateService::path(), true).absoluteString();
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.beginSheetModal(view()->window(), [this, alive = std::weak_ptr<bool>(living_)](
+                                                ModalResponse response, const OpenPanel& answered) {
+        if (auto a = alive.lock(); !a || !*a) return;
+        if (response != modalResponseOK || answered.URLs().empty()) return;
+        // The URL is parsed, not turned into a path by replacing text: any name survives.
+        if (auto chosen = URL::string(answered.URLs().front())) DuplicateService::setPath(chosen->path());
+        showPath();
+        DispatchQueue::main().async([this, alive] {
+            if (auto a = alive.lock(); !a || !*a) return;
+            if (!rightBottomTabSwitchController) return;
+            const auto at = RightSplitController::tabChildrenDict.find("Duplicate Overview");
+            if (at == RightSplitController::tabChildrenDict.end()) return;
+            if (auto* bottom = dynamic_cast<DuplicateBottomOverViewController*>(
+                    rightBottomTabSwitchController->child(static_cast<std::size_t>(at->second))))
+                if (bottom->scanBtn)
+                    UIUtil::setBtnAttribute(*bottom->scanBtn, UIUtil::localizedString("Scan"),
+                                            UIInfo::nsMyUI("module_scan_button_font"));
+        });
+    });
+    UsageReporter::logEvent(UsageEvent::changePathButton,
+                            UsageEvent::getChangePathButtonName(DuplicateService::moduleIndex));
+}

@@ -1,0 +1,423 @@
+// The Duplicate screens in the real frame, offscreen, over the sample home's Documents: the scan
+// to 100%, the kind buttons and their switch, the pie of all kinds, the per-kind pane's ticks,
+// search, sort and select-alls addressed by finder, the preview, the folder choice, and a clean
+// on real files that leaves the copy the user unticked. Screenshots go to the build folder.
+
+#include "app/AppModuleService.hpp"
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomOverViewController.hpp"
+#include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
+#include "app/Controller/Right/Top/Duplicate/All/DuplicateTopAllKindController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTabSwitchController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopDetailController.hpp"
+#include "app/Controller/Right/Top/Duplicate/DuplicateTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Duplicate/Other Kind/DuplicateTopKindController.hpp"
+#include "app/DuplicateCellView.hpp"
+#include "app/DuplicateService.hpp"
+#include "app/FolderInfo.hpp"
+#include "app/SystemStatusService.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
+#include "platform/appkit/ImageView.hpp"
+#include "platform/appkit/OpenPanel.hpp"
+#include "platform/appkit/PopUpButton.hpp"
+#include "platform/appkit/SearchField.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/graphics/PieChartView.hpp"
+#include "tests/app/screens/ModuleScreensFixture.hpp"
+#include "tests/support/ScopedEnvironment.hpp"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using S = DuplicateService;
+using Switch = DuplicateTabSwitchController;
+
+namespace {
+
+std::vector<Category>& groups() {
+    return *AppModuleService::appModules()[S::moduleIndex].categories;
+}
+
+class DuplicateScreensTest
+    : public screens::ModuleScreens<DuplicateTopOverviewController, DuplicateTopDetailController,
+                                    DuplicateBottomOverViewController, DuplicateBottomDetailController> {
+protected:
+    DuplicateScreensTest() : ModuleScreens(S::moduleIndex, "Duplicate", 1080, 720) {}
+
+    void SetUp() override {
+        Switch::currentToName = "All";
+        Switch::currentToKind = "";
+        ModuleScreens::SetUp();
+        if (HasFatalFailure()) return;
+        S::setPath(FolderInfo::getUserHomeDirectory() + "/Documents");
+        S::size = 0;
+    }
+    void TearDown() override {
+        OpenPanel::setPresenter(nullptr);
+        ModuleScreens::TearDown();
+        Switch::currentToName = "All";
+        Switch::currentToKind = "";
+    }
+
+    Switch* kinds() const { return dynamic_cast<Switch*>(topDetail->child(0)); }
+    DuplicateTopAllKindController* pie() const {
+        return dynamic_cast<DuplicateTopAllKindController*>(kinds()->child(0));
+    }
+    DuplicateTopKindController* pane() const {
+        return dynamic_cast<DuplicateTopKindController*>(kinds()->child(1));
+    }
+
+    Button* groupBox(std::int64_t row) {
+        pane()->categoryView->scrollRowToVisible(row);
+        QApplication::processEvents();
+        auto* cell = dynamic_cast<DuplicateCellView*>(pane()->categoryView->view(row));
+        return cell ? cell->categoryCheck.data() : nullptr;
+    }
+    Button* fileBox(std::int64_t row) {
+        pane()->detailView->scrollRowToVisible(row);
+        QApplication::processEvents();
+        auto* cell = dynamic_cast<DetailCellView*>(pane()->detailView->view(row));
+        return cell ? cell->detailCheck.data() : nullptr;
+    }
+    void waitForPreview() {
+        ASSERT_TRUE(
+            MainQueue::drainUntil([this] { return !pane()->previewPending(); }, std::chrono::seconds(10)));
+        QApplication::processEvents();
+    }
+    // Selects the row of the group with a copy of that name; its finder.
+    std::int64_t showGroupHolding(const std::string& name) {
+        for (std::size_t i = 0; i < pane()->cate->size(); ++i)
+            for (const auto& f : (*pane()->cate)[i].files)
+                if (f->name == name) {
+                    pane()->categoryView->userSelectRow(static_cast<std::int64_t>(i));
+                    return *(*pane()->cate)[i].finder;
+                }
+        ADD_FAILURE() << "no group holds " << name;
+        return -1;
+    }
+    // The groups of the module of one kind, as the finder sorts them.
+    static std::size_t countOf(S::duplicateKind kind) {
+        std::size_t n = 0;
+        for (const Category& c : groups())
+            n += S::isKind(c.type, kind);
+        return n;
+    }
+    std::int64_t itemOf(PopUpButton& list, std::int64_t tag) {
+        for (std::size_t i = 0; i < list.itemArray().size(); ++i)
+            if (list.itemArray()[i].tag == tag) return static_cast<std::int64_t>(i);
+        return -1;
+    }
+
+    ScopedEnvironment env{{"LANGUAGE", "LC_ALL", "LC_MESSAGES"}, {{"LANG", "en_US.UTF-8"}}};
+};
+
+} // namespace
+
+TEST_F(DuplicateScreensTest, ScanEndsAtAHundredAndShowsThePieOfAllKinds) {
+    chooseModule();
+    EXPECT_EQ(split->currentRightTopController, "Duplicate Overview");
+    EXPECT_EQ(topOverview->selectPathBtn->title(), S::path());
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
+    shoot("duplicate-overview.png");
+
+    bottomOverview->scanBtn->performClick();
+    EXPECT_EQ(SystemStatusService::scanDict["Duplicate"], 1);
+    waitForScan();
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%");
+    EXPECT_EQ(split->currentRightTopController, "Duplicate Detail");
+    // Fourteen groups of two to four copies; the traps, the hidden copy and the copy inside a
+    // package make none.
+    ASSERT_EQ(groups().size(), 14u);
+    for (const Category& c : groups()) {
+        EXPECT_GE(c.files.size(), 2u) << c.title;
+        EXPECT_LE(c.files.size(), 4u) << c.title;
+        for (const auto& f : c.files) {
+            EXPECT_EQ(f->url.path().find("/Traps/"), std::string::npos) << f->url.path();
+            EXPECT_EQ(f->url.path().find("/.hidden/"), std::string::npos) << f->url.path();
+            EXPECT_EQ(f->url.path().find("Tool.app"), std::string::npos) << f->url.path();
+        }
+    }
+    EXPECT_EQ(countOf(S::duplicateKind::video), 2u);
+    EXPECT_EQ(countOf(S::duplicateKind::music), 2u);
+    EXPECT_EQ(countOf(S::duplicateKind::image), 4u);
+    EXPECT_EQ(countOf(S::duplicateKind::documents), 1u);
+    EXPECT_EQ(countOf(S::duplicateKind::other), 5u);
+
+    // The frame starts on All with its mark; the pie has one slice per kind, in kind order, with
+    // the theme's colours by position.
+    EXPECT_EQ(Switch::currentToName, "All");
+    EXPECT_EQ(kinds()->selectedTabViewItemIndex(), 0u);
+    EXPECT_TRUE(topDetail->allKindBtn->image().has_value());
+    EXPECT_FALSE(topDetail->videoKindBtn->image().has_value());
+    const auto& data = pie()->allView->data();
+    ASSERT_TRUE(data && data->dataSets.size() == 1);
+    const PieChartDataSet& set = data->dataSets.front();
+    std::vector<std::pair<std::string, double>> slices;
+    for (const PieChartDataEntry& e : set.entries)
+        slices.emplace_back(e.label, e.value);
+    EXPECT_EQ(slices, (std::vector<std::pair<std::string, double>>{
+                          {"video", 2}, {"music", 2}, {"image", 4}, {"documents", 1}, {"other", 5}}));
+    ASSERT_EQ(set.colors.size(), 5u);
+    EXPECT_EQ(set.colors[0], UIInfo::nsColor("charts-color-1"));
+    EXPECT_EQ(set.sliceSpace, 5);
+    EXPECT_FALSE(data->drawValues);
+    EXPECT_EQ(pie()->allView->holeRadiusPercent, 0);
+    EXPECT_EQ(pie()->legendLabels(), (std::vector<std::string>{"video", "music", "image", "documents", "other"}))
+        << "one legend line per slice";
+    EXPECT_TRUE(pie()->allView->isAnimating());
+    pie()->allView->finishAnimation();
+    shoot("duplicate-all.png");
+    // A click on a slice changes nothing.
+    ASSERT_TRUE(pie()->allView->chartValueSelected);
+    pie()->allView->chartValueSelected(*pie()->allView, 2);
+    EXPECT_EQ(Switch::currentToName, "All");
+    EXPECT_EQ(kinds()->selectedTabViewItemIndex(), 0u);
+}
+
+TEST_F(DuplicateScreensTest, TheKindButtonsSwitchPanesAndRefuseAnEmptyKind) {
+    scanToDetail();
+    topDetail->videoKindBtn->performClick();
+    EXPECT_EQ(Switch::currentToName, "Other Kind");
+    EXPECT_EQ(Switch::currentToKind, "Video");
+    EXPECT_EQ(kinds()->selectedTabViewItemIndex(), 1u);
+    EXPECT_TRUE(topDetail->videoKindBtn->image().has_value());
+    EXPECT_FALSE(topDetail->allKindBtn->image().has_value());
+    EXPECT_EQ(pane()->categoryView->numberOfRows(), 2);
+
+    // Another kind reloads in place, from the first group.
+    pane()->categoryView->userSelectRow(1);
+    EXPECT_EQ(pane()->categoryRow, 1);
+    topDetail->ducumentKindBtn->performClick();
+    EXPECT_EQ(Switch::currentToKind, "Ducoument");
+    EXPECT_EQ(pane()->categoryRow, 0);
+    EXPECT_EQ(pane()->categoryView->numberOfRows(), 1);
+    EXPECT_EQ(pane()->categoryView->selectedRow(), 0);
+
+    // A kind that lost its groups is refused, and nothing moves.
+    auto& all = groups();
+    std::vector<Category> kept;
+    for (const Category& c : all)
+        if (!S::isKind(c.type, S::duplicateKind::image)) kept.push_back(c);
+    all = kept;
+    topDetail->imageKindBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, UIUtil::localizedString("Error"));
+    EXPECT_EQ(alerts[0].informative, UIUtil::localizedString(S::emptyCateDesc));
+    EXPECT_EQ(Switch::currentToKind, "Ducoument");
+    EXPECT_TRUE(topDetail->ducumentKindBtn->image().has_value());
+    EXPECT_FALSE(topDetail->imageKindBtn->image().has_value());
+
+    // All never refuses; the marked button again does nothing.
+    topDetail->allKindBtn->performClick();
+    EXPECT_EQ(Switch::currentToName, "All");
+    EXPECT_EQ(kinds()->selectedTabViewItemIndex(), 0u);
+    topDetail->allKindBtn->performClick();
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
+TEST_F(DuplicateScreensTest, TicksSearchSortAndSelectAllGoByFinder) {
+    scanToDetail();
+    topDetail->imageKindBtn->performClick();
+    auto* p = pane();
+    ASSERT_TRUE(p->cate);
+    ASSERT_EQ(p->cate->size(), 4u);
+    // The image groups sit among the others: rows and finders differ.
+    std::vector<std::int64_t> finders;
+    for (const Category& c : *p->cate)
+        finders.push_back(*c.finder);
+    EXPECT_NE(finders, (std::vector<std::int64_t>{0, 1, 2, 3}));
+
+    // A group's box writes the group at its finder, all its copies, and selects the row.
+    Button* box = groupBox(1);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    const Category& ticked = groups()[static_cast<std::size_t>(finders[1])];
+    EXPECT_EQ(ticked.state, 1);
+    for (const auto& f : ticked.files)
+        EXPECT_EQ(f->checked, 1) << f->name;
+    EXPECT_EQ(p->categoryRow, 1);
+    EXPECT_EQ(p->categoryView->selectedRowIndexes(), IndexSet{1});
+    EXPECT_EQ(p->detailView->numberOfRows(), static_cast<std::int64_t>(ticked.files.size()));
+    for (std::size_t i = 0; i < groups().size(); ++i)
+        if (static_cast<std::int64_t>(i) != finders[1]) {
+            EXPECT_EQ(groups()[i].state, 0) << i;
+        }
+
+    // A copy's box: the group of the outline goes mixed.
+    p->categoryView->userSelectRow(0);
+    Button* copy = fileBox(0);
+    ASSERT_NE(copy, nullptr);
+    copy->performClick();
+    const Category& first = groups()[static_cast<std::size_t>(finders[0])];
+    EXPECT_EQ(first.files.front()->checked, 1);
+    EXPECT_EQ(first.state, -1);
+    EXPECT_EQ((*p->cate)[0].state, -1) << "the table reads the group again";
+
+    // Sorted by size, descending: the largest group first; a copy's tick after the sort still
+    // reaches the group the outline shows.
+    p->sortBtn->chooseItem(itemOf(*p->sortBtn, 2));
+    p->sortBtn->chooseItem(itemOf(*p->sortBtn, 6));
+    for (std::size_t i = 1; i < p->cate->size(); ++i)
+        EXPECT_GE((*p->cate)[i - 1].size, (*p->cate)[i].size);
+    p->categoryView->userSelectRow(2);
+    const std::int64_t shown = *(*p->cate)[2].finder;
+    Button* later = fileBox(1);
+    ASSERT_NE(later, nullptr);
+    later->performClick();
+    EXPECT_EQ(groups()[static_cast<std::size_t>(shown)].files[1]->checked, 1);
+    EXPECT_EQ(*(*p->cate)[static_cast<std::size_t>(p->categoryRow)].finder, shown)
+        << "the selection stays on the group shown";
+
+    // The search keeps the copies whose names hold the text, case aside; select-all of copies
+    // ticks the shown ones only.
+    const std::int64_t withCopy = showGroupHolding("IMG_0001 copy.png");
+    p->searchField->typeText("COPY");
+    ASSERT_EQ(p->detailView->numberOfRows(), 1);
+    EXPECT_EQ(p->detailDD->filterFiles.front()->name, "IMG_0001 copy.png");
+    for (const auto& f : groups()[static_cast<std::size_t>(withCopy)].files)
+        f->checked = 0;
+    p->selectDetailBtn->setState(StateOff);
+    p->selectDetailBtn->performClick();
+    EXPECT_EQ(p->selectDetailBtn->title(), "Deselect All");
+    for (const auto& f : groups()[static_cast<std::size_t>(withCopy)].files)
+        EXPECT_EQ(f->checked, f->name == "IMG_0001 copy.png" ? 1 : 0) << f->name;
+    EXPECT_EQ(groups()[static_cast<std::size_t>(withCopy)].state, -1);
+    p->searchField->typeText("");
+
+    // Select-all of groups ticks every group of every kind.
+    p->selectCategoryBtn->setState(StateOff);
+    p->selectCategoryBtn->performClick();
+    for (const Category& c : groups())
+        EXPECT_EQ(c.state, 1) << c.title;
+    EXPECT_EQ(bottomDetail->selectItemNumberAndSizeLabel->stringValue().find(bytes(0)), std::string::npos);
+    waitForPreview();
+    shoot("duplicate-images.png");
+}
+
+TEST_F(DuplicateScreensTest, ThePreviewShowsAPictureAndAnIconOtherwise) {
+    scanToDetail();
+    topDetail->imageKindBtn->performClick();
+    showGroupHolding("IMG_0001 copy.png");
+    waitForPreview();
+    auto image = pane()->showImageView->image();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->name().empty()) << "a decoded picture, not a named image";
+    EXPECT_GT(image->size().width, 100);
+
+    topDetail->videoKindBtn->performClick();
+    waitForPreview();
+    image = pane()->showImageView->image();
+    ASSERT_TRUE(image);
+    EXPECT_NE(image->name(), S::defaultIcon);
+
+    // A copy gone since the scan shows the placeholder picture.
+    const auto gone = (*pane()->cate)[0].files[1];
+    std::filesystem::remove(gone->url.path());
+    pane()->reloadShowImageView(gone->url);
+    waitForPreview();
+    image = pane()->showImageView->image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->name(), S::defaultIcon);
+}
+
+TEST_F(DuplicateScreensTest, ChoosingAFolderStoresItAndTheNextPressScansIt) {
+    scanToDetail();
+    chooseModule();
+    bottomDetail->backBtn->performClick();
+    QApplication::processEvents();
+    ASSERT_EQ(split->currentRightTopController, "Duplicate Overview");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+    const std::string music = S::path() + "/Duplicates/Music";
+    std::vector<std::string> panels;
+    OpenPanel::setPresenter([&](OpenPanel& panel) {
+        panels.push_back(panel.directoryURL + (panel.canChooseFiles ? " files" : "") +
+                         (panel.canChooseDirectories ? " folders" : "") +
+                         (panel.allowsMultipleSelection ? " many" : ""));
+        panel.setURLs({URL::fileURLWithPath(music, true).absoluteString()});
+        return modalResponseOK;
+    });
+    topOverview->selectPathBtn->performClick();
+    MainQueue::drain();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0],
+              URL::fileURLWithPath(FolderInfo::getUserHomeDirectory() + "/Documents", true).absoluteString() +
+                  " folders");
+    EXPECT_EQ(S::path(), music);
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
+    EXPECT_EQ(groups().size(), 14u) << "the old groups stay until the next scan";
+
+    // A cancelled panel changes nothing.
+    OpenPanel::setPresenter([](OpenPanel&) { return modalResponseCancel; });
+    topOverview->selectPathBtn->performClick();
+    MainQueue::drain();
+    EXPECT_EQ(S::path(), music);
+
+    bottomOverview->scanBtn->performClick();
+    waitForScan();
+    EXPECT_EQ(groups().size(), 2u);
+}
+
+TEST_F(DuplicateScreensTest, ACleanLeavesTheCopyTheUserUntickedInEveryGroup) {
+    scanToDetail();
+    topDetail->videoKindBtn->performClick();
+    auto* p = pane();
+    p->selectCategoryBtn->setState(StateOff);
+    p->selectCategoryBtn->performClick();
+    // In every group of every kind, the user unticks the first copy.
+    std::map<std::string, std::int64_t> kept;
+    std::set<std::string> gone;
+    for (Button* kind :
+         {topDetail->videoKindBtn.data(), topDetail->musicKindBtn.data(), topDetail->imageKindBtn.data(),
+          topDetail->ducumentKindBtn.data(), topDetail->otherKindBtn.data()}) {
+        kind->performClick();
+        for (std::int64_t row = 0; row < p->categoryView->numberOfRows(); ++row) {
+            p->categoryView->userSelectRow(row);
+            Button* first = fileBox(0);
+            ASSERT_NE(first, nullptr);
+            first->performClick();
+            const Category& g =
+                groups()[static_cast<std::size_t>(*(*p->cate)[static_cast<std::size_t>(row)].finder)];
+            EXPECT_EQ(g.state, -1) << g.title;
+            kept[g.files[0]->url.path()] = g.files[0]->size;
+            for (std::size_t i = 1; i < g.files.size(); ++i)
+                gone.insert(g.files[i]->url.path());
+        }
+    }
+    ASSERT_EQ(kept.size(), 14u);
+    // The hard link shares its file with a kept copy: its removal frees nothing.
+    const std::string top = S::path() + "/Duplicates/Other";
+    ASSERT_TRUE(kept.count(top + "/Linked.dat"));
+    ASSERT_TRUE(gone.count(top + "/Linked (hard link).dat"));
+    std::int64_t freed = 0;
+    for (const Category& g : groups())
+        for (std::size_t i = 1; i < g.files.size(); ++i)
+            if (g.files[i]->url.path() != top + "/Linked (hard link).dat") freed += g.files[i]->size;
+    EXPECT_EQ(bottomDetail->selectItemNumberAndSizeLabel->stringValue(),
+              bytes(freed) + "/" + std::to_string(gone.size()) + " Item Selected");
+
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Confirmation");
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    QApplication::processEvents();
+    EXPECT_EQ(alerts.size(), 1u) << "nothing failed";
+    EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, freed);
+    for (const auto& [path, size] : kept)
+        EXPECT_TRUE(onDisk(path)) << path;
+    for (const auto& path : gone)
+        EXPECT_FALSE(onDisk(path)) << path;
+    // Every group is left with one copy, so none stays; the kind on show falls back to the
+    // placeholder.
+    EXPECT_TRUE(groups().empty());
+    ASSERT_TRUE(p->cate);
+    ASSERT_EQ(p->cate->size(), 1u);
+    EXPECT_EQ(p->cate->front().title, S::emptyCateName);
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(0) + " in Total");
+    shoot("duplicate-clean-done.png");
+}
