@@ -10,12 +10,19 @@
 Box::Box(QWidget* parent) : View(parent) {}
 
 Size Box::boundsSize() const {
-    return hasBoundsSize_ ? boundsSize_ : Size{double(width()), double(height())};
+    const Size frame{double(width()), double(height())};
+    if (!hasBoundsSize_) return frame;
+    auto scaled = [](double bounds, double now, double then) {
+        return then > 0 ? bounds * now / then : bounds;
+    };
+    return Size{scaled(boundsSize_.width, frame.width, frameAtBounds_.width),
+                scaled(boundsSize_.height, frame.height, frameAtBounds_.height)};
 }
 
 void Box::setBoundsSize(Size size) {
     hasBoundsSize_ = true;
     boundsSize_ = size;
+    frameAtBounds_ = Size{double(width()), double(height())};
     update();
 }
 

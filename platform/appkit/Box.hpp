@@ -21,7 +21,8 @@ public:
     Color borderColor = Color::colorWithRed(0.8, 0.8, 0.8, 1);
 
     // The size the line is drawn at, inside the frame from its top left; the frame's own size
-    // until set.
+    // until set. Once set it grows and shrinks with the frame, as a view's bounds do, so a line
+    // set before its layout settled still spans the frame.
     Size boundsSize() const;
     void setBoundsSize(Size size);
 
@@ -31,4 +32,5 @@ protected:
 private:
     bool hasBoundsSize_ = false;
     Size boundsSize_;
+    Size frameAtBounds_; // the frame's size when the bounds were set
 };

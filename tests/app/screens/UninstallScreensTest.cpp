@@ -137,6 +137,7 @@ TEST_F(UninstallScreensTest, CleanRemovesAnApplicationWithItsLeftoversAndNothing
             for (const auto& f : c.files)
                 kept.push_back(f->url.path());
     const std::int64_t goneBytes = apps()[at].size;
+    const std::size_t applications = apps().size();
 
     topDetail->categoryTableView->scrollRowToVisible(static_cast<std::int64_t>(at));
     ASSERT_NE(categoryBox(at), nullptr);
@@ -159,6 +160,11 @@ TEST_F(UninstallScreensTest, CleanRemovesAnApplicationWithItsLeftoversAndNothing
         if (std::find(gone.begin(), gone.end(), p) == gone.end()) {
             EXPECT_TRUE(onDisk(p)) << p;
         }
+    // The application with nothing left has left the list; every other one is still there.
+    EXPECT_EQ(apps().size(), applications - 1);
+    for (const Category& c : apps())
+        EXPECT_NE(c.description, "/Applications/Tool Forge.app");
+    EXPECT_EQ(topDetail->categoryDD->filterFiles.size(), applications - 1);
 }
 
 TEST_F(UninstallScreensTest, ACleanThatLeavesItemsBehindSaysSoAndCountsWhatWent) {

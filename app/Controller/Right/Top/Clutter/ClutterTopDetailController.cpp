@@ -1,4 +1,4 @@
 #include "app/Controller/Right/Top/Clutter/ClutterTopDetailController.hpp"
 
 ClutterTopDetailController::ClutterTopDetailController()
-    : ModuleTopDetailController("Clutter", Parts::listsOnly()) {}
+    : ModuleTopDetailController("Clutter", Parts{true, true, true, Parts::List::outline}) {}
