@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
@@ -27,13 +29,15 @@ struct Listing {
         unsigned char type;
     };
     std::vector<Item> items;
-    std::vector<EntryStat> stats;
+    // When read ahead: what statx said of each entry, and its URL string and values, made on the
+    // worker so that the walk's own thread only hands them on.
+    struct Looked {
+        EntryStat stat;
+        std::string url;
+        URLResourceValues values;
+    };
+    std::vector<Looked> looked;
     std::vector<int> errors; // by entry once one entry could not be looked at; empty before
-    bool looked = false;
-    // When read ahead for a walk that reads values: each entry's URL string and values, made on
-    // the worker, so the walk's own thread only hands them on.
-    std::vector<std::string> urls;
-    std::vector<URLResourceValues> values;
 
     int error(std::size_t i) const { return i < errors.size() ? errors[i] : 0; }
 
@@ -53,6 +57,16 @@ bool readFolder(int fd, std::vector<char>& buffer, Listing& listing) {
             return false;
         }
         if (n == 0) break;
+        // Room for the whole read at once: a walk lists folders by the hundred thousand.
+        std::size_t count = 0, bytes = 0;
+        for (ssize_t pos = 0; pos < n;) {
+            auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + pos);
+            pos += d->d_reclen;
+            ++count;
+            bytes += std::strlen(d->d_name) + 1;
+        }
+        listing.items.reserve(listing.items.size() + count);
+        listing.names.reserve(listing.names.size() + bytes);
         for (ssize_t pos = 0; pos < n;) {
             auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + pos);
             pos += d->d_reclen;
@@ -99,9 +113,8 @@ struct DirectoryEnumerator::ReadAhead {
     // The folder's own path and URL string, each ending in "/".
     std::string path;
     std::string url;
-    // Filled by the worker.
-    std::shared_ptr<FileDescriptor> fd;
-    Listing listing;
+    // Made by the worker, so that the memory of the walk's folders is the helpers' own to free.
+    std::unique_ptr<Folder> folder;
     int error = 0;
 
     void run() {
@@ -112,14 +125,16 @@ struct DirectoryEnumerator::ReadAhead {
         if (f < 0) {
             error = errno;
         } else {
-            fd = std::make_shared<FileDescriptor>(f);
+            folder = std::make_unique<Folder>();
+            folder->fd = std::make_shared<FileDescriptor>(f);
+            Listing& listing = folder->listing;
             if (!readFolder(f, buffer, listing)) {
                 error = errno;
             } else {
-                listing.stats.resize(listing.items.size());
+                listing.looked.resize(listing.items.size());
                 for (std::size_t i = 0; i < listing.items.size(); ++i) {
                     if (skipHidden && isHiddenName(listing.nameView(i))) continue;
-                    EntryStat& st = listing.stats[i];
+                    EntryStat& st = listing.looked[i].stat;
                     st.type = resource_detail::fromDirentType(listing.items[i].type);
                     unsigned mask = resource_detail::missingMask(keys, st);
                     if (st.type == EntryType::unknown) mask |= STATX_TYPE;
@@ -129,30 +144,30 @@ struct DirectoryEnumerator::ReadAhead {
                         listing.errors[i] = ec.value() ? ec.value() : EIO;
                     }
                 }
-                listing.looked = true;
-                prepare();
+                prepare(listing);
+                folder->path = path;
+                folder->url = url;
             }
         }
+        if (error != 0) folder.reset();
         parent.reset();
-        state.store(done);
-        state.notify_all();
+        state.store(done, std::memory_order_release);
     }
 
-    void prepare() {
+    void prepare(Listing& listing) {
         const std::size_t n = listing.items.size();
-        listing.urls.resize(n);
-        listing.values.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             std::string_view nm = listing.nameView(i);
             if (skipHidden && isHiddenName(nm)) continue;
-            const EntryStat& st = listing.stats[i];
-            std::string& u = listing.urls[i];
+            Listing::Looked& entry = listing.looked[i];
+            const EntryStat& st = entry.stat;
+            std::string& u = entry.url;
             // Exactly as long as needed: a tree's nodes keep these strings.
             u.reserve(url.size() + URL::percentEncodedLength(nm) + (st.type == EntryType::directory ? 1 : 0));
             u.append(url);
             URL::appendPercentEncodedPath(u, nm);
             if (st.type == EntryType::directory) u.push_back('/');
-            if (listing.error(i) == 0) listing.values[i] = resource_detail::makeValues(path, nm, st, keys);
+            if (listing.error(i) == 0) entry.values = resource_detail::makeValues(path, nm, st, keys);
         }
     }
 };
@@ -168,15 +183,6 @@ DirectoryEnumerator::DirectoryEnumerator(const URL& folder, std::optional<std::v
                  !contains(options_, DirectoryEnumerationOptions::skipsSubdirectoryDescendants) &&
                  FileWorkers::available();
     aheadLimit_ = std::min<std::size_t>(256, 16 * static_cast<std::size_t>(FileWorkers::count()));
-}
-
-DirectoryEnumerator::~DirectoryEnumerator() {
-    for (auto& folder : stack_)
-        for (auto& ahead : folder->ahead)
-            if (ahead) {
-                int expected = ReadAhead::pending;
-                ahead->state.compare_exchange_strong(expected, ReadAhead::dropped);
-            }
 }
 
 bool DirectoryEnumerator::openFolder(const std::string& openPath, const Folder* parent, const char* name,
@@ -206,55 +212,110 @@ bool DirectoryEnumerator::wouldDescend(const Folder& folder, std::size_t item) c
              URLResourceValues::isPackageName(nm));
 }
 
-// The folders waiting to be read ahead, nearest first, and the helpers reading them. The walk
-// asks for one helper when none runs; a helper that finds more waiting than the running ones can
-// take asks for the next, so the walk itself seldom pays for waking a thread. Helpers also close
-// the folders the walk is done with, which costs the walk's thread as much as reading them.
+// The folders waiting to be read ahead, nearest first, and the helpers reading them. The walk's
+// thread asks for a helper only when none is left, since a thread it wakes often takes its core
+// for a while; a helper that finds more waiting than the running ones can take asks for the next.
+// A helper that runs out of folders looks again every half millisecond for a while (unless other
+// work waits for the file workers) rather than leave, so it is there when the next batch comes.
+// Helpers also close and free the folders the walk is done with, which would cost the walk's
+// thread as much as reading them.
 struct DirectoryEnumerator::AheadQueue {
     std::mutex mutex;
-    std::deque<std::shared_ptr<ReadAhead>> waiting;        // under mutex
-    std::vector<std::shared_ptr<FileDescriptor>> finished; // under mutex
-    std::size_t helpers = 0;                               // under mutex
+    std::condition_variable more;
+    // By depth below the starting folder: what waits deeper lies nearer in walk order, since
+    // every waiting folder lies in a folder the walk is in, after the entry it is at there.
+    std::vector<std::deque<std::shared_ptr<ReadAhead>>> waiting; // under mutex
+    std::size_t waitingCount = 0;                                // under mutex
+    std::vector<std::unique_ptr<Folder>> finished;               // under mutex
+    std::size_t helpers = 0;                                     // under mutex, lingering ones included
+    std::size_t lingering = 0;                                   // under mutex
+    bool ended = false;                                          // under mutex
 
     static constexpr std::size_t perHelper = 4;
+    static constexpr auto lingerSlice = std::chrono::microseconds(500);
+    static constexpr int lingerSlices = 8;
 
     // Called with the lock held: whether one more helper should be asked for, counted as running.
     bool wantsHelper() {
         const std::size_t cap = FileWorkers::count();
-        if (helpers >= cap || waiting.size() <= helpers * perHelper) return false;
+        if (helpers >= cap || waitingCount <= helpers * perHelper) return false;
         ++helpers;
         return true;
+    }
+
+    // Called with the lock held.
+    std::shared_ptr<ReadAhead> takeNearest() {
+        for (std::size_t depth = waiting.size(); depth-- > 0;) {
+            if (waiting[depth].empty()) continue;
+            std::shared_ptr<ReadAhead> next = std::move(waiting[depth].front());
+            waiting[depth].pop_front();
+            --waitingCount;
+            return next;
+        }
+        return nullptr;
+    }
+
+    void add(std::size_t depth, std::shared_ptr<ReadAhead> ahead) {
+        if (waiting.size() <= depth) waiting.resize(depth + 1);
+        waiting[depth].push_back(std::move(ahead));
+        ++waitingCount;
     }
 
     static void help(const std::shared_ptr<AheadQueue>& queue) {
         for (;;) {
             std::shared_ptr<ReadAhead> next;
-            std::vector<std::shared_ptr<FileDescriptor>> closing;
+            std::vector<std::unique_ptr<Folder>> freeing;
             bool another = false;
+            bool wakeOne = false;
             {
-                std::lock_guard lock(queue->mutex);
-                closing.swap(queue->finished);
-                if (queue->waiting.empty() && closing.empty()) {
-                    --queue->helpers;
-                    return;
+                std::unique_lock lock(queue->mutex);
+                freeing.swap(queue->finished);
+                if (queue->waitingCount == 0 && freeing.empty()) {
+                    ++queue->lingering;
+                    for (int slice = 0; slice < lingerSlices && !FileWorkers::othersWaiting(); ++slice)
+                        if (queue->more.wait_for(lock, lingerSlice, [&] {
+                                return queue->ended || queue->waitingCount > 0 || !queue->finished.empty();
+                            }))
+                            break;
+                    --queue->lingering;
+                    freeing.swap(queue->finished);
+                    if (queue->waitingCount == 0 && freeing.empty()) {
+                        --queue->helpers;
+                        return;
+                    }
                 }
-                if (!queue->waiting.empty()) {
-                    next = std::move(queue->waiting.front());
-                    queue->waiting.pop_front();
-                }
+                next = queue->takeNearest();
                 another = queue->wantsHelper();
+                wakeOne = !another && queue->lingering > 0 && queue->waitingCount > 0;
             }
             if (another) FileWorkers::submit([queue] { help(queue); });
-            closing.clear();
+            if (wakeOne) queue->more.notify_one();
+            freeing.clear();
             if (next) next->run();
         }
     }
 };
 
+DirectoryEnumerator::~DirectoryEnumerator() {
+    if (aheadQueue_) {
+        {
+            std::lock_guard lock(aheadQueue_->mutex);
+            aheadQueue_->ended = true;
+        }
+        aheadQueue_->more.notify_all();
+    }
+    for (auto& folder : stack_)
+        for (auto& ahead : folder->ahead)
+            if (ahead) {
+                int expected = ReadAhead::pending;
+                ahead->state.compare_exchange_strong(expected, ReadAhead::dropped);
+            }
+}
+
 void DirectoryEnumerator::readAheadMore() {
     // Topped up in batches, so that helpers are asked for rarely.
     if (!readAhead_ || inFlight_ + aheadLimit_ / 4 > aheadLimit_) return;
-    std::vector<std::shared_ptr<ReadAhead>> batch;
+    std::vector<std::pair<std::size_t, std::shared_ptr<ReadAhead>>> batch;
     for (std::size_t level = stack_.size(); level-- > 0 && inFlight_ < aheadLimit_;) {
         Folder& folder = *stack_[level];
         const std::size_t count = folder.listing.items.size();
@@ -276,7 +337,7 @@ void DirectoryEnumerator::readAheadMore() {
             ahead->url.push_back('/');
             folder.ahead[i] = ahead;
             ++inFlight_;
-            batch.push_back(std::move(ahead));
+            batch.emplace_back(level, std::move(ahead));
         }
     }
     if (batch.empty()) return;
@@ -284,20 +345,30 @@ void DirectoryEnumerator::readAheadMore() {
     bool ask = false;
     {
         std::lock_guard lock(aheadQueue_->mutex);
-        for (auto& ahead : batch)
-            aheadQueue_->waiting.push_back(std::move(ahead));
+        for (auto& [level, ahead] : batch)
+            aheadQueue_->add(level, std::move(ahead));
+        handOverLeft();
         ask = aheadQueue_->helpers == 0 && aheadQueue_->wantsHelper();
     }
     if (ask) FileWorkers::submit([queue = aheadQueue_] { AheadQueue::help(queue); });
 }
 
 void DirectoryEnumerator::leaveFolder() {
-    std::shared_ptr<FileDescriptor> fd = std::move(stack_.back()->fd);
+    std::unique_ptr<Folder> folder = std::move(stack_.back());
     stack_.pop_back();
-    if (!aheadQueue_ || !fd) return;
+    if (!aheadQueue_) return;
+    left_.push_back(std::move(folder));
+    if (left_.size() < 32) return;
     std::lock_guard lock(aheadQueue_->mutex);
-    // Left for the next helper to close, unless none runs to take it.
-    if (aheadQueue_->helpers > 0) aheadQueue_->finished.push_back(std::move(fd));
+    handOverLeft();
+}
+
+void DirectoryEnumerator::handOverLeft() {
+    // Left for the next helper to close and free, unless none runs to take them.
+    if (aheadQueue_->helpers == 0) return;
+    for (auto& folder : left_)
+        aheadQueue_->finished.push_back(std::move(folder));
+    left_.clear();
 }
 
 void DirectoryEnumerator::release(std::shared_ptr<ReadAhead> ahead) {
@@ -307,36 +378,54 @@ void DirectoryEnumerator::release(std::shared_ptr<ReadAhead> ahead) {
     ahead->state.compare_exchange_strong(expected, ReadAhead::dropped);
 }
 
+namespace {
+// Whether a helper finishes the folder it reads within a moment. The walk's thread never sleeps
+// on a helper: on a busy machine one taken off its core keeps the folder for a whole time slice,
+// and the walk's thread, once asleep, waits as long again for a core of its own.
+bool finishesSoon(const std::atomic<int>& state, int running) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (state.load(std::memory_order_acquire) != running) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() > until) return false;
+    }
+}
+} // namespace
+
 void DirectoryEnumerator::descend() {
     Folder& parent = *stack_.back();
     std::shared_ptr<ReadAhead> ahead;
     if (currentItem_ < parent.ahead.size()) ahead = std::move(parent.ahead[currentItem_]);
+    std::string path, url;
     if (ahead) {
         --inFlight_;
         int expected = ReadAhead::pending;
         // Not started yet: cheaper to read it here than to wait for a worker.
-        if (!ahead->state.compare_exchange_strong(expected, ReadAhead::dropped)) {
-            while (ahead->state.load() == ReadAhead::running)
-                ahead->state.wait(ReadAhead::running);
+        if (ahead->state.compare_exchange_strong(expected, ReadAhead::dropped)) {
+            path = std::move(ahead->path);
+            url = std::move(ahead->url);
+        } else if (expected == ReadAhead::done || finishesSoon(ahead->state, ReadAhead::running)) {
             if (ahead->error != 0) {
                 std::error_code ec(ahead->error, std::generic_category());
                 if (errorHandler_ && !errorHandler_(URL::fromEncoded(ahead->url), ec)) finished_ = true;
             } else {
-                auto folder = std::make_unique<Folder>();
-                folder->fd = std::move(ahead->fd);
-                folder->listing = std::move(ahead->listing);
-                folder->path = std::move(ahead->path);
-                folder->url = std::move(ahead->url);
-                stack_.push_back(std::move(folder));
+                stack_.push_back(std::move(ahead->folder));
             }
             readAheadMore();
             return;
+        } else {
+            // Read here too; the helper's reading is dropped with its last reference.
+            std::string_view nm = parent.listing.nameView(currentItem_);
+            path.reserve(parent.path.size() + nm.size() + 1);
+            path.append(parent.path).append(nm).push_back('/');
+            url.append(parent.url);
+            URL::appendPercentEncodedPath(url, nm);
+            url.push_back('/');
         }
-    }
-    std::string path, url;
-    if (ahead) {
-        path = std::move(ahead->path);
-        url = std::move(ahead->url);
     } else {
         path = parent.path;
         path.append(parent.listing.nameView(currentItem_)).push_back('/');
@@ -378,8 +467,8 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
 
         statFailed_ = false;
         statError_.clear();
-        if (folder.listing.looked) {
-            stat_ = folder.listing.stats[index];
+        if (!folder.listing.looked.empty()) {
+            stat_ = folder.listing.looked[index].stat;
             if (int err = folder.listing.error(index)) {
                 statFailed_ = true;
                 statError_ = std::error_code(err, std::generic_category());
@@ -396,8 +485,8 @@ std::optional<URL> DirectoryEnumerator::nextObject() {
 
         bool isDir = stat_.type == EntryType::directory;
         std::string s;
-        if (index < folder.listing.urls.size()) {
-            s = std::move(folder.listing.urls[index]);
+        if (index < folder.listing.looked.size()) {
+            s = std::move(folder.listing.looked[index].url);
         } else {
             s.reserve(folder.url.size() + URL::percentEncodedLength(nm) + (isDir ? 1 : 0));
             s.append(folder.url);
@@ -438,9 +527,9 @@ std::optional<URLResourceValues> DirectoryEnumerator::resourceValues(URLResource
         return std::nullopt;
     }
     Folder& folder = *stack_.back();
-    if (!valuesTaken_ && keys == prefetch_ && currentItem_ < folder.listing.values.size()) {
+    if (!valuesTaken_ && keys == prefetch_ && currentItem_ < folder.listing.looked.size()) {
         valuesTaken_ = true;
-        return std::move(folder.listing.values[currentItem_]);
+        return std::move(folder.listing.looked[currentItem_].values);
     }
     if (unsigned mask = resource_detail::missingMask(keys, stat_)) {
         if (!resource_detail::statEntry(folder.fd->get(), folder.listing.name(currentItem_), mask, stat_,

@@ -70,6 +70,7 @@ private:
     void release(std::shared_ptr<ReadAhead> ahead);
     void readAheadMore();
     void leaveFolder();
+    void handOverLeft();
     bool wouldDescend(const Folder& folder, std::size_t item) const;
 
     std::string rootPath_;
@@ -86,6 +87,8 @@ private:
     std::size_t aheadLimit_ = 0;
     std::size_t inFlight_ = 0;
     std::shared_ptr<AheadQueue> aheadQueue_;
+    // Folders the walk is done with, waiting to go to the helpers a few at a time.
+    std::vector<std::unique_ptr<Folder>> left_;
 
     // The entry last yielded.
     int currentLevel_ = 0;

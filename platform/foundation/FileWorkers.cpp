@@ -1,6 +1,7 @@
 #include "platform/foundation/FileWorkers.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -20,11 +21,13 @@ public:
 
     bool available() const { return !threads_.empty() && getpid() == pid_; }
     unsigned count() const { return static_cast<unsigned>(threads_.size()); }
+    bool waiting() const { return queued_.load(std::memory_order_relaxed) > 0; }
 
     void submit(std::function<void()> work) {
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(work));
+            queued_.store(queue_.size(), std::memory_order_relaxed);
             if (sleepers_ == 0) return;
         }
         wake_.notify_one();
@@ -62,6 +65,7 @@ private:
             if (stopping_) return;
             auto work = std::move(queue_.front());
             queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_relaxed);
             lock.unlock();
             work();
             lock.lock();
@@ -72,6 +76,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
+    std::atomic<std::size_t> queued_{0}; // queue_.size(), read without the lock
     int sleepers_ = 0;
     std::vector<std::thread> threads_;
     bool stopping_ = false;
@@ -87,4 +92,7 @@ unsigned FileWorkers::count() {
 }
 void FileWorkers::submit(std::function<void()> work) {
     Pool::shared().submit(std::move(work));
+}
+bool FileWorkers::othersWaiting() {
+    return Pool::shared().waiting();
 }

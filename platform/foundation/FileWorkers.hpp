@@ -12,4 +12,6 @@ public:
     static bool available();
     static unsigned count();
     static void submit(std::function<void()> work);
+    // Whether work handed here waits for a thread.
+    static bool othersWaiting();
 };

@@ -235,11 +235,15 @@ URLResourceValues makeValues(std::string_view folder, std::string_view name, con
     if (keys.contains(K::localizedNameKey)) v.localizedName.emplace(base);
     if (keys.contains(K::pathKey)) v.path = fullPath();
     if (keys.contains(K::fileSizeKey) && !isDir) v.fileSize = stat.size;
-    if (keys.contains(K::effectiveIconKey))
-        v.effectiveIcon = ImageHandle::iconForFile(v.path ? *v.path : fullPath(),
-                                                   stat.type == EntryType::symlink ? ImageHandle::Item::link
-                                                   : isDir                         ? ImageHandle::Item::folder
-                                                                                   : ImageHandle::Item::file);
+    if (keys.contains(K::effectiveIconKey)) {
+        // Looked at in place: a copy of the path for each entry would cost as much as the path.
+        std::string made;
+        std::string_view iconPath = v.path ? std::string_view(*v.path) : std::string_view(made = fullPath());
+        v.effectiveIcon =
+            ImageHandle::iconForFile(iconPath, stat.type == EntryType::symlink ? ImageHandle::Item::link
+                                               : isDir                         ? ImageHandle::Item::folder
+                                                                               : ImageHandle::Item::file);
+    }
     if (keys.contains(K::isRegularFileKey)) v.isRegularFile = stat.type == EntryType::regular;
     if (keys.contains(K::typeIdentifierKey))
         v.typeIdentifier = URLResourceValues::typeIdentifierFor(base, isDir, stat.type == EntryType::symlink);
