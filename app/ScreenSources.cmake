@@ -23,6 +23,8 @@ set(TIDVEL_SCREEN_SOURCES
     ScanAnimationView
     ShredCellView
     StatusDetailMemoryView
+    SystemStatusCategoryDD
+    SystemStatusCellView
     SystemStatusLegendCellView
     SystemStatusTableView
     UIUtil)

@@ -1,10 +1,98 @@
 #include "app/SystemStatusService.hpp"
 
+#include "app/ApplicationJunkService.hpp"
+#include "app/DuplicateService.hpp"
+#include "app/ExtensionService.hpp"
 #include "app/FileTypeName.hpp"
+#include "app/JunkFileService.hpp"
+#include "app/LargeAndOldFileService.hpp"
+#include "app/PrivacyService.hpp"
+#include "app/SimilarService.hpp"
 #include "app/System.hpp"
+#include "app/UninstallService.hpp"
 #include "app/VolumeInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
+
+#include <utility>
+
+namespace {
+
+// The cleaning modules of the scan of all modules: key, module-table position and the service
+// whose scan starts.
+struct ScanModule {
+    const char* key;
+    std::int64_t position;
+    SystemStatusService::ModuleScan scan;
+};
+
+const std::vector<ScanModule>& scanModules() {
+    static const std::vector<ScanModule> modules = {
+        {"Junk File", 2, JunkFileService::scan},
+        {"Clutter", 3, ApplicationJunkService::scan},
+        {"LargeAndOld File", 4, LargeAndOldFileService::scan},
+        {"Duplicate", 6, DuplicateService::scan},
+        {"Similar", 7, SimilarService::scan},
+        {"Uninstall", 8, UninstallService::scan},
+        {"Extensions", 10, ExtensionService::scan},
+        {"Privacy", 11, PrivacyService::scan},
+    };
+    return modules;
+}
+
+// Main thread only.
+std::map<std::int64_t, SystemStatusService::ModuleScan>& standIns() {
+    static std::map<std::int64_t, SystemStatusService::ModuleScan> scans;
+    return scans;
+}
+
+} // namespace
+
+std::optional<std::int64_t> SystemStatusService::positionOf(const std::string& key) {
+    for (const ScanModule& module : scanModules())
+        if (key == module.key) return module.position;
+    return std::nullopt;
+}
+
+SystemStatusService::ModuleScan SystemStatusService::moduleScan(std::int64_t moduleIndex) {
+    if (auto standIn = standIns().find(moduleIndex); standIn != standIns().end()) return standIn->second;
+    for (const ScanModule& module : scanModules())
+        if (module.position == moduleIndex) return module.scan;
+    return {};
+}
+
+void SystemStatusService::setModuleScan(std::int64_t moduleIndex, ModuleScan scan) {
+    if (scan)
+        standIns()[moduleIndex] = std::move(scan);
+    else
+        standIns().erase(moduleIndex);
+}
+
+void SystemStatusService::scan(Progress progress, ShowPercent showPercent, Done done,
+                               std::set<std::int64_t> skipped) {
+    std::vector<std::pair<std::int64_t, ModuleScan>> work;
+    for (const auto& [key, state] : scanDict) {
+        const auto position = positionOf(key);
+        if (!position) continue;
+        work.emplace_back(*position, skipped.count(*position) ? ModuleScan{} : moduleScan(*position));
+    }
+    DispatchQueue::global().async([work = std::move(work), progress, showPercent, done] {
+        for (const auto& [position, moduleScan] : work) {
+            auto percent = [showPercent, position = position](float step) {
+                if (showPercent) showPercent(step, position);
+            };
+            auto scanDone = [done, position = position] {
+                if (done) done(position);
+            };
+            if (!moduleScan) {
+                DispatchQueue::main().async(scanDone);
+                continue;
+            }
+            moduleScan(progress, percent, scanDone);
+        }
+    });
+}
 
 CPUSampler& SystemStatusService::cpuSampler() {
     static CPUSampler sampler;

@@ -6,7 +6,10 @@
 #include "app/CPUSampler.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,27 @@ public:
     static constexpr std::int64_t moduleIndex = 0;
     // The scan of all modules: 0 none yet, 1 running, -1 the last one has finished. Main queue.
     static inline std::int64_t scanStatus = 0;
+
+    using Progress = std::function<void(const std::string& text, std::int64_t size)>;
+    // A module's percent step, and its end, with the module's module-table position.
+    using ShowPercent = std::function<void(float percent, std::int64_t moduleIndex)>;
+    using Done = std::function<void(std::int64_t moduleIndex)>;
+    // A cleaning module's scan entry, as its service offers it.
+    using ModuleScan = std::function<void(Progress, std::function<void(float)>, std::function<void()>)>;
+
+    // The module-table position of a key of scanDict; none for anything else.
+    static std::optional<std::int64_t> positionOf(const std::string& key);
+    // Scans every module of scanDict, one after another on one work item of the global queue,
+    // without waiting for any module's end: each module's steps and its end come tagged with its
+    // position, on the queue its service posts them to (the main queue). A module named in
+    // `skipped`, or without a scan entry, starts nothing and ends at once. The scan entries are
+    // taken on the calling thread (the main thread) before the work is queued.
+    static void scan(Progress progress, ShowPercent showPercent, Done done,
+                     std::set<std::int64_t> skipped = {});
+    // The scan entry the scan of all modules starts for a position: the module's service, or a
+    // stand-in a test set. An empty scan restores the service's. Main thread.
+    static ModuleScan moduleScan(std::int64_t moduleIndex);
+    static void setModuleScan(std::int64_t moduleIndex, ModuleScan scan);
 
     // (name, size) in the order the figures are read; the pies and legends rank them themselves.
     using FigureList = std::vector<std::pair<std::string, double>>;

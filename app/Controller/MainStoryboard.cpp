@@ -25,6 +25,7 @@
 #include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/SystemStatus/StatusBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
@@ -47,6 +48,7 @@
 #include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
 #include "app/Controller/Right/Top/Similar/SimilarTopDetailController.hpp"
 #include "app/Controller/Right/Top/Similar/SimilarTopOverviewController.hpp"
+#include "app/Controller/Right/Top/SystemStatus/StatusTopDetailController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
@@ -77,6 +79,9 @@ makeScreen(const std::string& name) {
     if (name == "System Status Overview")
         return {std::make_unique<StatusTopOverviewContoller>(),
                 std::make_unique<StatusBottomOverviewController>()};
+    if (name == "System Status Detail")
+        return {std::make_unique<StatusTopDetailController>(),
+                std::make_unique<StatusBottomDetailController>()};
     if (name == "Junk File Overview")
         return {std::make_unique<JunkFileTopOverviewController>(),
                 std::make_unique<JunkFileBottomOverViewController>()};

@@ -1,6 +1,7 @@
 #include "app/SystemStatusService.hpp"
 
 #include "app/VolumeInfo.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/host/HostRoot.hpp"
@@ -9,7 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -152,4 +160,126 @@ TEST_F(SystemStatusServiceTest, APartOfTheTableThatCannotBeReadStaysUnknown) {
             << c.entry << "</dict></plist>";
         EXPECT_EQ(SystemStatusService::getModelData(), c.names) << c.entry;
     }
+}
+
+namespace {
+
+const std::vector<std::int64_t> positions = {2, 3, 4, 6, 7, 8, 10, 11};
+
+// Stand-ins for the eight scans: each reports `steps` steps of 0.25 and ends, on the main queue
+// as the services do, and records which thread called it and whether another scan was running.
+class ScanAllTest : public testing::Test {
+protected:
+    void SetUp() override {
+        MainQueue::drain();
+        for (std::int64_t position : positions)
+            SystemStatusService::setModuleScan(position, [this, position](auto progress,
+                                                                          std::function<void(float)> percent,
+                                                                          std::function<void()> done) {
+                {
+                    std::lock_guard lock(mutex);
+                    started.push_back(position);
+                    threads.insert(std::this_thread::get_id());
+                    overlapped = overlapped || running > 0;
+                    ++running;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                for (int i = 0; i < steps; ++i)
+                    DispatchQueue::main().async([percent] { percent(0.25f); });
+                DispatchQueue::main().async(
+                    [progress, position] { progress("file:///p" + std::to_string(position), 1); });
+                DispatchQueue::main().async(done);
+                std::lock_guard lock(mutex);
+                --running;
+            });
+    }
+    void TearDown() override {
+        MainQueue::drain();
+        for (std::int64_t position : positions)
+            SystemStatusService::setModuleScan(position, {});
+    }
+    void run(std::set<std::int64_t> skipped = {}) {
+        SystemStatusService::scan([this](const std::string& text, std::int64_t) { texts.push_back(text); },
+                                  [this](float step, std::int64_t position) {
+                                      steps_[position] += step;
+                                      ++stepCalls[position];
+                                  },
+                                  [this](std::int64_t position) { ++ends[position]; }, std::move(skipped));
+    }
+    bool allEnded(int times) {
+        return MainQueue::drainUntil([&] {
+            int n = 0;
+            for (const auto& [position, count] : ends)
+                n += count;
+            return n == int(positions.size()) * times;
+        });
+    }
+
+    int steps = 3;
+    std::mutex mutex;
+    std::vector<std::int64_t> started;
+    std::set<std::thread::id> threads;
+    int running = 0;
+    bool overlapped = false;
+    std::vector<std::string> texts;
+    std::map<std::int64_t, float> steps_;
+    std::map<std::int64_t, int> stepCalls;
+    std::map<std::int64_t, int> ends;
+};
+
+} // namespace
+
+// Each module's steps and its one end arrive tagged with its own position; the scans are started
+// one after another from one background thread.
+TEST_F(ScanAllTest, EveryModuleOnceOneAfterAnotherItsReportsTaggedWithItsPosition) {
+    run();
+    ASSERT_TRUE(allEnded(1));
+    std::vector<std::int64_t> sorted = started;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, positions);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+    EXPECT_FALSE(overlapped);
+    for (std::int64_t position : positions) {
+        EXPECT_EQ(ends[position], 1) << position;
+        EXPECT_EQ(stepCalls[position], 3) << position;
+        EXPECT_FLOAT_EQ(steps_[position], 0.75f) << position;
+    }
+    EXPECT_EQ(ends.size(), positions.size()) << "no end carries 0 or 9";
+    EXPECT_EQ(stepCalls.size(), positions.size());
+    EXPECT_EQ(texts.size(), positions.size());
+}
+
+TEST_F(ScanAllTest, APassedOverModuleStartsNothingAndStillEnds) {
+    run({11, 4});
+    ASSERT_TRUE(allEnded(1));
+    EXPECT_EQ(std::count(started.begin(), started.end(), 11), 0);
+    EXPECT_EQ(std::count(started.begin(), started.end(), 4), 0);
+    EXPECT_EQ(started.size(), 6u);
+    EXPECT_EQ(ends[11], 1);
+    EXPECT_EQ(ends[4], 1);
+    EXPECT_EQ(stepCalls.count(11), 0u);
+}
+
+TEST_F(ScanAllTest, TwoCallsStartEveryModuleTwice) {
+    run();
+    run();
+    ASSERT_TRUE(allEnded(2));
+    EXPECT_EQ(started.size(), 16u);
+    for (std::int64_t position : positions)
+        EXPECT_EQ(ends[position], 2) << position;
+}
+
+TEST(ScanAllTableTest, TheKeysAndTheirPositions) {
+    const std::pair<const char*, std::int64_t> keys[] = {
+        {"Junk File", 2}, {"Clutter", 3},   {"LargeAndOld File", 4}, {"Duplicate", 6},
+        {"Similar", 7},   {"Uninstall", 8}, {"Extensions", 10},      {"Privacy", 11}};
+    for (const auto& [key, position] : keys) {
+        EXPECT_EQ(SystemStatusService::positionOf(key), position) << key;
+        EXPECT_TRUE(SystemStatusService::moduleScan(position)) << key << " has its service's scan";
+    }
+    for (const char* other : {"Shredder", "System Status", "Uninstaller", "junk file", ""})
+        EXPECT_FALSE(SystemStatusService::positionOf(other)) << other;
+    EXPECT_FALSE(SystemStatusService::moduleScan(9));
+    EXPECT_FALSE(SystemStatusService::moduleScan(0));
 }

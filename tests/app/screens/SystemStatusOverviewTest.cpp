@@ -22,6 +22,7 @@
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Timer.hpp"
 #include "platform/graphics/PieChartView.hpp"
@@ -55,6 +56,10 @@ protected:
         figures.host.write("/proc/self/mountinfo", "28 1 254:0 / / rw - ext4 /dev/nvme0n1p2 rw\n");
         figures.host.write("/sys/class/dmi/id/product_name", "MacBookPro16,1\n");
         mac.writeFile("/Applications/Notes.app/Contents/MacOS/Notes", 1200000);
+        // The Scan button opens the scan of all modules: here every module ends at once.
+        for (std::int64_t position : {2, 3, 4, 6, 7, 8, 10, 11})
+            SystemStatusService::setModuleScan(
+                position, [](auto, auto, std::function<void()> done) { DispatchQueue::main().async(done); });
         auto scripted = std::make_unique<ScriptedApplications>();
         applications = scripted.get();
         Workspace::setShared(std::move(scripted));
@@ -65,6 +70,10 @@ protected:
         MainQueue::drain();
         VolumeInfo::resetVolumesForTesting();
         SystemStatusService::scanStatus = 0;
+        for (std::int64_t position : {2, 3, 4, 6, 7, 8, 10, 11})
+            SystemStatusService::setModuleScan(position, {});
+        for (auto& [key, state] : SystemStatusService::scanDict)
+            state = 0;
         ScreenTest::TearDown();
     }
     void laptop(const std::string& status = "Discharging") { figures.battery(status, 4211, 5486, 125, 125); }

@@ -167,7 +167,9 @@ void ModuleBottomOverviewController::scanDone() {
 
 void ModuleBottomOverviewController::systemScanDone() {
     SystemStatusService::scanDict[controllerName] = -1;
-    if (hasShow) systemStatusScanDone(*pathDesc, *scanBtn);
+    if (!hasShow) return;
+    view();
+    systemStatusScanDone(*pathDesc, *scanBtn);
 }
 
 ModuleTopOverviewController* ModuleBottomOverviewController::topOverview() const {

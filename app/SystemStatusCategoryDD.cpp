@@ -1,0 +1,64 @@
+#include "app/SystemStatusCategoryDD.hpp"
+
+#include "app/AppModuleService.hpp"
+#include "app/SystemStatusCellView.hpp"
+#include "app/UIInfo.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/ProgressIndicator.hpp"
+#include "platform/appkit/TextField.hpp"
+
+SystemStatusCategoryDD::SystemStatusCategoryDD(std::vector<Category> cates, SelectCategoryRow onSelectRow)
+    : CategoryDD(std::move(cates), std::move(onSelectRow)) {
+    cellIdentifier = cellName;
+}
+
+std::int64_t SystemStatusCategoryDD::moduleIndexOfRow(std::int64_t row) {
+    static const std::int64_t positions[] = {2, 3, 4, 6, 7, 8, 10, 11};
+    return row >= 0 && row < 8 ? positions[row] : 2;
+}
+
+std::int64_t SystemStatusCategoryDD::calculate(std::int64_t moduleIndex) {
+    const auto& modules = AppModuleService::appModules();
+    if (moduleIndex < 0 || moduleIndex >= static_cast<std::int64_t>(modules.size())) return 0;
+    std::int64_t sum = 0;
+    if (const auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories)
+        for (const Category& category : *categories)
+            sum += category.size;
+    return sum;
+}
+
+double SystemStatusCategoryDD::tableViewHeightOfRow(TableView&, std::int64_t) {
+    return 50;
+}
+
+TableCellView* SystemStatusCategoryDD::tableView(TableView& tableView, TableColumn*, std::int64_t row) {
+    if (row < 0 || row >= static_cast<std::int64_t>(filterFiles.size())) return nullptr;
+    auto* cell = dynamic_cast<SystemStatusCellView*>(tableView.makeView(cellName, this));
+    if (!cell) return nullptr;
+    const Category& category = filterFiles[static_cast<std::size_t>(row)];
+    cell->categoryTitle->setStringValue(UIUtil::localizedString(category.title));
+    std::string description = category.description;
+    if (category.state == skippedCleaning) description = "Skipped: being cleaned";
+    if (category.state == skippedBrowser) description = "Skipped: a browser is open";
+    cell->categoryDescription->setStringValue(UIUtil::localizedString(description));
+    cell->selectEvent = selectEvent;
+    cell->moduleIndex = moduleIndexOfRow(row);
+    // The whole size shows: a cut would drop the unit.
+    cell->categorySize->setStringValue(bytesFormatter.string(calculate(cell->moduleIndex)));
+    const bool scanningRow = category.state == scanning;
+    cell->categoryReviewBtn->setVisible(!scanningRow);
+    cell->progressIndicator->setVisible(scanningRow);
+    cell->categorySize->setVisible(!scanningRow);
+    if (scanningRow)
+        cell->progressIndicator->startAnimation();
+    else
+        cell->progressIndicator->stopAnimation();
+    UIUtil::setBtnAttribute(*cell->categoryReviewBtn, UIUtil::localizedString("Review"),
+                            UIInfo::nsMyUI("status_review_button_font"));
+    UIUtil::setTextAttribute(*cell->categorySize, UIInfo::nsMyUI("status_category_size_font"),
+                             TextAlignment::center);
+    UIUtil::setTextAttribute(*cell->categoryTitle, UIInfo::nsMyUI("category_title_font"));
+    UIUtil::setTextAttribute(*cell->categoryDescription, UIInfo::nsMyUI("status_title_font"),
+                             TextAlignment::left);
+    return cell;
+}
