@@ -1,10 +1,6 @@
 #include "app/ChromeStoreCleaner.hpp"
 
-namespace {
-
-// The store that holds a kind's records; "" for the kinds that are files.
-std::string storeOf(PrivacyService::BowserList kind) {
-    using Kind = PrivacyService::BowserList;
+std::string ChromeStoreCleaner::storeOf(Kind kind) const {
     switch (kind) {
     case Kind::Visit:
     case Kind::Download:
@@ -21,11 +17,8 @@ std::string storeOf(PrivacyService::BowserList kind) {
     }
 }
 
-} // namespace
-
 PrivacyCleaner::Totals ChromeStoreCleaner::eraseKind(Kind kind, const FolderInfo::NodeList& records,
                                                      std::int64_t size) {
-    Totals erased;
     switch (kind) {
     case Kind::Visit:
         return eraseTable(storeOf(kind), "delete from visits;", records, size);
@@ -40,27 +33,17 @@ PrivacyCleaner::Totals ChromeStoreCleaner::eraseKind(Kind kind, const FolderInfo
     case Kind::Auto:
         return eraseTable(storeOf(kind), "delete from autofill;", records, size);
     case Kind::DownloadFile:
-        for (const auto& record : records)
-            erased += removeDownloadedFile(*record);
-        return erased;
     case Kind::LocalStore:
-        for (const auto& record : records)
-            erased += removeStorageItem(*record, PrivacyService::chromeLocalStorePath(), "-journal");
-        return erased;
+        return eraseEach(kind, records);
     }
-    return erased;
-}
-
-void ChromeStoreCleaner::openKind(Kind kind) {
-    const std::string store = storeOf(kind);
-    began_ = !store.empty() && beginPass(store);
+    return {};
 }
 
 PrivacyCleaner::Totals ChromeStoreCleaner::eraseRecord(Kind kind, const FolderInfo& record,
                                                        bool& byStatement) {
     byStatement = true;
     const std::string& key = record.dbNumber;
-    if (!began_ && kind != Kind::DownloadFile && kind != Kind::LocalStore) return {};
+    if (!began() && kind != Kind::DownloadFile && kind != Kind::LocalStore) return notBegun(kind);
     switch (kind) {
     case Kind::Visit:
         return deleteRecord("delete from visits where id = ?", {key});
@@ -83,10 +66,4 @@ PrivacyCleaner::Totals ChromeStoreCleaner::eraseRecord(Kind kind, const FolderIn
         return removeStorageItem(record, PrivacyService::chromeLocalStorePath(), "-journal");
     }
     return {};
-}
-
-bool ChromeStoreCleaner::closeKind(Kind) {
-    const bool kept = endPass(began_);
-    began_ = false;
-    return kept;
 }

@@ -8,22 +8,6 @@
 
 namespace {
 
-std::string storeOf(PrivacyService::BowserList kind) {
-    using Kind = PrivacyService::BowserList;
-    switch (kind) {
-    case Kind::Visit:
-    case Kind::Download:
-    case Kind::KeyWord:
-        return PrivacyService::firefoxHistoryPath();
-    case Kind::Cookie:
-        return PrivacyService::firefoxCookiesPath();
-    case Kind::Auto:
-        return PrivacyService::firefoxAutoPath();
-    default:
-        return "";
-    }
-}
-
 bool hasProfile() {
     return !PrivacyService::firefoxHistoryPath().empty();
 }
@@ -75,10 +59,24 @@ std::optional<std::int64_t> FirefoxStoreCleaner::removeLogins(const std::string&
     return removed;
 }
 
+std::string FirefoxStoreCleaner::storeOf(Kind kind) const {
+    switch (kind) {
+    case Kind::Visit:
+    case Kind::Download:
+    case Kind::KeyWord:
+        return PrivacyService::firefoxHistoryPath();
+    case Kind::Cookie:
+        return PrivacyService::firefoxCookiesPath();
+    case Kind::Auto:
+        return PrivacyService::firefoxAutoPath();
+    default:
+        return "";
+    }
+}
+
 PrivacyCleaner::Totals FirefoxStoreCleaner::eraseKind(Kind kind, const FolderInfo::NodeList& records,
                                                       std::int64_t size) {
-    Totals erased;
-    if (!hasProfile()) return erased;
+    if (!hasProfile()) return {};
     switch (kind) {
     case Kind::Visit:
         return eraseTable(storeOf(kind), "delete from moz_historyvisits;", records, size);
@@ -91,25 +89,18 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseKind(Kind kind, const FolderInf
     case Kind::Auto:
         return eraseTable(storeOf(kind), "delete from moz_formhistory;", records, size);
     case Kind::Login: {
-        std::optional<std::int64_t> removed = removeLogins(PrivacyService::firefoxLoginPath(), std::nullopt);
-        if (!removed || *removed == 0) return erased;
+        const std::string logins = PrivacyService::firefoxLoginPath();
+        std::optional<std::int64_t> removed = removeLogins(logins, std::nullopt);
+        if (!removed)
+            return present(logins) ? Totals::failure(static_cast<std::int64_t>(records.size())) : Totals{};
+        if (*removed == 0) return {};
         return {size, static_cast<std::int64_t>(records.size())};
     }
     case Kind::DownloadFile:
-        for (const auto& record : records)
-            erased += removeDownloadedFile(*record);
-        return erased;
     case Kind::LocalStore:
-        for (const auto& record : records)
-            erased += removeStorageItem(*record, PrivacyService::firefoxLocalStorePath(), "");
-        return erased;
+        return eraseEach(kind, records);
     }
-    return erased;
-}
-
-void FirefoxStoreCleaner::openKind(Kind kind) {
-    const std::string store = storeOf(kind);
-    began_ = !store.empty() && beginPass(store);
+    return {};
 }
 
 PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderInfo& record,
@@ -118,23 +109,24 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderI
     const std::string& key = record.dbNumber;
     switch (kind) {
     case Kind::Visit:
-        return began_ ? deleteRecord("delete from moz_historyvisits where id = ?", {key}) : Totals{};
+        return began() ? deleteRecord("delete from moz_historyvisits where id = ?", {key}) : notBegun(kind);
     case Kind::Download:
-        return began_ ? deleteRecord("delete from moz_annos where id = ?", {key}) : Totals{};
+        return began() ? deleteRecord("delete from moz_annos where id = ?", {key}) : notBegun(kind);
     case Kind::KeyWord:
-        return began_ ? deleteRecord("delete from moz_keywords where id = ?", {key}) : Totals{};
+        return began() ? deleteRecord("delete from moz_keywords where id = ?", {key}) : notBegun(kind);
     case Kind::Cookie:
-        return began_ ? deleteRecord("delete from moz_cookies where id = ?", {key}) : Totals{};
+        return began() ? deleteRecord("delete from moz_cookies where id = ?", {key}) : notBegun(kind);
     case Kind::Auto:
-        return began_
+        return began()
                    ? deleteRecord("delete from moz_formhistory where id = ?", {key.substr(0, key.find(','))})
-                   : Totals{};
+                   : notBegun(kind);
     case Kind::Login: {
         byStatement = false;
         std::optional<std::int64_t> id = integerKey(key);
         if (!id || !hasProfile()) return {};
-        std::optional<std::int64_t> removed = removeLogins(PrivacyService::firefoxLoginPath(), id);
-        if (!removed) return {};
+        const std::string logins = PrivacyService::firefoxLoginPath();
+        std::optional<std::int64_t> removed = removeLogins(logins, id);
+        if (!removed) return present(logins) ? Totals::failure() : Totals{};
         return {PrivacyService::singleSize * *removed, *removed};
     }
     case Kind::DownloadFile:
@@ -146,10 +138,4 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderI
                             : Totals{};
     }
     return {};
-}
-
-bool FirefoxStoreCleaner::closeKind(Kind) {
-    const bool kept = endPass(began_);
-    began_ = false;
-    return kept;
 }

@@ -15,10 +15,6 @@ public:
 
 protected:
     Totals eraseKind(Kind kind, const FolderInfo::NodeList& records, std::int64_t size) override;
-    void openKind(Kind kind) override;
+    std::string storeOf(Kind kind) const override;
     Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;
-    bool closeKind(Kind kind) override;
-
-private:
-    bool began_ = false;
 };

@@ -164,17 +164,7 @@ void pruneCopies(CleanManager& manager) {
 } // namespace
 
 bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService) {
-    bool refused = false;
-    {
-        std::lock_guard guard(busy().mutex);
-        auto scan = busy().scanning.find(moduleIndex);
-        refused = busy().cleaning.count(moduleIndex) || (scan != busy().scanning.end() && scan->second > 0);
-        if (!refused) busy().cleaning.insert(moduleIndex);
-    }
-    if (refused) {
-        LogUtil::log("Module " + std::to_string(moduleIndex) + " is being scanned or cleaned; clean refused");
-        return false;
-    }
+    if (!beginClean(moduleIndex)) return false;
     CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex));
     DispatchQueue::global().async([moduleIndex, plan = std::move(plan), cleanService]() mutable {
         const auto n = static_cast<std::int64_t>(plan.categories.size());
@@ -243,6 +233,23 @@ bool ModuleCleanService::beginScan(std::int64_t moduleIndex, std::function<void(
         if (done) done();
     });
     return false;
+}
+
+bool ModuleCleanService::beginClean(std::int64_t moduleIndex) {
+    bool refused = false;
+    {
+        std::lock_guard guard(busy().mutex);
+        auto scan = busy().scanning.find(moduleIndex);
+        refused = busy().cleaning.count(moduleIndex) || (scan != busy().scanning.end() && scan->second > 0);
+        if (!refused) busy().cleaning.insert(moduleIndex);
+    }
+    if (refused)
+        LogUtil::log("Module " + std::to_string(moduleIndex) + " is being scanned or cleaned; clean refused");
+    return !refused;
+}
+
+void ModuleCleanService::endClean(std::int64_t moduleIndex) {
+    cleanDidEnd(moduleIndex);
 }
 
 void ModuleCleanService::endScan(std::int64_t moduleIndex) {

@@ -41,6 +41,10 @@ public:
     // their scanning state.
     static bool beginScan(std::int64_t moduleIndex, std::function<void()> done);
     static void endScan(std::int64_t moduleIndex);
+    // A module that erases from stores of its own, without the engine, still takes the module's
+    // turn: false while the module is scanned or cleaned. endClean() gives the turn back.
+    static bool beginClean(std::int64_t moduleIndex);
+    static void endClean(std::int64_t moduleIndex);
 
     // Where the clean hands a category's list: the privileged channel, or a stand-in that a test
     // scripts. An empty function restores the channel.

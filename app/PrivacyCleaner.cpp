@@ -69,7 +69,7 @@ std::string withSingleSlashes(const std::string& path) {
 
 } // namespace
 
-std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci) {
+std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std::int64_t* failed) {
     const DispatchQueue main = DispatchQueue::main();
     bool present = false;
     std::int64_t state = 0;
@@ -116,7 +116,10 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci) {
             }
             const bool kept = kind ? closeKind(*kind) : true;
             totals += byFiles;
-            if (kept) totals += byStatements;
+            if (kept)
+                totals += byStatements;
+            else
+                totals += Totals::failure(byStatements.records + byStatements.failed);
             if (handled.empty()) continue;
             main.sync([&] {
                 auto row = rowInTable(ci, fi, s.row);
@@ -132,16 +135,49 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci) {
         if (Category* category = privacyCategory(ci))
             category->size = std::max<std::int64_t>(0, category->size - totals.bytes);
     });
+    if (failed) *failed += totals.failed;
     return {totals.bytes, totals.records};
+}
+
+void PrivacyCleaner::openKind(Kind kind) {
+    const std::string store = storeOf(kind);
+    began_ = !store.empty() && beginPass(store);
+}
+
+bool PrivacyCleaner::closeKind(Kind) {
+    const bool kept = endPass(began_);
+    began_ = false;
+    return kept;
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::notBegun(Kind kind) const {
+    const std::string store = storeOf(kind);
+    return !store.empty() && present(store) ? Totals::failure() : Totals{};
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::eraseEach(Kind kind, const FolderInfo::NodeList& records) {
+    Totals erased;
+    for (const auto& record : records) {
+        bool byStatement = false;
+        erased += eraseRecord(kind, *record, byStatement);
+    }
+    return erased;
+}
+
+bool PrivacyCleaner::present(const std::string& path) {
+    return !path.empty() && FileManager::defaultManager().itemExists(path);
 }
 
 PrivacyCleaner::Totals PrivacyCleaner::eraseTable(const std::string& store, const std::string& statement,
                                                   const FolderInfo::NodeList& records, std::int64_t size) {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
-    if (store.empty() || !sqlite.openDB(store)) return {};
+    const Totals stuck = Totals::failure(static_cast<std::int64_t>(records.size()));
+    if (store.empty()) return {};
+    if (!sqlite.openDB(store)) return present(store) ? stuck : Totals{};
     SQLiteUtil::ExecResult result = sqlite.execSQL(statement);
     sqlite.closeDB(store);
-    if (!result.ok || result.changes == 0) return {};
+    if (!result.ok) return stuck;
+    if (result.changes == 0) return {};
     return {size, static_cast<std::int64_t>(records.size())};
 }
 
@@ -165,7 +201,8 @@ bool PrivacyCleaner::endPass(bool began) {
 PrivacyCleaner::Totals PrivacyCleaner::deleteRecord(const std::string& statement,
                                                     const std::vector<std::string>& values) {
     SQLiteUtil::ExecResult result = SQLiteUtil::shareInstance().execSQL(statement, values);
-    if (!result.ok || result.changes == 0) return {};
+    if (!result.ok) return Totals::failure();
+    if (result.changes == 0) return {};
     return {PrivacyService::singleSize, 1};
 }
 
@@ -201,7 +238,8 @@ PrivacyCleaner::Totals PrivacyCleaner::deleteByJoinedKey(const std::string& tabl
 
 PrivacyCleaner::Totals PrivacyCleaner::removeDownloadedFile(const FolderInfo& record) {
     if (!record.url.isFileURL() || record.url.path().empty()) return {};
-    if (FileManager::defaultManager().removeRegularFile(record.url.path())) return {};
+    if (FileManager::defaultManager().removeRegularFile(record.url.path()))
+        return present(record.url.path()) ? Totals::failure() : Totals{};
     return {record.size, 1};
 }
 
@@ -210,14 +248,14 @@ PrivacyCleaner::Totals PrivacyCleaner::removeStorageItem(const FolderInfo& recor
     const std::string path = record.url.isFileURL() ? record.url.path() : std::string();
     const std::string item = withSingleSlashes(path);
     const std::string inside = withSingleSlashes(folder + "/");
-    if (path.empty() || folder.empty() || !item.starts_with(inside) || item.size() <= inside.size())
-        return {};
+    if (path.empty()) return {};
+    if (folder.empty() || !item.starts_with(inside) || item.size() <= inside.size())
+        return present(path) ? Totals::failure() : Totals{};
     const FileManager& files = FileManager::defaultManager();
-    if (files.removeItem(path)) return {};
+    if (files.removeItem(path)) return present(path) ? Totals::failure() : Totals{};
     if (!companionSuffix.empty()) {
         const std::string companion = path + companionSuffix;
-        bool isDirectory = false;
-        if (files.fileExists(companion, isDirectory) && files.removeItem(companion)) return {};
+        if (present(companion) && files.removeItem(companion) && present(companion)) return Totals::failure();
     }
     return {record.size, 1};
 }

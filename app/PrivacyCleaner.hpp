@@ -8,6 +8,10 @@
 //
 // The walk runs on the caller's queue (never the main queue); every read of the module table and
 // every change of it is made on the main queue, and the walk waits for each.
+//
+// Besides what went, a cleaner counts what it could not take away: a record (or, for a kind erased
+// whole, each of its records) whose store or file is still there and still holds it after the
+// attempt. Something found already gone is neither erased nor a failure.
 
 #include "app/FolderInfo.hpp"
 #include "app/PrivacyService.hpp"
@@ -23,31 +27,44 @@ public:
     struct Totals {
         std::int64_t bytes = 0;
         std::int64_t records = 0;
+        // Records still there after their erase was tried.
+        std::int64_t failed = 0;
         Totals& operator+=(const Totals& other) {
             bytes += other.bytes;
             records += other.records;
+            failed += other.failed;
             return *this;
         }
+        static Totals failure(std::int64_t count = 1) { return {0, 0, count}; }
     };
 
     virtual ~PrivacyCleaner() = default;
 
-    // Cleans Privacy category ci and returns (bytes, records) erased.
-    std::pair<std::int64_t, std::int64_t> clean(std::int64_t ci);
+    // Cleans Privacy category ci and returns (bytes, records) erased; `failed`, when given, is
+    // raised by the number of ticked records that could not be erased.
+    std::pair<std::int64_t, std::int64_t> clean(std::int64_t ci, std::int64_t* failed = nullptr);
 
 protected:
     // The whole-kind erase of a fully ticked kind row.
     virtual Totals eraseKind(Kind kind, const FolderInfo::NodeList& records, std::int64_t size) = 0;
+    // The database that holds a kind's records; "" for the kinds that are files or other stores.
+    virtual std::string storeOf(Kind kind) const = 0;
     // The record pass of a partly ticked kind row: its store opened once, each ticked record
     // erased, and the store closed again. closeKind() tells whether the statements' changes were
-    // kept; when they were not, what the statements counted is dropped.
-    virtual void openKind(Kind kind) = 0;
+    // kept; when they were not, what the statements counted is dropped and counted as failed.
+    // By default the pass runs in one transaction on the kind's database.
+    virtual void openKind(Kind kind);
     virtual Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) = 0;
-    virtual bool closeKind(Kind kind) = 0;
+    virtual bool closeKind(Kind kind);
+    // Whether the pass on the kind's database began; when it did not, a record of that database
+    // fails while the store is there (a locked or damaged one) and is gone with it otherwise.
+    bool began() const { return began_; }
+    Totals notBegun(Kind kind) const;
 
     // Shared steps of the browsers.
     // Opens a store, runs one statement that empties a table and closes it again; counts the
-    // kind row when the statement took at least one row away.
+    // kind row when the statement took at least one row away, and fails its records when the
+    // store is there but could not be opened or the statement failed.
     static Totals eraseTable(const std::string& store, const std::string& statement,
                              const FolderInfo::NodeList& records, std::int64_t size);
     // Opens a store for a record pass inside one transaction, so a pass interrupted half-way
@@ -68,4 +85,11 @@ protected:
     // its companion when one is named; counts once the item is gone and no companion is left.
     static Totals removeStorageItem(const FolderInfo& record, const std::string& folder,
                                     const std::string& companionSuffix);
+    // Each record of a kind erased whole that is a file, through the record erase.
+    Totals eraseEach(Kind kind, const FolderInfo::NodeList& records);
+    // Whether something (a file, a folder, a link) is at the path.
+    static bool present(const std::string& path);
+
+private:
+    bool began_ = false;
 };

@@ -2,8 +2,11 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/ChromeStoreCleaner.hpp"
+#include "app/CleanProtocol.hpp"
 #include "app/FirefoxStoreCleaner.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/PrivacyFolderInfo.hpp"
+#include "app/SafariStoreCleaner.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -118,6 +121,8 @@ bool PrivacyService::isBrowserExist(const std::string& name) {
 }
 
 void PrivacyService::scan(Progress progress, ShowPercent showPercent, Done done) {
+    // The rows of a clean that runs are about to leave the table; a scan now would bring them back.
+    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
     auto percent = [showPercent](float step) {
         if (showPercent) post([showPercent, step] { showPercent(step); });
     };
@@ -145,6 +150,7 @@ void PrivacyService::scan(Progress progress, ShowPercent showPercent, Done done)
         updateModule(chrome, "chrome");
         updateModule(firefox, "firefox");
         updateModule(safari, "safari");
+        ModuleCleanService::endScan(moduleIndex);
     });
     post([done] {
         if (done) done();
@@ -183,14 +189,44 @@ std::mutex& PrivacyService::storeSession() {
     return session;
 }
 
-std::pair<std::int64_t, std::int64_t> PrivacyService::cleanChrome(std::int64_t ci) {
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanChrome(std::int64_t ci, std::int64_t* failed) {
     std::lock_guard session(storeSession());
     ChromeStoreCleaner cleaner;
-    return cleaner.clean(ci);
+    return cleaner.clean(ci, failed);
 }
 
-std::pair<std::int64_t, std::int64_t> PrivacyService::cleanFirefox(std::int64_t ci) {
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanFirefox(std::int64_t ci, std::int64_t* failed) {
     std::lock_guard session(storeSession());
     FirefoxStoreCleaner cleaner;
-    return cleaner.clean(ci);
+    return cleaner.clean(ci, failed);
+}
+
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanSafari(std::int64_t ci, std::int64_t* failed) {
+    std::lock_guard session(storeSession());
+    SafariStoreCleaner cleaner;
+    return cleaner.clean(ci, failed);
+}
+
+bool PrivacyService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
+    if (!ModuleCleanService::beginClean(moduleIndex)) return false;
+    DispatchQueue::global().async([cleanController] {
+        auto share = [cleanController](float done) {
+            if (cleanController) post([cleanController, done] { cleanController->showPercent(done); });
+        };
+        std::int64_t failed = 0;
+        const auto chrome = cleanChrome(0, &failed);
+        share(1.0f / 3.0f);
+        const auto firefox = cleanFirefox(1, &failed);
+        share(2.0f / 3.0f);
+        const auto safari = cleanSafari(2, &failed);
+        share(1.0f);
+        const std::int64_t bytes = chrome.first + firefox.first + safari.first;
+        const std::int64_t records = chrome.second + firefox.second + safari.second;
+        post([cleanController, bytes, records, failed] {
+            ModuleCleanService::endClean(moduleIndex);
+            // What is still in a store must not pass for erased.
+            if (cleanController) cleanController->done(failed == 0, {}, records, bytes);
+        });
+    });
+    return true;
 }

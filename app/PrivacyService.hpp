@@ -23,6 +23,8 @@
 #include <string>
 #include <utility>
 
+class CleanProtocol;
+
 class PrivacyService : public Services {
 public:
     enum class BowserList { Visit, Download, DownloadFile, KeyWord, Cookie, Login, Auto, LocalStore };
@@ -71,11 +73,20 @@ public:
     // queue.
     static void updateModule(const KindRows& dic, const std::string& kind);
 
-    // Erase what is ticked in Privacy category ci from Chrome's or Firefox's stores and return
-    // (bytes, records) erased; every ticked record row leaves the module table, erased or not.
-    // Run off the main queue: each change of the module table is made there and waited for.
-    static std::pair<std::int64_t, std::int64_t> cleanChrome(std::int64_t ci);
-    static std::pair<std::int64_t, std::int64_t> cleanFirefox(std::int64_t ci);
+    // Erase what is ticked in Privacy category ci from Chrome's, Firefox's or Safari's stores and
+    // return (bytes, records) erased; every ticked record row leaves the module table, erased or
+    // not, and `failed`, when given, is raised by the number of ticked records still there. Run
+    // off the main queue: each change of the module table is made there and waited for.
+    static std::pair<std::int64_t, std::int64_t> cleanChrome(std::int64_t ci, std::int64_t* failed = nullptr);
+    static std::pair<std::int64_t, std::int64_t> cleanFirefox(std::int64_t ci,
+                                                              std::int64_t* failed = nullptr);
+    static std::pair<std::int64_t, std::int64_t> cleanSafari(std::int64_t ci, std::int64_t* failed = nullptr);
+
+    // The clean of the Privacy module: Chrome's, Firefox's and Safari's ticked records erased one
+    // browser after the other on a worker, the share done and the end told to the screen on the
+    // main queue. False, with nothing started, while the module is scanned or cleaned. Called on
+    // the main thread.
+    static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
     // A Mac path as the file that stands for it on this host, with the case-insensitive fall-back.
     static std::string storeOnHost(const std::string& macPath);

@@ -20,6 +20,8 @@ set(TIDVEL_SCREEN_SOURCES
     LanguageController
     LeftTableViewCell
     MemoryView
+    PrivacyCellView
+    PrivacyDetailDD
     ScanAnimationView
     ShredCellView
     StatusDetailMemoryView

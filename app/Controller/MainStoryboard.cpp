@@ -20,6 +20,8 @@
 #include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
+#include "app/Controller/Right/Bottom/Privacy/PrivacyBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Privacy/PrivacyBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/Shredder/ShredderBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
@@ -43,6 +45,8 @@
 #include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopOverviewController.hpp"
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Privacy/PrivacyTopDetailController.hpp"
+#include "app/Controller/Right/Top/Privacy/PrivacyTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
@@ -130,6 +134,12 @@ makeScreen(const std::string& name) {
     if (name == "Similar Detail")
         return {std::make_unique<SimilarTopDetailController>(),
                 std::make_unique<SimilarBottomDetailController>()};
+    if (name == "Privacy Overview")
+        return {std::make_unique<PrivacyTopOverviewController>(),
+                std::make_unique<PrivacyBottomOverViewController>()};
+    if (name == "Privacy Detail")
+        return {std::make_unique<PrivacyTopDetailController>(),
+                std::make_unique<PrivacyBottomDetailController>()};
     if (name == "cleanDoneView")
         return {std::make_unique<RightTopCleanDoneViewController>(),
                 std::make_unique<RightBottomCleanDoneViewController>()};

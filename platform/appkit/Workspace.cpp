@@ -1,6 +1,8 @@
 #include "platform/appkit/Workspace.hpp"
 
 #include "platform/foundation/URL.hpp"
+#include "platform/host/HostFiles.hpp"
+#include "platform/host/HostRoot.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,11 +10,10 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,30 +75,50 @@ bool Workspace::open(const std::string& url) {
     return QDesktopServices::openUrl(parsed);
 }
 
+std::string Workspace::applicationName(const std::string& executable) {
+    static const std::map<std::string, std::string> browsers = {
+        {"chrome", "Google Chrome"},
+        {"google-chrome", "Google Chrome"},
+        {"google-chrome-stable", "Google Chrome"},
+        {"chromium", "Google Chrome"},
+        {"chromium-browser", "Google Chrome"},
+        {"Google Chrome", "Google Chrome"},
+        {"firefox", "Firefox"},
+        {"firefox-esr", "Firefox"},
+        {"firefox-bin", "Firefox"},
+        {"Firefox", "Firefox"},
+        {"safari", "Safari"},
+        {"Safari", "Safari"},
+    };
+    const auto at = browsers.find(executable);
+    return at == browsers.end() ? executable : at->second;
+}
+
 std::vector<RunningApplication> Workspace::runningApplications() {
-    namespace fs = std::filesystem;
-    std::vector<RunningApplication> applications;
-    std::error_code error;
-    const uid_t user = getuid();
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::vector<RunningApplication> out;
+    const std::string proc = HostFiles::at(HostRoot::path(), "/proc");
+    const auto pids = HostFiles::numericEntries(proc);
+    if (!pids) return out;
+    const uid_t user = ::geteuid();
+    for (std::int64_t pid : *pids) {
+        const std::string folder = proc + "/" + std::to_string(pid);
         struct stat st {};
-        if (stat(entry.path().c_str(), &st) != 0 || st.st_uid != user) continue;
-        RunningApplication application;
-        application.processIdentifier = std::stoll(pid);
-        const std::string exe = fs::read_symlink(entry.path() / "exe", error).string();
+        // Another user's applications run in another session, as on the Mac.
+        if (::stat(folder.c_str(), &st) != 0 || st.st_uid != user) continue;
+        RunningApplication app;
+        app.processIdentifier = pid;
+        // A program run from an application bundle goes by the bundle's name.
+        std::error_code error;
+        const std::string exe = std::filesystem::read_symlink(folder + "/exe", error).string();
         if (const auto end = exe.find(".app/Contents/MacOS/"); !error && end != std::string::npos) {
-            const auto begin = exe.rfind('/', end);
-            application.localizedName = exe.substr(begin == std::string::npos ? 0 : begin + 1,
-                                                   end - (begin == std::string::npos ? 0 : begin + 1));
-        } else if (std::ifstream comm(entry.path() / "comm"); comm) {
-            std::string name;
-            if (std::getline(comm, name) && !name.empty()) application.localizedName = name;
+            const auto slash = exe.rfind('/', end);
+            const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+            app.localizedName = exe.substr(begin, end - begin);
+        } else if (std::optional<std::string> comm = HostFiles::readLine(folder + "/comm");
+                   comm && !comm->empty()) {
+            app.localizedName = applicationName(*comm);
         }
-        applications.push_back(std::move(application));
+        out.push_back(std::move(app));
     }
-    std::sort(applications.begin(), applications.end(),
-              [](const auto& a, const auto& b) { return a.processIdentifier < b.processIdentifier; });
-    return applications;
+    return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's shared services the interface asks for: showing a file in the file viewer and
-// opening a web link in the default browser. Tests install a workspace of their own, so no test
-// starts a file viewer or a browser (or give the desktop's one a session bus of their own).
+// The desktop's shared services the interface asks for: showing a file in the file viewer,
+// opening a web link in the default browser, and the applications the user runs. Tests install a
+// workspace of their own, so no test starts a file viewer or a browser (or give the desktop's one
+// a session bus of their own), and point the host root at a fixture process list.
 
 #include <cstdint>
 #include <memory>
@@ -9,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// A running application as the workspace lists it.
+// One application of the user's that runs now.
 struct RunningApplication {
     std::int64_t processIdentifier = 0;
+    // The name the user knows the application by; absent when the process has no readable name.
     std::optional<std::string> localizedName;
 };
 
@@ -30,8 +32,12 @@ public:
     virtual bool selectFile(const std::string& fullPath, const std::string& inFileViewerRootedAtPath);
     // Opens a URL text (a web link, or a file URL) with its default application.
     virtual bool open(const std::string& url);
-    // The user's running programs in the order of their process identifiers, each named after
-    // its application bundle when it runs from one ("Google Chrome" for ".../Google
-    // Chrome.app/Contents/MacOS/..."), else after its command.
+    // The user's running programs in ascending process id, read from the host's process list
+    // (proc/ under the host root), each named after its application bundle when it runs from one
+    // ("Google Chrome" for ".../Google Chrome.app/Contents/MacOS/..."), else after its executable;
+    // the browsers' executables go by the names they carry on the Mac ("Google Chrome",
+    // "Firefox", "Safari").
     virtual std::vector<RunningApplication> runningApplications();
+    // The name an executable goes by (itself when it is none of the browsers').
+    static std::string applicationName(const std::string& executable);
 };

@@ -25,13 +25,25 @@ std::optional<std::vector<HTTPCookie>> HTTPCookieStorage::cookies() const {
 }
 
 std::error_code HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) const {
+    return deleteCookies({cookie});
+}
+
+std::error_code HTTPCookieStorage::deleteCookies(const std::vector<HTTPCookie>& cookies,
+                                                 std::size_t* removed) const {
+    if (removed) *removed = 0;
     const FileManager& files = FileManager::defaultManager();
     std::optional<std::string> data = files.contentsAtPath(path_);
     if (!data) return std::make_error_code(std::errc::no_such_file_or_directory);
     std::optional<BinaryCookies> file = BinaryCookies::parse(*data);
     if (!file) return std::make_error_code(std::errc::illegal_byte_sequence);
     const std::size_t before = file->records.size();
-    std::erase_if(file->records, [&](const BinaryCookies::Record& r) { return r.cookie.sameCookie(cookie); });
-    if (file->records.size() == before) return {};
-    return files.replaceContents(path_, file->serialize());
+    std::erase_if(file->records, [&](const BinaryCookies::Record& r) {
+        return std::any_of(cookies.begin(), cookies.end(),
+                           [&](const HTTPCookie& cookie) { return r.cookie.sameCookie(cookie); });
+    });
+    const std::size_t gone = before - file->records.size();
+    if (gone == 0) return {};
+    if (std::error_code error = files.replaceContents(path_, file->serialize())) return error;
+    if (removed) *removed = gone;
+    return {};
 }

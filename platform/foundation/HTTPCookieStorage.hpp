@@ -22,6 +22,10 @@ public:
     // Removes the cookie with the same domain, name and path. Deleting a cookie the store does not
     // hold changes nothing and is no failure; a missing or damaged file gives an error and stays.
     std::error_code deleteCookie(const HTTPCookie& cookie) const;
+    // Removes all of the cookies at once, the file written once; `removed`, when given, tells how
+    // many the store still held.
+    std::error_code deleteCookies(const std::vector<HTTPCookie>& cookies,
+                                  std::size_t* removed = nullptr) const;
 
     const std::string& path() const { return path_; }
 

@@ -216,6 +216,30 @@ TEST_F(ChromeStoreCleanerTest, StoresThatAreMissingOrLockedCountNothingButTheRow
     EXPECT_EQ(historyHolder.count("visits"), static_cast<std::int64_t>(visitCount));
 }
 
+TEST_F(ChromeStoreCleanerTest, WhatIsStillThereAfterTheCleanIsCountedAsFailed) {
+    fs::remove(folder / "Web Data");
+    cleaning::tick(category, row(Kind::Auto));
+    auto cookies = row(Kind::Cookie);
+    const auto cookieCount = static_cast<std::int64_t>(cookies->children.size());
+    cleaning::tick(category, cookies);
+    cleaning::tick(category, row(Kind::Visit), {0, 1});
+    auto files = row(Kind::DownloadFile);
+    fs::remove(files->children[0]->url.path());
+    cleaning::tick(category, files, {0});
+    Db holder(folder / "Cookies");
+    holder.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE meta SET value = value;");
+    Db historyHolder(folder / "History");
+    historyHolder.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE meta SET value = value;");
+
+    std::int64_t failed = 0;
+    const auto totals = cleaning::run([&] { return PrivacyService::cleanChrome(0, &failed); });
+    holder.exec("ROLLBACK");
+    historyHolder.exec("ROLLBACK");
+    EXPECT_EQ(totals, (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    // The missing form store and the download already gone are nothing left behind.
+    EXPECT_EQ(failed, cookieCount + 2);
+}
+
 TEST_F(ChromeStoreCleanerTest, AKindRowOfNoKnownKindErasesNothing) {
     auto visits = row(Kind::Visit);
     visits->name = "Visit history";

@@ -24,13 +24,14 @@ inline Category& category(std::int64_t ci) {
 
 // Reads the browser's stores into its category, nothing ticked.
 inline Category& scanned(std::int64_t ci) {
-    PrivacyService::KindRows rows = ci == 0 ? PrivacyFolderInfo::getChromeInfoList(nullptr)
-                                            : PrivacyFolderInfo::getFireFoxInfoList(nullptr);
+    PrivacyService::KindRows rows = ci == 0   ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+                                    : ci == 1 ? PrivacyFolderInfo::getFireFoxInfoList(nullptr)
+                                              : PrivacyFolderInfo::getSafariInfoList(nullptr);
     MainQueue::drain();
     Category& c = category(ci);
     c.files.clear();
     c.state = 0;
-    PrivacyService::updateModule(rows, ci == 0 ? "chrome" : "firefox");
+    PrivacyService::updateModule(rows, ci == 0 ? "chrome" : ci == 1 ? "firefox" : "safari");
     return c;
 }
 

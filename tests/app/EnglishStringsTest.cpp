@@ -99,11 +99,17 @@ std::set<std::string> keysLookedUp() {
     // The Extensions switches' failure alert.
     for (const char* label : {"%@ could not be switched off.", "%@ could not be switched on."})
         keys.insert(label);
+    // The Privacy outline's kinds and the running-browser alert.
+    for (const char* label :
+         {"Warnning", "Visit History", "Downloads History", "Downloaded Files", "Search History", "Cookies",
+          "Login History", "Auto Fill History", "HTML5 Local Storage"})
+        keys.insert(label);
     // Texts of the setting table that are looked up in turn.
     auto settings = PropertyList::read((resources() / "TidvelSetting.plist").string());
     for (const char* key : {"product_name", "category_select_text", "category_unselect_text",
                             "first-launch-title-text", "first-launch-description-text",
-                            "firstLogin_top_title", "firstLogin_emailText_placeholderString_title"})
+                            "firstLogin_top_title", "firstLogin_emailText_placeholderString_title",
+                            "close_chrome_browser", "close_firefox_browser", "Please close safari browser"})
         if (settings) keys.insert(settings->string(key));
     auto modules = PropertyList::read((resources() / "TidvelModules.plist").string());
     if (!modules || !modules->arrayValue()) return keys;
@@ -170,7 +176,8 @@ TEST(EnglishStrings, TheOtherTablesAreTranslated) {
 // Keys keep the system's spelling; what the English table shows reads as English.
 TEST(EnglishStrings, EnglishTextsOfMisspelledKeys) {
     const auto english = table("en");
-    const std::pair<const char*, const char*> cases[] = {{"Cleanning", "Cleaning…"}, {"Re-View", "Review"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cleanning", "Cleaning…"}, {"Re-View", "Review"}, {"Warnning", "Warning"}};
     for (const auto& [key, text] : cases) {
         ASSERT_TRUE(english.contains(key)) << key;
         EXPECT_EQ(english.at(key), text) << key;

@@ -1,8 +1,11 @@
 #include "app/PrivacyService.hpp"
 
+#include "app/ModuleCleanService.hpp"
 #include "app/PrivacyFolderInfo.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "tests/app/BrowserStoresSupport.hpp"
+#include "tests/app/CleanSupport.hpp"
+#include "tests/app/CleanerSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -162,6 +166,46 @@ TEST(PrivacyServiceTest, AScanWithoutBrowsersStillEnds) {
     EXPECT_TRUE(privacy()[0].files.empty());
     EXPECT_TRUE(privacy()[1].files.empty());
     EXPECT_EQ(privacy()[2].files.size(), 4u) << "Safari's cookie and three empty kinds are always there";
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrivacyServiceCleanTest, OneRunAtATimeAndItsEndTellsWhatStayed) {
+    TempRoot root;
+    const nlohmann::json made = browserstores::make(root);
+    cleaning::scanned(0);
+    Category& safari = cleaning::scanned(2);
+    auto visits = cleaning::kindRow(safari, Kind::Visit);
+    cleaning::tick(safari, visits, {0, 1});
+    auto downloads = cleaning::kindRow(safari, Kind::Download);
+    cleaning::tick(safari, downloads);
+    std::ofstream(root / (browserstores::safariFolder() + "/Downloads.plist"), std::ios::trunc) << "damaged";
+
+    // While a scan of the module runs, no clean starts.
+    ASSERT_TRUE(ModuleCleanService::beginScan(PrivacyService::moduleIndex));
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    EXPECT_FALSE(PrivacyService::cleanModule(screen));
+    ModuleCleanService::endScan(PrivacyService::moduleIndex);
+
+    ASSERT_TRUE(PrivacyService::cleanModule(screen));
+    EXPECT_FALSE(PrivacyService::cleanModule(std::make_shared<cleansupport::RecordingScreen>()))
+        << "a second run waits for the first to end";
+    bool scanDone = false;
+    PrivacyService::scan(nullptr, nullptr, [&] { scanDone = true; });
+    EXPECT_TRUE(MainQueue::drainUntil([&] { return screen->ended() && scanDone; }, std::chrono::seconds(60)));
+    MainQueue::drain();
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result) << "the damaged download list's entries are still there";
+    EXPECT_EQ(screen->dones[0].number, 2);
+    EXPECT_EQ(screen->dones[0].size, 2 * 512);
+    EXPECT_EQ(screen->percents, (std::vector<float>{1.0f / 3.0f, 2.0f / 3.0f, 1.0f}));
+    EXPECT_FALSE(screen->offMain);
+    EXPECT_FALSE(ModuleCleanService::isCleaning(PrivacyService::moduleIndex));
+    EXPECT_EQ(cleaning::kindRow(cleaning::category(2), Kind::Visit), visits)
+        << "the scan refused during the clean replaced no row";
+    EXPECT_EQ(visits->children.size(), made["safari"]["visits"].get<std::size_t>() - 2);
 }
 
 } // namespace

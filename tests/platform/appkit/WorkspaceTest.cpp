@@ -1,5 +1,6 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/URL.hpp"
+#include "platform/host/HostRoot.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,3 +125,58 @@ TEST(Workspace, RevealAsksTheFileManagerOverTheSessionBus) {
     EXPECT_EQ(manager.shown, std::vector<std::string>{URL::fileURLWithPath(item.string()).absoluteString()});
     EXPECT_NE(manager.shown.front().find("My%20Cache/data.db"), std::string::npos);
 }
+
+namespace {
+
+// A process list shaped like /proc: one folder per process with the executable's name in "comm".
+class RunningApplicationsTest : public ::testing::Test {
+protected:
+    void process(std::int64_t pid, const std::string& comm) {
+        const std::filesystem::path folder = root.path() / "proc" / std::to_string(pid);
+        std::filesystem::create_directories(folder);
+        if (!comm.empty()) std::ofstream(folder / "comm") << comm << "\n";
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const RunningApplication& app : Workspace().runningApplications())
+            out.push_back(app.localizedName.value_or("<none>"));
+        return out;
+    }
+
+    TempRoot root;
+    HostRoot::Scope scope{root.path().string()};
+};
+
+TEST_F(RunningApplicationsTest, BrowsersGoByTheirMacNamesAndEveryOtherProcessByItsOwn) {
+    struct Case {
+        const char* executable;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"chrome", "Google Chrome"},    {"google-chrome", "Google Chrome"},
+        {"chromium", "Google Chrome"},  {"firefox", "Firefox"},
+        {"firefox-esr", "Firefox"},     {"firefox-bin", "Firefox"},
+        {"Safari", "Safari"},           {"chrome_crashpad", "chrome_crashpad"},
+        {"Web Content", "Web Content"}, {"bash", "bash"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Workspace::applicationName(c.executable), c.name) << c.executable;
+
+    process(812, "firefox-esr");
+    process(9, "bash");
+    process(40, "");
+    process(1200, "chrome");
+    std::filesystem::create_directories(root.path() / "proc/self");
+    EXPECT_EQ(names(), (std::vector<std::string>{"bash", "<none>", "Firefox", "Google Chrome"}))
+        << "in process order; a process without a readable name has none";
+    std::vector<std::int64_t> pids;
+    for (const RunningApplication& app : Workspace().runningApplications())
+        pids.push_back(app.processIdentifier);
+    EXPECT_EQ(pids, (std::vector<std::int64_t>{9, 40, 812, 1200}));
+}
+
+TEST_F(RunningApplicationsTest, NoProcessListMeansNoApplications) {
+    EXPECT_TRUE(Workspace().runningApplications().empty());
+}
+
+} // namespace

@@ -69,6 +69,20 @@ TEST_F(HTTPCookieStorageTest, ADeletionRewritesTheStoreWithoutThatCookie) {
     EXPECT_TRUE(data->ends_with("meta"));
 }
 
+TEST_F(HTTPCookieStorageTest, SeveralCookiesGoInOneRewrite) {
+    write({cookie(".a.com", "one"), cookie(".a.com", "two"), cookie(".b.com", "one")});
+    std::size_t removed = 9;
+    EXPECT_FALSE(storage.deleteCookies(
+        {cookie(".a.com", "one"), cookie(".b.com", "one"), cookie(".z.com", "q")}, &removed));
+    EXPECT_EQ(removed, 2u) << "the cookie the store lacks is not counted";
+    auto left = storage.cookies();
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 1u);
+    EXPECT_EQ((*left)[0].name, "two");
+    EXPECT_FALSE(storage.deleteCookies({cookie(".z.com", "q")}, &removed));
+    EXPECT_EQ(removed, 0u);
+}
+
 TEST_F(HTTPCookieStorageTest, ADamagedStoreReadsAsEmptyAndIsNeverWritten) {
     write({cookie(".a.com", "one"), cookie(".b.com", "two")});
     auto data = *FileManager::defaultManager().contentsAtPath(path());

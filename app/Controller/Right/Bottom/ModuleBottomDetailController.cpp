@@ -177,7 +177,7 @@ void ModuleBottomDetailController::reScanAction(Button&) {
 }
 
 void ModuleBottomDetailController::CleanClick(Button&) {
-    if (moduleClean_ && reScanBtn && cleanBtn && cleanModule(moduleIndex)) {
+    if (moduleClean_ && reScanBtn && cleanBtn && cleanModule(moduleIndex) && mayClean()) {
         // Every report of a clean that starts comes later, on the main queue; one that does not
         // start leaves this screen as it is.
         itemsRemoved_ = 0;

@@ -73,6 +73,9 @@ protected:
 
     // The top half of the pair; none outside the frame.
     ModuleTopDetailController* topDetail() const;
+    // Asked once the user has confirmed a clean: false keeps it from starting, the module having
+    // told the user why.
+    virtual bool mayClean() { return true; }
 
     // The bar's row, owned by the view; a module's own buttons go after the labels.
     QHBoxLayout* bar = nullptr;

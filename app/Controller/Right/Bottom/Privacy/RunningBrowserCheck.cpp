@@ -1,0 +1,35 @@
+#include "app/Controller/Right/Bottom/Privacy/RunningBrowserCheck.hpp"
+
+#include "app/SettingInfo.hpp"
+#include "app/UIUtil.hpp"
+#include "platform/appkit/Alert.hpp"
+#include "platform/appkit/Workspace.hpp"
+
+#include <array>
+#include <utility>
+
+std::optional<std::string> RunningBrowserCheck::runningBrowserKey() {
+    // In this order: a name holding two of the words is the earlier one's.
+    static const std::array<std::pair<const char*, const char*>, 3> browsers = {{
+        {"Chrome", "close_chrome_browser"},
+        {"Firefox", "close_firefox_browser"},
+        {"Safari", "Please close safari browser"},
+    }};
+    for (const RunningApplication& app : Workspace::shared().runningApplications()) {
+        if (!app.localizedName) continue;
+        for (const auto& [word, key] : browsers)
+            if (app.localizedName->find(word) != std::string::npos) return std::string(key);
+    }
+    return std::nullopt;
+}
+
+bool RunningBrowserCheck::closeBowser() {
+    const std::optional<std::string> key = runningBrowserKey();
+    if (!key) return true;
+    Alert alert;
+    alert.messageText = UIUtil::localizedString("Warnning");
+    alert.informativeText = UIUtil::localizedString(SettingInfo::valueOf(*key));
+    alert.addButton("OK");
+    alert.runModal();
+    return false;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The Privacy module neither scans, reviews nor cleans while a browser runs: its stores are the
+// browser's open files, and what it wrote back would be overwritten or half read. The check looks
+// through the user's running applications and, at the first browser, asks the user to close it.
+
+#include <optional>
+#include <string>
+
+class RunningBrowserCheck {
+public:
+    RunningBrowserCheck() = delete;
+
+    // The setting-table key of the request to close the first running browser; nothing when none
+    // of Chrome, Firefox and Safari runs.
+    static std::optional<std::string> runningBrowserKey();
+    // True when no browser runs; otherwise shows the request, waits until the user dismisses it,
+    // and gives false.
+    static bool closeBowser();
+};

@@ -1,0 +1,65 @@
+#include "app/PrivacyDetailDD.hpp"
+
+#include "app/PathText.hpp"
+#include "app/PrivacyCellView.hpp"
+#include "app/UIInfo.hpp"
+#include "platform/appkit/Image.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+PrivacyDetailDD::PrivacyDetailDD(std::vector<std::shared_ptr<FolderInfo>> files)
+    : DetailDD(std::move(files)) {}
+
+bool PrivacyDetailDD::isWebAddress(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string scheme = text.substr(0, colon);
+    return scheme == "http" || scheme == "https";
+}
+
+TableCellView* PrivacyDetailDD::outlineView(OutlineView& outlineView, TableColumn*, const OutlineItem& item) {
+    const auto node = item.as<FolderInfo>();
+    if (!node) return nullptr;
+    auto* cell = dynamic_cast<PrivacyCellView*>(outlineView.makeView(cellViewName, this));
+    if (!cell) return nullptr;
+
+    cell->detailImage->setImage(Image::fromHandle(node->icon));
+    // Kind rows are named in the interface language; a record keeps the name its browser gave it.
+    const std::string title = UIUtil::localizedString(node->name);
+    if (cell->detailTitle) {
+        cell->detailTitle->setStringValue(node->name == shortened(node->name) ? title : shortened(title));
+        cell->detailTitle->setToolTipText(title);
+    }
+    cell->detailCheck->setState(node->checked);
+
+    const std::string path = node->url.path();
+    const std::string address = node->url.absoluteString();
+    if (!path.empty() && FileManager::defaultManager().fileExists(path)) {
+        cell->show = true;
+        cell->selectOpenFileKind = 1;
+        cell->path = path;
+    } else if (isWebAddress(address)) {
+        cell->show = true;
+        cell->selectOpenFileKind = 0;
+        cell->path = address;
+    } else if (isWebAddress(node->name)) {
+        cell->show = true;
+        cell->selectOpenFileKind = 0;
+        cell->path = node->name;
+    } else {
+        cell->show = false;
+    }
+    if (cell->showFileBTN && !cell->show) cell->showFileBTN->setHidden(true);
+
+    // The user knows a file by its Mac path; the field cuts it in the middle to its width.
+    const std::string shownPath = PathText::shown(path, std::string::npos);
+    cell->detailPath->setStringValue(shownPath);
+    cell->detailPath->setToolTipText(shownPath);
+    cell->detailDate->setStringValue(dateFormatter.string(node->date));
+    cell->detailSize->setStringValue(bytesFormatter.string(node->size));
+
+    if (cell->detailTitle) UIUtil::setTextAttribute(*cell->detailTitle, UIInfo::nsMyUI("table_title_font"));
+    UIUtil::setTextAttribute(*cell->detailSize, UIInfo::nsMyUI("table_size_font"));
+    UIUtil::setTextAttribute(*cell->detailPath, UIInfo::nsMyUI("table_size_font"));
+    UIUtil::setTextAttribute(*cell->detailDate, UIInfo::nsMyUI("table_size_font"));
+    return cell;
+}

@@ -1,0 +1,203 @@
+#include "app/SafariStoreCleaner.hpp"
+
+#include "app/SQLiteUtil.hpp"
+#include "app/SafariStoreReader.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HTTPCookieStorage.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/NSProcessInfo.hpp"
+#include "platform/foundation/PropertyList.hpp"
+
+namespace {
+
+HTTPCookieStorage cookieStorage() {
+    return HTTPCookieStorage::sharedCookieStorageForGroupContainerIdentifier(
+        SafariStoreReader::cookieContainer);
+}
+
+bool cookiesAvailable() {
+    return NSProcessInfo::isOperatingSystemAtLeast({10, 11, 0});
+}
+
+// The folder Safari keeps its origins' storage in, links resolved.
+std::string localStorageFolder() {
+    const std::string tracker = PrivacyService::safariLocalStorePath();
+    const std::size_t slash = tracker.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    return FileManager::defaultManager().resolvingSymlinksInPath(tracker.substr(0, slash)).value_or("");
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() + 1 &&
+           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+} // namespace
+
+std::string SafariStoreCleaner::storeOf(Kind kind) const {
+    switch (kind) {
+    case Kind::Visit:
+        return PrivacyService::safariHistoryPath();
+    case Kind::LocalStore:
+        return PrivacyService::safariLocalStorePath();
+    default:
+        return "";
+    }
+}
+
+std::optional<std::int64_t>
+SafariStoreCleaner::removeDownloads(const std::string& path, const std::optional<std::string>& identifier) {
+    if (path.empty() || !present(path)) return std::nullopt;
+    std::optional<PropertyList> list = PropertyList::read(path);
+    PropertyList::Dictionary* top = list ? list->dictionaryValue() : nullptr;
+    if (!top) return std::nullopt;
+    auto at = top->find("DownloadHistory");
+    if (at == top->end() || !at->second.arrayValue()) return identifier ? std::optional<std::int64_t>(0) : 0;
+    PropertyList::Array& entries = *at->second.arrayValue();
+    const std::size_t before = entries.size();
+    std::erase_if(entries, [&](const PropertyList& entry) {
+        if (!identifier) return true;
+        const PropertyList* id = entry.get("DownloadEntryIdentifier");
+        const std::optional<std::string> text = id ? id->stringValue() : std::nullopt;
+        return !identifier->empty() && text && *text == *identifier;
+    });
+    const auto removed = static_cast<std::int64_t>(before - entries.size());
+    if (removed == 0) return 0;
+    const std::string bytes = list->serialize(PropertyList::Format::XML);
+    if (bytes.empty() || FileManager::defaultManager().replaceContents(path, bytes)) return std::nullopt;
+    return removed;
+}
+
+PrivacyCleaner::Totals SafariStoreCleaner::eraseKind(Kind kind, const FolderInfo::NodeList& records,
+                                                     std::int64_t size) {
+    const auto count = static_cast<std::int64_t>(records.size());
+    switch (kind) {
+    case Kind::Visit:
+        return eraseTable(storeOf(kind), "delete from history_visits;", records, size);
+    case Kind::Download: {
+        const std::string list = PrivacyService::safariDownloadPath();
+        std::optional<std::int64_t> removed = removeDownloads(list, std::nullopt);
+        if (!removed) return present(list) ? Totals::failure(count) : Totals{};
+        if (*removed == 0) return {};
+        return {size, count};
+    }
+    case Kind::DownloadFile:
+        return eraseEach(kind, records);
+    case Kind::Cookie: {
+        if (!cookiesAvailable()) return {};
+        const HTTPCookieStorage storage = cookieStorage();
+        const std::vector<HTTPCookie> all = storage.cookies().value_or(std::vector<HTTPCookie>{});
+        if (all.empty()) return {};
+        std::size_t removed = 0;
+        if (storage.deleteCookies(all, &removed))
+            return Totals::failure(static_cast<std::int64_t>(all.size()));
+        const auto gone = static_cast<std::int64_t>(removed);
+        return {PrivacyService::singleSize * gone, gone};
+    }
+    case Kind::LocalStore: {
+        const std::string tracker = storeOf(kind);
+        SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+        // Without the tracker the origins it lists cannot be told apart from what Safari still uses.
+        if (tracker.empty() || !sqlite.openDB(tracker))
+            return present(tracker) ? Totals::failure(count) : Totals{};
+        sqlite.execSQL("delete from origins;");
+        sqlite.closeDB(tracker, false);
+        return eraseEach(kind, records);
+    }
+    case Kind::KeyWord:
+    case Kind::Login:
+    case Kind::Auto:
+        return {};
+    }
+    return {};
+}
+
+void SafariStoreCleaner::openKind(Kind kind) {
+    if (kind == Kind::Cookie) {
+        picked_.clear();
+        cookies_ = cookiesAvailable() ? cookieStorage().cookies() : std::nullopt;
+        return;
+    }
+    PrivacyCleaner::openKind(kind);
+}
+
+bool SafariStoreCleaner::closeKind(Kind kind) {
+    if (kind == Kind::Cookie) {
+        const bool kept = picked_.empty() || !cookieStorage().deleteCookies(picked_);
+        picked_.clear();
+        cookies_.reset();
+        return kept;
+    }
+    return PrivacyCleaner::closeKind(kind);
+}
+
+PrivacyCleaner::Totals SafariStoreCleaner::eraseRecord(Kind kind, const FolderInfo& record,
+                                                       bool& byStatement) {
+    byStatement = false;
+    switch (kind) {
+    case Kind::Visit:
+        byStatement = true;
+        return began() ? deleteRecord("delete from history_visits where id = ?", {record.dbNumber})
+                       : notBegun(kind);
+    case Kind::Download:
+        return removeDownloadEntry(record);
+    case Kind::DownloadFile:
+        return removeDownloadedFile(record);
+    case Kind::Cookie:
+        byStatement = true;
+        return pickCookie(record);
+    case Kind::LocalStore:
+        if (began()) {
+            const std::string onHost = record.url.isFileURL() ? record.url.path() : std::string();
+            if (!onHost.empty())
+                deleteRecord("delete from origins where path = ? or path = ?",
+                             {HostPaths::unresolve(onHost), record.name});
+        }
+        return removeStorage(record);
+    case Kind::KeyWord:
+    case Kind::Login:
+    case Kind::Auto:
+        return {};
+    }
+    return {};
+}
+
+PrivacyCleaner::Totals SafariStoreCleaner::removeDownloadEntry(const FolderInfo& record) const {
+    if (record.dbNumber.empty()) return {};
+    const std::string list = PrivacyService::safariDownloadPath();
+    std::optional<std::int64_t> removed = removeDownloads(list, record.dbNumber);
+    if (!removed) return present(list) ? Totals::failure() : Totals{};
+    return {PrivacyService::singleSize * *removed, *removed};
+}
+
+PrivacyCleaner::Totals SafariStoreCleaner::pickCookie(const FolderInfo& record) {
+    if (!cookies_ || record.dbNumber.empty()) return {};
+    for (auto it = cookies_->begin(); it != cookies_->end(); ++it) {
+        if (!it->expiresDate || it->domain != record.name ||
+            it->expiresDate->description() != record.dbNumber)
+            continue;
+        picked_.push_back(*it);
+        // Two records of one domain and expiry are two cookies: each takes its own.
+        cookies_->erase(it);
+        return {PrivacyService::singleSize, 1};
+    }
+    return {};
+}
+
+PrivacyCleaner::Totals SafariStoreCleaner::removeStorage(const FolderInfo& record) const {
+    const std::string path = record.url.isFileURL() ? record.url.path() : std::string();
+    if (path.empty() || !present(path)) return {};
+    const FileManager& files = FileManager::defaultManager();
+    // The store names the file; only one that really lies in Safari's folder is Safari's to lose.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        files.resolvingSymlinksInPath(path.substr(0, slash == 0 ? 1 : slash)).value_or("");
+    if (slash == std::string::npos || !isInside(folder + path.substr(slash), localStorageFolder()))
+        return Totals::failure();
+    if (files.removeRegularFile(path)) return Totals::failure();
+    for (const char* companion : {"-shm", "-wal"}) {
+        const std::string item = path + companion;
+        if (present(item) && files.removeRegularFile(item)) return Totals::failure();
+    }
+    return {record.size, 1};
+}
