@@ -210,16 +210,22 @@ std::pair<std::int64_t, std::int64_t> PrivacyService::cleanSafari(std::int64_t c
 bool PrivacyService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
     if (!ModuleCleanService::beginClean(moduleIndex)) return false;
     DispatchQueue::global().async([cleanController] {
-        auto share = [cleanController](float done) {
-            if (cleanController) post([cleanController, done] { cleanController->showPercent(done); });
+        // After each browser: its records, one report each as the engine gives them, and the share.
+        auto browserDone = [cleanController](std::pair<std::int64_t, std::int64_t> erased, float done) {
+            if (!cleanController) return;
+            post([cleanController, records = erased.second, done] {
+                for (std::int64_t i = 0; i < records; ++i)
+                    cleanController->progress("", singleSize);
+                cleanController->showPercent(done);
+            });
         };
         std::int64_t failed = 0;
         const auto chrome = cleanChrome(0, &failed);
-        share(1.0f / 3.0f);
+        browserDone(chrome, 1.0f / 3.0f);
         const auto firefox = cleanFirefox(1, &failed);
-        share(2.0f / 3.0f);
+        browserDone(firefox, 2.0f / 3.0f);
         const auto safari = cleanSafari(2, &failed);
-        share(1.0f);
+        browserDone(safari, 1.0f);
         const std::int64_t bytes = chrome.first + firefox.first + safari.first;
         const std::int64_t records = chrome.second + firefox.second + safari.second;
         post([cleanController, bytes, records, failed] {

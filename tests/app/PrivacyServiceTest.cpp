@@ -201,6 +201,7 @@ TEST(PrivacyServiceCleanTest, OneRunAtATimeAndItsEndTellsWhatStayed) {
     EXPECT_EQ(screen->dones[0].number, 2);
     EXPECT_EQ(screen->dones[0].size, 2 * 512);
     EXPECT_EQ(screen->percents, (std::vector<float>{1.0f / 3.0f, 2.0f / 3.0f, 1.0f}));
+    EXPECT_EQ(screen->progresses.size(), 2u) << "one report for each record erased";
     EXPECT_FALSE(screen->offMain);
     EXPECT_FALSE(ModuleCleanService::isCleaning(PrivacyService::moduleIndex));
     EXPECT_EQ(cleaning::kindRow(cleaning::category(2), Kind::Visit), visits)

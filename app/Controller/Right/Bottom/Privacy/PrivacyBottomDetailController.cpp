@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Bottom/Privacy/PrivacyBottomDetailController.hpp"
 
-#include "app/Controller/Right/Bottom/Privacy/RunningBrowserCheck.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/PrivacyService.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"

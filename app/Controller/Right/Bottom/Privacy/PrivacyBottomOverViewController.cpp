@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Bottom/Privacy/PrivacyBottomOverViewController.hpp"
 
-#include "app/Controller/Right/Bottom/Privacy/RunningBrowserCheck.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/PrivacyService.hpp"
 
 PrivacyBottomOverViewController::PrivacyBottomOverViewController()

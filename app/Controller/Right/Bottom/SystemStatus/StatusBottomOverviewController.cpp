@@ -1,17 +1,14 @@
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 
-#include "app/BrowserCheck.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
-#include "app/SettingInfo.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
-#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
-#include "platform/appkit/Workspace.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -77,15 +74,5 @@ void StatusBottomOverviewController::scan(Button* sender) {
 }
 
 bool StatusBottomOverviewController::closeBowser() {
-    std::vector<std::optional<std::string>> names;
-    for (const RunningApplication& application : Workspace::shared().runningApplications())
-        names.push_back(application.localizedName);
-    const auto key = BrowserCheck::closeBrowserKey(names);
-    if (!key) return true;
-    Alert alert;
-    alert.messageText = UIUtil::localizedString("Warnning");
-    alert.informativeText = UIUtil::localizedString(SettingInfo::valueOf(*key));
-    alert.addButton("OK");
-    alert.runModal();
-    return false;
+    return RunningBrowserCheck::closeBowser();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The Privacy module neither scans, reviews nor cleans while a browser runs: its stores are the
-// browser's open files, and what it wrote back would be overwritten or half read. The check looks
-// through the user's running applications and, at the first browser, asks the user to close it.
+// Browser traces are neither scanned, reviewed nor cleaned while a browser runs: their stores are
+// the browser's open files, and what was written back would be overwritten or half read. The
+// check looks through the user's running applications and, at the first browser, asks the user
+// to close it. The Privacy screens and the dashboard's scan of all modules ask it.
 
 #include <optional>
 #include <string>

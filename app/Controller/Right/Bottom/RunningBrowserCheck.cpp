@@ -1,4 +1,4 @@
-#include "app/Controller/Right/Bottom/Privacy/RunningBrowserCheck.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 
 #include "app/SettingInfo.hpp"
 #include "app/UIUtil.hpp"
