@@ -136,6 +136,22 @@ TEST_F(ClutterScreensTest, ScanReviewAndTheDetailPair) {
     bottomOverview->scanBtn->performClick();
     EXPECT_EQ(SystemStatusService::scanDict["Clutter"], 1);
     EXPECT_FALSE(bottomOverview->scanBtn->isEnabled());
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Scanning");
+    EXPECT_TRUE(topOverview->percentLabel->isVisible());
+    EXPECT_FALSE(topOverview->imageViews->isVisible());
+    {
+        // For the picture: the ring a moment into its turn, the first finder's share and its line.
+        // The scan's own reports wait on the main queue, which only this test drains.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        topOverview->percentChangeInScan(1.0f, *topOverview->percentLabel, S::moduleIndex);
+        EXPECT_EQ(topOverview->percentLabel->stringValue(), "33%");
+        bottomOverview->progress("Scanning Mail Attachments From Work", 0);
+        EXPECT_EQ(bottomOverview->pathDesc->stringValue(), "Scanning Mail Attachments From Work");
+        shoot("clutter-overview-scanning.png");
+    }
     waitForScan();
     // Each category is a whole step, so the scan ends at its scale.
     EXPECT_NEAR(topOverview->per, 3.0f, 1e-3);
@@ -151,9 +167,16 @@ TEST_F(ClutterScreensTest, ScanReviewAndTheDetailPair) {
         sum += c.size;
     EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(sum) + " in Total");
     showCategory(languages);
+    // The first application opened: its unused localisations under it, each by its language.
+    const auto& first = topDetail->detailDD->filterFiles.at(0);
+    topDetail->detailOutlineView->expandItem(OutlineItem::of(first));
+    QApplication::processEvents();
+    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(),
+              static_cast<std::int64_t>(clutter()[languages].files.size() + first->children.size()));
     shoot("clutter-detail.png");
     showCategory(backups);
     EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(), 2);
+    shoot("clutter-detail-backups.png");
 }
 
 TEST_F(ClutterScreensTest, SearchAndSortOrderTheOutlineAndLeaveTheTable) {
