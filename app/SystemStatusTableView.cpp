@@ -29,18 +29,23 @@ TableCellView* SystemStatusTableView::tableView(TableView& tableView, TableColum
     if (row < 0 || row >= static_cast<std::int64_t>(machineInfo.size())) return nullptr;
     auto* cell = dynamic_cast<SystemStatusLegendCellView*>(tableView.makeView(cellName, this));
     if (!cell) return nullptr;
+    fill(*cell, row);
+    return cell;
+}
+
+void SystemStatusTableView::fill(SystemStatusLegendCellView& cell, std::int64_t row) const {
+    if (row < 0 || row >= static_cast<std::int64_t>(machineInfo.size())) return;
     const auto& [name, size] = machineInfo[static_cast<std::size_t>(row)];
-    if (cell->nameField)
-        cell->nameField->setStringValue(UIUtil::languageBundle ? UIUtil::localizedString(name) : name + ":");
-    if (cell->valueField)
-        cell->valueField->setStringValue(SystemStatusChart::valueText(
+    if (cell.nameField)
+        cell.nameField->setStringValue(UIUtil::languageBundle ? UIUtil::localizedString(name) : name + ":");
+    if (cell.valueField)
+        cell.valueField->setStringValue(SystemStatusChart::valueText(
             SystemStatusChart::typeOfCell(cellName).value_or(""), size, UIUtil::localizedString("GB")));
-    if (cell->swatch) {
-        Layer& layer = cell->swatch->layer();
-        layer.cornerRadius = cell->swatch->width() / 2.0;
+    if (cell.swatch) {
+        Layer& layer = cell.swatch->layer();
+        layer.cornerRadius = cell.swatch->width() / 2.0;
         layer.masksToBounds = true;
         layer.backgroundColor = UIInfo::nsColor(SystemStatusChart::colorKey(static_cast<std::size_t>(row)));
-        cell->swatch->setNeedsDisplay();
+        cell.swatch->setNeedsDisplay();
     }
-    return cell;
 }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+class SystemStatusLegendCellView;
+
 class SystemStatusTableView : public TableViewDataSource, public TableViewDelegate {
 public:
     SystemStatusTableView(SystemStatusService::FigureList info, std::string cellName);
@@ -17,6 +19,9 @@ public:
 
     // New rows; the caller reloads the table.
     void reload(SystemStatusService::FigureList info);
+
+    // Shows row `row` in a cell of this legend.
+    void fill(SystemStatusLegendCellView& cell, std::int64_t row) const;
 
     std::int64_t numberOfRows(TableView& in) override;
     double tableViewHeightOfRow(TableView& tableView, std::int64_t heightOfRow) override;

@@ -195,8 +195,19 @@ void StatusTopOverviewContoller::reloadData(TableView& view, std::unique_ptr<Sys
         view.setDelegate(viewDD.get());
         view.setDataSource(viewDD.get());
     }
+    const bool sameRows = viewDD && static_cast<std::int64_t>(ranked.size()) == view.numberOfRows();
     if (viewDD) viewDD->reload(ranked);
-    view.reloadData();
+    // The same number of rows: the cells in sight take the new figures where they stand.
+    if (!sameRows) {
+        view.reloadData();
+        return;
+    }
+    for (std::int64_t row = 0; row < view.numberOfRows(); ++row) {
+        if (auto* cell = dynamic_cast<SystemStatusLegendCellView*>(view.view(row)))
+            viewDD->fill(*cell, row);
+        else
+            view.reloadData(IndexSet{row}, {0});
+    }
 }
 
 void StatusTopOverviewContoller::refreshPie(const std::string& tag) {
