@@ -383,7 +383,7 @@ namespace {
 // on a helper: on a busy machine one taken off its core keeps the folder for a whole time slice,
 // and the walk's thread, once asleep, waits as long again for a core of its own.
 bool finishesSoon(const std::atomic<int>& state, int running) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(10);
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (state.load(std::memory_order_acquire) != running) return true;
