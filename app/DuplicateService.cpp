@@ -289,6 +289,30 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     });
 }
 
+namespace {
+
+// The files of one size whose first block another of them shares, in their order. A file whose
+// first block no other file of its size has cannot hold the same contents as any of them, so it
+// is not digested: only an MD5 collision between files that differ in their first block could
+// have grouped it, and that is the one result this changes. A file whose start cannot be read is
+// kept, so that its digest decides as before.
+std::vector<const std::string*> sharingFirstBlock(const std::vector<std::string>& texts) {
+    constexpr std::size_t firstBlock = 4096;
+    std::vector<std::optional<std::string>> starts;
+    starts.reserve(texts.size());
+    for (const std::string& text : texts)
+        starts.push_back(FileHash::firstBlockOfFileAtPath(fileURL(text).path(), firstBlock));
+    std::map<std::string_view, int> seen;
+    for (const auto& start : starts)
+        if (start) ++seen[*start];
+    std::vector<const std::string*> out;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!starts[i] || seen[*starts[i]] > 1) out.push_back(&texts[i]);
+    return out;
+}
+
+} // namespace
+
 void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress,
                                                ShowPercent showPercent, Done done) {
     std::vector<DispatchQueue> queues;
@@ -305,10 +329,10 @@ void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress pro
         rotation = rotation % 5 + 1;
         queues[static_cast<std::size_t>(rotation - 1)].async(
             group, [buckets, list = &texts, storeQueue, group, digests] {
-                for (const std::string& text : *list) {
-                    std::string digest = FileHash::md5HashOfFileAtPath(fileURL(text).path());
+                for (const std::string* text : sharingFirstBlock(*list)) {
+                    std::string digest = FileHash::md5HashOfFileAtPath(fileURL(*text).path());
                     if (digest.empty()) continue;
-                    storeQueue.async(group, [digests, digest = std::move(digest), text] {
+                    storeQueue.async(group, [digests, digest = std::move(digest), text = *text] {
                         (*digests)[digest].push_back(text);
                     });
                 }

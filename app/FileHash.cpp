@@ -56,3 +56,18 @@ std::string FileHash::hexText(const unsigned char* bytes, std::size_t count) {
 std::string FileHash::md5HashOfFileAtPath(const std::string& path) {
     return hashOfFileAtPath(path, EVP_md5());
 }
+
+std::optional<std::string> FileHash::firstBlockOfFileAtPath(const std::string& path, std::size_t count) {
+    std::optional<FileReadStream> stream = FileReadStream::open(path);
+    if (!stream) return std::nullopt;
+    std::string block(count, '\0');
+    std::size_t filled = 0;
+    while (filled < count) {
+        const long n = stream->read(reinterpret_cast<unsigned char*>(block.data()) + filled, count - filled);
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    block.resize(filled);
+    return block;
+}

@@ -6,6 +6,7 @@
 #include <openssl/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class FileHash {
@@ -18,6 +19,8 @@ public:
     static std::string hashOfFileAtPath(const std::string& path, const EVP_MD* algorithm);
     // The MD5 digest: 32 lower-case hexadecimal digits, or "".
     static std::string md5HashOfFileAtPath(const std::string& path);
+    // The first count bytes of the file (all of a shorter one); nothing when it cannot be read.
+    static std::optional<std::string> firstBlockOfFileAtPath(const std::string& path, std::size_t count);
     // Bytes as lower-case hexadecimal text, two digits each, first to last.
     static std::string hexText(const unsigned char* bytes, std::size_t count);
 };

@@ -6,6 +6,7 @@
 #include "app/FolderInfo.hpp"
 #include "app/PrivacyService.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "tests/support/FixtureScript.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace browserstores {
 
@@ -47,29 +44,15 @@ inline std::string safariFolder() {
 
 // Runs the fixture builder into the root; the manifest says what it made.
 inline nlohmann::json make(const TempRoot& root, int visits = 0) {
-    const std::string script = std::string(TIDVEL_SOURCE_DIR) + "/tools/browser_stores.py";
     const std::string manifest = (root.path() / ".browser-manifest.json").string();
-    std::vector<std::string> args = {"python3",
-                                     script,
-                                     root.path().string(),
-                                     "--home",
-                                     HostPaths::unresolve(HostPaths::homeDirectory()),
-                                     "--manifest",
+    std::vector<std::string> args = {root.path().string(), "--home",
+                                     HostPaths::unresolve(HostPaths::homeDirectory()), "--manifest",
                                      manifest};
     if (visits > 0) {
         args.push_back("--visits");
         args.push_back(std::to_string(visits));
     }
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start browser_stores.py");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("browser_stores.py failed");
+    runFixtureScript("browser_stores.py", args);
     std::ifstream in(manifest);
     nlohmann::json made = nlohmann::json::parse(in);
     std::filesystem::remove(manifest);

@@ -173,6 +173,28 @@ TEST_F(DuplicateScanTest, ManySizesSpreadOverTheHashingQueuesAllGetGrouped) {
     EXPECT_EQ(run.groups, want);
 }
 
+TEST_F(DuplicateScanTest, FilesOfOneSizeAreCopiesOnlyWhenTheirWholeContentsAgree) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    std::string body(10000, 'x');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>('a' + i % 23);
+    std::string tail = body, head = body;
+    tail.back() = '!';  // the same first blocks, another end
+    head.front() = '!'; // another first block
+    const auto a = root.writeFile("/Users/u/Documents/a", body);
+    const auto b = root.writeFile("/Users/u/Documents/sub/b", body);
+    root.writeFile("/Users/u/Documents/c", tail);
+    const auto d = root.writeFile("/Users/u/Documents/d", head);
+    const auto e = root.writeFile("/Users/u/Documents/e", head);
+    S::size = 0;
+    ScanRun run = scan(docs);
+    std::sort(run.groups.begin(), run.groups.end());
+    std::vector<std::vector<std::string>> want = {descending({urlText(a), urlText(b)}),
+                                                  descending({urlText(d), urlText(e)})};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(run.groups, want);
+}
+
 TEST(DuplicateFilterTest, TheSkipListIsACaseSensitiveTestOnTheLastComponent) {
     struct Case {
         const char* path;

@@ -89,3 +89,18 @@ TEST(FileHashTest, WhatCannotBeReadToItsEndGivesTheEmptyText) {
     });
     EXPECT_EQ(failure, "");
 }
+
+TEST(FileHashTest, TheFirstBlockIsTheStartOfTheFileOrAllOfAShortOne) {
+    TempRoot root;
+    std::string body(5000, 'a');
+    body[4095] = 'z';
+    body[4096] = 'q';
+    const auto longer = root.writeFile("/Users/u/long", body);
+    const auto shorter = root.writeFile("/Users/u/short", "abc");
+    const auto empty = root.writeFile("/Users/u/empty", "");
+    EXPECT_EQ(FileHash::firstBlockOfFileAtPath(longer.string(), 4096), body.substr(0, 4096));
+    EXPECT_EQ(FileHash::firstBlockOfFileAtPath(shorter.string(), 4096), std::optional<std::string>("abc"));
+    EXPECT_EQ(FileHash::firstBlockOfFileAtPath(empty.string(), 4096), std::optional<std::string>(""));
+    EXPECT_EQ(FileHash::firstBlockOfFileAtPath((root.path() / "Users/u/missing").string(), 4096),
+              std::nullopt);
+}

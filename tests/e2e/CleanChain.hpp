@@ -1,8 +1,8 @@
 #pragma once
 // What the module-clean tests of the three programs share: a receiver of the clean engine's
-// reports, the launchd stand-in of a test's root, Warden installed by root and admitted for the
-// unprivileged user, and a child of the test's own executable that runs an app-side entry as
-// that user.
+// reports, the launchd stand-in of a test's root with the sample home laid out for the
+// unprivileged user, Warden installed by root and admitted for that user, and a child of the
+// test's own executable that runs an app-side entry (AppSide.hpp) as that user.
 
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
@@ -11,6 +11,7 @@
 #include "platform/launchd/Launchd.hpp"
 #include "tests/support/AdmitUser.hpp"
 #include "tests/support/ChildRun.hpp"
+#include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -19,8 +20,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
 #include <grp.h>
 #include <mutex>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +42,18 @@ inline const std::string kWarden = "com.korvan.Tidvel.Warden";
 inline bool onDisk(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Gives a file or folder to root, a folder open to all for reading as an installer leaves it,
+// and with `tree` everything below it too; false when any of it stays another's.
+inline bool giveToRoot(const std::filesystem::path& path, bool tree) {
+    bool ok = ::lchown(path.c_str(), 0, 0) == 0;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path))) return ok;
+    ok = ::chmod(path.c_str(), 0755) == 0 && ok;
+    if (tree)
+        for (const auto& e : std::filesystem::recursive_directory_iterator(path))
+            ok = ::lchown(e.path().c_str(), 0, 0) == 0 && ok;
+    return ok;
 }
 
 class CleanRecorder : public CleanProtocol {
@@ -129,6 +144,16 @@ protected:
         ASSERT_EQ(admit::user(unprivileged::uid), "");
     }
 
+    // Lays the sample home out at the unprivileged user's home folder, and gives the user the
+    // whole tree.
+    void shareSampleHome() {
+        const passwd* nobody = ::getpwuid(unprivileged::uid);
+        ASSERT_NE(nobody, nullptr);
+        home_ = nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
+        sample_ = SampleHome::make(root_.path(), home_);
+        unprivileged::share(root_.path(), root_.path(), true);
+    }
+
     // Runs the registered entry in a fresh process of this executable as the unprivileged user;
     // its exit status.
     static int runAsUser(const char* entry) {
@@ -149,7 +174,13 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    static void expectAppSidePasses(const char* entry) {
+        EXPECT_EQ(runAsUser(entry), 0) << "the app side reported a failure (see its line above)";
+    }
+
     TempRoot root_;
+    std::string home_; // the Mac path of the user's home, once shared
+    SampleHome sample_;
     pid_t launchd_ = -1;
 };
 

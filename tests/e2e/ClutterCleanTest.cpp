@@ -5,22 +5,11 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/ApplicationJunkService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
-#include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
+#include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
-#include "tests/support/ChildRun.hpp"
-#include "tests/support/SampleHome.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdio>
-#include <pwd.h>
-#include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace cleanchain;
@@ -30,21 +19,10 @@ namespace {
 
 constexpr std::int64_t localisations = 2;
 
-int fail(const std::string& why) {
-    std::fprintf(stderr, "clutter app side: %s\n", why.c_str());
-    return 1;
-}
+const AppSideFailure fail{"clutter app side"};
 
 int clutterAppSide() {
-    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-    if (!bundle) return fail("no bundle");
-    Bundle::setMain(*bundle);
-    MainQueue::drain();
-
-    std::atomic<bool> scanned{false};
-    DispatchQueue::global().async([&scanned] { S::scan({}, {}, [&scanned] { scanned = true; }); });
-    if (!MainQueue::drainUntil([&] { return scanned.load(); }, std::chrono::milliseconds(60000)))
-        return fail("the scan did not end");
+    if (auto why = openAndScan(S::scan); !why.empty()) return fail(why);
     auto& categories = *AppModuleService::appModules()[S::moduleIndex].categories;
     const Category& languages = categories[localisations];
 
@@ -58,13 +36,7 @@ int clutterAppSide() {
         gone.insert(child->url.path());
     if (gone.empty()) return fail("the bundle's row has no folders");
 
-    auto recorder = std::make_shared<CleanRecorder>();
-    DispatchQueue::main().async([recorder] { S::cleanModule(recorder); });
-    if (!MainQueue::drainUntil([&] { return recorder->ended; }, std::chrono::milliseconds(120000)))
-        return fail("the clean did not end");
-    if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
-    if (!recorder->result)
-        return fail(std::to_string(recorder->errorFiles.size()) + " items were not removed");
+    if (auto why = runClean(S::cleanModule); !why.empty()) return fail(why);
     for (const auto& p : gone)
         if (onDisk(p)) return fail("still on disk: " + p);
     return 0;
@@ -74,28 +46,17 @@ int clutterAppSide() {
 
 class ClutterCleanTest : public ChainTest {};
 
-bool giveToRoot(const fs::path& tree) {
-    bool ok = ::lchown(tree.c_str(), 0, 0) == 0;
-    for (const auto& e : fs::recursive_directory_iterator(tree))
-        ok = ::lchown(e.path().c_str(), 0, 0) == 0 && ok;
-    return ok;
-}
-
 } // namespace
 
 TEST_F(ClutterCleanTest, ARootOwnedBundlesUnusedLocalisationsGoThroughWarden) {
     // A user of English only, whatever the machine is set to.
     ScopedEnvironment env({"LANGUAGE", "LC_ALL", "LC_MESSAGES"}, {{"LANG", "en_US.UTF-8"}});
-    const passwd* nobody = ::getpwuid(unprivileged::uid);
-    ASSERT_NE(nobody, nullptr);
-    const std::string home = nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
-    SampleHome::make(root_.path(), home);
-    unprivileged::share(root_.path(), root_.path(), true);
+    ASSERT_NO_FATAL_FAILURE(shareSampleHome());
     const fs::path vault = root_ / "/Applications/Vault Keeper.app";
-    ASSERT_TRUE(giveToRoot(vault));
+    ASSERT_TRUE(giveToRoot(vault, true));
     installWardenForTheUser();
 
-    EXPECT_EQ(runAsUser("clutter-app-side"), 0) << "the app side reported a failure (see its line above)";
+    expectAppSidePasses("clutter-app-side");
     const fs::path resources = vault / "Contents/Resources";
     for (const char* gone :
          {"fr.lproj", "French.lproj", "de.lproj", "ja.lproj", "zh_CN.lproj", "pt-BR.lproj"})

@@ -8,24 +8,17 @@
 #include "app/ExtensionService.hpp"
 #include "app/ExtensionSwitches.hpp"
 #include "app/FolderInfo.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
-#include "tests/support/ChildRun.hpp"
-#include "tests/support/SampleHome.hpp"
-#include "tests/support/TempRoot.hpp"
-#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +32,7 @@ constexpr const char* previewerOff = "/Library/QuickLook Display/Office.qlgenera
 constexpr const char* plugIn = "/Library/Internet Plug-Ins/Flash Player.plugin";
 constexpr const char* plugInTwin = "/Library/Internet Plug-Ins Display/Flash Player.plugin";
 
-int fail(const std::string& why) {
-    std::fprintf(stderr, "extensions app side: %s\n", why.c_str());
-    return 1;
-}
+const AppSideFailure fail{"extensions app side"};
 
 std::shared_ptr<FolderInfo> rowNamed(const std::string& name) {
     for (const Category& c : *AppModuleService::appModules()[ExtensionService::moduleIndex].categories)
@@ -67,16 +57,7 @@ std::optional<ExtensionSwitches::Outcome> switchRow(ExtensionSwitches& switches,
 
 // Tidvel's side, run as a program of its own by the unprivileged user (see the test).
 int extensionsAppSide() {
-    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-    if (!bundle) return fail("no bundle");
-    Bundle::setMain(*bundle);
-    MainQueue::drain();
-
-    std::atomic<bool> scanned{false};
-    DispatchQueue::global().async(
-        [&scanned] { ExtensionService::scan({}, {}, [&scanned] { scanned = true; }); });
-    if (!MainQueue::drainUntil([&] { return scanned.load(); }, std::chrono::milliseconds(60000)))
-        return fail("the scan did not end");
+    if (auto why = openAndScan(ExtensionService::scan); !why.empty()) return fail(why);
 
     auto row = rowNamed("Office.qlgenerator");
     if (!row) return fail("the root-owned previewer is not listed");
@@ -123,39 +104,27 @@ std::string contents(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void rootsTree(const fs::path& path) {
-    ASSERT_EQ(::lchown(path.c_str(), 0, 0), 0) << path;
-    ASSERT_EQ(::chmod(path.c_str(), 0755), 0) << path;
-    for (auto it = fs::recursive_directory_iterator(path); it != fs::recursive_directory_iterator(); ++it)
-        ASSERT_EQ(::lchown(it->path().c_str(), 0, 0), 0);
-}
-
 class ExtensionSwitchTest : public ChainTest {};
 
 } // namespace
 
 TEST_F(ExtensionSwitchTest, AnOrdinaryUserSwitchesARootOwnedItemOffAndOnThroughWarden) {
-    const passwd* nobody = ::getpwuid(unprivileged::uid);
-    ASSERT_NE(nobody, nullptr);
-    const std::string home = nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
-    SampleHome::make(root_.path(), home);
+    ASSERT_NO_FATAL_FAILURE(shareSampleHome());
 
     // The user owns the tree; the system's extension folders stay root's, as the system leaves
     // them, so only Warden can move what lies in them.
-    unprivileged::share(root_.path(), root_.path(), true);
-    ASSERT_EQ(::lchown((root_ / "/Library").c_str(), 0, 0), 0);
-    ASSERT_EQ(::chmod((root_ / "/Library").c_str(), 0755), 0);
+    ASSERT_TRUE(giveToRoot(root_ / "/Library", false));
     root_.writeFile(std::string(plugInTwin) + "/Contents/Info.plist", "the twin already switched off");
     for (const char* folder :
          {"/Library/QuickLook", "/Library/Internet Plug-Ins", "/Library/Internet Plug-Ins Display"})
-        rootsTree(root_ / folder);
+        ASSERT_TRUE(giveToRoot(root_ / folder, true)) << folder;
     ASSERT_FALSE(onDisk((root_ / "/Library/QuickLook Display").string()));
     const fs::path plist = root_ / (std::string(plugIn) + "/Contents/Info.plist");
     const std::string plugInPlist = contents(plist);
 
     installWardenForTheUser();
 
-    EXPECT_EQ(runAsUser("extensions-app-side"), 0) << "the app side reported a failure (see its line above)";
+    expectAppSidePasses("extensions-app-side");
 
     // Back where it started, its folder's " Display" sibling made by Warden and left empty.
     EXPECT_TRUE(onDisk((root_ / previewer).string()));

@@ -4,25 +4,12 @@
 // stand-in. Afterwards exactly the ticked items are gone from the disk.
 
 #include "app/AppModuleService.hpp"
-#include "app/FolderInfo.hpp"
 #include "app/JunkFileService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
-#include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/HostPaths.hpp"
+#include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
-#include "tests/support/ChildRun.hpp"
-#include "tests/support/SampleHome.hpp"
-#include "tests/support/TempRoot.hpp"
-#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +18,7 @@ using namespace cleanchain;
 
 namespace {
 
-int fail(const std::string& why) {
-    std::fprintf(stderr, "junk app side: %s\n", why.c_str());
-    return 1;
-}
+const AppSideFailure fail{"junk app side"};
 
 std::size_t categoryIndex(const std::vector<Category>& categories, const std::string& title) {
     for (std::size_t i = 0; i < categories.size(); ++i)
@@ -44,16 +28,7 @@ std::size_t categoryIndex(const std::vector<Category>& categories, const std::st
 
 // Tidvel's side, run as a program of its own by the unprivileged user (see the test).
 int junkAppSide() {
-    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-    if (!bundle) return fail("no bundle");
-    Bundle::setMain(*bundle);
-    MainQueue::drain();
-
-    std::atomic<bool> scanned{false};
-    DispatchQueue::global().async(
-        [&scanned] { JunkFileService::scan({}, {}, [&scanned] { scanned = true; }); });
-    if (!MainQueue::drainUntil([&] { return scanned.load(); }, std::chrono::milliseconds(60000)))
-        return fail("the scan did not end");
+    if (auto why = openAndScan(JunkFileService::scan); !why.empty()) return fail(why);
 
     auto& categories = *AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
     const std::size_t userCache = categoryIndex(categories, "User Cache");
@@ -75,44 +50,13 @@ int junkAppSide() {
     AppModuleService::updateState(0, JunkFileService::moduleIndex, static_cast<std::int64_t>(userCache),
                                   spared, std::nullopt);
 
-    std::vector<std::string> gone, kept;
-    std::int64_t goneBytes = 0;
-    bool rootOwnedTicked = false;
-    for (const Category& c : categories) {
-        for (const auto& row : c.files) {
-            if (row->checked == 1) {
-                gone.push_back(row->url.path());
-                goneBytes += row->size;
-                struct stat st {};
-                if (::lstat(row->url.path().c_str(), &st) == 0 && st.st_uid == 0) rootOwnedTicked = true;
-            } else {
-                kept.push_back(row->url.path());
-            }
-        }
-    }
-    if (gone.empty() || kept.empty()) return fail("the ticks leave nothing to compare");
-    if (!rootOwnedTicked) return fail("nothing ticked belongs to root");
+    const Ticks ticks = Ticks::of(categories);
+    if (ticks.gone.empty() || ticks.kept.empty()) return fail("the ticks leave nothing to compare");
+    if (!ticks.rootOwned) return fail("nothing ticked belongs to root");
 
-    auto recorder = std::make_shared<CleanRecorder>();
-    DispatchQueue::main().async([recorder] { JunkFileService::cleanJunkFile(recorder); });
-    if (!MainQueue::drainUntil([&] { return recorder->ended; }, std::chrono::milliseconds(120000)))
-        return fail("the clean did not end");
-    if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
-    if (!recorder->result)
-        return fail(std::to_string(recorder->errorFiles.size()) + " items were not removed");
-    if (recorder->number != static_cast<std::int64_t>(gone.size()))
-        return fail("freed " + std::to_string(recorder->number) + " items of " + std::to_string(gone.size()));
-    if (recorder->size != goneBytes) return fail("freed bytes differ from the ticked bytes");
-
-    for (const auto& p : gone)
-        if (onDisk(p)) return fail("still on disk: " + p);
-    for (const auto& p : kept)
-        if (!onDisk(p)) return fail("removed although not ticked: " + p);
-
+    if (auto why = cleanTicked(JunkFileService::cleanJunkFile, ticks); !why.empty()) return fail(why);
     // What is left in the table are the unticked rows.
-    for (const Category& c : categories)
-        for (const auto& row : c.files)
-            if (row->checked == 1) return fail("a cleaned row stayed in the table: " + row->url.path());
+    if (auto why = stillListed(categories, ticks); !why.empty()) return fail(why);
     return 0;
 }
 
@@ -122,18 +66,11 @@ class JunkCleanTest : public ChainTest {};
 } // namespace
 
 TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
-    const passwd* nobody = ::getpwuid(unprivileged::uid);
-    ASSERT_NE(nobody, nullptr);
-    const std::string home = nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
-    const SampleHome sample = SampleHome::make(root_.path(), home);
+    ASSERT_NO_FATAL_FAILURE(shareSampleHome());
+    const std::string& home = home_;
 
     // The user owns the tree; the system's logs stay root's, out of the user's reach.
-    unprivileged::share(root_.path(), root_.path(), true);
-    for (auto it = fs::recursive_directory_iterator(root_ / "/private/var/log");
-         it != fs::recursive_directory_iterator(); ++it)
-        ASSERT_EQ(::lchown(it->path().c_str(), 0, 0), 0);
-    ASSERT_EQ(::lchown((root_ / "/private/var/log").c_str(), 0, 0), 0);
-    ASSERT_EQ(::chmod((root_ / "/private/var/log").c_str(), 0755), 0);
+    ASSERT_TRUE(giveToRoot(root_ / "/private/var/log", true));
     ASSERT_EQ(::lchown((root_ / "/private/var").c_str(), 0, 0), 0);
 
     installWardenForTheUser();
@@ -142,12 +79,12 @@ TEST_F(JunkCleanTest, ScanTickAndCleanRemoveExactlyTheTickedItems) {
     const std::string desktop = (root_ / (home + "/Desktop")).string();
     ASSERT_TRUE(onDisk(syslog));
 
-    EXPECT_EQ(runAsUser("junk-app-side"), 0) << "the app side reported a failure (see its line above)";
+    expectAppSidePasses("junk-app-side");
 
     // Root's log went through Warden; the untouched parts of the home are all there.
     EXPECT_FALSE(onDisk(syslog));
     EXPECT_TRUE(onDisk(desktop));
     EXPECT_TRUE(
         onDisk((root_ / (home + "/Pictures/Photos Library.photoslibrary/database/Photos.sqlite")).string()));
-    EXPECT_GT(sample.files.size(), 50u);
+    EXPECT_GT(sample_.files.size(), 50u);
 }

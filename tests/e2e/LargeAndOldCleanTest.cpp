@@ -5,19 +5,11 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/LargeAndOldFileService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
-#include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
+#include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
-#include "tests/support/ChildRun.hpp"
-#include "tests/support/SampleHome.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdio>
-#include <pwd.h>
-#include <set>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -29,10 +21,7 @@ namespace {
 constexpr std::int64_t over100M = 0, over5M = 1, year = 2;
 const std::string iso = "ubuntu-20.04-desktop-amd64.iso";
 
-int fail(const std::string& why) {
-    std::fprintf(stderr, "large-and-old app side: %s\n", why.c_str());
-    return 1;
-}
+const AppSideFailure fail{"large-and-old app side"};
 
 std::int64_t findexOf(const Category& c, const std::string& name) {
     for (const auto& row : c.files)
@@ -42,15 +31,7 @@ std::int64_t findexOf(const Category& c, const std::string& name) {
 
 // Tidvel's side, run as a program of its own by the unprivileged user (see the test).
 int largeAndOldAppSide() {
-    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-    if (!bundle) return fail("no bundle");
-    Bundle::setMain(*bundle);
-    MainQueue::drain();
-
-    std::atomic<bool> scanned{false};
-    DispatchQueue::global().async([&scanned] { S::scan({}, {}, [&scanned] { scanned = true; }); });
-    if (!MainQueue::drainUntil([&] { return scanned.load(); }, std::chrono::milliseconds(60000)))
-        return fail("the scan did not end");
+    if (auto why = openAndScan(S::scan); !why.empty()) return fail(why);
     auto& categories = *AppModuleService::appModules()[S::moduleIndex].categories;
 
     // The iso ticked in both of its categories, as a file tick does; the whole "Over 5 MB"
@@ -62,39 +43,14 @@ int largeAndOldAppSide() {
     AppModuleService::updateState(1, S::moduleIndex, year, old, std::nullopt);
     AppModuleService::updateState(1, S::moduleIndex, over5M, -1, std::nullopt);
 
-    std::set<std::string> gone;
-    std::int64_t goneBytes = 0;
-    for (const Category& c : categories)
-        for (const auto& row : c.files)
-            if (row->checked == 1 && gone.insert(row->url.path()).second) goneBytes += row->size;
-    std::set<std::string> kept;
-    for (const Category& c : categories)
-        for (const auto& row : c.files)
-            if (!gone.count(row->url.path())) kept.insert(row->url.path());
-    if (kept.empty()) return fail("the ticks leave nothing to compare");
+    const Ticks ticks = Ticks::of(categories);
+    if (ticks.kept.empty()) return fail("the ticks leave nothing to compare");
     const auto figures = S::calculateSizeAndNumber();
-    if (figures.first != goneBytes || figures.second != static_cast<std::int64_t>(gone.size()))
+    if (figures.first != ticks.goneBytes || figures.second != static_cast<std::int64_t>(ticks.gone.size()))
         return fail("the selected figures count a file twice");
 
-    auto recorder = std::make_shared<CleanRecorder>();
-    DispatchQueue::main().async([recorder] { S::cleanModule(recorder); });
-    if (!MainQueue::drainUntil([&] { return recorder->ended; }, std::chrono::milliseconds(120000)))
-        return fail("the clean did not end");
-    if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
-    if (!recorder->result)
-        return fail(std::to_string(recorder->errorFiles.size()) + " items were not removed");
-    if (recorder->number != static_cast<std::int64_t>(gone.size()))
-        return fail("freed " + std::to_string(recorder->number) + " items of " + std::to_string(gone.size()));
-    if (recorder->size != goneBytes) return fail("freed bytes differ from the ticked bytes");
-
-    for (const auto& p : gone)
-        if (onDisk(p)) return fail("still on disk: " + p);
-    for (const auto& p : kept)
-        if (!onDisk(p)) return fail("removed although not ticked: " + p);
-    for (const Category& c : categories)
-        for (const auto& row : c.files)
-            if (gone.count(row->url.path()))
-                return fail("a removed file is still listed: " + row->url.path());
+    if (auto why = cleanTicked(S::cleanModule, ticks); !why.empty()) return fail(why);
+    if (auto why = stillListed(categories, ticks); !why.empty()) return fail(why);
     return 0;
 }
 
@@ -106,23 +62,17 @@ class LargeAndOldCleanTest : public ChainTest {};
 } // namespace
 
 TEST_F(LargeAndOldCleanTest, AFileListedTwiceGoesThroughWardenOnceAndLeavesBothCategories) {
-    const passwd* nobody = ::getpwuid(unprivileged::uid);
-    ASSERT_NE(nobody, nullptr);
-    const std::string home = nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
-    SampleHome::make(root_.path(), home);
+    ASSERT_NO_FATAL_FAILURE(shareSampleHome());
 
     // The user owns the tree but for the Downloads folder, which root keeps: its files are out
     // of the user's reach.
-    unprivileged::share(root_.path(), root_.path(), true);
-    const fs::path downloads = root_ / (home + "/Downloads");
+    const fs::path downloads = root_ / (home_ + "/Downloads");
     const fs::path isoPath = downloads / iso;
     ASSERT_TRUE(onDisk(isoPath.string()));
-    ASSERT_EQ(::lchown(downloads.c_str(), 0, 0), 0);
-    ASSERT_EQ(::chmod(downloads.c_str(), 0755), 0);
+    ASSERT_TRUE(giveToRoot(downloads, false));
     installWardenForTheUser();
 
-    EXPECT_EQ(runAsUser("large-and-old-app-side"), 0)
-        << "the app side reported a failure (see its line above)";
+    expectAppSidePasses("large-and-old-app-side");
     EXPECT_FALSE(onDisk(isoPath.string()));
     EXPECT_TRUE(onDisk((downloads / "photos-2024.zip").string()));
 }
