@@ -2,6 +2,7 @@
 // the rows, each module's end handed to its own screens exactly once, the steps reaching only the
 // module on screen, the rows passed over, Re-Scan, and the eight real scans end to end.
 #include "app/AppModuleService.hpp"
+#include "app/CleanProtocol.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
@@ -14,6 +15,8 @@
 #include "app/Controller/Right/Top/SystemStatus/StatusTopDetailController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "app/FolderInfo.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/SystemStatusCategoryDD.hpp"
 #include "app/SystemStatusCellView.hpp"
 #include "app/SystemStatusService.hpp"
@@ -28,6 +31,7 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/foundation/URL.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -355,4 +359,53 @@ TEST_F(ScanAllScreensTest, TheEightScansOnTheSampleHome) {
     settle();
     EXPECT_EQ(left->currentRow, 2);
     EXPECT_EQ(split->currentRightTopController, "Junk File Detail");
+}
+
+namespace {
+struct SilentCleanScreen : CleanProtocol {
+    bool ended = false;
+    void progress(const std::string&, std::int64_t) override {}
+    void showPercent(float) override {}
+    void done(bool, const std::vector<std::string>&, std::int64_t, std::int64_t) override { ended = true; }
+    void installErrorAndDeleteFile(const std::string&, std::int64_t, std::int64_t) override { ended = true; }
+    void installFail(const std::string&) override {}
+    void processed(const std::string&, std::int64_t) override {}
+    void finished(bool, const std::vector<std::string>&) override {}
+};
+} // namespace
+
+// A module whose clean is running is not scanned: its row says why, its own state stays, and the
+// scan still finishes.
+TEST_F(ScanAllScreensTest, AModuleBeingCleanedIsPassedOverAndSaysSo) {
+    int laoScans = 0;
+    for (const auto& [position, key] : modules)
+        SystemStatusService::setModuleScan(position, [position = position, &laoScans](auto, auto, auto done) {
+            if (position == 4) ++laoScans;
+            DispatchQueue::main().async(done);
+        });
+    openWindow();
+    const auto file = temp.writeFile("/Users/Shared/old.bin", 3);
+    auto row = std::make_shared<FolderInfo>(0, "old.bin", ImageHandle(), 3, ColorState::white(), false,
+                                            Date::distantPast(), URL::fileURLWithPath(file.string()), false,
+                                            std::vector<std::shared_ptr<FolderInfo>>{}, false, 1);
+    Category ticked;
+    ticked.files = {row};
+    ticked.size = 3;
+    ticked.state = 1;
+    AppModuleService::appModules()[4].categories = std::vector<Category>{ticked};
+    auto screen = std::make_shared<SilentCleanScreen>();
+    ASSERT_TRUE(ModuleCleanService::cleanModule(4, screen));
+    // The clean counts as running until its end has been handled on the main queue.
+    ASSERT_TRUE(ModuleCleanService::isCleaning(4));
+    topDetail->view();
+    topDetail->scan();
+    ASSERT_TRUE(MainQueue::drainUntil([] { return SystemStatusService::scanStatus == -1; }));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended; }));
+    settle();
+    EXPECT_EQ(laoScans, 0);
+    EXPECT_EQ(SystemStatusService::scanDict["LargeAndOld File"], 0) << "it did not scan";
+    EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1);
+    EXPECT_EQ(rows()[2].state, SystemStatusCategoryDD::skippedCleaning);
+    topDetail->reloadData();
+    EXPECT_EQ(cell(2)->categoryDescription->stringValue(), "Skipped: being cleaned");
 }

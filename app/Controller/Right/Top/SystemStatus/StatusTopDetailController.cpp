@@ -1,11 +1,11 @@
 #include "app/Controller/Right/Top/SystemStatus/StatusTopDetailController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/BrowserCheck.hpp"
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomDetailController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
@@ -15,7 +15,6 @@
 #include "app/SystemStatusCellView.hpp"
 #include "app/SystemStatusService.hpp"
 #include "platform/appkit/TableView.hpp"
-#include "platform/appkit/Workspace.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 
 #include <QVBoxLayout>
@@ -41,13 +40,6 @@ std::vector<Category>* rows() {
 
 std::string keyOfRow(const Category& row) {
     return row.title.find("Uninstaller") != std::string::npos ? "Uninstall" : row.title;
-}
-
-bool aBrowserRuns() {
-    std::vector<std::optional<std::string>> names;
-    for (const RunningApplication& application : Workspace::shared().runningApplications())
-        names.push_back(application.localizedName);
-    return BrowserCheck::closeBrowserKey(names).has_value();
 }
 
 } // namespace
@@ -112,7 +104,7 @@ void StatusTopDetailController::scan() {
     scanDoneNumber = 0;
     std::set<std::int64_t> skipped;
     if (std::vector<Category>* current = rows()) {
-        const bool browser = aBrowserRuns();
+        const bool browser = RunningBrowserCheck::runningBrowserKey().has_value();
         for (Category& row : *current) {
             const std::string key = keyOfRow(row);
             const auto position = SystemStatusService::positionOf(key);
