@@ -52,6 +52,9 @@ protected:
         SystemStatusService::scanStatus = 0;
         figures.host.cpus(8, 2);
         figures.ticks(4000, 1500, 14000, 500);
+        // The sampler lives as long as the process: earlier readings, or the machine's own ticks
+        // taken before this fixture, must not be what the first figures count from.
+        SystemStatusService::cpuSampler().restart();
         figures.memory(16, 2.5, 5, 3, 1, 3.5);
         figures.host.write("/proc/self/mountinfo", "28 1 254:0 / / rw - ext4 /dev/nvme0n1p2 rw\n");
         figures.host.write("/sys/class/dmi/id/product_name", "MacBookPro16,1\n");
