@@ -25,6 +25,8 @@
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/Shredder/ShredderBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
+#include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
@@ -48,6 +50,8 @@
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
+#include "app/Controller/Right/Top/Similar/SimilarTopDetailController.hpp"
+#include "app/Controller/Right/Top/Similar/SimilarTopOverviewController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopDetailController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/Right/Top/Uninstall/UninstallTopDetailController.hpp"
@@ -124,6 +128,12 @@ makeScreen(const std::string& name) {
     if (name == "Shredder Detail")
         return {std::make_unique<ShredderTopDetailController>(),
                 std::make_unique<ShredderBottomDetailController>()};
+    if (name == "Similar Overview")
+        return {std::make_unique<SimilarTopOverviewController>(),
+                std::make_unique<SimilarBottomOverViewController>()};
+    if (name == "Similar Detail")
+        return {std::make_unique<SimilarTopDetailController>(),
+                std::make_unique<SimilarBottomDetailController>()};
     if (name == "Privacy Overview")
         return {std::make_unique<PrivacyTopOverviewController>(),
                 std::make_unique<PrivacyBottomOverViewController>()};

@@ -196,8 +196,6 @@ void ModuleTopDetailController::reloadData() {
 void ModuleTopDetailController::reloadCategory() {
     if (!categoryTableView) return;
     const std::vector<Category> shown = categories();
-    // A clean may have dropped categories since the row was chosen.
-    if (categoryRow < 0 || categoryRow >= static_cast<std::int64_t>(shown.size())) categoryRow = 0;
     if (!categoryDD) {
         categoryDD =
             std::make_unique<CategoryDD>(shown, [this](std::int64_t row) { selectCategoryRow(row); });
@@ -205,8 +203,18 @@ void ModuleTopDetailController::reloadCategory() {
         categoryTableView->setDataSource(categoryDD.get());
     }
     categoryDD->reloadData(shown);
+    const auto rows = static_cast<std::int64_t>(categoryDD->filterFiles.size());
+    // A clean may have dropped categories since the row was chosen.
+    if (categoryRow < 0 || categoryRow >= rows) categoryRow = 0;
     categoryTableView->reloadData();
-    if (!shown.empty()) categoryTableView->selectRowIndexes({categoryRow}, false);
+    if (rows > 0) categoryTableView->selectRowIndexes({categoryRow}, false);
+}
+
+std::optional<std::int64_t> ModuleTopDetailController::categoryIndex(std::int64_t row) const {
+    if (parts.on != Parts::List::categories || !categoryDD) return row;
+    if (row < 0 || static_cast<std::size_t>(row) >= categoryDD->filterFiles.size()) return std::nullopt;
+    const std::optional<std::int64_t>& finder = categoryDD->filterFiles[static_cast<std::size_t>(row)].finder;
+    return finder ? *finder : row;
 }
 
 void ModuleTopDetailController::selectCategoryRow(std::int64_t row) {
@@ -218,8 +226,9 @@ void ModuleTopDetailController::reloadDetail() {
     if (!detailOutlineView) return;
     const std::vector<Category> shown = categories();
     std::vector<std::shared_ptr<FolderInfo>> files;
-    if (categoryRow >= 0 && static_cast<std::size_t>(categoryRow) < shown.size())
-        files = shown[static_cast<std::size_t>(categoryRow)].files;
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (index && *index >= 0 && static_cast<std::size_t>(*index) < shown.size())
+        files = shown[static_cast<std::size_t>(*index)].files;
     if (!detailDD) {
         detailDD = std::make_unique<DetailDD>(files);
         detailOutlineView->setOutlineDataSource(detailDD.get());
@@ -232,8 +241,15 @@ void ModuleTopDetailController::reloadDetail() {
 void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
     if (!categoryTableView) return;
     const std::int64_t row = categoryTableView->row(&sender);
-    if (row < 0) return;
-    cateUpdateState(sender, moduleIndex, *categoryTableView, row);
+    const std::optional<std::int64_t> index = categoryIndex(row);
+    if (row < 0 || !index) return;
+    cateUpdateState(sender, moduleIndex, *categoryTableView, *index);
+    if (*index != row) {
+        // The list shows its categories in another order: its copies take the new marks.
+        if (categoryDD) categoryDD->reloadData(categories());
+        categoryTableView->reloadData();
+        categoryTableView->selectRowIndexes({row}, false);
+    }
     selectCategoryRow(row);
     refreshBottom();
     UsageReporter::logEvent(UsageEvent::categoryButton,
@@ -245,8 +261,9 @@ void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
 void ModuleTopDetailController::detailUpdateStatus(Button& sender) {
     if (!detailOutlineView) return;
     const std::int64_t row = detailOutlineView->row(&sender);
-    if (row < 0) return;
-    detailUpdateState(sender, moduleIndex, *detailOutlineView, row, categoryRow);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (row < 0 || !index) return;
+    detailUpdateState(sender, moduleIndex, *detailOutlineView, row, *index);
     if (categoryDD && categoryTableView) {
         categoryDD->reloadData(categories());
         categoryTableView->reloadData();
@@ -264,8 +281,9 @@ void ModuleTopDetailController::selectAllCategoryAction(Button& sender) {
 }
 
 void ModuleTopDetailController::selectAllDetailAction(Button& sender) {
-    if (!detailOutlineView) return;
-    selectAllDetail(sender, moduleIndex, categoryRow, *detailOutlineView);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (!detailOutlineView || !index) return;
+    selectAllDetail(sender, moduleIndex, *index, *detailOutlineView);
     reloadData();
     refreshBottom();
 }
@@ -292,7 +310,13 @@ void ModuleTopDetailController::sortAction(View& sender) {
     }
     if (parts.on == Parts::List::categories) {
         categorySort(*pub, categoryDD.get());
-        if (categoryTableView) categoryTableView->reloadData();
+        if (categoryTableView) {
+            categoryTableView->reloadData();
+            // The chosen row now shows another category: the outline follows the row.
+            if (categoryDD && !categoryDD->filterFiles.empty())
+                categoryTableView->selectRowIndexes({categoryRow}, false);
+        }
+        selectCategoryRow(categoryRow);
     } else if (detailOutlineView) {
         sort(*pub, *detailOutlineView, detailDD.get());
     }
@@ -319,7 +343,12 @@ void ModuleTopDetailController::selectFiles(View& sender) {
     auto* field = dynamic_cast<SearchField*>(&sender);
     if (parts.on == Parts::List::categories) {
         if (field && categoryDD) categoryDD->searchFiles(field->stringValue());
-        if (categoryTableView) categoryTableView->reloadData();
+        if (categoryTableView) {
+            categoryTableView->reloadData();
+            if (categoryDD && !categoryDD->filterFiles.empty())
+                categoryTableView->selectRowIndexes({0}, false);
+        }
+        selectCategoryRow(0);
     } else {
         if (field && detailDD) detailDD->searchFiles(field->stringValue());
         if (detailOutlineView) detailOutlineView->reloadData();

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ public:
     // The name of the screen pair, the key of both halves in the tab containers.
     const std::string converName;
     const Parts parts;
-    // The category whose items the outline shows.
+    // The row of the category list whose items the outline shows.
     std::int64_t categoryRow = 0;
 
     void viewWillAppear() override;
@@ -111,6 +112,11 @@ public:
 
 protected:
     void loadView() override;
+
+    // The module-table position of the category shown at a row of the category list. A list that
+    // is searched or sorted (Parts::on categories) shows its categories in another order, each
+    // carrying its position as `finder`; nothing for a row it does not show.
+    std::optional<std::int64_t> categoryIndex(std::int64_t row) const;
 
     // What the lists show: the module table's categories of this module.
     virtual std::vector<Category> categories() const;

@@ -1,0 +1,65 @@
+#include "app/Controller/Right/Top/Similar/SimilarTopDetailController.hpp"
+
+#include "app/CategoryDD.hpp"
+#include "app/DetailDD.hpp"
+#include "app/SimilarService.hpp"
+#include "platform/appkit/ImageView.hpp"
+#include "platform/appkit/OutlineView.hpp"
+#include "platform/foundation/URL.hpp"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace {
+ModuleTopDetailController::Parts similarParts() {
+    ModuleTopDetailController::Parts parts;
+    parts.on = ModuleTopDetailController::Parts::List::categories;
+    return parts;
+}
+} // namespace
+
+SimilarTopDetailController::SimilarTopDetailController()
+    : ModuleTopDetailController("Similar", similarParts()) {}
+
+// The preview goes under the outline, in the column the outline had to itself.
+void SimilarTopDetailController::loadView() {
+    ModuleTopDetailController::loadView();
+    auto* column = new QWidget(view());
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    delete view()->layout()->replaceWidget(detailOutlineView, column);
+    stack->addWidget(detailOutlineView, 1);
+    showImageView = new ImageView(column);
+    showImageView->setFixedHeight(190);
+    stack->addWidget(showImageView);
+}
+
+void SimilarTopDetailController::reloadData() {
+    view();
+    // A selection beyond the end of a shorter list moves to its last group.
+    const std::vector<Category> groups = categories();
+    const auto n = static_cast<std::int64_t>(groups.size());
+    if (n <= categoryRow) categoryRow = n > 0 ? n - 1 : 0;
+    ModuleTopDetailController::reloadData();
+}
+
+void SimilarTopDetailController::reloadDetail() {
+    ModuleTopDetailController::reloadDetail();
+    if (!detailDD) return;
+    if (!detailDD->selectDetailEvent)
+        detailDD->selectDetailEvent = [this](const URL& url) { reloadShowImageView(url); };
+    // The group's first photo; a search that leaves no group keeps the last preview.
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    const std::vector<Category> groups = categories();
+    if (!index || *index < 0 || static_cast<std::size_t>(*index) >= groups.size()) return;
+    const Category& group = groups[static_cast<std::size_t>(*index)];
+    if (!group.files.empty()) reloadShowImageView(group.files.front()->url);
+}
+
+void SimilarTopDetailController::reloadShowImageView(const URL& url) {
+    if (!showImageView) return;
+    const std::string path = handleString(url.absoluteString());
+    std::optional<Image> photo = path.empty() ? std::nullopt : Image::contentsOfFile(path);
+    showImageView->setImage(photo ? photo : Image::named(SimilarService::defaultIcon));
+}

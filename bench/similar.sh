@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# similar: the similar-image scan of 2,000 generated JPEG photos of 1.9 to 2.9 megapixels (500
+# scenes, four photos each: the original, one saved again at a lower quality, a smaller copy and a
+# brighter one) against `findimagedupes -R -t 12b` over the same folder: 12 of its 256 bits is
+# the share of our threshold of 3 of 64. Both group sets are printed; the ratio is printed when
+# they are the same.
+set -euo pipefail
+build=$1
+cd "$(dirname "$0")/.."
+scenes=${SIMILAR_SCENES:-500}
+work=$(mktemp -d /tmp/similar-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+root="$work/root"
+photos="$root/Photos"
+mkdir -p "$photos"
+"$build/bench/SimilarScanBench" make "$photos" "$scenes"
+count=$(find "$photos" -name '*.jpg' | wc -l)
+
+# Warm the cache, then time one run of findimagedupes (it keeps no fingerprints between runs).
+cat "$photos"/*.jpg >/dev/null
+start=$(date +%s%N)
+findimagedupes -R -t 12b -- "$photos" >"$work/peer.txt"
+peer_ns=$(( $(date +%s%N) - start ))
+while read -r line; do
+  printf '%s\n' $line | xargs -n1 basename | LC_ALL=C sort | paste -sd' '
+done <"$work/peer.txt" | LC_ALL=C sort >"$work/peer.sorted"
+
+out=$(TIDVEL_ROOT="$root" "$build/bench/SimilarScanBench" scan "$build/Tidvel.app" "$photos" 3 "$work/ours.txt")
+ours=$(echo "$out" | awk '/^seconds/ {print $2}')
+echo "similar: ours $(wc -l <"$work/ours.txt") groups of $(wc -w <"$work/ours.txt") photos," \
+     "findimagedupes $(wc -l <"$work/peer.sorted") groups of $(wc -w <"$work/peer.sorted") photos, of $count photos"
+if ! cmp -s "$work/ours.txt" "$work/peer.sorted"; then
+  echo "similar: the group sets differ:" >&2
+  diff "$work/peer.sorted" "$work/ours.txt" | head -10 >&2
+  awk -v ours="$ours" -v p="$peer_ns" 'BEGIN { printf "similar: groups differ (ours %.2f s, findimagedupes %.2f s)\n", ours, p / 1e9 }'
+  exit 1
+fi
+awk -v ours="$ours" -v p="$peer_ns" -v n="$count" -v g="$(wc -l <"$work/ours.txt")" 'BEGIN {
+  f = p / 1e9
+  printf "similar: ratio %.3f (ours %.2f s, findimagedupes %.2f s, same %d groups, %d photos)\n", ours / f, ours, f, g, n
+}'

@@ -1,0 +1,234 @@
+// The four Similar screens in the real frame, offscreen, over the sample home's Pictures: Scan,
+// Scanning and Review with the percent that ends at 100%, the folder chosen in a sheet, the groups
+// searched, sorted and ticked, and the clean of the ticked photos. Screenshots of the overview and
+// the detail go to the build folder.
+
+#include "app/AppModuleService.hpp"
+#include "app/CategoryCellView.hpp"
+#include "app/CategoryDD.hpp"
+#include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
+#include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
+#include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
+#include "app/Controller/Right/Top/Similar/SimilarTopDetailController.hpp"
+#include "app/Controller/Right/Top/Similar/SimilarTopOverviewController.hpp"
+#include "app/DetailCellView.hpp"
+#include "app/DetailDD.hpp"
+#include "app/PathText.hpp"
+#include "app/SimilarService.hpp"
+#include "app/SystemStatusService.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/ImageView.hpp"
+#include "platform/appkit/OpenPanel.hpp"
+#include "platform/appkit/OutlineView.hpp"
+#include "platform/appkit/PopUpButton.hpp"
+#include "platform/appkit/SearchField.hpp"
+#include "platform/appkit/TableView.hpp"
+#include "platform/appkit/TextField.hpp"
+#include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/URL.hpp"
+#include "tests/app/screens/ModuleScreensFixture.hpp"
+#include "tests/support/ScopedEnvironment.hpp"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using S = SimilarService;
+
+namespace {
+
+class SimilarScreensTest
+    : public screens::ModuleScreens<SimilarTopOverviewController, SimilarTopDetailController,
+                                    SimilarBottomOverViewController, SimilarBottomDetailController> {
+protected:
+    SimilarScreensTest() : ModuleScreens(S::moduleIndex, "Similar", 1000, 660) {}
+
+    void SetUp() override {
+        ModuleScreens::SetUp();
+        savedPath = S::path();
+        S::setPath(pictures());
+    }
+    void TearDown() override {
+        S::setPath(savedPath);
+        OpenPanel::setPresenter({});
+        ModuleScreens::TearDown();
+    }
+
+    static std::string pictures() { return FolderInfo::getUserHomeDirectory() + "/Pictures"; }
+
+    // The row of the list that shows the group whose rows hold a photo of that name.
+    std::int64_t rowOf(const std::string& photo) {
+        const auto& shown = topDetail->categoryDD->filterFiles;
+        for (std::size_t row = 0; row < shown.size(); ++row)
+            for (const auto& f : shown[row].files)
+                if (f->url.lastPathComponent() == photo) return static_cast<std::int64_t>(row);
+        return -1;
+    }
+    const Category& groupHolding(const std::string& photo) {
+        for (const Category& c : categories())
+            for (const auto& f : c.files)
+                if (f->url.lastPathComponent() == photo) return c;
+        static const Category none;
+        ADD_FAILURE() << "no group holds " << photo;
+        return none;
+    }
+    void chooseSort(const std::string& title) {
+        const auto& items = topDetail->sortBtn->itemArray();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].title == title) return topDetail->sortBtn->chooseItem(static_cast<std::int64_t>(i));
+        ADD_FAILURE() << "no sort item " << title;
+    }
+
+    std::string savedPath;
+    // A user of English only, whatever the machine is set to.
+    ScopedEnvironment env{{"LANGUAGE", "LC_ALL", "LC_MESSAGES"}, {{"LANG", "en_US.UTF-8"}}};
+};
+
+} // namespace
+
+TEST_F(SimilarScreensTest, ScanReviewAndTheGroupsWithTheirPreview) {
+    chooseModule();
+    EXPECT_EQ(split->currentRightTopController, "Similar Overview");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
+    EXPECT_EQ(topOverview->selectPathBtn->title(), PathText::shown(pictures(), 60));
+    shoot("similar-overview.png");
+
+    bottomOverview->scanBtn->performClick();
+    EXPECT_EQ(SystemStatusService::scanDict["Similar"], 1);
+    EXPECT_FALSE(bottomOverview->scanBtn->isEnabled());
+    waitForScan();
+    // The steps add up to the scale the overview took when the scan started: the whole scan.
+    EXPECT_NEAR(topOverview->per, topOverview->percentScale, 1e-4);
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%");
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
+    EXPECT_EQ(split->currentRightTopController, "Similar Detail");
+
+    ASSERT_EQ(topDetail->categoryTableView->numberOfRows(), 3);
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(S::totalSize()) + " in Total");
+    const std::int64_t beach = rowOf("Beach.jpg");
+    ASSERT_GE(beach, 0);
+    showCategory(static_cast<std::size_t>(beach));
+    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(), 5);
+    // The group's first photo is previewed, a photo chosen in the outline next.
+    ASSERT_TRUE(topDetail->showImageView->image());
+    EXPECT_NE(topDetail->showImageView->image()->name(), S::defaultIcon);
+    shoot("similar-detail.png");
+    topDetail->reloadShowImageView(URL::fileURLWithPath(pictures() + "/Not pictures/Invoice.png", false));
+    ASSERT_TRUE(topDetail->showImageView->image());
+    EXPECT_EQ(topDetail->showImageView->image()->name(), S::defaultIcon) << "no picture: the module's icon";
+}
+
+TEST_F(SimilarScreensTest, AFolderChosenInTheSheetIsTheNextScansAndCancelKeepsIt) {
+    chooseModule();
+    const std::string other = FolderInfo::getUserHomeDirectory() + "/Desktop";
+    OpenPanel::setPresenter([&](OpenPanel& panel) {
+        EXPECT_TRUE(panel.canChooseDirectories);
+        EXPECT_FALSE(panel.canChooseFiles);
+        EXPECT_EQ(panel.directoryURL, URL::fileURLWithPath(pictures(), true).absoluteString());
+        return modalResponseCancel;
+    });
+    topOverview->selectPathBtn->performClick();
+    settle();
+    EXPECT_EQ(S::path(), pictures());
+    OpenPanel::setPresenter([&](OpenPanel& panel) {
+        panel.setURLs({URL::fileURLWithPath(other, true).absoluteString()});
+        return modalResponseOK;
+    });
+    bottomOverview->scanBtn->setTitle("Review");
+    topOverview->selectPathBtn->performClick();
+    settle();
+    EXPECT_EQ(S::path(), other);
+    EXPECT_EQ(topOverview->selectPathBtn->title(), PathText::shown(other, 60));
+    EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
+}
+
+TEST_F(SimilarScreensTest, TicksOnASearchedOrSortedListReachTheirOwnGroup) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    topDetail->searchField->typeText("mountain");
+    ASSERT_EQ(topDetail->categoryTableView->numberOfRows(), 1);
+    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(), 3) << "the outline follows the one row left";
+    Button* box = categoryBox(0);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    for (const Category& c : categories()) {
+        const bool mountain = &c == &groupHolding("Mountain.png");
+        EXPECT_EQ(c.state, mountain ? 1 : 0) << c.title;
+        for (const auto& f : c.files)
+            EXPECT_EQ(f->checked, mountain ? 1 : 0) << f->name;
+    }
+    topDetail->searchField->typeText("");
+    ASSERT_EQ(topDetail->categoryTableView->numberOfRows(), 3);
+    topDetail->cannelSelectAllDetail();
+    for (const Category& c : categories())
+        EXPECT_EQ(c.state, 0) << c.title;
+
+    // Largest first, whatever its place in the table; the outline follows the first row.
+    const auto largest =
+        std::max_element(categories().begin(), categories().end(),
+                         [](const Category& a, const Category& b) { return a.size < b.size; });
+    const std::string head = largest->files[0]->url.lastPathComponent();
+    chooseSort("Size");
+    chooseSort("Descending");
+    ASSERT_EQ(rowOf(head), 0);
+    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(), static_cast<std::int64_t>(largest->files.size()));
+    // A photo of the row shown, ticked in the outline, is that group's photo in the table.
+    const auto& shown = topDetail->detailDD->filterFiles;
+    ASSERT_GE(shown.size(), 2u);
+    const std::string photo = shown[1]->url.path();
+    auto* cell = dynamic_cast<DetailCellView*>(topDetail->detailOutlineView->view(1));
+    ASSERT_NE(cell, nullptr);
+    cell->detailCheck->performClick();
+    settle();
+    const Category& group = groupHolding(head);
+    std::int64_t ticked = 0;
+    for (const auto& f : group.files)
+        if (f->checked == 1) {
+            ++ticked;
+            EXPECT_EQ(f->url.path(), photo);
+        }
+    EXPECT_EQ(ticked, 1);
+    EXPECT_EQ(group.state, -1);
+}
+
+TEST_F(SimilarScreensTest, CleanRemovesTheTickedPhotosAndDropsTheGroupsLeftAlone) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    // Every photo of the harbour group but its first, and one photo of the beach group.
+    const Category& harbour = groupHolding("Harbour.jpg");
+    const std::string keptHarbour = harbour.files[0]->url.path();
+    std::vector<std::string> gone;
+    for (std::size_t i = 1; i < harbour.files.size(); ++i) {
+        harbour.files[i]->checked = 1;
+        gone.push_back(harbour.files[i]->url.path());
+    }
+    const Category& beach = groupHolding("Beach.jpg");
+    beach.files.back()->checked = 1;
+    gone.push_back(beach.files.back()->url.path());
+    for (Category& c : categories())
+        c.state = std::any_of(c.files.begin(), c.files.end(), [](const auto& f) { return f->checked == 1; })
+                      ? -1
+                      : 0;
+    bottomDetail->updateSelectItemNumberAndSize();
+    EXPECT_NE(selectedLabel().find("/" + std::to_string(gone.size()) + " Item Selected"), std::string::npos);
+
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Confirmation");
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    QApplication::processEvents();
+    for (const std::string& p : gone)
+        EXPECT_FALSE(onDisk(p)) << p;
+    EXPECT_TRUE(onDisk(keptHarbour));
+    // The harbour group holds one photo now and goes; the others stay, numbered afresh.
+    ASSERT_EQ(categories().size(), 2u);
+    for (std::size_t i = 0; i < categories().size(); ++i) {
+        EXPECT_EQ(categories()[i].finder, static_cast<std::int64_t>(i));
+        EXPECT_GE(categories()[i].files.size(), 2u);
+    }
+    EXPECT_EQ(alerts.size(), 1u) << "nothing failed, nothing more to say";
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(S::totalSize()) + " in Total");
+}
