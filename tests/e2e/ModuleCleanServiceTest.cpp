@@ -10,6 +10,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -112,15 +113,8 @@ TEST(ModuleCleanServiceChainTest, WardenRemovesWhatTheUserMayNot) {
     Bundle::setMain(*Bundle::atPath(TIDVEL_BUNDLE_DIR));
     AppModuleService::appModules();
 
-    pid_t launchd = ::fork();
-    if (launchd == 0) {
-        const std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
-        ::execl(exe.c_str(), exe.c_str(), nullptr);
-        ::_exit(127);
-    }
-    for (int i = 0; i < 500 && !Launchd::jobStatus("probe"); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(Launchd::jobStatus("probe")) << "launchd stand-in did not start";
+    LaunchdStandIn launchd;
+    ASSERT_TRUE(launchd.start()) << "launchd stand-in did not start";
 
     // As root, one request brings Courier up and has the kit install Warden.
     auto warmup = std::make_shared<Warmup>();
@@ -176,7 +170,5 @@ TEST(ModuleCleanServiceChainTest, WardenRemovesWhatTheUserMayNot) {
     ASSERT_FALSE(screen->percents.empty());
     EXPECT_FLOAT_EQ(screen->percents.back(), 1.f);
 
-    if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
-    ::kill(launchd, SIGKILL);
-    ::waitpid(launchd, nullptr, 0);
+    launchd.stop();
 }
