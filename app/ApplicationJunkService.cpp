@@ -21,13 +21,7 @@ void store(Category& category, ApplicationJunkFolderInfo::Rows rows) {
 void ApplicationJunkService::scan(Progress progress, ShowPercent showPercent, Done done) {
     // The module is being cleaned: its rows are about to change under the engine.
     if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
-    // The table is written on the main queue only, so the copy is taken there.
-    std::optional<std::vector<Category>> categories;
-    DispatchQueue::main().sync([&categories] {
-        auto& modules = AppModuleService::appModules();
-        if (static_cast<std::size_t>(moduleIndex) < modules.size())
-            categories = modules[moduleIndex].categories;
-    });
+    std::optional<std::vector<Category>> categories = ModuleCleanService::scanCopy(moduleIndex);
     if (categories) {
         for (Category& category : *categories) {
             Category working = category;
@@ -40,13 +34,7 @@ void ApplicationJunkService::scan(Progress progress, ShowPercent showPercent, Do
             category = std::move(working);
         }
     }
-    DispatchQueue::main().async([categories = std::move(categories), done]() mutable {
-        auto& modules = AppModuleService::appModules();
-        if (static_cast<std::size_t>(moduleIndex) < modules.size())
-            modules[moduleIndex].categories = std::move(categories);
-        ModuleCleanService::endScan(moduleIndex);
-        if (done) done();
-    });
+    ModuleCleanService::endScan(moduleIndex, std::move(categories), std::move(done));
 }
 
 void ApplicationJunkService::scanMail(Category& category, const Progress& progress,

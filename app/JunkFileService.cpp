@@ -28,13 +28,7 @@ std::string JunkFileService::photoPath() {
 void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
     // The module is being cleaned: its rows are about to change under the engine.
     if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
-    // The table is written on the main queue only, so the copy is taken there.
-    std::optional<std::vector<Category>> categories;
-    DispatchQueue::main().sync([&categories] {
-        auto& modules = AppModuleService::appModules();
-        if (static_cast<std::size_t>(moduleIndex) < modules.size())
-            categories = modules[moduleIndex].categories;
-    });
+    std::optional<std::vector<Category>> categories = ModuleCleanService::scanCopy(moduleIndex);
 
     {
         const MainQueueReporter start(progress, showPercent);
@@ -58,13 +52,7 @@ void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done
         });
     }
 
-    DispatchQueue::main().async([categories = std::move(categories), done]() mutable {
-        auto& modules = AppModuleService::appModules();
-        if (static_cast<std::size_t>(moduleIndex) < modules.size())
-            modules[moduleIndex].categories = std::move(categories);
-        ModuleCleanService::endScan(moduleIndex);
-        if (done) done();
-    });
+    ModuleCleanService::endScan(moduleIndex, std::move(categories), std::move(done));
 }
 
 void JunkFileService::scanFolder(Category& category, const Progress& progress, const ShowPercent& showPercent,

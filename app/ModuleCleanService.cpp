@@ -258,6 +258,27 @@ void ModuleCleanService::endScan(std::int64_t moduleIndex) {
     if (it != busy().scanning.end() && --it->second <= 0) busy().scanning.erase(it);
 }
 
+std::optional<std::vector<Category>> ModuleCleanService::scanCopy(std::int64_t moduleIndex) {
+    std::optional<std::vector<Category>> categories;
+    DispatchQueue::main().sync([&categories, moduleIndex] {
+        auto& modules = AppModuleService::appModules();
+        if (static_cast<std::size_t>(moduleIndex) < modules.size())
+            categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
+    });
+    return categories;
+}
+
+void ModuleCleanService::endScan(std::int64_t moduleIndex, std::optional<std::vector<Category>> categories,
+                                 std::function<void()> done) {
+    DispatchQueue::main().async([moduleIndex, categories = std::move(categories), done]() mutable {
+        auto& modules = AppModuleService::appModules();
+        if (static_cast<std::size_t>(moduleIndex) < modules.size())
+            modules[static_cast<std::size_t>(moduleIndex)].categories = std::move(categories);
+        endScan(moduleIndex);
+        if (done) done();
+    });
+}
+
 void ModuleCleanService::setWardenDeleteFiles(WardenDeleteFiles handOff) {
     std::lock_guard guard(busy().mutex);
     busy().handOff = std::move(handOff);

@@ -3,11 +3,13 @@
 // it cannot remove to Warden in one list per category, and prunes the cleaned entries from the
 // module table when the clean ends, reporting to the module's screen through CleanProtocol.
 
+#include "app/Category.hpp"
 #include "app/Services.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ public:
     // their scanning state.
     static bool beginScan(std::int64_t moduleIndex, std::function<void()> done);
     static void endScan(std::int64_t moduleIndex);
+    // A scan's copy of its module's categories, taken on the main queue, where the table is
+    // written; called from the scan's own queue.
+    static std::optional<std::vector<Category>> scanCopy(std::int64_t moduleIndex);
+    // Writes a scan's categories back into the table on the main queue, ends the scan there and
+    // tells `done`.
+    static void endScan(std::int64_t moduleIndex, std::optional<std::vector<Category>> categories,
+                        std::function<void()> done);
     // A module that erases from stores of its own, without the engine, still takes the module's
     // turn: false while the module is scanned or cleaned. endClean() gives the turn back.
     static bool beginClean(std::int64_t moduleIndex);

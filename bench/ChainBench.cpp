@@ -1,10 +1,15 @@
 // Drives one operation through the whole privileged chain for the shred and chain-delete
-// benchmarks: ChainBench <build dir> delete|shred <path>... (or @listfile). The chain is brought
-// up first (Courier spawned, Warden installed and started), then the operation is timed from the
-// hand-off to its `finished`. TIDVEL_ROOT must name a scratch root; the caller sets it.
+// benchmarks: ChainBench <build dir> delete|shred|shred-list <path>... (or @listfile). The chain
+// is brought up first (Courier spawned, Warden installed and started), then the operation is timed
+// from the hand-off to its `finished`; a shred-list puts the paths on the Shredder's list and is
+// timed from the start of the run, the folders' walk included, to the list settled and the folders
+// removed. TIDVEL_ROOT must name a scratch root; the caller sets it.
 
+#include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
+#include "app/ShredService.hpp"
 #include "app/XPCUtil.hpp"
+#include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/launchd/Launchd.hpp"
@@ -15,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +54,50 @@ public:
     long count = 0;
     std::string failure;
 };
+
+// The Shredder's run, timed as the user meets it.
+class RunWaiter : public CleanProtocol {
+public:
+    void progress(const std::string&, std::int64_t) override {}
+    void showPercent(float) override {}
+    void done(bool, const std::vector<std::string>&, std::int64_t, std::int64_t) override {}
+    void installErrorAndDeleteFile(const std::string&, std::int64_t, std::int64_t) override {}
+    void installFail(const std::string&) override { finished(false, {}); }
+    void processed(const std::string& url, std::int64_t) override {
+        std::lock_guard lock(m);
+        urls.insert(url);
+    }
+    void finished(bool, const std::vector<std::string>&) override {
+        std::lock_guard lock(m);
+        done_ = true;
+    }
+    bool ended() {
+        std::lock_guard lock(m);
+        return done_;
+    }
+    std::mutex m;
+    std::set<std::string> urls;
+    bool done_ = false;
+};
+
+int shredList(const std::vector<std::string>& urls) {
+    for (const std::string& url : urls) {
+        const ShredService::Picked picked = ShredService::pickedItem(url);
+        if (auto [added, message] = ShredService::addFileOrDict(picked.url); !added) {
+            std::fprintf(stderr, "ChainBench: %s\n", message.c_str());
+            return 1;
+        }
+    }
+    auto w = std::make_shared<RunWaiter>();
+    auto start = std::chrono::steady_clock::now();
+    ShredService::shredWithDelegate(w);
+    MainQueue::drainUntil([&] { return w->ended(); }, std::chrono::hours(1));
+    const ShredService::Outcome outcome = ShredService::settle(w->urls);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("seconds %.4f processed %lld result %s\n", seconds,
+                static_cast<long long>(outcome.freedItems), outcome.left.empty() ? "true" : "false");
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,15 +135,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto w = std::make_shared<Waiter>();
-    auto start = std::chrono::steady_clock::now();
-    if (mode == "shred")
-        FolderInfo::wardenShredFiles(urls, w);
-    else
-        FolderInfo::wardenDeleteFiles(urls, w);
-    w->wait();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("seconds %.4f processed %ld result %s\n", seconds, w->count, w->result ? "true" : "false");
+    if (mode == "shred-list") {
+        if (shredList(urls) != 0) return 1;
+    } else {
+        auto w = std::make_shared<Waiter>();
+        auto start = std::chrono::steady_clock::now();
+        if (mode == "shred")
+            FolderInfo::wardenShredFiles(urls, w);
+        else
+            FolderInfo::wardenDeleteFiles(urls, w);
+        w->wait();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("seconds %.4f processed %ld result %s\n", seconds, w->count,
+                    w->result ? "true" : "false");
+    }
     std::fflush(stdout);
     if (auto s = Launchd::jobStatus("com.korvan.Tidvel.Warden"); s && s->pid > 0) ::kill(s->pid, SIGTERM);
     ::kill(launchd, SIGTERM);

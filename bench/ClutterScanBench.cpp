@@ -7,43 +7,30 @@
 
 #include "app/ApplicationJunkFolderInfo.hpp"
 #include "app/ApplicationJunkService.hpp"
+#include "bench/ScanBench.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: ClutterScanBench BUNDLE RUNS FOLDERS-FILE NAMES-FILE\n");
+    if (!scanbench::openBundle(argc, argv, 5, "ClutterScanBench", "BUNDLE RUNS FOLDERS-FILE NAMES-FILE"))
         return 2;
-    }
-    auto bundle = Bundle::atPath(argv[1]);
-    if (!bundle) {
-        std::fprintf(stderr, "ClutterScanBench: no bundle at %s\n", argv[1]);
-        return 2;
-    }
-    Bundle::setMain(*bundle);
-    const int runs = std::atoi(argv[2]);
     const Locale english("en_US");
     const std::vector<std::string> preferred{"en-US"};
 
-    double best = 1e9;
     ApplicationJunkFolderInfo::Rows rows;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto packs =
-            ApplicationJunkFolderInfo::getLanguagePacks(english, preferred, Locale::availableIdentifiers());
-        rows = ApplicationJunkFolderInfo::getLanguagesInfoList(ApplicationJunkService::APPLICATIONS_PATH, {},
-                                                               {}, packs);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (seconds < best) best = seconds;
-        MainQueue::drain();
-    }
+    const double best = scanbench::bestSeconds(
+        std::atoi(argv[2]),
+        [&] {
+            const auto packs = ApplicationJunkFolderInfo::getLanguagePacks(english, preferred,
+                                                                           Locale::availableIdentifiers());
+            rows = ApplicationJunkFolderInfo::getLanguagesInfoList(ApplicationJunkService::APPLICATIONS_PATH,
+                                                                   {}, {}, packs);
+        },
+        [] { MainQueue::drain(); });
     std::ofstream folders(argv[3]);
     for (const auto& app : rows.first)
         for (const auto& child : app->children)

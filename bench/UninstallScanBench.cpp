@@ -5,46 +5,17 @@
 //
 //     UninstallScanBench BUNDLE RUNS PATHS-FILE
 
-#include "app/AppModuleService.hpp"
 #include "app/UninstallService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
-#include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
+#include "bench/ScanBench.hpp"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: UninstallScanBench BUNDLE RUNS PATHS-FILE\n");
-        return 2;
-    }
-    auto bundle = Bundle::atPath(argv[1]);
-    if (!bundle) {
-        std::fprintf(stderr, "UninstallScanBench: no bundle at %s\n", argv[1]);
-        return 2;
-    }
-    Bundle::setMain(*bundle);
-    const int runs = std::atoi(argv[2]);
-    MainQueue::drain();
-    AppModuleService::appModules();
-
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        std::atomic<bool> finished{false};
-        auto start = std::chrono::steady_clock::now();
-        DispatchQueue::global().async([&finished] {
-            UninstallService::scan([](const std::string&, std::int64_t) {}, [](float) {},
-                                   [&finished] { finished = true; });
-        });
-        MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::minutes(5));
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (seconds < best) best = seconds;
-    }
+    if (!scanbench::openBundle(argc, argv, 4, "UninstallScanBench", "BUNDLE RUNS PATHS-FILE")) return 2;
+    const double best = scanbench::bestScanSeconds(std::atoi(argv[2]), UninstallService::scan);
     std::int64_t total = 0;
     std::ofstream out(argv[3]);
     for (const Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories) {

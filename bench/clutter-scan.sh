@@ -6,10 +6,9 @@
 set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
+source bench/scan.bash
 bundles=${CLUTTER_SCAN_BUNDLES:-300}
-work=$(mktemp -d /tmp/clutter-scan-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-root="$work/root"
+make_work clutter-scan
 apps="$root/Applications"
 
 python3 - "$apps" "$bundles" <<'PY'
@@ -58,24 +57,16 @@ peer() {
   tr '\n' '\0' <"$work/find.txt" | find -files0-from - -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'
 }
 
-peer >/dev/null
-best_ns=0
-for _ in 1 2 3 4 5; do
-  start=$(date +%s%N)
-  find_total=$(peer)
-  t=$(( $(date +%s%N) - start ))
-  if [ "$best_ns" -eq 0 ] || [ "$t" -lt "$best_ns" ]; then best_ns=$t; fi
-done
+best_of_five "$work/find-total.txt" peer
+find_total=$(cat "$work/find-total.txt")
 
-LC_ALL=C sort "$work/find.txt" >"$work/find.sorted"
-LC_ALL=C sort "$work/ours.txt" >"$work/ours.sorted"
-if ! cmp -s "$work/find.sorted" "$work/ours.sorted" || [ "$find_total" != "$ours_total" ]; then
-  echo "clutter-scan: results differ (ours $(wc -l <"$work/ours.sorted") folders $ours_total bytes," \
-       "find $(wc -l <"$work/find.sorted") folders $find_total bytes)" >&2
-  diff "$work/find.sorted" "$work/ours.sorted" | head -5 >&2 || true
+if ! same_sorted "$work/find.txt" "$work/ours.txt" || [ "$find_total" != "$ours_total" ]; then
+  echo "clutter-scan: results differ (ours $(wc -l <"$work/ours.txt") folders $ours_total bytes," \
+       "find $(wc -l <"$work/find.txt") folders $find_total bytes)" >&2
+  diff "$work/find.txt.sorted" "$work/ours.txt.sorted" | head -5 >&2 || true
   exit 1
 fi
-folders=$(wc -l <"$work/find.sorted")
+folders=$(wc -l <"$work/find.txt")
 awk -v ours="$ours" -v find_ns="$best_ns" -v folders="$folders" -v total="$ours_total" -v n="$bundles" 'BEGIN {
   f = find_ns / 1e9
   printf "clutter-scan: ratio %.2f (ours %.3f s, find %.3f s, same %d folders and %d bytes, %d bundles)\n", ours / f, ours, f, folders, total, n

@@ -7,14 +7,12 @@
 set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
+source bench/scan.bash
 files=${LAO_SCAN_FILES:-200000}
-work=$(mktemp -d /tmp/lao-scan-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-root="$work/root"
+make_work lao-scan
 tools/make-sample-home "$root" --home-files "$files"
 
-home="$root$(python3 -c 'import os,pwd; print(pwd.getpwuid(os.getuid()).pw_dir)')"
-home=${home%/}
+home=$(root_home)
 packages=(app appex bundle component framework kext mdimporter mpkg photoslibrary plugin prefpane
           qlgenerator rtfd saver wdgt xcodeproj xcworkspace xpc)
 skips=(-name '.*' -o -path "$home/Library*")
@@ -26,25 +24,16 @@ peer() {
 }
 
 # Warm the cache, then take the best of five for each side.
-peer >/dev/null
-best_ns=0
-for _ in 1 2 3 4 5; do
-  start=$(date +%s%N)
-  peer >"$work/find.txt"
-  t=$(( $(date +%s%N) - start ))
-  if [ "$best_ns" -eq 0 ] || [ "$t" -lt "$best_ns" ]; then best_ns=$t; fi
-done
+best_of_five "$work/find.txt" peer
 
 out=$(TIDVEL_ROOT="$root" "$build/bench/LaoScanBench" "$build/Tidvel.app" 5 "$work/ours.txt")
 ours=$(echo "$out" | awk '/^seconds/ {print $2}')
-LC_ALL=C sort "$work/find.txt" >"$work/find.sorted"
-LC_ALL=C sort "$work/ours.txt" >"$work/ours.sorted"
-if ! cmp -s "$work/find.sorted" "$work/ours.sorted"; then
-  echo "lao-scan: the files found differ (ours $(wc -l <"$work/ours.sorted"), find $(wc -l <"$work/find.sorted"))" >&2
-  diff "$work/find.sorted" "$work/ours.sorted" | head -5 >&2
+if ! same_sorted "$work/find.txt" "$work/ours.txt"; then
+  echo "lao-scan: the files found differ (ours $(wc -l <"$work/ours.txt"), find $(wc -l <"$work/find.txt"))" >&2
+  diff "$work/find.txt.sorted" "$work/ours.txt.sorted" | head -5 >&2
   exit 1
 fi
-found=$(wc -l <"$work/find.sorted")
+found=$(wc -l <"$work/find.txt")
 awk -v ours="$ours" -v find_ns="$best_ns" -v files="$files" -v found="$found" 'BEGIN {
   f = find_ns / 1e9
   printf "lao-scan: ratio %.2f (ours %.3f s, find %.3f s, same %d files found, %d files)\n", ours / f, ours, f, found, files

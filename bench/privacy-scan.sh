@@ -5,10 +5,9 @@
 set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
+source bench/scan.bash
 visits=${PRIVACY_SCAN_VISITS:-200000}
-work=$(mktemp -d /tmp/privacy-scan-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-root="$work/root"
+make_work privacy-scan
 python3 tools/browser_stores.py "$root" --visits "$visits"
 
 user="/Users/$(python3 -c 'import os,pwd; print(pwd.getpwuid(os.getuid()).pw_name)')"
@@ -42,14 +41,7 @@ run_sqlite() {
     "select * from history_items inner join history_visits on history_visits.history_item = history_items.id order by id,visit_time desc;"
 }
 
-run_sqlite >/dev/null
-best_ns=0
-for _ in 1 2 3 4 5; do
-  start=$(date +%s%N)
-  run_sqlite >"$work/sqlite.out"
-  t=$(( $(date +%s%N) - start ))
-  if [ "$best_ns" -eq 0 ] || [ "$t" -lt "$best_ns" ]; then best_ns=$t; fi
-done
+best_of_five "$work/sqlite.out" run_sqlite
 theirs=$(awk '/^#$/ {print n; n = 0; next} {n++} END {print n}' "$work/sqlite.out" | paste -sd' ')
 
 out=$(TIDVEL_ROOT="$root" "$build/bench/PrivacyScanBench" "$build/Tidvel.app" 5)

@@ -6,14 +6,12 @@
 set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
+source bench/scan.bash
 bundles=${UNINSTALL_SCAN_BUNDLES:-300}
 entries=${UNINSTALL_SCAN_ENTRIES:-100000}
 runs=${UNINSTALL_SCAN_RUNS:-5}
-work=$(mktemp -d /tmp/uninstall-scan-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-root="$work/root"
-home="$root$(python3 -c 'import os,pwd; print(pwd.getpwuid(os.getuid()).pw_dir)')"
-home=${home%/}
+make_work uninstall-scan
+home=$(root_home)
 folders=("$root/Library/Preferences" "$root/Library/LaunchAgents" "$root/Library/LaunchDaemons"
   "$root/Library/PrivilegedHelperTools" "$root/Library/StartupItems" "$home/Library/Preferences"
   "$home/Library/LaunchAgents" "$home/Library/Saved Application State" "$home/Library/Containers"
@@ -100,25 +98,17 @@ peer() {
   tr '\n' '\0' <"$work/expected.txt" | find -files0-from - -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'
 }
 
-peer >/dev/null
-best_ns=0
-for _ in 1 2 3 4 5; do
-  start=$(date +%s%N)
-  find_total=$(peer)
-  t=$(( $(date +%s%N) - start ))
-  if [ "$best_ns" -eq 0 ] || [ "$t" -lt "$best_ns" ]; then best_ns=$t; fi
-done
+best_of_five "$work/find-total.txt" peer
+find_total=$(cat "$work/find-total.txt")
 
 listed=$(wc -l <"$work/listing.txt")
-LC_ALL=C sort "$work/expected.txt" >"$work/expected.sorted"
-LC_ALL=C sort "$work/ours.txt" >"$work/ours.sorted"
-if ! cmp -s "$work/expected.sorted" "$work/ours.sorted" || [ "$find_total" != "$ours_total" ]; then
-  echo "uninstall-scan: results differ (ours $(wc -l <"$work/ours.sorted") items $ours_total bytes," \
-       "find $(wc -l <"$work/expected.sorted") items $find_total bytes)" >&2
-  diff "$work/expected.sorted" "$work/ours.sorted" | head -5 >&2 || true
+if ! same_sorted "$work/expected.txt" "$work/ours.txt" || [ "$find_total" != "$ours_total" ]; then
+  echo "uninstall-scan: results differ (ours $(wc -l <"$work/ours.txt") items $ours_total bytes," \
+       "find $(wc -l <"$work/expected.txt") items $find_total bytes)" >&2
+  diff "$work/expected.txt.sorted" "$work/ours.txt.sorted" | head -5 >&2 || true
   exit 1
 fi
-items=$(wc -l <"$work/expected.sorted")
+items=$(wc -l <"$work/expected.txt")
 awk -v ours="$ours" -v find_ns="$best_ns" -v items="$items" -v total="$ours_total" -v n="$bundles" -v listed="$listed" 'BEGIN {
   f = find_ns / 1e9
   printf "uninstall-scan: ratio %.2f (ours %.3f s, find %.3f s, same %d items and %d bytes, %d bundles, %d entries listed)\n", ours / f, ours, f, items, total, n, listed

@@ -36,7 +36,7 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size, off_t offset)
     return true;
 }
 // Starts writing out the stretch just written and waits for the one before it, which has had a
-// stretch's time to reach the disk. Only a help: the final fsync is what tells whether the data
+// stretch's time to reach the disk. Only a help: the final flush is what tells whether the data
 // is on the disk, so a file system that cannot do this is not a failure.
 void flushBehind(int fd, off_t end) {
     const off_t stretch = static_cast<off_t>(kFlushBlocks * static_cast<std::int64_t>(kShredBlockSize));
@@ -74,8 +74,11 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
     for (int pass = 1; pass <= kPasses; ++pass) {
         std::printf("- - - - -\npass_count: %i\n", pass);
         std::fflush(stdout);
-        for (auto& b : random_byte_ar)
-            b = static_cast<unsigned char>(rand_byte());
+        // A file shorter than a block takes only its tail: filling the whole block costs a
+        // million draws, which would dwarf the writing of a small file.
+        if (blocks > 0)
+            for (auto& b : random_byte_ar)
+                b = static_cast<unsigned char>(rand_byte());
         off_t offset = 0;
         for (std::int64_t i = 0; i < blocks; ++i) {
             if (!writeAll(fd.get(), random_byte_ar, kShredBlockSize, offset)) return 10;
@@ -94,6 +97,8 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
             if (!writeAll(fd.get(), rest.data(), tail, offset)) return 20;
         }
     }
-    if (::fsync(fd.get()) != 0) return 30;
+    // The data is what must reach the disk; the file's times are gone with it at the unlink, so
+    // they are not waited for.
+    if (::fdatasync(fd.get()) != 0) return 30;
     return 1;
 }

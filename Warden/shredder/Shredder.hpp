@@ -13,7 +13,7 @@ class FolderDescriptor;
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
 
-// Refilled on every call and written out as each full block of the file.
+// Refilled for every file that holds a whole block, and written out as each full block of it.
 extern unsigned char random_byte_ar[kShredBlockSize];
 
 // The C library's generator modulo 256; never seeded.

@@ -1,5 +1,6 @@
 #include "platform/foundation/FileDescriptor.hpp"
 
+#include <cerrno>
 #include <unistd.h>
 
 void FileDescriptor::reset(int fd) {
@@ -7,4 +8,17 @@ void FileDescriptor::reset(int fd) {
     fd_ = fd < 0 ? -1 : fd;
     // Linux frees the descriptor even when close reports EINTR, so it is never retried.
     if (old >= 0 && old != fd_) ::close(old);
+}
+
+std::string FileDescriptor::read(std::size_t size) const {
+    std::string bytes(size, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd_, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }

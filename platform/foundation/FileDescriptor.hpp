@@ -2,6 +2,9 @@
 // An open file descriptor owned by one object: closed when the owner goes, moved but never copied,
 // so no descriptor leaks on an early return and none is closed twice.
 
+#include <cstddef>
+#include <string>
+
 class FileDescriptor {
 public:
     FileDescriptor() = default;
@@ -26,6 +29,9 @@ public:
     }
     // Closes what is held and takes the new descriptor (-1 for none).
     void reset(int fd = -1);
+    // Up to `size` bytes from the current offset, an interrupted read taken up again; fewer at the
+    // end of the file or after an error.
+    std::string read(std::size_t size) const;
 
 private:
     int fd_ = -1;

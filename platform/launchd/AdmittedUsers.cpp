@@ -43,16 +43,7 @@ std::vector<uid_t> AdmittedUsers::read(const std::string& label) {
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_size > kMaxRecord)
         return {};
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return parse(bytes);
+    return parse(fd.read(static_cast<std::size_t>(st.st_size)));
 }
 
 bool AdmittedUsers::admits(const std::string& label, uid_t user) {

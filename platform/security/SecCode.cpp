@@ -27,16 +27,7 @@ std::optional<PropertyList> readInfoPlist(const std::string& path) {
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoPlist)
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return PropertyList::parse(bytes);
+    return PropertyList::parse(fd.read(static_cast<std::size_t>(st.st_size)));
 }
 
 std::atomic<int> gRunningChecks{0};

@@ -5,6 +5,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "tests/app/ModuleTableTest.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -24,18 +25,9 @@ Category category(std::string type, std::string url) {
     return c;
 }
 
-class ApplicationJunkServiceTest : public ::testing::Test {
+class ApplicationJunkServiceTest : public ModuleTableTest {
 protected:
-    void SetUp() override {
-        MainQueue::drain();
-        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-        ASSERT_TRUE(bundle);
-        Bundle::setMain(*bundle);
-        saved_ = entry().categories;
-    }
-    void TearDown() override { entry().categories = saved_; }
-
-    static Module& entry() { return AppModuleService::appModules()[ApplicationJunkService::moduleIndex]; }
+    ApplicationJunkServiceTest() : ModuleTableTest(ApplicationJunkService::moduleIndex) {}
 
     // The scan as the screens start it: on the global queue, its reports drained here.
     void scan() {
@@ -59,9 +51,6 @@ protected:
     TempRoot root;
     std::shared_ptr<std::vector<float>> percents_ = std::make_shared<std::vector<float>>();
     std::shared_ptr<std::atomic<int>> afterDone_ = std::make_shared<std::atomic<int>>(0);
-
-private:
-    std::optional<std::vector<Category>> saved_;
 };
 
 } // namespace
@@ -75,9 +64,9 @@ TEST_F(ApplicationJunkServiceTest, CategoriesAreScannedByExactType) {
                                 category("Localization", "file:///Somewhere/Else/")};
     table[1].files = {keep};
     table[1].size = 7;
-    entry().categories = table;
+    module().categories = table;
     scan();
-    const auto& scanned = *entry().categories;
+    const auto& scanned = *module().categories;
     ASSERT_EQ(scanned.size(), 4u);
     EXPECT_TRUE(scanned[0].files.empty());
     ASSERT_EQ(scanned[1].files.size(), 1u);
@@ -94,9 +83,9 @@ TEST_F(ApplicationJunkServiceTest, CategoriesAreScannedByExactType) {
 }
 
 TEST_F(ApplicationJunkServiceTest, NoCategoriesStillEndsWithDone) {
-    entry().categories = std::nullopt;
+    module().categories = std::nullopt;
     scan();
-    EXPECT_FALSE(entry().categories.has_value());
+    EXPECT_FALSE(module().categories.has_value());
     EXPECT_TRUE(percents_->empty());
 }
 
@@ -109,9 +98,9 @@ TEST_F(ApplicationJunkServiceTest, SampleHomeShowsEachKindOfClutter) {
     std::string error;
     auto shipped = AppModuleService::modulesFromPropertyList(*PropertyList::read(*path), error);
     ASSERT_TRUE(shipped) << error;
-    entry().categories = (*shipped)[ApplicationJunkService::moduleIndex].categories;
+    module().categories = (*shipped)[ApplicationJunkService::moduleIndex].categories;
     scan();
-    const auto& cats = *entry().categories;
+    const auto& cats = *module().categories;
     ASSERT_EQ(cats.size(), 3u);
     std::set<std::string> attachments, backups, apps;
     for (const auto& f : cats[0].files)

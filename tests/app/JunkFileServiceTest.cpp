@@ -10,6 +10,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/NSProcessInfo.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "tests/app/ModuleTableTest.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -27,13 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Reports {
-    std::vector<std::pair<std::string, std::int64_t>> progress;
-    std::vector<float> percents;
-    int done = 0;
-
-    float percentSum() const { return std::accumulate(percents.begin(), percents.end(), 0.0f); }
-};
+using Reports = ScanReports;
 
 std::string folderURL(const fs::path& host) {
     return URL::fileURLWithPath(host.string(), true).absoluteString();
@@ -57,27 +52,11 @@ std::vector<std::string> names(const Category& c) {
     return out;
 }
 
-class JunkFileServiceTest : public ::testing::Test {
+class JunkFileServiceTest : public ModuleTableTest {
 protected:
-    void SetUp() override {
-        MainQueue::drain();
-        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-        ASSERT_TRUE(bundle);
-        Bundle::setMain(*bundle);
-        saved_ = AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
-        // Other suites edit the table; every case here starts from the shipped one.
-        auto path = bundle->pathForResource("TidvelModules", "plist");
-        ASSERT_TRUE(path);
-        auto table = PropertyList::read(*path);
-        ASSERT_TRUE(table);
-        std::string error;
-        auto shipped = AppModuleService::modulesFromPropertyList(*table, error);
-        ASSERT_TRUE(shipped) << error;
-        AppModuleService::appModules()[JunkFileService::moduleIndex].categories =
-            (*shipped)[JunkFileService::moduleIndex].categories;
-    }
+    JunkFileServiceTest() : ModuleTableTest(JunkFileService::moduleIndex, true) {}
     void TearDown() override {
-        AppModuleService::appModules()[JunkFileService::moduleIndex].categories = saved_;
+        ModuleTableTest::TearDown();
         NSProcessInfo::setOperatingSystemVersion(std::nullopt);
     }
 
@@ -93,27 +72,11 @@ protected:
         return *reports;
     }
 
-    // The whole scan as the screens start it: on the global queue, reports drained here.
-    Reports scanModule() {
-        auto reports = std::make_shared<Reports>();
-        DispatchQueue::global().async([reports] {
-            JunkFileService::scan(
-                [reports](const std::string& t, std::int64_t s) { reports->progress.emplace_back(t, s); },
-                [reports](float p) { reports->percents.push_back(p); }, [reports] { reports->done += 1; });
-        });
-        EXPECT_TRUE(MainQueue::drainUntil([&] { return reports->done > 0; }, std::chrono::seconds(30)));
-        MainQueue::drain();
-        return *reports;
-    }
+    Reports scanModule() { return scanOnGlobal(JunkFileService::scan); }
 
-    std::vector<Category>& junkCategories() {
-        return *AppModuleService::appModules()[JunkFileService::moduleIndex].categories;
-    }
+    std::vector<Category>& junkCategories() { return categories(); }
 
     TempRoot root;
-
-private:
-    std::optional<std::vector<Category>> saved_;
 };
 
 } // namespace

@@ -9,18 +9,19 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/app/CleanSupport.hpp"
+#include "tests/app/ModuleTableTest.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -39,29 +40,13 @@ struct Reports {
     bool doneLast = true;
 };
 
-class LargeAndOldFileServiceTest : public ::testing::Test {
+class LargeAndOldFileServiceTest : public ModuleTableTest {
 protected:
+    LargeAndOldFileServiceTest() : ModuleTableTest(S::moduleIndex, true) {}
     void SetUp() override {
-        MainQueue::drain();
-        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-        ASSERT_TRUE(bundle);
-        Bundle::setMain(*bundle);
-        saved_ = module().categories;
-        // Other suites edit the table; every case here starts from the shipped one.
-        auto path = bundle->pathForResource("TidvelModules", "plist");
-        ASSERT_TRUE(path);
-        auto table = PropertyList::read(*path);
-        ASSERT_TRUE(table);
-        std::string error;
-        auto shipped = AppModuleService::modulesFromPropertyList(*table, error);
-        ASSERT_TRUE(shipped) << error;
-        module().categories = (*shipped)[S::moduleIndex].categories;
+        ModuleTableTest::SetUp();
         home = root.home();
     }
-    void TearDown() override { module().categories = saved_; }
-
-    static Module& module() { return AppModuleService::appModules()[S::moduleIndex]; }
-    static std::vector<Category>& categories() { return *module().categories; }
 
     // A file of that size (sparse beyond a few bytes) last changed that many days ago, below home.
     fs::path file(const std::string& rel, std::int64_t size, double ageDays) const {
@@ -101,7 +86,7 @@ protected:
     }
 
     // Names of the rows of each category, in order.
-    static std::vector<std::vector<std::string>> listed() {
+    std::vector<std::vector<std::string>> listed() const {
         std::vector<std::vector<std::string>> out;
         for (const Category& c : categories()) {
             out.emplace_back();
@@ -113,9 +98,6 @@ protected:
 
     TempRoot root;
     fs::path home;
-
-private:
-    std::optional<std::vector<Category>> saved_;
 };
 
 } // namespace

@@ -391,3 +391,78 @@ TEST_F(ShredServiceTest, SizesAreAFilesLengthAFoldersTotalAndZeroForNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The figures of a run's end, from what Warden reported: one list of a 10-byte file, a 20-byte
+// file and a folder of a 1-byte and a 2-byte file, settled after each answer below.
+TEST_F(ShredServiceTest, TheFreedFiguresCountOnlyWhatWasReportedProcessed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> processed; // relative to the home; "~" marks the plain-path form
+        std::vector<std::string> goneAnyway;
+        std::int64_t items;
+        std::int64_t bytes;
+        std::size_t left;
+        bool folderRemoved;
+    };
+    const Case cases[] = {
+        {"all reported", {"ten", "twenty", "Dir/one", "Dir/two"}, {}, 4, 33, 0, true},
+        {"reported in the plain-path form", {"~ten", "~twenty", "~Dir/one", "~Dir/two"}, {}, 4, 33, 0, true},
+        {"a file of the folder failed", {"ten", "twenty", "Dir/one"}, {}, 3, 31, 1, false},
+        {"a chosen file failed", {"twenty", "Dir/one", "Dir/two"}, {}, 3, 23, 1, true},
+        {"nothing reported: a lost request", {}, {}, 0, 0, 3, false},
+        {"failed but gone by the end: off the list, not freed",
+         {"twenty", "Dir/one", "Dir/two"},
+         {"ten"},
+         3,
+         23,
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        clearList();
+        fs::remove_all(home / "Dir");
+        const fs::path ten = write("ten", std::string(10, 'x'));
+        const fs::path twenty = write("twenty", std::string(20, 'x'));
+        write("Dir/one", "1");
+        write("Dir/two", "22");
+        ASSERT_TRUE(add(ten).first && add(twenty).first && add(home / "Dir").first);
+        ShredService::setWardenShredFiles(
+            [](const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+                d->finished(false, urls);
+            });
+        run();
+        std::set<std::string> processed;
+        for (const std::string& p : c.processed) {
+            const bool plain = p.front() == '~';
+            const fs::path item = home / (plain ? p.substr(1) : p);
+            processed.insert(plain ? item.string() : fileURL(item));
+            fs::remove(item);
+        }
+        for (const std::string& p : c.goneAnyway)
+            fs::remove(home / p);
+        const auto outcome = ShredService::settle(processed);
+        EXPECT_EQ(outcome.freedItems, c.items) << c.what;
+        EXPECT_EQ(outcome.freedBytes, c.bytes) << c.what;
+        EXPECT_EQ(outcome.left.size(), c.left) << c.what;
+        EXPECT_EQ(!fs::exists(home / "Dir"), c.folderRemoved) << c.what;
+        EXPECT_EQ(ShredService::numberOfRows(), static_cast<std::int64_t>(c.left)) << c.what;
+    }
+    ShredService::setWardenShredFiles(nullptr);
+}
+
+// A second run counts only its own entries, though the sizes of the first stay recorded.
+TEST_F(ShredServiceTest, TwoRunsInARowCountEachOnlyItsOwnEntries) {
+    FakeWarden warden;
+    ASSERT_TRUE(add(write("first", "12345")).first);
+    auto one = run();
+    EXPECT_EQ(ShredService::settle(one->processedUrls).freedBytes, 5);
+    ASSERT_TRUE(add(write("second", "12")).first);
+    auto two = run();
+    const auto outcome = ShredService::settle(two->processedUrls);
+    EXPECT_EQ(outcome.freedItems, 1);
+    EXPECT_EQ(outcome.freedBytes, 2);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "tests/app/ModuleTableTest.hpp"
 #include "tests/app/UninstallFixture.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -20,49 +21,23 @@
 
 namespace {
 
-struct Reports {
-    std::vector<std::pair<std::string, std::int64_t>> progress;
-    std::vector<float> percents;
-    int done = 0;
-};
+using Reports = ScanReports;
 
-class UninstallServiceTest : public ::testing::Test {
+class UninstallServiceTest : public ModuleTableTest {
 protected:
-    void SetUp() override {
-        MainQueue::drain();
-        static const auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
-        ASSERT_TRUE(bundle);
-        Bundle::setMain(*bundle);
-        saved_ = AppModuleService::appModules()[UninstallService::moduleIndex].categories;
-    }
-    void TearDown() override {
-        AppModuleService::appModules()[UninstallService::moduleIndex].categories = saved_;
-    }
+    UninstallServiceTest() : ModuleTableTest(UninstallService::moduleIndex) {}
 
-    Reports scan() {
-        auto reports = std::make_shared<Reports>();
-        DispatchQueue::global().async([reports] {
-            UninstallService::scan(
-                [reports](const std::string& t, std::int64_t s) { reports->progress.emplace_back(t, s); },
-                [reports](float p) { reports->percents.push_back(p); }, [reports] { reports->done += 1; });
-        });
-        EXPECT_TRUE(MainQueue::drainUntil([&] { return reports->done > 0; }, std::chrono::seconds(30)));
-        MainQueue::drain();
-        return *reports;
-    }
+    Reports scan() { return scanOnGlobal(UninstallService::scan); }
 
     std::map<std::string, Category> byDescription() {
         std::map<std::string, Category> out;
-        for (const Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories)
+        for (const Category& c : categories())
             out[c.description] = c;
         return out;
     }
 
     TempRoot root;
     std::string home = HostPaths::unresolve(HostPaths::homeDirectory());
-
-private:
-    std::optional<std::vector<Category>> saved_;
 };
 
 } // namespace

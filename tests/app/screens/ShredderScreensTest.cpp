@@ -412,3 +412,22 @@ TEST_F(ShredderScreensTest, ScreenshotOfTheConfirmation) {
     EXPECT_TRUE(seen);
     EXPECT_FALSE(bottomDetail->scanning) << "cancelled";
 }
+
+TEST_F(ShredderScreensTest, AShredThatCannotStartSaysWhyAndLeavesTheListAsItWas) {
+    toDetail();
+    const fs::path file = write("kept", "1");
+    pick({file});
+    standIn([](const std::vector<std::string>&, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+        d->installFail("The administrator's password was not given.");
+    });
+    bottomDetail->shredBtn->performClick();
+    runToEnd();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informative,
+              "The shred could not start: The administrator's password was not given.");
+    EXPECT_EQ(ShredService::shredFile, std::set<std::string>{fileURL(file)});
+    EXPECT_TRUE(ShredService::shred.empty());
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(bottomDetail->shredBtn->isEnabled());
+    EXPECT_EQ(split->currentRightTopController, "Shredder Detail");
+}

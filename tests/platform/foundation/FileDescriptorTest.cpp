@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -73,4 +75,22 @@ TEST(FileDescriptorTest, ResetClosesTheOldOneAndKeepsTheSameOne) {
     fd.reset();
     EXPECT_FALSE(isOpen(second));
     EXPECT_FALSE(FileDescriptor(-5).valid());
+}
+
+TEST(FileDescriptorTest, ReadGathersShortReadsUpToTheSizeAndStopsAtTheEnd) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    FileDescriptor in(ends[0]);
+    // A pipe hands a reader what has been written so far: the first read comes back short.
+    std::thread writer([out = ends[1]] {
+        EXPECT_EQ(::write(out, "abc", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(out, "defgh", 5), 5);
+        ::close(out);
+    });
+    EXPECT_EQ(in.read(6), "abcdef");
+    EXPECT_EQ(in.read(10), "gh") << "fewer at the end";
+    EXPECT_EQ(in.read(4), "");
+    writer.join();
+    EXPECT_EQ(FileDescriptor().read(4), "") << "nothing from no descriptor";
 }
