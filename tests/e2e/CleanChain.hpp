@@ -11,6 +11,7 @@
 #include "platform/launchd/Launchd.hpp"
 #include "tests/support/AdmitUser.hpp"
 #include "tests/support/ChildRun.hpp"
+#include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -115,23 +116,9 @@ protected:
     void SetUp() override {
         ASSERT_EQ(::geteuid(), 0u) << "the chain installs a root helper";
         Bundle::setMain(*Bundle::atPath(TIDVEL_BUNDLE_DIR));
-        std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
-        launchd_ = ::fork();
-        if (launchd_ == 0) {
-            ::execl(exe.c_str(), exe.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !Launchd::jobStatus("probe"); ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(Launchd::jobStatus("probe")) << "launchd stand-in did not start";
+        ASSERT_TRUE(launchd_.start()) << "launchd stand-in did not start";
     }
-    void TearDown() override {
-        if (launchd_ > 0) {
-            if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
-            ::kill(launchd_, SIGKILL);
-            ::waitpid(launchd_, nullptr, 0);
-        }
-    }
+    void TearDown() override { launchd_.stop(); }
 
     // The kit would ask an ordinary user for an administrator's password: install Warden first,
     // as root, by a request of root's own, and for the user as the prompt would.
@@ -181,7 +168,7 @@ protected:
     TempRoot root_;
     std::string home_; // the Mac path of the user's home, once shared
     SampleHome sample_;
-    pid_t launchd_ = -1;
+    LaunchdStandIn launchd_;
 };
 
 } // namespace cleanchain

@@ -12,6 +12,7 @@
 #include "platform/xpc/UnixSocket.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "tests/support/AdmitUser.hpp"
+#include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -279,39 +280,14 @@ protected:
         ASSERT_EQ(::geteuid(), 0u) << "the chain installs a root helper";
         ::setenv("TIDVEL_WARDEN_IDLE_SECONDS", "3", 1);
         Bundle::setMain(*Bundle::atPath(TIDVEL_BUNDLE_DIR));
-        startLaunchd();
+        ASSERT_TRUE(launchd_.start()) << "launchd stand-in did not start";
     }
     void TearDown() override {
         for (pid_t c : clients_) {
             ::kill(c, SIGKILL);
             ::waitpid(c, nullptr, 0);
         }
-        stopLaunchd();
-    }
-
-    void stopLaunchd() {
-        if (launchd_ <= 0) return;
-        if (auto s = Launchd::jobStatus(kWarden); s && s->pid > 0) ::kill(s->pid, SIGKILL);
-        ::kill(launchd_, SIGKILL);
-        ::waitpid(launchd_, nullptr, 0);
-        launchd_ = -1;
-    }
-
-    // openFiles: the descriptor limit of launchd and so of the jobs it starts (0: as ours).
-    void startLaunchd(rlim_t openFiles = 0) {
-        std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
-        launchd_ = ::fork();
-        if (launchd_ == 0) {
-            if (openFiles) {
-                rlimit limit{openFiles, openFiles};
-                ::setrlimit(RLIMIT_NOFILE, &limit);
-            }
-            ::execl(exe.c_str(), exe.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !Launchd::jobStatus("probe"); ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(Launchd::jobStatus("probe")) << "launchd stand-in did not start";
+        launchd_.stop();
     }
 
     std::shared_ptr<Recorder> run(const std::vector<std::string>& urls, XPCUtil::operaKind kind) {
@@ -374,7 +350,7 @@ protected:
     }
 
     TempRoot root_;
-    pid_t launchd_ = -1;
+    LaunchdStandIn launchd_;
     std::vector<pid_t> clients_;
 };
 } // namespace
@@ -632,8 +608,8 @@ TEST_F(PrivilegedChainTest, AClientThatStopsReadingIsDroppedAndWardenStillExitsW
 
 TEST_F(PrivilegedChainTest, ConnectionsBeyondTheCapAreRefusedAndTheChainStillServes) {
     // A descriptor limit as ordinary systems set it, so that a hoarder could reach it.
-    stopLaunchd();
-    startLaunchd(256);
+    launchd_.stop();
+    ASSERT_TRUE(launchd_.start("", 256)) << "launchd stand-in did not start";
     auto a = root_.writeFile("/Users/u/a", 1);
     ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
     std::string line;

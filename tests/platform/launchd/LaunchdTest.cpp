@@ -5,6 +5,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/xpc/UnixSocket.hpp"
+#include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -33,24 +34,9 @@ protected:
         fs::create_directories(JobDescription::launchDaemonsFolder());
         ASSERT_TRUE(job.propertyList().write(JobDescription::jobPath(job.label)));
         log_ = root_ / "/launchd.log";
-        const std::string exe = std::string(TIDVEL_BINARY_DIR) + "/launchd";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ::dup2(out, 2);
-            ::execl(exe.c_str(), exe.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !Launchd::jobStatus("probe"); ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(Launchd::jobStatus("probe")) << "launchd stand-in did not start";
+        ASSERT_TRUE(launchd_.start(log_.string())) << "launchd stand-in did not start";
     }
-    void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    void TearDown() override { launchd_.stop(); }
 
     std::size_t failedStarts() {
         std::ifstream in(log_);
@@ -62,7 +48,7 @@ protected:
 
     TempRoot root_;
     fs::path log_;
-    pid_t pid_ = -1;
+    LaunchdStandIn launchd_;
 };
 } // namespace
 
