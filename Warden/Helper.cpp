@@ -315,10 +315,18 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
 
 void Helper::shredFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+    // The peer of the request, as the kernel recorded it; a direct call is this process's own
+    // unless a test says otherwise. A peer without credentials owns nothing.
+    ShredRequester requester{static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+    if (const auto client = XPCConnection::current()) {
+        if (const auto token = client->auditToken()) requester = {token->uid(), token->gid()};
+    } else {
+        requester = directRequester.value_or(ShredRequester{::geteuid(), ::getegid()});
+    }
     runItems(urls, progress, shredWatchdogSeconds,
-             [](const FolderDescriptor& folder, const std::string& name,
-                const std::function<void()>& step) -> std::optional<std::int64_t> {
-                 if (shred_file(folder, name, step) != 1) return std::nullopt;
+             [requester](const FolderDescriptor& folder, const std::string& name,
+                         const std::function<void()>& step) -> std::optional<std::int64_t> {
+                 if (shred_file(folder, name, step, requester) != 1) return std::nullopt;
                  struct stat st {};
                  const std::int64_t size = folder.stat(name, st) ? 0 : fileSizeOf(st);
                  if (folder.unlink(name)) return std::nullopt;

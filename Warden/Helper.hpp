@@ -8,6 +8,7 @@
 // running operation holds it off until the operation has sent its result or its client is gone.
 
 #include "Warden/HelperProtocol.hpp"
+#include "Warden/shredder/Shredder.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/xpc/XPCListener.hpp"
 
@@ -70,6 +71,8 @@ public:
     std::int64_t shredWatchdogSeconds = 2;
     // Test seam: runs after each entry removed and each block shredded.
     std::function<void()> afterStep;
+    // Test seam: who asks a shred called directly rather than over a connection.
+    std::optional<ShredRequester> directRequester;
     std::vector<std::string> keysToRead;
 
 private:

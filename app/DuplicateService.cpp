@@ -323,19 +323,25 @@ void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress pro
     auto buckets = std::make_shared<const SizeMap>(std::move(sizeAndPath));
     auto digests = std::make_shared<DigestMap>();
 
+    // The labelled queues sort each bucket by its first blocks; the full digests then fan out
+    // over the global pool, which is as wide as the machine, since five queues would leave most
+    // cores idle while hashing. The groups come out the same: the store is keyed by digest and a
+    // group's rows are sorted when it is built, whatever order the digests arrive in.
+    const DispatchQueue pool = DispatchQueue::global();
     int rotation = 0;
     for (const auto& [bytes, texts] : *buckets) {
         if (texts.size() < 2) continue;
         rotation = rotation % 5 + 1;
         queues[static_cast<std::size_t>(rotation - 1)].async(
-            group, [buckets, list = &texts, storeQueue, group, digests] {
-                for (const std::string* text : sharingFirstBlock(*list)) {
-                    std::string digest = FileHash::md5HashOfFileAtPath(fileURL(*text).path());
-                    if (digest.empty()) continue;
-                    storeQueue.async(group, [digests, digest = std::move(digest), text = *text] {
-                        (*digests)[digest].push_back(text);
+            group, [buckets, list = &texts, storeQueue, group, digests, pool] {
+                for (const std::string* text : sharingFirstBlock(*list))
+                    pool.async(group, [buckets, text, storeQueue, group, digests] {
+                        std::string digest = FileHash::md5HashOfFileAtPath(fileURL(*text).path());
+                        if (digest.empty()) return;
+                        storeQueue.async(group, [digests, digest = std::move(digest), text = *text] {
+                            (*digests)[digest].push_back(text);
+                        });
                     });
-                }
             });
     }
 

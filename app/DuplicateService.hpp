@@ -64,8 +64,9 @@ public:
     // 1/(n+2); the hand-over posts "Analyzing Data" and one more. done comes once, on the main
     // queue.
     static void scan(Progress progress, ShowPercent showPercent, Done done);
-    // Digests every size bucket of two or more files on five rotating queues, gathers the
-    // non-empty digests on a sixth, posts "Collating data" and hands the digest map on.
+    // Sorts every size bucket of two or more files by first block on five rotating queues,
+    // digests the files that may match on the global pool, gathers the non-empty digests on a
+    // sixth, posts "Collating data" and hands the digest map on.
     static void analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress, ShowPercent showPercent,
                                         Done done);
 

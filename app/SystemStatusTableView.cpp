@@ -43,9 +43,13 @@ void SystemStatusTableView::fill(SystemStatusLegendCellView& cell, std::int64_t 
             SystemStatusChart::typeOfCell(cellName).value_or(""), size, UIUtil::localizedString("GB")));
     if (cell.swatch) {
         Layer& layer = cell.swatch->layer();
-        layer.cornerRadius = cell.swatch->width() / 2.0;
-        layer.masksToBounds = true;
-        layer.backgroundColor = UIInfo::nsColor(SystemStatusChart::colorKey(static_cast<std::size_t>(row)));
-        cell.swatch->setNeedsDisplay();
+        const double radius = cell.swatch->width() / 2.0;
+        const Color color = UIInfo::nsColor(SystemStatusChart::colorKey(static_cast<std::size_t>(row)));
+        if (layer.cornerRadius != radius || !layer.masksToBounds || layer.backgroundColor != color) {
+            layer.cornerRadius = radius;
+            layer.masksToBounds = true;
+            layer.backgroundColor = color;
+            cell.swatch->setNeedsDisplay();
+        }
     }
 }

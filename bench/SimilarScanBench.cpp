@@ -26,7 +26,7 @@
 namespace {
 
 // Four photos of one scene, 1 to 3 megapixels: the original, a smaller copy, a copy saved again
-// at a lower quality, and a brighter one.
+// at a lower quality, and a slightly brighter one.
 void makeScene(const std::string& folder, int scene) {
     const unsigned seed = 1000u + static_cast<unsigned>(scene);
     const int w = 1600 + (scene % 5) * 100, h = w * 3 / 4; // 1.9 to 2.9 megapixels
@@ -35,7 +35,7 @@ void makeScene(const std::string& folder, int scene) {
     GeneratedPhoto::write(base + "-a.jpg", photo.jpeg(90));
     GeneratedPhoto::write(base + "-b.jpg", photo.jpeg(60));
     GeneratedPhoto::write(base + "-c.jpg", GeneratedPhoto::render(seed, 1200, 900).jpeg(88));
-    GeneratedPhoto::write(base + "-d.jpg", GeneratedPhoto::render(seed, w, h, 8).jpeg(90));
+    GeneratedPhoto::write(base + "-d.jpg", GeneratedPhoto::render(seed, w, h, 4).jpeg(90));
 }
 
 int make(const std::string& folder, int scenes) {

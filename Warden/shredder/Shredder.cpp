@@ -48,6 +48,14 @@ void flushBehind(int fd, off_t end) {
 }
 } // namespace
 
+bool ShredRequester::mayOverwrite(const struct stat& file) const {
+    if (uid == 0 || file.st_uid == uid) return true;
+    // As the kernel decides, but counting only the requester's own group: a file of another
+    // group it belongs to is judged by the others' bits, which can only refuse more.
+    if (file.st_gid == gid) return (file.st_mode & S_IWGRP) != 0;
+    return (file.st_mode & S_IWOTH) != 0;
+}
+
 int rand_byte() {
     return std::rand() % 256;
 }
@@ -60,11 +68,13 @@ int shred_file(const char* path, const std::function<void()>& afterBlock) {
 }
 
 int shred_file(const FolderDescriptor& folder, const std::string& name,
-               const std::function<void()>& afterBlock) {
+               const std::function<void()>& afterBlock, const std::optional<ShredRequester>& requester) {
     FileDescriptor fd;
     if (folder.openFile(name, O_WRONLY | O_NONBLOCK, fd)) return 0;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    // Counted on the open file, so a link made after a check by name cannot slip past.
+    if (st.st_nlink > 1 && requester && !requester->mayOverwrite(st)) return 40;
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     const std::int64_t size = st.st_size;
     const std::int64_t blocks = size / static_cast<std::int64_t>(kShredBlockSize);

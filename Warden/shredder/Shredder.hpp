@@ -7,9 +7,20 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 class FolderDescriptor;
+
+// Who asked for a shred. A file with more than one link may be another user's file linked into
+// the asker's folder, so root overwrites it only for an asker who owns it or could write it.
+struct ShredRequester {
+    uid_t uid;
+    gid_t gid;
+    bool mayOverwrite(const struct stat& file) const;
+};
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
 
@@ -21,9 +32,11 @@ int rand_byte();
 
 // Result codes: 1 overwritten and flushed; 0 not opened (missing, a link, not a regular file, not
 // writable); 10 a block could not be written; 20 the tail could not be written; 30 the data could
-// not be flushed to the disk. afterBlock runs after every block written and every stretch flushed,
-// so a watchdog can tell a long file from a stuck one.
+// not be flushed to the disk; 40 left alone, being linked elsewhere too and not the requester's to
+// write. Without a requester the process's own rights decide. afterBlock runs after every block
+// written and every stretch flushed, so a watchdog can tell a long file from a stuck one.
 int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.
 int shred_file(const FolderDescriptor& folder, const std::string& name,
-               const std::function<void()>& afterBlock = {});
+               const std::function<void()>& afterBlock = {},
+               const std::optional<ShredRequester>& requester = std::nullopt);

@@ -2,13 +2,88 @@
 
 #include "platform/appkit/QtConversions.hpp"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A scroll bar that keeps its last drawing while nothing it shows has changed: tables refreshed
+// on a timer are drawn again and again with the bar standing still. While the pointer is on it or
+// it is held, it draws as usual (the part under the pointer is lit).
+class StillScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (underMouse() || isSliderDown()) {
+            picture_ = QImage();
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = QStyle::SC_None;
+        const double scale = devicePixelRatioF();
+        const Key key{option.rect,
+                      option.state,
+                      option.direction,
+                      option.palette.cacheKey(),
+                      option.minimum,
+                      option.maximum,
+                      option.sliderPosition,
+                      option.sliderValue,
+                      option.singleStep,
+                      option.pageStep,
+                      option.orientation,
+                      option.upsideDown,
+                      style(),
+                      scale};
+        if (picture_.isNull() || !(key_ == key)) {
+            picture_ = QImage(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
+                              QImage::Format_ARGB32_Premultiplied);
+            picture_.setDevicePixelRatio(scale);
+            picture_.fill(Qt::transparent);
+            QPainter onPicture(&picture_);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &onPicture, this);
+            key_ = key;
+        }
+        QPainter painter(this);
+        painter.drawImage(QPointF(0, 0), picture_);
+    }
+
+private:
+    struct Key {
+        QRect rect;
+        QStyle::State state;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0;
+        int minimum = 0;
+        int maximum = 0;
+        int sliderPosition = 0;
+        int sliderValue = 0;
+        int singleStep = 0;
+        int pageStep = 0;
+        Qt::Orientation orientation = Qt::Vertical;
+        bool upsideDown = false;
+        const QStyle* style = nullptr;
+        double scale = 1;
+        bool operator==(const Key&) const = default;
+    };
+    Key key_;
+    QImage picture_;
+};
+
+} // namespace
 
 TableCellView* TableViewDelegate::tableView(TableView&, TableColumn*, std::int64_t) {
     return nullptr;
@@ -30,6 +105,7 @@ TableView::TableView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new StillScrollBar(Qt::Vertical, this));
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
 }

@@ -25,6 +25,7 @@ std::string TextField::stringValue() const {
 }
 
 void TextField::setStringValue(const std::string& text) {
+    if (!attributed_ && text_ == text) return;
     text_ = text;
     attributed_.reset();
     update();

@@ -89,6 +89,40 @@ std::vector<double> PieChartView::sliceAngles() const {
 void PieChartView::draw(const Rect&) {
     QPainter* painter = Drawing::current();
     if (!painter) return;
+    const double scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // A build-up changes every frame and a scaled painter would blur the picture: both draw as is.
+    if (isAnimating() || painter->worldTransform().type() > QTransform::TxTranslate || width() <= 0 ||
+        height() <= 0) {
+        drawn_.reset();
+        picture_ = QImage();
+        paint(*painter);
+        return;
+    }
+    Drawn now{data_,
+              phaseX_,
+              phaseY_,
+              centerAttributedText,
+              holeColor,
+              holeRadiusPercent,
+              transparentCircleRadiusPercent,
+              transparentCircleColor,
+              width(),
+              height(),
+              scale};
+    if (!drawn_ || !(*drawn_ == now)) {
+        picture_ = QImage(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
+                          QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(scale);
+        picture_.fill(Qt::transparent);
+        QPainter onPicture(&picture_);
+        paint(onPicture);
+        drawn_ = std::move(now);
+    }
+    painter->drawImage(QPointF(0, 0), picture_);
+}
+
+void PieChartView::paint(QPainter& on) const {
+    QPainter* painter = &on;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const double radius = std::max(0.0, std::min(width(), height()) / 2.0 - 2);

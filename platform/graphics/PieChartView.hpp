@@ -8,6 +8,8 @@
 #include "platform/appkit/Color.hpp"
 #include "platform/appkit/View.hpp"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +19,7 @@ class Animation;
 struct PieChartDataEntry {
     double value = 0;
     std::string label;
+    bool operator==(const PieChartDataEntry&) const = default;
 };
 
 // One data set: the entries with their colours (colour i fills slice i), the gap between
@@ -27,11 +30,13 @@ struct PieChartDataSet {
     std::vector<Color> colors;
     double sliceSpace = 0;
     double selectionShift = 18;
+    bool operator==(const PieChartDataSet&) const = default;
 };
 
 struct PieChartData {
     std::vector<PieChartDataSet> dataSets;
     bool drawValues = true;
+    bool operator==(const PieChartData&) const = default;
 };
 
 class PieChartView : public View {
@@ -77,7 +82,26 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // What a drawing depends on; the picture is drawn again only when one of these changes.
+    struct Drawn {
+        std::optional<PieChartData> data;
+        double phaseX = 1;
+        double phaseY = 1;
+        AttributedString center;
+        Color hole;
+        double holeRadius = 0;
+        double ringRadius = 0;
+        Color ring;
+        int width = 0;
+        int height = 0;
+        double scale = 1;
+        bool operator==(const Drawn&) const = default;
+    };
+    void paint(QPainter& painter) const;
+
     std::optional<PieChartData> data_;
+    std::optional<Drawn> drawn_;
+    QImage picture_;
     double phaseX_ = 1;
     double phaseY_ = 1;
     std::unique_ptr<Animation> animationX_;

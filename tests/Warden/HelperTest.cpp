@@ -1,6 +1,7 @@
 #include "Warden/Helper.hpp"
 #include "Warden/shredder/Shredder.hpp"
 
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -449,6 +452,63 @@ TEST(HelperTest, ALinkOnTheWayFailsTheItemAndNothingOutsideIsTouched) {
         EXPECT_FALSE(p->result) << label;
         EXPECT_TRUE(p->items.empty()) << label;
         EXPECT_EQ(p->errorFiles, items) << label;
+    }
+}
+
+TEST(HelperTest, AFileWithMoreLinksIsOverwrittenOnlyForARequesterWhoMayWriteIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the files other owners";
+    struct Case {
+        const char* label;
+        uid_t owner;
+        mode_t mode;
+        bool secondLink;
+        bool overwritten;
+    };
+    const Case cases[] = {
+        // One link: the file is only in the user's folder, whoever owns it.
+        {"one link, root's", 0, 0600, false, true},
+        {"two links, the requester's", unprivileged::uid, 0600, true, true},
+        {"two links, root's, writable by all", 0, 0666, true, true},
+        // A link the user made to a file of root's that they cannot write.
+        {"two links, root's", 0, 0644, true, false},
+    };
+    const std::string before(3000, 'x');
+    for (const auto& c : cases) {
+        TempRoot root;
+        auto file = root.writeFile("/Users/u/item", before);
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner == 0 ? 0 : unprivileged::gid), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const fs::path other = root / "/Library/elsewhere";
+        fs::create_directories(other.parent_path());
+        if (c.secondLink) fs::create_hard_link(file, other);
+        // Open before the shred, it reads the blocks after the name has gone.
+        FileDescriptor held(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(held.valid());
+
+        auto helper = std::make_shared<Helper>();
+        helper->directRequester = ShredRequester{unprivileged::uid, unprivileged::gid};
+        auto p = std::make_shared<Progress>();
+        const std::vector<std::string> items = {url(file)};
+        helper->shredFiles(items, p);
+
+        std::string after(before.size() + 1, '\0');
+        after.resize(static_cast<std::size_t>(
+            std::max<ssize_t>(0, ::pread(held.get(), after.data(), after.size(), 0))));
+        EXPECT_EQ(p->finishedCount, 1) << c.label;
+        EXPECT_EQ(after.size(), before.size()) << c.label;
+        if (c.overwritten) {
+            EXPECT_TRUE(p->result) << c.label;
+            EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[0], 3000}}))
+                << c.label;
+            EXPECT_LT(std::count(after.begin(), after.end(), 'x'), 100) << c.label;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << c.label;
+        } else {
+            EXPECT_FALSE(p->result) << c.label;
+            EXPECT_TRUE(p->items.empty()) << c.label;
+            EXPECT_EQ(p->errorFiles, items) << c.label;
+            EXPECT_EQ(after, before) << c.label << ": the contents are untouched";
+            EXPECT_TRUE(fs::exists(file)) << c.label << ": left in place";
+        }
     }
 }
 

@@ -195,6 +195,29 @@ TEST_F(DuplicateScanTest, FilesOfOneSizeAreCopiesOnlyWhenTheirWholeContentsAgree
     EXPECT_EQ(run.groups, want);
 }
 
+TEST_F(DuplicateScanTest, ManyGroupsOfOneSizeDigestedAtOnceEachGetTheirOwnCopies) {
+    // One size, one first block, several read blocks: every file is digested in full at the
+    // same time as the others, and only the last byte tells the groups apart.
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    std::string body(300'000, 'x');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>('a' + i % 19);
+    std::vector<std::vector<std::string>> want;
+    for (int g = 0; g < 6; ++g) {
+        body.back() = static_cast<char>('A' + g);
+        std::vector<std::string> copies;
+        for (int c = 0; c < 4; ++c)
+            copies.push_back(urlText(
+                root.writeFile("/Users/u/Documents/d" + std::to_string(c) + "/g" + std::to_string(g), body)));
+        want.push_back(descending(copies));
+    }
+    S::size = 0;
+    ScanRun run = scan(docs);
+    std::sort(run.groups.begin(), run.groups.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(run.groups, want);
+}
+
 TEST(DuplicateFilterTest, TheSkipListIsACaseSensitiveTestOnTheLastComponent) {
     struct Case {
         const char* path;

@@ -10,15 +10,15 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "tests/e2e/CleanChain.hpp"
 #include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string kWarden = "com.korvan.Tidvel.Warden";
 
 class Screen : public CleanProtocol {
 public:
@@ -60,42 +58,6 @@ public:
     int ends = 0;
 };
 
-// Waits for the end of one privileged request made straight to the channel.
-class Warmup : public DeleteFilesProgressProtocol {
-public:
-    void installFail(const std::string&) override { end(); }
-    void processed(const std::string&, std::int64_t) override {}
-    void finished(bool, const std::vector<std::string>&) override { end(); }
-    bool wait() {
-        std::unique_lock lock(m_);
-        return cv_.wait_for(lock, 60s, [&] { return ended_; });
-    }
-
-private:
-    void end() {
-        std::lock_guard lock(m_);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool ended_ = false;
-};
-
-// The effective ids of every thread become those of "nobody" while the object lives.
-class AsNobody {
-public:
-    AsNobody() { active_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0; }
-    ~AsNobody() {
-        [[maybe_unused]] int a = ::seteuid(0);
-        [[maybe_unused]] int b = ::setegid(0);
-    }
-    bool active() const { return active_; }
-
-private:
-    bool active_ = false;
-};
-
 std::shared_ptr<FolderInfo> row(std::int64_t findex, const fs::path& p, std::int64_t size) {
     auto n =
         std::make_shared<FolderInfo>(findex, p.filename().string(), ImageHandle(), size, ColorState::white(),
@@ -117,7 +79,7 @@ TEST(ModuleCleanServiceChainTest, WardenRemovesWhatTheUserMayNot) {
     ASSERT_TRUE(launchd.start()) << "launchd stand-in did not start";
 
     // As root, one request brings Courier up and has the kit install Warden.
-    auto warmup = std::make_shared<Warmup>();
+    auto warmup = std::make_shared<cleanchain::Delegate>();
     XPCUtil::main()->operationFiles(
         {URL::fileURLWithPath((root / "/nothing").string(), false).absoluteString()}, warmup, 1);
     ASSERT_TRUE(warmup->wait());
@@ -143,7 +105,7 @@ TEST(ModuleCleanServiceChainTest, WardenRemovesWhatTheUserMayNot) {
 
     auto screen = std::make_shared<Screen>();
     {
-        AsNobody nobody;
+        unprivileged::Scope nobody;
         ASSERT_TRUE(nobody.active());
         ModuleCleanService::cleanModule(2, screen);
         EXPECT_TRUE(MainQueue::drainUntil([&] { return screen->ends > 0; }, 60s));

@@ -1,13 +1,15 @@
 // The Shredder from end to end: an ordinary user's list of a folder, a file and a file of root's
 // inside the home goes through Courier to Warden, installed by the kit and started on demand by
-// the launchd stand-in. The test keeps a second name of two of the files where the user cannot
-// reach it, so the blocks Warden overwrote can be read after the names in the home are gone, and
-// a file put into the chosen folder after it was chosen must be shredded too.
+// the launchd stand-in. The test keeps a second name of the user's two files where the user
+// cannot reach it, and a descriptor open on root's file (a second name would make Warden leave it
+// alone), so the blocks Warden overwrote can be read after the names in the home are gone, and a
+// file put into the chosen folder after it was chosen must be shredded too.
 
 #include "app/CleanProtocol.hpp"
 #include "app/ShredService.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/e2e/CleanChain.hpp"
 #include "tests/support/ChildRun.hpp"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -46,6 +49,19 @@ std::string contents(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// What an open descriptor reads from the start: the file's blocks, even once its name is gone.
+std::string contents(int fd) {
+    std::string s;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0) break;
+        s.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return s;
 }
 
 // Something no pass of pseudo-random bytes leaves behind.
@@ -151,7 +167,12 @@ TEST_F(ShredChainTest, AListOfAFolderAFileAndARootOwnedFileIsOverwrittenAndRemov
     ASSERT_EQ(::chmod(kept.c_str(), 0700), 0);
     fs::create_hard_link(home / kDiary, kept / "diary");
     fs::create_hard_link(folder / "replies/second.txt", kept / "second");
-    fs::create_hard_link(home / kRootOwned, kept / "system");
+    // Root's file keeps its one link: the test holds it open instead.
+    FileDescriptor system(::open((home / kRootOwned).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(system.valid());
+    struct stat held {};
+    ASSERT_EQ(::fstat(system.get(), &held), 0);
+    ASSERT_EQ(held.st_nlink, 1u) << "root's file has no other name";
 
     installWardenForTheUser();
 
@@ -169,7 +190,8 @@ TEST_F(ShredChainTest, AListOfAFolderAFileAndARootOwnedFileIsOverwrittenAndRemov
     const Case cases[] = {
         {"diary", pattern(5000, 'd')}, {"second", pattern(8192, 'b')}, {"system", pattern(700, 'r')}};
     for (const Case& c : cases) {
-        const std::string after = contents(kept / c.name);
+        const std::string after =
+            std::string(c.name) == "system" ? contents(system.get()) : contents(kept / c.name);
         EXPECT_EQ(after.size(), c.before.size()) << c.name << ": overwritten in place, not cut";
         EXPECT_NE(after, c.before) << c.name << ": the blocks still hold the old content";
         std::size_t same = 0;

@@ -25,6 +25,8 @@ public:
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
+    // Whether the ids were changed: false as an ordinary user, or when the change was refused.
+    bool active() const { return active_; }
 
 private:
     bool active_ = false;

@@ -221,13 +221,19 @@ void StatusTopOverviewContoller::refreshPie(const std::string& tag) {
                                              : diskTableView.data();
         auto& dd = tag == "cpu" ? cpuDD : tag == "memory" ? memoryDD : diskDD;
         const auto ranked = SystemStatusChart::ranked(SystemStatusChart::figures(row.type));
-        if (pie->data()) pie->clearValues();
         PieChartData data = getPieChartData(ranked);
         data.drawValues = false;
-        pie->setData(std::move(data));
+        // A pie whose figures stand still is not drawn again.
+        if (pie->data() != data) {
+            if (pie->data()) pie->clearValues();
+            pie->setData(std::move(data));
+        }
         // The centre keeps the edition's style: a tick only renews the text.
-        pie->centerAttributedText.string = UIUtil::localizedString(row.type);
-        pie->setNeedsDisplay();
+        const std::string centre = UIUtil::localizedString(row.type);
+        if (pie->centerAttributedText.string != centre) {
+            pie->centerAttributedText.string = centre;
+            pie->setNeedsDisplay();
+        }
         reloadData(*table, dd, row.cellName, ranked);
         return;
     }
