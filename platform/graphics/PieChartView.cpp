@@ -95,7 +95,7 @@ void PieChartView::draw(const Rect&) {
         height() <= 0) {
         drawn_.reset();
         picture_ = QImage();
-        paint(*painter);
+        paint(*painter, true, true);
         return;
     }
     Drawn now{data_,
@@ -115,20 +115,32 @@ void PieChartView::draw(const Rect&) {
         picture_.setDevicePixelRatio(scale);
         picture_.fill(Qt::transparent);
         QPainter onPicture(&picture_);
-        paint(onPicture);
+        paint(onPicture, true, false);
+        // The ring, hole and centre text lie over the slices and rarely change: kept apart.
+        Drawn over = now;
+        over.data.reset();
+        if (!overDrawn_ || !(*overDrawn_ == over)) {
+            overPicture_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+            overPicture_.setDevicePixelRatio(scale);
+            overPicture_.fill(Qt::transparent);
+            QPainter onOver(&overPicture_);
+            paint(onOver, false, true);
+            overDrawn_ = std::move(over);
+        }
+        onPicture.drawImage(QPointF(0, 0), overPicture_);
         drawn_ = std::move(now);
     }
     painter->drawImage(QPointF(0, 0), picture_);
 }
 
-void PieChartView::paint(QPainter& on) const {
+void PieChartView::paint(QPainter& on, bool slices, bool over) const {
     QPainter* painter = &on;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const double radius = std::max(0.0, std::min(width(), height()) / 2.0 - 2);
     const QPointF centre(width() / 2.0, height() / 2.0);
 
-    if (data_ && !data_->dataSets.empty()) {
+    if (slices && data_ && !data_->dataSets.empty()) {
         const PieChartDataSet& set = data_->dataSets.front();
         const std::vector<double> angles = sliceAngles();
         // The gap is measured along the rim, so it keeps its width whatever the pie's size.
@@ -147,6 +159,10 @@ void PieChartView::paint(QPainter& on) const {
         }
     }
 
+    if (!over) {
+        painter->restore();
+        return;
+    }
     painter->setPen(Qt::NoPen);
     if (transparentCircleRadiusPercent > 0) {
         painter->setBrush(toQColor(transparentCircleColor));

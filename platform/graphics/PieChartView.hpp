@@ -97,11 +97,13 @@ private:
         double scale = 1;
         bool operator==(const Drawn&) const = default;
     };
-    void paint(QPainter& painter) const;
+    void paint(QPainter& painter, bool slices, bool over) const;
 
     std::optional<PieChartData> data_;
     std::optional<Drawn> drawn_;
     QImage picture_;
+    std::optional<Drawn> overDrawn_;
+    QImage overPicture_;
     double phaseX_ = 1;
     double phaseY_ = 1;
     std::unique_ptr<Animation> animationX_;
