@@ -66,6 +66,13 @@ std::string RightSplitController::viewNumberConvertViewName(int toNumber) {
     return "None";
 }
 
+ViewController* RightSplitController::tabChild(ViewController* container, const std::string& name) {
+    if (!container) return nullptr;
+    const auto at = tabChildrenDict.find(name);
+    if (at == tabChildrenDict.end()) return nullptr;
+    return container->child(static_cast<std::size_t>(at->second));
+}
+
 int RightSplitController::viewNameConvertViewNumber(const std::string& toName) {
     for (const auto& m : kModules)
         if (toName == m.name) return m.position;

@@ -25,6 +25,8 @@ public:
     static inline std::map<std::string, int> chilrenDict{{"TopController", 0}, {"BottomController", 1}};
     // Screen name to child position in both pane containers.
     static std::map<std::string, int> tabChildrenDict;
+    // The screen of that name in a pane container; null when there is no container or no such screen.
+    static ViewController* tabChild(ViewController* container, const std::string& name);
     // Module name to 0 (overview current) or 1 (detail current).
     static std::map<std::string, int> viewStatusDict;
 

@@ -147,11 +147,8 @@ void ModuleBottomDetailController::updateSelectItemNumberAndSize() {
 }
 
 ModuleTopDetailController* ModuleBottomDetailController::topDetail() const {
-    if (!rightTopTabSwitchController) return nullptr;
-    const auto at = RightSplitController::tabChildrenDict.find(controllerName + " Detail");
-    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
     return dynamic_cast<ModuleTopDetailController*>(
-        rightTopTabSwitchController->child(static_cast<std::size_t>(at->second)));
+        RightSplitController::tabChild(rightTopTabSwitchController, controllerName + " Detail"));
 }
 
 void ModuleBottomDetailController::updateTopView() {

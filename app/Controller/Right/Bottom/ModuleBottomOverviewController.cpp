@@ -22,12 +22,6 @@ namespace {
 // As much of a path as the line under the button holds at the window's least width.
 constexpr std::size_t progressUnits = 90;
 
-ViewController* childNamed(ViewController* container, const std::string& name) {
-    if (!container) return nullptr;
-    const auto at = RightSplitController::tabChildrenDict.find(name);
-    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
-    return container->child(static_cast<std::size_t>(at->second));
-}
 } // namespace
 
 ModuleBottomOverviewController::ModuleBottomOverviewController(std::string moduleName, Scan moduleScan)
@@ -159,8 +153,8 @@ void ModuleBottomOverviewController::scanDone() {
         if (rightBottomTabSwitchController)
             rightBottomTabSwitchController->transitionDetailOrOverview(converName,
                                                                        TransitionOptions::slideLeft);
-        if (auto* detail =
-                dynamic_cast<ModuleTopDetailController*>(childNamed(rightTopTabSwitchController, converName)))
+        if (auto* detail = dynamic_cast<ModuleTopDetailController*>(
+                RightSplitController::tabChild(rightTopTabSwitchController, converName)))
             detail->reloadData();
     });
 }
@@ -174,5 +168,5 @@ void ModuleBottomOverviewController::systemScanDone() {
 
 ModuleTopOverviewController* ModuleBottomOverviewController::topOverview() const {
     return dynamic_cast<ModuleTopOverviewController*>(
-        childNamed(rightTopTabSwitchController, controllerName + " Overview"));
+        RightSplitController::tabChild(rightTopTabSwitchController, controllerName + " Overview"));
 }

@@ -25,12 +25,6 @@ namespace {
 constexpr std::size_t progressUnits = 70;
 constexpr double modulesScanned = 8;
 
-ViewController* childNamed(ViewController* container, const std::string& name) {
-    if (!container) return nullptr;
-    const auto at = RightSplitController::tabChildrenDict.find(name);
-    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
-    return container->child(static_cast<std::size_t>(at->second));
-}
 } // namespace
 
 StatusBottomDetailController::StatusBottomDetailController() = default;
@@ -107,7 +101,7 @@ void StatusBottomDetailController::rescanAction(Button*) {
     shares_.clear();
     auto top = [this] {
         return dynamic_cast<StatusTopDetailController*>(
-            childNamed(rightTopTabSwitchController, "System Status Detail"));
+            RightSplitController::tabChild(rightTopTabSwitchController, "System Status Detail"));
     };
     if (auto* detail = top()) detail->scan();
     if (auto* detail = top()) detail->reloadData();
@@ -143,7 +137,7 @@ void StatusBottomDetailController::showPercent(float percent, std::int64_t modul
     const std::string key = RightSplitController::viewNumberConvertViewName(static_cast<int>(moduleIndex));
     auto* overview = SystemStatusService::positionOf(key)
                          ? dynamic_cast<ModuleTopOverviewController*>(
-                               childNamed(rightTopTabSwitchController, key + " Overview"))
+                               RightSplitController::tabChild(rightTopTabSwitchController, key + " Overview"))
                          : nullptr;
     if (overview && convertView(moduleIndex)) overview->percent(percent);
     totalPercent += percent;

@@ -23,13 +23,6 @@
 
 namespace {
 
-ViewController* childNamed(ViewController* container, const std::string& name) {
-    if (!container) return nullptr;
-    const auto at = RightSplitController::tabChildrenDict.find(name);
-    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
-    return container->child(static_cast<std::size_t>(at->second));
-}
-
 // The rows of the scan: the categories of the dashboard's own module-table entry.
 std::vector<Category>* rows() {
     auto& modules = AppModuleService::appModules();
@@ -96,7 +89,7 @@ void StatusTopDetailController::reloadCategory() {
 
 StatusBottomDetailController* StatusTopDetailController::bottomDetail() const {
     return dynamic_cast<StatusBottomDetailController*>(
-        childNamed(rightBottomTabSwitchController, "System Status Detail"));
+        RightSplitController::tabChild(rightBottomTabSwitchController, "System Status Detail"));
 }
 
 void StatusTopDetailController::scan() {
@@ -123,7 +116,7 @@ void StatusTopDetailController::scan() {
             RightSplitController::viewStatusDict[key] = 0;
             // The module's own overview counts this scan's steps from nothing.
             if (auto* top = dynamic_cast<ModuleTopOverviewController*>(
-                    childNamed(rightTopTabSwitchController, key + " Overview")))
+                    RightSplitController::tabChild(rightTopTabSwitchController, key + " Overview")))
                 top->per = 0;
         }
     }
@@ -169,7 +162,7 @@ void StatusTopDetailController::done(std::int64_t moduleIndex) {
         if (!passedOver && SystemStatusService::positionOf(key)) {
             SystemStatusService::scanDict[key] = -1;
             if (auto* overview = dynamic_cast<ModuleBottomOverviewController*>(
-                    childNamed(rightBottomTabSwitchController, key + " Overview"))) {
+                    RightSplitController::tabChild(rightBottomTabSwitchController, key + " Overview"))) {
                 if (convertView(moduleIndex))
                     overview->scanDone();
                 else
