@@ -178,6 +178,25 @@ TEST_F(SystemStatusOverviewTest, PiesAndLegendsShowOneReadingLargestFirstWithMat
     overview.viewDidDisappear();
 }
 
+// The sampler outlives every dashboard: a dashboard made later counts from when it is made, not
+// from the last reading an earlier one took.
+TEST_F(SystemStatusOverviewTest, ALaterOverviewCountsTheCpuFromWhenItIsMade) {
+    laptop();
+    {
+        StatusTopOverviewContoller earlier;
+        figures.ticks(4050, 1500, 14050, 500);
+        shown(earlier);
+        EXPECT_EQ(values(*earlier.CPUView), (std::vector<double>{50, 50, 0, 0}));
+        earlier.viewDidDisappear();
+    }
+    figures.ticks(4050, 1500, 15050, 500); // a long idle spell with no dashboard
+    StatusTopOverviewContoller later;
+    figures.ticks(4110, 1520, 15070, 500);
+    shown(later);
+    EXPECT_EQ(values(*later.CPUView), (std::vector<double>{60, 20, 20, 0}));
+    later.viewDidDisappear();
+}
+
 // CPU, memory and disk every 3 s, the battery every 5 s; each tick renews only its own figure.
 TEST_F(SystemStatusOverviewTest, EachTimerRenewsItsOwnFigureAtItsInterval) {
     laptop();

@@ -45,8 +45,9 @@ Color pelgrimondTables() {
 } // namespace
 
 StatusTopOverviewContoller::StatusTopOverviewContoller() {
-    // The CPU figures count from when the dashboard is made, not from its first reading.
-    SystemStatusService::cpuSampler();
+    // The CPU figures count from when the dashboard is made, not from its first reading nor from
+    // the last reading of a dashboard made before it.
+    SystemStatusService::cpuSampler().restart();
 }
 
 StatusTopOverviewContoller::~StatusTopOverviewContoller() {
