@@ -17,7 +17,7 @@ out=$(TIDVEL_ROOT="$root" "$build/bench/ScanAllBench" "$build/Tidvel.app" "$pair
 echo "$out" | grep -q '^pair ' || { echo "scan-all: the benchmark printed no pair" >&2; echo "$out" >&2; exit 1; }
 modules=$(echo "$out" | grep -c '^module ')
 load=$(cut -d' ' -f1 /proc/loadavg)
-echo "$out" | awk -v modules="$modules" -v load="$load" '
+echo "$out" | awk -v modules="$modules" -v loadavg="$load" '
   BEGIN { n = 0 }
   /^pair / { all[n] = $2; one[n] = $3; ratio[n] = $2 / $3; n++ }
   END {
@@ -26,5 +26,5 @@ echo "$out" | awk -v modules="$modules" -v load="$load" '
       t = one[i]; one[i] = one[j]; one[j] = t }
     m = int(n / 2)
     printf "scan-all: ratio %.2f (scan of all %.3f s, one after another %.3f s, median of %d pairs, same totals in %d modules, load %s)\n",
-           ratio[m], all[m], one[m], n, modules, load
+           ratio[m], all[m], one[m], n, modules, loadavg
   }'
