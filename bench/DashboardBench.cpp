@@ -5,49 +5,22 @@
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
+#include "bench/ScreenBench.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/Timer.hpp"
 #include "platform/graphics/PieChartView.hpp"
-#include "platform/host/HostRoot.hpp"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
-
-std::string hostWithBattery() {
-    fs::path root = fs::temp_directory_path() / ("tidvel-dashboard-host-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "sys/class");
-    fs::create_directory_symlink("/proc", root / "proc");
-    fs::create_directory_symlink("/sys/devices", root / "sys/devices");
-    if (fs::exists("/sys/class/dmi")) fs::create_directory_symlink("/sys/class/dmi", root / "sys/class/dmi");
-    fs::path bat = root / "sys/class/power_supply/BAT0";
-    fs::create_directories(bat);
-    auto write = [&](const char* name, const char* value) { std::ofstream(bat / name) << value << "\n"; };
-    write("type", "Battery");
-    write("status", "Discharging");
-    write("charge_now", "3650000");
-    write("charge_full", "5000000");
-    write("time_to_empty_now", "7500");
-    return root.string();
-}
 
 void BM_DashboardRefresh(benchmark::State& state) {
     Timer::ManualClock clock; // the overview's own timers do not tick during the run
@@ -124,28 +97,5 @@ BENCHMARK(BM_Part)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string bundle;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--bundle") == 0) bundle = argv[i + 1];
-    QApplication app(argc, argv);
-    if (!bundle.empty()) {
-        if (auto b = Bundle::atPath(bundle)) Bundle::setMain(*b);
-    }
-    const std::string root = hostWithBattery();
-    HostRoot::set(root);
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--bundle") == 0) {
-            ++i;
-            continue;
-        }
-        args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(root);
-    return 0;
+    return screenbench::runScreenBenchmarks(argc, argv);
 }

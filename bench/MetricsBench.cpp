@@ -7,47 +7,17 @@
 #include "app/DiskView.hpp"
 #include "app/MemoryView.hpp"
 #include "app/StatusDetailMemoryView.hpp"
+#include "bench/ScreenBench.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/Timer.hpp"
-#include "platform/host/HostRoot.hpp"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// The machine's own proc/ and sys/ behind links, with a battery under power_supply.
-std::string hostWithBattery() {
-    fs::path root = fs::temp_directory_path() / ("tidvel-bench-host-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "sys/class");
-    fs::create_directory_symlink("/proc", root / "proc");
-    fs::create_directory_symlink("/sys/devices", root / "sys/devices");
-    if (fs::exists("/sys/class/dmi")) fs::create_directory_symlink("/sys/class/dmi", root / "sys/class/dmi");
-    fs::path bat = root / "sys/class/power_supply/BAT0";
-    fs::create_directories(bat);
-    auto write = [&](const char* name, const char* value) { std::ofstream(bat / name) << value << "\n"; };
-    write("type", "Battery");
-    write("status", "Discharging");
-    write("charge_now", "3650000");
-    write("charge_full", "5000000");
-    write("charge_full_design", "5200000");
-    write("current_now", "1200000");
-    write("cycle_count", "312");
-    write("temp", "305");
-    return root.string();
-}
 
 void BM_PopoverRefresh(benchmark::State& state) {
     Timer::ManualClock clock; // the gauge's own timer does not tick during the run
@@ -93,28 +63,5 @@ BENCHMARK(BM_Part)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string bundle;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--bundle") == 0) bundle = argv[i + 1];
-    QApplication app(argc, argv);
-    if (!bundle.empty()) {
-        if (auto b = Bundle::atPath(bundle)) Bundle::setMain(*b);
-    }
-    const std::string root = hostWithBattery();
-    HostRoot::set(root);
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--bundle") == 0) {
-            ++i;
-            continue;
-        }
-        args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(root);
-    return 0;
+    return screenbench::runScreenBenchmarks(argc, argv);
 }
