@@ -107,19 +107,20 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderI
                                                         bool& byStatement) {
     byStatement = true;
     const std::string& key = record.dbNumber;
+    // Logins, downloaded files and stored items are files, not rows of a database.
+    if (!began() && kind != Kind::Login && kind != Kind::DownloadFile && kind != Kind::LocalStore)
+        return notBegun(kind);
     switch (kind) {
     case Kind::Visit:
-        return began() ? deleteRecord("delete from moz_historyvisits where id = ?", {key}) : notBegun(kind);
+        return deleteRecord("delete from moz_historyvisits where id = ?", {key});
     case Kind::Download:
-        return began() ? deleteRecord("delete from moz_annos where id = ?", {key}) : notBegun(kind);
+        return deleteRecord("delete from moz_annos where id = ?", {key});
     case Kind::KeyWord:
-        return began() ? deleteRecord("delete from moz_keywords where id = ?", {key}) : notBegun(kind);
+        return deleteRecord("delete from moz_keywords where id = ?", {key});
     case Kind::Cookie:
-        return began() ? deleteRecord("delete from moz_cookies where id = ?", {key}) : notBegun(kind);
+        return deleteRecord("delete from moz_cookies where id = ?", {key});
     case Kind::Auto:
-        return began()
-                   ? deleteRecord("delete from moz_formhistory where id = ?", {key.substr(0, key.find(','))})
-                   : notBegun(kind);
+        return deleteRecord("delete from moz_formhistory where id = ?", {key.substr(0, key.find(','))});
     case Kind::Login: {
         byStatement = false;
         std::optional<std::int64_t> id = integerKey(key);

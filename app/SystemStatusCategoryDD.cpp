@@ -2,6 +2,7 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/SystemStatusCellView.hpp"
+#include "app/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ProgressIndicator.hpp"
@@ -13,8 +14,7 @@ SystemStatusCategoryDD::SystemStatusCategoryDD(std::vector<Category> cates, Sele
 }
 
 std::int64_t SystemStatusCategoryDD::moduleIndexOfRow(std::int64_t row) {
-    static const std::int64_t positions[] = {2, 3, 4, 6, 7, 8, 10, 11};
-    return row >= 0 && row < 8 ? positions[row] : 2;
+    return SystemStatusService::positionOfRow(row).value_or(2);
 }
 
 std::int64_t SystemStatusCategoryDD::calculate(std::int64_t moduleIndex) {

@@ -55,6 +55,12 @@ std::optional<std::int64_t> SystemStatusService::positionOf(const std::string& k
     return std::nullopt;
 }
 
+std::optional<std::int64_t> SystemStatusService::positionOfRow(std::int64_t row) {
+    const auto& modules = scanModules();
+    if (row < 0 || row >= static_cast<std::int64_t>(modules.size())) return std::nullopt;
+    return modules[static_cast<std::size_t>(row)].position;
+}
+
 SystemStatusService::ModuleScan SystemStatusService::moduleScan(std::int64_t moduleIndex) {
     if (auto standIn = standIns().find(moduleIndex); standIn != standIns().end()) return standIn->second;
     for (const ScanModule& module : scanModules())

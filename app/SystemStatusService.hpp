@@ -38,6 +38,8 @@ public:
 
     // The module-table position of a key of scanDict; none for anything else.
     static std::optional<std::int64_t> positionOf(const std::string& key);
+    // The module-table position of the scan-all's row `row` (rows in scan order); none out of range.
+    static std::optional<std::int64_t> positionOfRow(std::int64_t row);
     // Scans every module of scanDict, one after another on one work item of the global queue,
     // without waiting for any module's end: each module's steps and its end come tagged with its
     // position, on the queue its service posts them to (the main queue). A module named in

@@ -164,11 +164,9 @@ void ModuleBottomDetailController::backClick(Button&) {
 void ModuleBottomDetailController::reScanAction(Button&) {
     if (rightBottomTabSwitchController) {
         rightBottomTabSwitchController->transitionDetailOrOverview(converName, TransitionOptions::slideRight);
-        const auto at = RightSplitController::tabChildrenDict.find(converName);
-        if (at != RightSplitController::tabChildrenDict.end())
-            if (auto* overview = dynamic_cast<ModuleBottomOverviewController*>(
-                    rightBottomTabSwitchController->child(static_cast<std::size_t>(at->second))))
-                overview->scan();
+        if (auto* overview = dynamic_cast<ModuleBottomOverviewController*>(
+                RightSplitController::tabChild(rightBottomTabSwitchController, converName)))
+            overview->scan();
     }
     UsageReporter::logEvent(UsageEvent::rescanButton, UsageEvent::getReScanButtonName(moduleIndex));
 }

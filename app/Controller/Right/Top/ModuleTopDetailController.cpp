@@ -357,10 +357,7 @@ void ModuleTopDetailController::selectFiles(View& sender) {
 }
 
 void ModuleTopDetailController::refreshBottom() {
-    if (!rightBottomTabSwitchController) return;
-    const auto at = RightSplitController::tabChildrenDict.find(converName);
-    if (at == RightSplitController::tabChildrenDict.end()) return;
     if (auto* bottom = dynamic_cast<ModuleBottomDetailController*>(
-            rightBottomTabSwitchController->child(static_cast<std::size_t>(at->second))))
+            RightSplitController::tabChild(rightBottomTabSwitchController, converName)))
         bottom->updateSelectItemNumberAndSize();
 }

@@ -36,11 +36,8 @@ void DuplicateBottomDetailController::updateSelectItemNumberAndSize() {
 }
 
 DuplicateTopKindController* DuplicateBottomDetailController::kindPane() const {
-    if (!rightTopTabSwitchController) return nullptr;
-    const auto at = RightSplitController::tabChildrenDict.find("Duplicate Detail");
-    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
     auto* frame = dynamic_cast<DuplicateTopDetailController*>(
-        rightTopTabSwitchController->child(static_cast<std::size_t>(at->second)));
+        RightSplitController::tabChild(rightTopTabSwitchController, "Duplicate Detail"));
     auto* kinds = frame ? dynamic_cast<DuplicateTabSwitchController*>(frame->child(0)) : nullptr;
     return kinds ? dynamic_cast<DuplicateTopKindController*>(kinds->child(1)) : nullptr;
 }

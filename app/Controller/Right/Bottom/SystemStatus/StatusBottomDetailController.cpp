@@ -93,18 +93,13 @@ void StatusBottomDetailController::backClick(Button*) {
 }
 
 void StatusBottomDetailController::rescanAction(Button*) {
-    view();
-    progressView->setDoubleValue(0);
-    scanBtn->setEnabled(false);
+    startScan();
     descptionLabel->setStringValue("");
-    totalPercent = 0;
-    shares_.clear();
-    auto top = [this] {
-        return dynamic_cast<StatusTopDetailController*>(
-            RightSplitController::tabChild(rightTopTabSwitchController, "System Status Detail"));
-    };
-    if (auto* detail = top()) detail->scan();
-    if (auto* detail = top()) detail->reloadData();
+    if (auto* detail = dynamic_cast<StatusTopDetailController*>(
+            RightSplitController::tabChild(rightTopTabSwitchController, "System Status Detail"))) {
+        detail->scan();
+        detail->reloadData();
+    }
 }
 
 void StatusBottomDetailController::startScan() {

@@ -75,11 +75,8 @@ void DuplicateTopOverviewController::selectScanPathAction(QObject*) {
         showPath();
         DispatchQueue::main().async([this, alive] {
             if (auto a = alive.lock(); !a || !*a) return;
-            if (!rightBottomTabSwitchController) return;
-            const auto at = RightSplitController::tabChildrenDict.find("Duplicate Overview");
-            if (at == RightSplitController::tabChildrenDict.end()) return;
             if (auto* bottom = dynamic_cast<DuplicateBottomOverViewController*>(
-                    rightBottomTabSwitchController->child(static_cast<std::size_t>(at->second))))
+                    RightSplitController::tabChild(rightBottomTabSwitchController, "Duplicate Overview")))
                 if (bottom->scanBtn)
                     UIUtil::setBtnAttribute(*bottom->scanBtn, UIUtil::localizedString("Scan"),
                                             UIInfo::nsMyUI("module_scan_button_font"));

@@ -60,11 +60,8 @@ void SimilarTopOverviewController::selectScanPathAction(Button&) {
         if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         SimilarService::setPath(std::move(folder));
         showPath();
-        if (!rightBottomTabSwitchController) return;
-        const auto at = RightSplitController::tabChildrenDict.find("Similar Overview");
-        if (at == RightSplitController::tabChildrenDict.end()) return;
         auto* bottom = dynamic_cast<SimilarBottomOverViewController*>(
-            rightBottomTabSwitchController->child(static_cast<std::size_t>(at->second)));
+            RightSplitController::tabChild(rightBottomTabSwitchController, "Similar Overview"));
         if (bottom && bottom->isViewLoaded())
             UIUtil::setBtnAttribute(*bottom->scanBtn, UIUtil::localizedString("Scan"),
                                     UIInfo::nsMyUI("module_scan_button_font"));

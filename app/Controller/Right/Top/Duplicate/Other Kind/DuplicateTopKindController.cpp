@@ -304,11 +304,8 @@ DuplicateBottomDetailController* DuplicateTopKindController::getDuplicateBottomD
     if (!split) return nullptr;
     auto* bottom = dynamic_cast<RightBottomTabSwitchController*>(
         split->child(static_cast<std::size_t>(RightSplitController::chilrenDict.at("BottomController"))));
-    if (!bottom) return nullptr;
-    const auto at = RightSplitController::tabChildrenDict.find("Duplicate Detail");
-    if (at == RightSplitController::tabChildrenDict.end()) return nullptr;
     return dynamic_cast<DuplicateBottomDetailController*>(
-        bottom->child(static_cast<std::size_t>(at->second)));
+        RightSplitController::tabChild(bottom, "Duplicate Detail"));
 }
 
 void DuplicateTopKindController::refreshTotals() {
