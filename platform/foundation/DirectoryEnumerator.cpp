@@ -145,8 +145,9 @@ struct DirectoryEnumerator::ReadAhead {
                     }
                 }
                 prepare(listing);
-                folder->path = path;
-                folder->url = url;
+                // Read no more once the folder is made: the walk takes them from it.
+                folder->path = std::move(path);
+                folder->url = std::move(url);
             }
         }
         if (error != 0) folder.reset();

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -46,10 +45,6 @@ public:
 
 private:
     Pool() : pid_(getpid()) {
-        // A walk makes its strings on these threads, in heaps of their own that the allocator
-        // grows a page or two at a time, a system call each: tens of thousands in a large walk.
-        // Growing them in larger steps costs address space, not memory, until it is used.
-        mallopt(M_TOP_PAD, 16 << 20);
         unsigned n = std::thread::hardware_concurrency();
         unsigned helpers = n > 1 ? std::min(n - 1, 15u) : 0;
         for (unsigned i = 0; i < helpers; ++i)

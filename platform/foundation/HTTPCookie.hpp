@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 struct HTTPCookie {
     std::string domain;
@@ -18,8 +20,10 @@ struct HTTPCookie {
     bool isSecure = false;
     bool isHTTPOnly = false;
 
-    bool sameCookie(const HTTPCookie& other) const {
-        return domain == other.domain && name == other.name && path == other.path;
-    }
+    // What the cookie is known by; it lives as long as the cookie.
+    using Identity = std::tuple<std::string_view, std::string_view, std::string_view>;
+    Identity identity() const { return {domain, name, path}; }
+
+    bool sameCookie(const HTTPCookie& other) const { return identity() == other.identity(); }
     bool operator==(const HTTPCookie&) const = default;
 };

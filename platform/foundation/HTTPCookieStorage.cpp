@@ -5,6 +5,7 @@
 #include "platform/foundation/HostPaths.hpp"
 
 #include <algorithm>
+#include <set>
 
 HTTPCookieStorage
 HTTPCookieStorage::sharedCookieStorageForGroupContainerIdentifier(const std::string& identifier) {
@@ -37,10 +38,13 @@ std::error_code HTTPCookieStorage::deleteCookies(const std::vector<HTTPCookie>& 
     std::optional<BinaryCookies> file = BinaryCookies::parse(*data);
     if (!file) return std::make_error_code(std::errc::illegal_byte_sequence);
     const std::size_t before = file->records.size();
-    std::erase_if(file->records, [&](const BinaryCookies::Record& r) {
-        return std::any_of(cookies.begin(), cookies.end(),
-                           [&](const HTTPCookie& cookie) { return r.cookie.sameCookie(cookie); });
-    });
+    // Looked up by what makes two cookies the same one, so clearing a whole store is not a pass
+    // over the list for every record.
+    std::set<HTTPCookie::Identity> doomed;
+    for (const HTTPCookie& cookie : cookies)
+        doomed.insert(cookie.identity());
+    std::erase_if(file->records,
+                  [&](const BinaryCookies::Record& r) { return doomed.count(r.cookie.identity()) > 0; });
     const std::size_t gone = before - file->records.size();
     if (gone == 0) return {};
     if (std::error_code error = files.replaceContents(path_, file->serialize())) return error;
