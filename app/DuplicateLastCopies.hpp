@@ -1,0 +1,20 @@
+#pragma once
+// The duplicate groups a clean would take away whole: every copy of them ticked, so the file
+// itself would be gone from the disk, not only its spare copies. The clean asks about them first
+// and, by default, keeps one copy of each.
+
+#include "app/Category.hpp"
+#include "app/FolderInfo.hpp"
+
+#include <cstddef>
+#include <vector>
+
+class DuplicateLastCopies {
+public:
+    DuplicateLastCopies() = delete;
+
+    // The positions of the groups with a ticked copy and no copy left unticked.
+    static std::vector<std::size_t> groupsLosingEveryCopy(const std::vector<Category>& groups);
+    // Unticks the first copy of each of those groups; their marks follow.
+    static void keepFirstCopy(std::vector<Category>& groups, const std::vector<std::size_t>& which);
+};
