@@ -496,3 +496,32 @@ TEST_F(DuplicateScreensTest, ACleanOfEveryCopyOfAGroupAsksAndKeepsOneOfEachByDef
     }
     EXPECT_TRUE(groups().empty()) << "each group is left with one copy";
 }
+
+TEST_F(DuplicateScreensTest, ACopyGoneSinceTheScanNoLongerCountsAsKept) {
+    scanToDetail();
+    topDetail->musicKindBtn->performClick();
+    auto* p = pane();
+    const Category& g = groups()[static_cast<std::size_t>(*(*p->cate)[0].finder)];
+    ASSERT_GE(g.files.size(), 2u);
+    // The first copy goes behind the finder's back; the user ticks every other one.
+    const std::string gone = g.files[0]->url.path();
+    std::vector<std::string> left;
+    ASSERT_TRUE(std::filesystem::remove(gone));
+    p->categoryView->userSelectRow(0);
+    for (std::int64_t row = 1; row < static_cast<std::int64_t>(g.files.size()); ++row) {
+        Button* box = fileBox(row);
+        ASSERT_NE(box, nullptr);
+        box->performClick();
+        left.push_back(g.files[static_cast<std::size_t>(row)]->url.path());
+    }
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative, "Every copy of 1 group is ticked: that file will be gone");
+    ASSERT_TRUE(
+        MainQueue::drainUntil([&] { return bottomDetail->cleanBtn->isEnabled(); }, std::chrono::seconds(30)));
+    MainQueue::drain();
+    // The first copy still on the disk is the one kept.
+    EXPECT_TRUE(onDisk(left.front())) << left.front();
+    for (std::size_t i = 1; i < left.size(); ++i)
+        EXPECT_FALSE(onDisk(left[i])) << left[i];
+}
