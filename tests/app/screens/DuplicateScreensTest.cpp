@@ -525,3 +525,46 @@ TEST_F(DuplicateScreensTest, ACopyGoneSinceTheScanNoLongerCountsAsKept) {
     for (std::size_t i = 1; i < left.size(); ++i)
         EXPECT_FALSE(onDisk(left[i])) << left[i];
 }
+
+TEST_F(DuplicateScreensTest, AfterEveryTickTheGroupRowsShowTheModuleTable) {
+    scanToDetail();
+    topDetail->imageKindBtn->performClick();
+    auto* p = pane();
+    ASSERT_GE(p->cate->size(), 2u);
+    // Every row's box, after a sort has drawn the rows again from the pane's list.
+    const auto sortAndCompare = [&](const char* step) {
+        p->sortBtn->chooseItem(itemOf(*p->sortBtn, 2));
+        QApplication::processEvents();
+        for (std::int64_t row = 0; row < p->categoryView->numberOfRows(); ++row) {
+            Button* box = groupBox(row);
+            ASSERT_NE(box, nullptr) << step;
+            const std::int64_t finder = *(*p->cate)[static_cast<std::size_t>(row)].finder;
+            EXPECT_EQ(box->state(), groups()[static_cast<std::size_t>(finder)].state)
+                << step << " row " << row;
+        }
+    };
+    const auto rowOf = [&](std::int64_t finder) {
+        for (std::size_t i = 0; i < p->cate->size(); ++i)
+            if ((*p->cate)[i].finder == finder) return static_cast<std::int64_t>(i);
+        return std::int64_t{-1};
+    };
+    const std::int64_t finder = *(*p->cate)[0].finder;
+
+    // A copy ticked: the group is mixed.
+    p->categoryView->userSelectRow(rowOf(finder));
+    Button* copy = fileBox(0);
+    ASSERT_NE(copy, nullptr);
+    copy->performClick();
+    ASSERT_EQ(groups()[static_cast<std::size_t>(finder)].state, -1);
+    sortAndCompare("a copy ticked");
+    // The group's box: a mixed box ticks the group whole, the next click unticks it.
+    for (const auto& [step, want] : {std::pair{"group ticked", 1}, std::pair{"group unticked", 0}}) {
+        Button* box = groupBox(rowOf(finder));
+        ASSERT_NE(box, nullptr) << step;
+        box->performClick();
+        ASSERT_EQ(groups()[static_cast<std::size_t>(finder)].state, want) << step;
+        for (const auto& f : groups()[static_cast<std::size_t>(finder)].files)
+            EXPECT_EQ(f->checked, want) << step << " " << f->name;
+        sortAndCompare(step);
+    }
+}
