@@ -2,9 +2,12 @@
 // Photos decoded into the small picture a difference hash is taken from. One pipeline, pinned so
 // that the same file always gives the same picture: a JPEG goes through libjpeg-turbo, which
 // decodes it straight at a reduced scale (1/2, 1/4 or 1/8) when the reduced picture still has
-// enough pixels for the resampling; everything else (PNG, GIF, BMP, ...) goes through Qt's image
-// readers. What a file is comes from its first bytes, not from its name. The decoded picture is
-// then shrunk to the working size by averaging the area each working pixel covers.
+// enough pixels for the resampling; the other picture formats (PNG, GIF, BMP, TIFF, WebP) through
+// Qt's reader of that format. What a file is comes from its first bytes, not from its name, and a
+// file is read as it is decoded, never whole: a JPEG decode holds one block of the file and one
+// row of the picture (a progressive JPEG its coefficients, up to a bound), whatever their sizes;
+// the other formats are decoded whole under Qt's allocation limit. The rows are shrunk to the working size as
+// they come, by averaging the area each working pixel covers.
 
 #include <cstdint>
 #include <optional>
@@ -28,4 +31,8 @@ public:
     // that leaves at least minimumSamples source pixels across every working pixel, each way.
     static int jpegScaleDenominator(int imageWidth, int imageHeight, int width, int height);
     static constexpr int minimumSamples = 4;
+
+    // What one JPEG decode may take: a progressive picture keeps its coefficients whole, a
+    // 9000 x 6000 photo about 160 MB of them. A picture needing more is not decoded.
+    static constexpr long maximumDecoderMemory = 256L * 1024 * 1024;
 };

@@ -123,3 +123,30 @@ TEST(ImageDecoderTest, JpegIsDecodedAtTheSmallestScaleThatStillFeedsTheResamplin
         EXPECT_EQ(ImageDecoder::jpegScaleDenominator(c.width, c.height, 9, 8), c.denominator)
             << c.width << "x" << c.height;
 }
+
+TEST(ImageDecoderTest, AFileIsReadOnlyAsFarAsItsPictureGoes) {
+    // Files of 2 GiB named like pictures, mostly holes: read whole, each would cost its size.
+    TempRoot root;
+    const GeneratedPhoto photo = GeneratedPhoto::render(6, 320, 240);
+    constexpr std::uintmax_t huge = std::uintmax_t{2} << 30;
+    struct Case {
+        const char* name;
+        std::string start;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"zeros.jpg", "", false},
+        {"text.png", "not a picture\n", false},
+        {"jpeg-then-zeros.jpg", photo.jpeg(90), true},
+        {"png-then-zeros.png", photo.png(), true},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = root.writeFile(std::string("/p/") + c.name, c.start);
+        std::filesystem::resize_file(path, huge);
+        const auto picture = ImageDecoder::workingPicture(path.string(), 9, 8);
+        ASSERT_EQ(picture.has_value(), c.decodes) << c.name;
+        if (c.decodes) {
+            EXPECT_EQ(*picture, decoded(c.start)) << c.name;
+        }
+    }
+}
