@@ -20,6 +20,7 @@
 #include <jpeglib.h>
 // jpeglib.h must come first: jerror.h uses its types.
 #include <jerror.h>
+#include <png.h>
 
 namespace {
 
@@ -112,17 +113,16 @@ private:
     std::optional<FileReadStream> stream_;
 };
 
-enum class Format { jpeg, qt, none };
+enum class Format { jpeg, png, qt, none };
 
-// The first bytes decide: JPEG goes through its own library, the other picture formats Qt reads
-// through Qt; anything else is no picture and is not handed to any reader.
+// The first bytes decide: JPEG and PNG go through their own libraries, the other picture formats
+// Qt reads through Qt; anything else is no picture and is not handed to any reader.
 Format formatOf(std::string_view b, const char*& qtFormat) {
     using namespace std::string_view_literals;
     const auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
     if (starts("\xFF\xD8\xFF"sv)) return Format::jpeg;
-    if (starts("\x89PNG\r\n\x1a\n"sv))
-        qtFormat = "png";
-    else if (starts("GIF87a"sv) || starts("GIF89a"sv))
+    if (starts("\x89PNG\r\n\x1a\n"sv)) return Format::png;
+    if (starts("GIF87a"sv) || starts("GIF89a"sv))
         qtFormat = "gif";
     else if (starts("BM"sv))
         qtFormat = "bmp";
@@ -133,6 +133,11 @@ Format formatOf(std::string_view b, const char*& qtFormat) {
     else
         return Format::none;
     return Format::qt;
+}
+
+bool tooLarge(std::uint64_t width, std::uint64_t height) {
+    return width == 0 || height == 0 || width > ImageDecoder::maximumSide ||
+           height > ImageDecoder::maximumSide || width * height > ImageDecoder::maximumPixels;
 }
 
 // A source manager that feeds libjpeg from an Input, one block at a time, starting with the bytes
@@ -239,7 +244,7 @@ bool decodeJpeg(Input& input, std::string_view head, int width, int height, Area
     source.manager.resync_to_restart = jpeg_resync_to_restart;
     source.manager.term_source = jpegTerm;
     info.src = &source.manager;
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || tooLarge(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -266,10 +271,111 @@ bool decodeJpeg(Input& input, std::string_view head, int width, int height, Area
     return whole;
 }
 
+struct PngReading {
+    Input* input = nullptr;
+    std::string_view head;
+    std::jmp_buf jump;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
+    while (length > 0) {
+        long n = 0;
+        if (!reading->head.empty()) {
+            n = static_cast<long>(std::min(length, reading->head.size()));
+            std::memcpy(out, reading->head.data(), static_cast<std::size_t>(n));
+            reading->head.remove_prefix(static_cast<std::size_t>(n));
+        } else {
+            n = reading->input->read(out, length);
+        }
+        if (n <= 0) png_error(png, "cut short");
+        out += n;
+        length -= static_cast<png_size_t>(n);
+    }
+}
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) {
+    std::longjmp(static_cast<PngReading*>(png_get_error_ptr(png))->jump, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+// Colour premultiplied by alpha, rounded as Qt's conversion rounds.
+void premultiply(unsigned char* rgba, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned char* p = rgba + 4 * i;
+        const unsigned a = p[3];
+        if (a == 255) continue;
+        for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<unsigned char>((p[k] * a + 127) / 255);
+    }
+}
+
+// Row by row into the area sums, the whole picture at full resolution and never more than one
+// row of it in memory; an interlaced picture's passes add each pixel where it lies.
+bool decodePng(Input& input, std::string_view head, AreaAverage& area) {
+    PngReading reading;
+    reading.input = &input;
+    reading.head = head;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, pngFailed, pngWarned);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<unsigned char> row;
+    if (!info || setjmp(reading.jump)) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reading, pngRead);
+    png_set_user_limits(png, ImageDecoder::maximumSide, ImageDecoder::maximumSide);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (tooLarge(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const int colorType = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    row.resize(static_cast<std::size_t>(width) * 4);
+    area.start(static_cast<int>(width), static_cast<int>(height));
+    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+        if (columns == 0 || rows == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, row.data(), nullptr);
+            premultiply(row.data(), columns);
+            if (interlaced)
+                area.addRow(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)), row.data(),
+                            static_cast<int>(columns), static_cast<int>(PNG_PASS_START_COL(pass)),
+                            1 << PNG_PASS_COL_SHIFT(pass));
+            else
+                area.addRow(static_cast<int>(r), row.data(), static_cast<int>(columns));
+        }
+    }
+    // What follows the picture's data (text, the end chunk) is not read.
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 // The other formats, through Qt's reader of that format alone, under Qt's own allocation limit.
 bool decodeWithQt(QIODevice& device, const char* format, AreaAverage& area) {
     QImageReader reader(&device, format);
     reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid() &&
+        tooLarge(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height())))
+        return false;
     QImage image = reader.read();
     if (image.isNull()) return false;
     image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
@@ -304,6 +410,9 @@ decodeInput(Input& input, int width, int height,
     switch (formatOf(head, qtFormat)) {
     case Format::jpeg:
         decoded = decodeJpeg(input, head, width, height, area);
+        break;
+    case Format::png:
+        decoded = decodePng(input, head, area);
         break;
     case Format::qt: {
         const std::unique_ptr<QIODevice> device = makeDevice();
