@@ -209,6 +209,21 @@ void Helper::uninstall() {
     ::unlink(AdmittedUsers::path(identifier).c_str());
 }
 
+bool Helper::admitsPeerUser(uid_t user) {
+    if (AdmittedUsers::admits(requiredString(infoDictionary(), "CFBundleIdentifier"), user)) return true;
+    const std::uint64_t refused = ++refusedSinceLog_;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    std::int64_t last = lastRefusalLog_.load();
+    if (last != now && lastRefusalLog_.compare_exchange_strong(last, now)) {
+        refusedSinceLog_ -= refused;
+        NSLog("refused " + std::to_string(refused) + " connection" + (refused == 1 ? "" : "s") +
+              " of users whom Warden does not serve, the last of user " + std::to_string(user));
+    }
+    return false;
+}
+
 bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection) {
     const PropertyList& info = infoDictionary();
     const auto* clients = info.array("SMAuthorizedClients");

@@ -51,6 +51,9 @@ public:
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
 
     bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection newConnection) override;
+    // Root and the admitted users; any other user's connections are closed as they arrive, so that
+    // no number of them takes the places or the time that clients are served with.
+    bool admitsPeerUser(uid_t user) override;
 
     void delteFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
@@ -96,6 +99,10 @@ private:
     bool holdsIdleExit();
 
     std::atomic<std::uint64_t> timerGeneration_{0};
+    // When a refused user was last logged, in steady-clock seconds; a flood is logged once a
+    // second, not once a connection.
+    std::atomic<std::int64_t> lastRefusalLog_{-1};
+    std::atomic<std::uint64_t> refusedSinceLog_{0};
     std::mutex runningMutex_;
     // The clients of the operations under way (none: a direct call). Under runningMutex_.
     std::list<std::optional<XPCConnection>> running_;

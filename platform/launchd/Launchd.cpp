@@ -1,4 +1,5 @@
 #include "platform/launchd/Launchd.hpp"
+#include "platform/security/AuditToken.hpp"
 #include "platform/xpc/UnixSocket.hpp"
 
 #include "platform/foundation/FileDescriptor.hpp"
@@ -146,10 +147,17 @@ struct Launchd::Impl {
     // A job that failed is not started again sooner than this after its last start, as launchd
     // does, so a client waiting on a job that cannot run does not have it started without end.
     static constexpr Clock::duration kThrottle = std::chrono::seconds(10);
-    // A control request must arrive whole within this time; a few are served at once.
+    // A control request must arrive whole within this time; a few are served at once. Root's
+    // requests, the installer's among them, have places that no other user's can take; every
+    // other user has a small share of the rest, so one user holding connections open keeps out
+    // nobody but itself.
     static constexpr Clock::duration kRequestLimit = std::chrono::seconds(2);
-    static constexpr std::size_t kMaxControlClients = 16;
+    static constexpr std::size_t kMaxRootClients = 16;
+    static constexpr std::size_t kMaxClientsPerUser = 4;
+    static constexpr std::size_t kMaxUserClients = 32;
     static constexpr std::size_t kMaxRequestSize = 512;
+    // Connections taken from the queue in one pass, so that a flood of them holds up no request.
+    static constexpr std::size_t kAcceptsPerPass = 32;
 
     struct Socket {
         std::string name;
@@ -166,6 +174,7 @@ struct Launchd::Impl {
     };
     struct ControlClient {
         FileDescriptor fd;
+        uid_t user = 0;
         std::string line;
         Clock::time_point deadline;
     };
@@ -257,13 +266,24 @@ struct Launchd::Impl {
         if (failed) job.notBefore = job.lastStart + kThrottle;
     }
 
+    bool hasPlaceFor(uid_t user) const {
+        std::size_t same = 0, users = 0;
+        for (const auto& c : clients) {
+            same += c.user == user;
+            users += c.user != 0;
+        }
+        if (user == 0) return same < kMaxRootClients;
+        return same < kMaxClientsPerUser && users < kMaxUserClients;
+    }
+
     void acceptControl() {
-        for (;;) {
+        for (std::size_t i = 0; i < kAcceptsPerPass; ++i) {
             FileDescriptor fd(::accept4(control.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (!fd) return;
-            // Beyond the few served at once, a client is turned away rather than queued.
-            if (clients.size() >= kMaxControlClients) continue;
-            clients.push_back({std::move(fd), {}, Clock::now() + kRequestLimit});
+            // Beyond its places, a client is turned away rather than queued.
+            const auto user = AuditToken::userOfPeer(fd.get());
+            if (!user || !hasPlaceFor(*user)) continue;
+            clients.push_back({std::move(fd), *user, {}, Clock::now() + kRequestLimit});
         }
     }
 
@@ -286,9 +306,7 @@ struct Launchd::Impl {
 
     void answer(ControlClient& client) {
         const std::string& line = client.line;
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        bool root = ::getsockopt(client.fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == 0;
+        const bool root = client.user == 0;
         std::string answer;
         auto space = line.find(' ');
         std::string verb = line.substr(0, space);

@@ -16,6 +16,7 @@
 #include "app/PathText.hpp"
 #include "app/SimilarService.hpp"
 #include "app/SystemStatusService.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ImageView.hpp"
 #include "platform/appkit/OpenPanel.hpp"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using S = SimilarService;
 
@@ -231,4 +233,42 @@ TEST_F(SimilarScreensTest, CleanRemovesTheTickedPhotosAndDropsTheGroupsLeftAlone
     }
     EXPECT_EQ(alerts.size(), 1u) << "nothing failed, nothing more to say";
     EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(S::totalSize()) + " in Total");
+}
+
+TEST_F(SimilarScreensTest, ThePlaceholderOfAFolderWithoutPhotosCannotBeTicked) {
+    S::setPath(FolderInfo::getUserHomeDirectory() + "/Desktop");
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 1u);
+    const Category& placeholder = categories()[0];
+    ASSERT_EQ(placeholder.title, S::emptyCateName);
+    ASSERT_EQ(placeholder.files.size(), 1u);
+    const auto& row = placeholder.files[0];
+    // A file URL of the empty path stands for the folder the application runs in.
+    EXPECT_FALSE(row->url.isFileURL()) << row->url.absoluteString();
+
+    struct Click {
+        const char* what;
+        std::function<Button*()> box;
+    };
+    const Click clicks[] = {
+        {"group box", [this] { return categoryBox(0); }},
+        {"row box", [this] { return detailBox(S::emptyFileName); }},
+        {"select all groups", [this] { return topDetail->selectCategoryBtn.data(); }},
+        {"select all rows", [this] { return topDetail->selectAllDetailBtn.data(); }},
+    };
+    for (const Click& c : clicks) {
+        Button* box = c.box();
+        ASSERT_NE(box, nullptr) << c.what;
+        box->setState(StateOff);
+        box->performClick();
+        settle();
+        EXPECT_EQ(box->state(), StateOff) << c.what;
+        EXPECT_EQ(categories()[0].state, 0) << c.what;
+        EXPECT_EQ(categories()[0].files[0]->checked, 0) << c.what;
+    }
+    // The two row boxes say why; the select-all boxes do nothing.
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, UIUtil::localizedString("Error"));
+    EXPECT_EQ(alerts[0].informative, UIUtil::localizedString("Empty category can't be choose"));
+    EXPECT_NE(selectedLabel().find("/0 Item Selected"), std::string::npos) << selectedLabel();
 }

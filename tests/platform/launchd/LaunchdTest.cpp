@@ -7,6 +7,7 @@
 #include "platform/xpc/UnixSocket.hpp"
 #include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,53 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+// Runs `body` in a child that has become `uid`; gives its exit status, 126 when it could not.
+int runAsUser(uid_t uid, const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child of `uid` that holds `count` idle connections to the control socket until it is killed,
+// opening a new one for each that launchd closes.
+pid_t holdControlConnections(uid_t uid, std::size_t count) {
+    pid_t child = ::fork();
+    if (child != 0) return child;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+    std::vector<pollfd> held;
+    for (;;) {
+        while (held.size() < count) {
+            int fd = connectUnixSocket(Launchd::controlSocketPath());
+            if (fd < 0) break;
+            held.push_back({fd, POLLIN, 0});
+        }
+        ::poll(held.data(), held.size(), 100);
+        for (std::size_t i = held.size(); i-- > 0;)
+            if (held[i].revents) {
+                ::close(held[i].fd);
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+    }
+}
+
 class LaunchdTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,6 +129,38 @@ TEST_F(LaunchdTest, AJobThatFailsToStartIsStartedAgainAtMostEveryTenSeconds) {
     EXPECT_LE(failedStarts(), 1u) << "the job was started again at once after failing";
     // launchd still answers.
     EXPECT_TRUE(Launchd::jobStatus("com.example.missing"));
+}
+
+TEST_F(LaunchdTest, RootAndEveryOtherUserAreServedWhateverOneUserHoldsOpen) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    unprivileged::share(root_.path(), root_.path(), false);
+    std::vector<pid_t> holders;
+    for (int i = 0; i < 2; ++i)
+        holders.push_back(holdControlConnections(unprivileged::uid, 16));
+    std::this_thread::sleep_for(500ms);
+
+    int served = 0;
+    for (int i = 0; i < 20; ++i)
+        served += Launchd::jobStatus("com.example.missing").has_value();
+    EXPECT_EQ(served, 20) << "status requests of root answered";
+    std::string error;
+    EXPECT_TRUE(Launchd::loadJob("com.example.missing", error)) << error;
+
+    // Another user has a share of its own, and is given what anyone may ask for, and no more.
+    EXPECT_EQ(runAsUser(unprivileged::uid - 1,
+                        [] {
+                            auto status = Launchd::jobStatus("com.example.missing");
+                            if (!status || !status->loaded) return 1;
+                            std::string why;
+                            if (Launchd::loadJob("com.example.missing", why)) return 2;
+                            return why == "only root may load jobs" ? 0 : 3;
+                        }),
+              0);
+
+    for (pid_t h : holders) {
+        ::kill(h, SIGKILL);
+        ::waitpid(h, nullptr, 0);
+    }
 }
 
 namespace {

@@ -20,9 +20,19 @@ public:
 
     void reloadData() override;
     void reloadDetail() override;
+    // The placeholder group and its row refuse every tick, the select-alls included.
+    void categoryUpdateStatus(Button& sender) override;
+    void detailUpdateStatus(Button& sender) override;
+    void selectAllCategoryAction(Button& sender) override;
+    void selectAllDetailAction(Button& sender) override;
     // Shows the photo at the URL; one that cannot be read or decoded shows the module's icon.
     virtual void reloadShowImageView(const URL& url);
 
 protected:
     void loadView() override;
+
+private:
+    // Whether the list shows only the placeholder; a refused box is set back off and says why.
+    bool showsPlaceholder() const;
+    void refuse(Button& box);
 };
