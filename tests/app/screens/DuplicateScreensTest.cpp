@@ -568,3 +568,19 @@ TEST_F(DuplicateScreensTest, AfterEveryTickTheGroupRowsShowTheModuleTable) {
         sortAndCompare(step);
     }
 }
+
+TEST_F(DuplicateScreensTest, ThePercentIsHalfWhenTheHashingStartsAndEndsAtAHundred) {
+    // The listing's share: (n + 1) / (n + 2) for the n visible entries of the folder.
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(S::path()))
+        n += entry.path().filename().string().front() != '.';
+    const float listing = static_cast<float>(n + 1) / static_cast<float>(n + 2);
+    chooseModule();
+    bottomOverview->scanBtn->performClick();
+    // The first moment the label has every step of the listing: the hashing has only begun.
+    ASSERT_TRUE(
+        MainQueue::drainUntil([&] { return topOverview->per >= listing - 1e-4f; }, std::chrono::seconds(30)));
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "50%");
+    waitForScan();
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%");
+}

@@ -272,3 +272,44 @@ TEST_F(SimilarScreensTest, ThePlaceholderOfAFolderWithoutPhotosCannotBeTicked) {
     EXPECT_EQ(alerts[0].informative, UIUtil::localizedString("Empty category can't be choose"));
     EXPECT_NE(selectedLabel().find("/0 Item Selected"), std::string::npos) << selectedLabel();
 }
+
+TEST_F(SimilarScreensTest, APhotoListedInTwoGroupsTakesEveryTickInBoth) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    // A photo of the first group that a later query found again, as the grouping allows: the
+    // second group lists it too, as a row of its own.
+    Category& first = categories()[0];
+    Category& second = categories()[1];
+    ASSERT_GE(first.files.size(), 2u);
+    const auto photo = first.files[1];
+    const auto again =
+        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), photo->name, photo->icon,
+                                     photo->size, ColorState(), false, photo->date, photo->url);
+    second.files.push_back(again);
+    topDetail->reloadData();
+
+    // Its box in the first group ticks it in the second, which goes mixed.
+    showCategory(0);
+    Button* box = detailBox(photo->name);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    settle([&] { return again->checked == 1; });
+    EXPECT_EQ(photo->checked, 1);
+    EXPECT_EQ(again->checked, 1);
+    EXPECT_EQ(second.state, -1);
+    auto* cell = dynamic_cast<CategoryCellView*>(topDetail->categoryTableView->view(1));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->categoryCheck->state(), StateMixed) << "the group list shows it";
+
+    // The select-all of the second group's rows, ticked then unticked, reaches the first's row.
+    showCategory(1);
+    for (const std::int64_t want : {1, 0}) {
+        topDetail->selectAllDetailBtn->setState(want ? StateOff : StateOn);
+        topDetail->selectAllDetailBtn->performClick();
+        settle([&] { return photo->checked == want; });
+        for (const auto& f : second.files)
+            EXPECT_EQ(f->checked, want) << f->name;
+        EXPECT_EQ(photo->checked, want);
+        EXPECT_EQ(first.state, want ? -1 : 0);
+    }
+}

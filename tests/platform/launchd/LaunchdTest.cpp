@@ -162,3 +162,83 @@ TEST_F(LaunchdTest, RootAndEveryOtherUserAreServedWhateverOneUserHoldsOpen) {
         ::waitpid(h, nullptr, 0);
     }
 }
+
+namespace {
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// launchd runs a job's program as root and hands its sockets out: whoever could change a job
+// file, or a folder above it or above a socket, would run what they like as root or point the
+// socket's mode change at a file of root's.
+TEST(LaunchdTrustTest, AJobFileOrASocketIsTrustedOnlyWhereRootAloneCanChangeIt) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void(TempRoot&, const fs::path& badJob)> plant;
+        bool goodLoads;   // whether the job nobody touched loads too
+        const char* told; // what the log says of it
+    };
+    const Case cases[] = {
+        {"a job file of another user",
+         [](TempRoot&, const fs::path& job) { ASSERT_EQ(::chown(job.c_str(), 65534, 65534), 0); }, true,
+         "others than root may change it"},
+        {"a job file others may write",
+         [](TempRoot&, const fs::path& job) { fs::permissions(job, fs::perms(0666)); }, true,
+         "others than root may change it"},
+        {"a link to a job file",
+         [](TempRoot& temp, const fs::path& job) {
+             const fs::path real = temp / "/Elsewhere/job.plist";
+             fs::create_directories(real.parent_path());
+             fs::rename(job, real);
+             fs::create_symlink(real, job);
+         },
+         true, "it is no regular file"},
+        {"a folder of jobs others may write",
+         [](TempRoot&, const fs::path& job) { fs::permissions(job.parent_path(), fs::perms(0777)); }, false,
+         "which others than root may change"},
+        {"a folder above the jobs of another user",
+         [](TempRoot&, const fs::path& job) {
+             ASSERT_EQ(::chown(job.parent_path().parent_path().c_str(), 65534, 65534), 0);
+         },
+         false, "which others than root may change"},
+        {"a folder of sockets others may write, with a link to a file of root's in a socket's place",
+         [](TempRoot& temp, const fs::path&) {
+             const fs::path services = temp / "/var/run/launchd/services";
+             fs::create_directories(services);
+             fs::permissions(services, fs::perms(0777));
+             const fs::path secret = temp.writeFile("/private/secret", "root's");
+             fs::permissions(secret, fs::perms(0600));
+             fs::create_symlink(secret, services / "com.example.bad");
+         },
+         false, "refused the socket"},
+    };
+    for (const auto& c : cases) {
+        if (!root && std::string(c.what).find("another user") != std::string::npos) continue;
+        TempRoot temp;
+        fs::create_directories(JobDescription::launchDaemonsFolder());
+        for (const char* label : {"com.example.good", "com.example.bad"}) {
+            JobDescription job{label, "/Library/PrivilegedHelperTools/none", {label}};
+            ASSERT_TRUE(job.propertyList().write(JobDescription::jobPath(label)));
+            fs::permissions(JobDescription::jobPath(label), fs::perms(0644));
+        }
+        c.plant(temp, JobDescription::jobPath("com.example.bad"));
+        const fs::path log = temp / "/launchd.log";
+        LaunchdStandIn launchd;
+        ASSERT_TRUE(launchd.start(log.string())) << c.what;
+        const auto bad = Launchd::jobStatus("com.example.bad");
+        const auto good = Launchd::jobStatus("com.example.good");
+        launchd.stop();
+        ASSERT_TRUE(bad && good) << c.what;
+        EXPECT_FALSE(bad->loaded) << c.what;
+        EXPECT_EQ(good->loaded, c.goodLoads) << c.what;
+        const std::string told = readAll(log);
+        EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        if (fs::exists(temp / "/private/secret")) {
+            EXPECT_EQ(fs::status(temp / "/private/secret").permissions(), fs::perms(0600)) << c.what;
+            EXPECT_TRUE(fs::is_symlink(temp / "/var/run/launchd/services/com.example.bad")) << c.what;
+        }
+    }
+}

@@ -25,6 +25,10 @@ ModuleTopDetailController::Parts similarParts() {
 SimilarTopDetailController::SimilarTopDetailController()
     : ModuleTopDetailController("Similar", similarParts()) {}
 
+SimilarTopDetailController::~SimilarTopDetailController() {
+    *alive_ = false;
+}
+
 // The preview goes under the outline, in the column the outline had to itself.
 void SimilarTopDetailController::loadView() {
     ModuleTopDetailController::loadView();
@@ -89,12 +93,14 @@ void SimilarTopDetailController::categoryUpdateStatus(Button& sender) {
 }
 
 void SimilarTopDetailController::detailUpdateStatus(Button& sender) {
-    if (detailOutlineView) {
-        const std::int64_t row = detailOutlineView->row(&sender);
-        const auto node = row >= 0 ? detailOutlineView->item(row).as<FolderInfo>() : nullptr;
-        if (showsPlaceholder() || (node && SimilarFolderInfo::isPlaceholder(*node))) return refuse(sender);
-    }
-    ModuleTopDetailController::detailUpdateStatus(sender);
+    if (!detailOutlineView) return;
+    const std::int64_t row = detailOutlineView->row(&sender);
+    const auto node = row >= 0 ? detailOutlineView->item(row).as<FolderInfo>() : nullptr;
+    if (showsPlaceholder() || (node && SimilarFolderInfo::isPlaceholder(*node))) return refuse(sender);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (row < 0 || !index) return;
+    detailSameFileUpdateState(sender, moduleIndex, *detailOutlineView, row, *index, afterCopies(false));
+    refreshBottom();
 }
 
 void SimilarTopDetailController::selectAllCategoryAction(Button& sender) {
@@ -104,5 +110,27 @@ void SimilarTopDetailController::selectAllCategoryAction(Button& sender) {
 
 void SimilarTopDetailController::selectAllDetailAction(Button& sender) {
     if (showsPlaceholder()) return sender.setState(StateOff);
-    ModuleTopDetailController::selectAllDetailAction(sender);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (!detailOutlineView || !index) return;
+    selectAllSameDetail(sender, moduleIndex, *index, *detailOutlineView, afterCopies(true));
+    refreshBottom();
+}
+
+std::function<void()> SimilarTopDetailController::afterCopies(bool rebuildOutline) {
+    return [this, alive = std::weak_ptr<bool>(alive_), rebuildOutline] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        if (rebuildOutline) {
+            reloadData();
+        } else {
+            // The outline keeps its rows, order and expanded items; its boxes take the marks.
+            if (categoryDD && categoryTableView) {
+                categoryDD->reloadData(categories());
+                categoryTableView->reloadData();
+                if (!categoryDD->filterFiles.empty())
+                    categoryTableView->selectRowIndexes({categoryRow}, false);
+            }
+            if (detailOutlineView) detailOutlineView->reloadData();
+        }
+        refreshBottom();
+    };
 }
