@@ -1,6 +1,7 @@
 #include "app/ModuleCleanService.hpp"
 
 #include "app/CleanManager.hpp"
+#include "app/DuplicateFolderInfo.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -799,4 +801,62 @@ TEST(ModuleCleanServiceTest, AFolderAndAFileInItGoInTheCleansOrder) {
             sizes.push_back(size);
         EXPECT_EQ(sizes, c.progressSizes) << c.name;
     }
+}
+
+// Whoever hands them in, the engine leaves alone an item without a whole path and one that is or
+// holds the home folder or the root seam's folder: each stays on disk and in the results, goes to
+// no Warden, and the end names it as not removed. The clean is started from a working folder of
+// its own, as the application may be, with the duplicate finder's placeholder row ticked.
+TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome) {
+    TempRoot root;
+    table();
+    const fs::path work = root.makeFolder("/work");
+    const fs::path workKeep = root.writeFile("/work/Library/keep", 5);
+    const fs::path home = root.home();
+    fs::create_directories(home / "Library");
+    const fs::path homeKeep = home / "Library" / "keep";
+    std::ofstream(homeKeep) << "kept";
+    const fs::path removable = root.writeFile("/Library/Caches/x.cache", 10);
+
+    // From here on the working folder is the temporary one, where the rows are made too.
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    Category placeholder = DuplicateFolderInfo::emptyCategory();
+    placeholder.state = 1;
+    placeholder.files[0]->checked = 1;
+    const std::string homeText = URL::fileURLWithPath(home.string(), true).absoluteString();
+    std::vector<std::shared_ptr<FolderInfo>> rows = {
+        node(0, 4, 1, {}, "file:Library"),
+        node(1, 4, 1, {}, homeText),
+        node(2, 4, 1, {}, homeText + "/"),
+        node(3, 4, 1, {}, URL::fileURLWithPath(root.path().string(), true).absoluteString()),
+        node(4, 4, 1, {}, homeText + "Library/.."),
+        fileRow(5, removable, 1),
+    };
+    setCategories(6, {placeholder, category(1, rows)});
+    // The home folder's second spelling is the same item: named once.
+    std::vector<std::string> refused = {placeholder.files[0]->url.absoluteString()};
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (i != 2) refused.push_back(rows[i]->url.absoluteString());
+
+    ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{}; });
+    CleanRun run;
+    run.start(6);
+    fs::current_path(before);
+
+    EXPECT_TRUE(fs::exists(workKeep));
+    EXPECT_TRUE(fs::exists(homeKeep));
+    EXPECT_FALSE(fs::exists(removable));
+    EXPECT_TRUE(warden.lists().empty());
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    const Done& d = run.screen->dones[0];
+    EXPECT_FALSE(d.result);
+    EXPECT_EQ(d.errorFiles, refused);
+    EXPECT_EQ(d.number, 1);
+    EXPECT_EQ(d.size, 10);
+    const auto& cats = *table()[6].categories;
+    EXPECT_EQ(cats[0].files.size(), 1u);
+    ASSERT_EQ(cats[1].files.size(), rows.size() - 1);
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        EXPECT_EQ(cats[1].files[i], rows[i]) << i;
 }
