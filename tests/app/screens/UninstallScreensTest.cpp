@@ -155,11 +155,11 @@ TEST_F(UninstallScreensTest, CleanRemovesAnApplicationWithItsLeftoversAndNothing
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, goneBytes);
     for (const auto& p : gone)
         EXPECT_FALSE(onDisk(p)) << p;
-    // An entry of the shared folder can belong to two applications; it goes with either.
+    // What the applications still installed own stays, also where the shared folder's entry holds
+    // the removed one's name: "Tool Forge Pro Templates" is Tool Forge Pro's.
     for (const auto& p : kept)
-        if (std::find(gone.begin(), gone.end(), p) == gone.end()) {
-            EXPECT_TRUE(onDisk(p)) << p;
-        }
+        EXPECT_TRUE(onDisk(p)) << p;
+    EXPECT_TRUE(onDisk((temp / "Users/Shared/Tool Forge Pro Templates/Poster.tft").string()));
     // The application with nothing left has left the list; every other one is still there.
     EXPECT_EQ(apps().size(), applications - 1);
     for (const Category& c : apps())
