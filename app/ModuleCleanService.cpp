@@ -220,6 +220,11 @@ bool ModuleCleanService::isCleaning(std::int64_t moduleIndex) {
     return busy().cleaning.count(moduleIndex) > 0;
 }
 
+bool ModuleCleanService::isAnyCleaning() {
+    std::lock_guard guard(busy().mutex);
+    return !busy().cleaning.empty();
+}
+
 bool ModuleCleanService::beginScan(std::int64_t moduleIndex) {
     std::lock_guard guard(busy().mutex);
     if (busy().cleaning.count(moduleIndex)) return false;
