@@ -153,6 +153,11 @@ void RightBottomViewController::cleaning(Button& reScanBtn, Button& cleanBtn, Te
     totalSize.setStringValue(localised("Cleanning"));
 }
 
+void RightBottomViewController::cleaningKeepingTexts(Button& reScanBtn, Button& cleanBtn) {
+    reScanBtn.setEnabled(false);
+    cleanBtn.setEnabled(false);
+}
+
 void RightBottomViewController::systemStatusScanDone(TextField& pathDesc, Button& scanBtn) {
     QPointer<TextField> path(&pathDesc);
     QPointer<Button> button(&scanBtn);

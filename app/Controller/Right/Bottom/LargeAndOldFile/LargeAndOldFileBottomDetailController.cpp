@@ -19,6 +19,5 @@ void LargeAndOldFileBottomDetailController::updateSelectItemNumberAndSize() {
 }
 
 void LargeAndOldFileBottomDetailController::cleaning(Button& reScanBtn, Button& cleanBtn, TextField&) {
-    cleanBtn.setEnabled(false);
-    reScanBtn.setEnabled(false);
+    cleaningKeepingTexts(reScanBtn, cleanBtn);
 }
