@@ -860,3 +860,33 @@ TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
         EXPECT_EQ(cats[1].files[i], rows[i]) << i;
 }
+
+// A clean re-sums what it pruned by the module's own rule: a duplicate group still weighs one
+// copy, a similar group the photos after its first, any other category every row.
+TEST(ModuleCleanServiceTest, TheReSumAfterACleanKeepsTheModulesOwnSizeRule) {
+    TempRoot root;
+    table();
+    struct Case {
+        std::int64_t module;
+        std::int64_t sizeAfter;
+    };
+    const Case cases[] = {{6, 100}, {7, 100}, {2, 200}};
+    for (const auto& c : cases) {
+        const std::string folder = "/m" + std::to_string(c.module) + "/";
+        std::vector<std::shared_ptr<FolderInfo>> rows;
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(fileRow(i, root.writeFile(folder + std::to_string(i), 100), i == 2 ? 1 : 0));
+        // Two unticked copies and a ticked one; a group nothing left is weighed by the same rule.
+        Category group = category(-1, rows);
+        Category untouched = category(0, {fileRow(0, root.writeFile(folder + "u0", 100), 0),
+                                          fileRow(1, root.writeFile(folder + "u1", 100), 0)});
+        untouched.size = 100 * 2;
+        setCategories(c.module, {group, untouched});
+        CleanRun run;
+        run.start(c.module);
+        const auto& cats = *table()[static_cast<std::size_t>(c.module)].categories;
+        ASSERT_EQ(cats[0].files.size(), 2u) << c.module;
+        EXPECT_EQ(cats[0].size, c.sizeAfter) << c.module;
+        EXPECT_EQ(cats[1].size, c.sizeAfter) << c.module;
+    }
+}
