@@ -40,3 +40,28 @@ TEST(ModuleSizesTest, EachModuleWeighsItsCategoriesByItsOwnRule) {
         EXPECT_EQ(ModuleSizes::categorySize(c.module, category), c.expected) << c.module;
     }
 }
+
+// A file in two of Large & Old's buckets, or a photo in two similar groups, counts once in the
+// module's total, as the module's own bar says it.
+TEST(ModuleSizesTest, AModuleTotalCountsAFileListedTwiceOnce) {
+    table();
+    Category big = category(0, rowsOf({{"file:///a.iso", 500}, {"file:///b.mov", 300}}));
+    Category old = category(0, rowsOf({{"file:///a.iso", 500}, {"file:///c.doc", 7}}));
+    big.size = 800;
+    old.size = 507;
+    setCategories(4, {big, old});
+    EXPECT_EQ(ModuleSizes::totalSize(4), 807);
+
+    Category one = category(0, rowsOf({{"file:///p1.jpg", 1}, {"file:///p2.jpg", 20}}));
+    Category two =
+        category(0, rowsOf({{"file:///p3.jpg", 3}, {"file:///p2.jpg", 20}, {"file:///p4.jpg", 40}}));
+    setCategories(7, {one, two});
+    EXPECT_EQ(ModuleSizes::totalSize(7), 60);
+
+    Category junk = category(0, rowsOf({{"file:///x", 5}}));
+    junk.size = 5;
+    Category more = category(0, rowsOf({{"file:///x", 5}}));
+    more.size = 5;
+    setCategories(2, {junk, more});
+    EXPECT_EQ(ModuleSizes::totalSize(2), 10);
+}

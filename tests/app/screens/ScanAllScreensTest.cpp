@@ -5,6 +5,7 @@
 #include "app/CleanProtocol.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomDetailController.hpp"
@@ -348,7 +349,20 @@ TEST_F(ScanAllScreensTest, TheEightScansOnTheSampleHome) {
         if (position == 2) junk = sum;
         auto* c = cell(row);
         ASSERT_TRUE(c);
-        EXPECT_EQ(c->categorySize->stringValue(), bytes.string(sum)) << modules.at(position);
+        // Each row shows the total the module's own bar shows (Large & Old counts a file in two
+        // buckets once); a module whose bar shows none, its categories' sum.
+        const std::string key = RightSplitController::viewNumberConvertViewName(static_cast<int>(position));
+        auto* bar = dynamic_cast<ModuleBottomDetailController*>(bottomChild(key + " Detail"));
+        if (bar) {
+            bar->view();
+            bar->updateSizeView();
+        }
+        if (bar && bar->totalSize && !bar->totalSize->stringValue().empty()) {
+            EXPECT_EQ(c->categorySize->stringValue() + " in Total", bar->totalSize->stringValue())
+                << modules.at(position);
+        } else {
+            EXPECT_EQ(c->categorySize->stringValue(), bytes.string(sum)) << modules.at(position);
+        }
         EXPECT_TRUE(c->categorySize->isVisibleTo(c));
         EXPECT_EQ(rows()[std::size_t(row)].state, SystemStatusCategoryDD::ended);
     }

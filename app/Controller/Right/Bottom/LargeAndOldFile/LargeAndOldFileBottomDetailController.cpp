@@ -7,11 +7,6 @@
 LargeAndOldFileBottomDetailController::LargeAndOldFileBottomDetailController()
     : ModuleBottomDetailController("LargeAndOld File", LargeAndOldFileService::cleanModule) {}
 
-void LargeAndOldFileBottomDetailController::updateSizeView() {
-    view();
-    showTotalSize(LargeAndOldFileService::totalSize(), *totalSize);
-}
-
 void LargeAndOldFileBottomDetailController::updateSelectItemNumberAndSize() {
     view();
     const auto [bytes, count] = LargeAndOldFileService::calculateSizeAndNumber();

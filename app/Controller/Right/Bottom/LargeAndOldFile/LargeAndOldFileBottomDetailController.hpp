@@ -11,7 +11,6 @@ class LargeAndOldFileBottomDetailController : public ModuleBottomDetailControlle
 public:
     LargeAndOldFileBottomDetailController();
 
-    void updateSizeView() override;
     void updateSelectItemNumberAndSize() override;
     void cleaning(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) override;
 };
