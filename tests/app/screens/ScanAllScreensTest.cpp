@@ -287,6 +287,33 @@ TEST_F(ScanAllScreensTest, StepsReachOnlyTheModuleOnScreen) {
     ASSERT_TRUE(MainQueue::drainUntil([] { return SystemStatusService::scanStatus == -1; }));
 }
 
+// The scan of all modules sets each overview's scale as the overview's own Scan does, so a module
+// on screen reads 100% only at its end and its share of the bar fills with its steps.
+TEST_F(ScanAllScreensTest, TheScanOfAllModulesSetsEachOverviewsScale) {
+    holdScans();
+    openWindow();
+    const char* scaled[] = {"Junk File", "Clutter", "Duplicate", "Similar", "Uninstall", "Extensions"};
+    for (const char* key : scaled) {
+        auto* top = dynamic_cast<ModuleTopOverviewController*>(topChild(std::string(key) + " Overview"));
+        ASSERT_TRUE(top) << key;
+        top->percentScale = -7;
+    }
+    dashboard->scanBtn->performClick();
+    ASSERT_TRUE(allStarted());
+    settle();
+    for (const char* key : scaled) {
+        auto* top = dynamic_cast<ModuleTopOverviewController*>(topChild(std::string(key) + " Overview"));
+        const float set = top->percentScale;
+        EXPECT_GT(set, 0) << key;
+        // What the overview's own start of a scan takes now.
+        top->setScanScale();
+        EXPECT_FLOAT_EQ(top->percentScale, set) << key;
+    }
+    for (const auto& [position, key] : modules)
+        end(position);
+    ASSERT_TRUE(MainQueue::drainUntil([] { return SystemStatusService::scanStatus == -1; }));
+}
+
 // Privacy is passed over while a browser runs, and says so; the scan still finishes, and Re-Scan
 // starts every module again.
 TEST_F(ScanAllScreensTest, APassedOverRowCountsAsEndedAndReScanStartsAgain) {

@@ -44,10 +44,9 @@ void DuplicateTopOverviewController::showPath() {
     if (selectPathBtn) selectPathBtn->setTitle(DuplicateService::path());
 }
 
-void DuplicateTopOverviewController::startScan() {
+void DuplicateTopOverviewController::setScanScale() {
     scaleFromFirstStep_ = true;
     percentScale = 1;
-    ModuleTopOverviewController::startScan();
 }
 
 void DuplicateTopOverviewController::percentChangeInScan(float percent, TextField& percentLabel,
