@@ -257,6 +257,10 @@ void ModuleCleanService::endClean(std::int64_t moduleIndex) {
 }
 
 void ModuleCleanService::endScan(std::int64_t moduleIndex) {
+    // The scan's rows are new: each category's box follows them, not the tick it had before.
+    if (std::vector<Category>* categories = categoriesOf(moduleIndex))
+        for (Category& category : *categories)
+            category.state = AppModuleService::calculateParentState(category.files);
     std::lock_guard guard(busy().mutex);
     auto it = busy().scanning.find(moduleIndex);
     if (it != busy().scanning.end() && --it->second <= 0) busy().scanning.erase(it);

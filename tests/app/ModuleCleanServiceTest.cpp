@@ -890,3 +890,33 @@ TEST(ModuleCleanServiceTest, TheReSumAfterACleanKeepsTheModulesOwnSizeRule) {
         EXPECT_EQ(cats[1].size, c.sizeAfter) << c.module;
     }
 }
+
+// A category ticked before a scan gets new, unticked rows from it: its box follows them, so it
+// never reads ticked over nothing selected. Both ends of a scan do it.
+TEST(ModuleCleanServiceTest, AScansEndSetsEachCategorysBoxFromItsRows) {
+    table();
+    auto rowsTicked = [](std::vector<std::int64_t> ticks) {
+        std::vector<std::shared_ptr<FolderInfo>> rows;
+        for (std::int64_t t : ticks)
+            rows.push_back(node(static_cast<std::int64_t>(rows.size()), 1, t));
+        return rows;
+    };
+    const std::vector<Category> rescanned = {category(1, rowsTicked({0, 0})), category(1, {}),
+                                             category(0, rowsTicked({1, 0})),
+                                             category(-1, rowsTicked({1, 1}))};
+    const std::vector<std::int64_t> states = {0, 0, -1, 1};
+
+    setCategories(2, {});
+    ASSERT_TRUE(ModuleCleanService::beginScan(2));
+    bool done = false;
+    ModuleCleanService::endScan(2, rescanned, [&] { done = true; });
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return done; }));
+    for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(table()[2].categories->at(i).state, states[i]) << i;
+
+    setCategories(4, rescanned);
+    ASSERT_TRUE(ModuleCleanService::beginScan(4));
+    ModuleCleanService::endScan(4);
+    for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(table()[4].categories->at(i).state, states[i]) << i;
+}
