@@ -1,7 +1,6 @@
 #include "app/ModuleCleanService.hpp"
 
 #include "app/CleanManager.hpp"
-#include "app/DuplicateFolderInfo.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -806,7 +805,7 @@ TEST(ModuleCleanServiceTest, AFolderAndAFileInItGoInTheCleansOrder) {
 // Whoever hands them in, the engine leaves alone an item without a whole path and one that is or
 // holds the home folder or the root seam's folder: each stays on disk and in the results, goes to
 // no Warden, and the end names it as not removed. The clean is started from a working folder of
-// its own, as the application may be, with the duplicate finder's placeholder row ticked.
+// its own, as the application may be, with a ticked row made from the empty path there.
 TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome) {
     TempRoot root;
     table();
@@ -821,9 +820,7 @@ TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome
     // From here on the working folder is the temporary one, where the rows are made too.
     const fs::path before = fs::current_path();
     fs::current_path(work);
-    Category placeholder = DuplicateFolderInfo::emptyCategory();
-    placeholder.state = 1;
-    placeholder.files[0]->checked = 1;
+    Category empty = category(1, {node(0, 0, 1, {}, URL::fileURLWithPath("", true).absoluteString())});
     const std::string homeText = URL::fileURLWithPath(home.string(), true).absoluteString();
     std::vector<std::shared_ptr<FolderInfo>> rows = {
         node(0, 4, 1, {}, "file:Library"),
@@ -833,9 +830,9 @@ TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome
         node(4, 4, 1, {}, homeText + "Library/.."),
         fileRow(5, removable, 1),
     };
-    setCategories(6, {placeholder, category(1, rows)});
+    setCategories(6, {empty, category(1, rows)});
     // The home folder's second spelling is the same item: named once.
-    std::vector<std::string> refused = {placeholder.files[0]->url.absoluteString()};
+    std::vector<std::string> refused = {empty.files[0]->url.absoluteString()};
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
         if (i != 2) refused.push_back(rows[i]->url.absoluteString());
 
