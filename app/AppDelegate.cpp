@@ -6,12 +6,14 @@
 #include "app/Controller/StatusView/EventMonitor.hpp"
 #include "app/Controller/StatusView/StatusViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/System.hpp"
 #include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
+#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/MenuItem.hpp"
@@ -50,6 +52,7 @@ AppDelegate::AppDelegate()
       dockMenu(std::make_unique<Menu>("MyMenu")) {}
 
 AppDelegate::~AppDelegate() {
+    Application::shared().setShouldTerminate(nullptr);
     if (eventMonitor) eventMonitor->stop();
     popover->setContentViewController(nullptr);
 }
@@ -66,6 +69,7 @@ std::string AppDelegate::dataFolder() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     ReportingKit::start(dataFolder(), {ReportingKit::Module::CrashReporter});
+    Application::shared().setShouldTerminate([this] { return applicationShouldTerminate(); });
     checkFirstTimeLaunch();
 
     UIUtil::addLocalizedItem(*applicationDockMenu(), "Open %@",
@@ -118,6 +122,17 @@ void AppDelegate::checkFirstTimeLaunch() {
     const std::string install = SettingInfo::valueOf("install_link");
     if (URL::string(install) && Workspace::shared().open(install)) std::puts("successfully opened");
     ReportingKit::logCustomEvent("First Launch", {{"model", System::model()}});
+}
+
+bool AppDelegate::applicationShouldTerminate() {
+    if (!ModuleCleanService::isAnyCleaning()) return true;
+    Alert alert;
+    alert.messageText = UIUtil::localizedString("A clean is still running.");
+    alert.informativeText = UIUtil::localizedString("Quitting now leaves it half done. Quit all the same?");
+    alert.alertStyle = AlertStyle::warning;
+    alert.addButton(UIUtil::localizedString("Cancel"));
+    alert.addButton(UIUtil::localizedString("Quit"));
+    return alert.runModal() == alertSecondButtonReturn;
 }
 
 Menu* AppDelegate::applicationDockMenu() {

@@ -20,7 +20,8 @@ public:
     // Nothing for a string that is no well-formed URL: empty, holding blanks, control characters
     // or bytes outside ASCII, or a "%" not followed by two hex digits. The string is kept unchanged.
     static std::optional<URL> string(std::string_view string);
-    // The file URL of a path; a relative path is taken from the current folder. Without
+    // The file URL of a path; a relative path is taken from the current folder, while an empty one
+    // gives "file://", whose path is empty, so it names no file. Without
     // isDirectory the file system says whether the URL names a folder (and so ends in "/").
     static URL fileURLWithPath(std::string_view path, bool isDirectory);
     static URL fileURLWithPath(std::string_view path);

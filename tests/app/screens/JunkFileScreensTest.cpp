@@ -338,7 +338,8 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     // While the clean runs: both buttons off, Re-Scan and the overview's scan refused.
     EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
-    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning… 0% · Items removed: 0");
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning…");
+    EXPECT_EQ(bottomDetail->cleanProgressLabel->stringValue(), "0% · Items removed: 0");
     EXPECT_TRUE(ModuleCleanService::isCleaning(JunkFileService::moduleIndex));
     bottomOverview->scan();
     EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1) << "no scan while the module is cleaned";

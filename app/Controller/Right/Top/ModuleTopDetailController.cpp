@@ -252,8 +252,9 @@ void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
     }
     selectCategoryRow(row);
     refreshBottom();
+    // Titled by the category the box belongs to, not the row a sorted or searched list shows it in.
     UsageReporter::logEvent(UsageEvent::categoryButton,
-                            UsageEvent::getCategoryScanButtonName(moduleIndex, row));
+                            UsageEvent::getCategoryScanButtonName(moduleIndex, *index));
 }
 
 // The outline is not rebuilt, so its order and its expanded items stay; the category table takes

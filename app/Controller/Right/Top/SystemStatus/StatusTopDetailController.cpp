@@ -114,10 +114,11 @@ void StatusTopDetailController::scan() {
             row.state = SystemStatusCategoryDD::scanning;
             SystemStatusService::scanDict[key] = 1;
             RightSplitController::viewStatusDict[key] = 0;
-            // The module's own overview counts this scan's steps from nothing.
+            // The module's own overview counts this scan's steps from nothing, against this scan's
+            // scale.
             if (auto* top = dynamic_cast<ModuleTopOverviewController*>(
                     RightSplitController::tabChild(rightTopTabSwitchController, key + " Overview")))
-                top->per = 0;
+                top->prepareScan();
         }
     }
     SystemStatusService::Progress progress;
