@@ -1,6 +1,7 @@
 // The System Status overview: the pies and legends it fills at each show, its refresh timers on
 // the manual clock, the battery panel, and the Scan button below.
 #include "app/AppModuleService.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
@@ -333,6 +334,17 @@ TEST_F(SystemStatusOverviewTest, ScanOpensTheScanOfAllModulesUnlessABrowserRuns)
     EXPECT_EQ(alerts.size(), 1u);
     EXPECT_EQ(split->currentRightTopController, "System Status Detail");
     EXPECT_EQ(split->currentRightBottomController, "System Status Detail");
+}
+
+// A machine the model table does not know reads "Unknown" in the interface language.
+TEST_F(SystemStatusOverviewTest, AnUnknownMachineSaysSoInTheInterfaceLanguage) {
+    figures.host.write("/sys/class/dmi/id/product_name", "Workstation 9000\n");
+    openWindow();
+    EXPECT_EQ(bottom->macInfo->stringValue(), "Unknown");
+    LeftTableViewController::languageBundle = screens::languageFolder("ja");
+    bottom->viewWillAppear();
+    EXPECT_EQ(bottom->macInfo->stringValue(), "不明");
+    EXPECT_EQ(bottom->macDesc->stringValue(), "不明");
 }
 
 TEST_F(SystemStatusOverviewTest, OnceAScanOfAllModulesHasStartedTheButtonReviewsWithoutAsking) {
