@@ -75,5 +75,5 @@ void StatusBottomOverviewController::scan(Button* sender) {
 }
 
 bool StatusBottomOverviewController::closeBowser() {
-    return RunningBrowserCheck::closeBowser();
+    return RunningBrowserCheck::closeBowser(RunningBrowserCheck::Asker::dashboard);
 }
