@@ -113,7 +113,8 @@ void DuplicateAndSimilarController::viewWillAppear() {
         if (item.title == current) item.state = StateOn;
         item.title = text(item.title);
     }
-    if (!sortBtn->itemArray().empty()) sortBtn->setTitle(sortBtn->itemArray().front().title);
+    // The caption names the threshold in force, as it does after a choice.
+    if (!sortBtn->itemArray().empty()) sortBtn->setTitle(text("Threshold") + ":" + current);
     if (auto* window = dynamic_cast<Window*>(view()->window())) {
         window->titleVisible = false;
         window->isMovableByWindowBackground = true;

@@ -109,7 +109,8 @@ TEST_F(DuplicateAndSimilarControllerTest, TheFirstOpeningShowsTheSettingsAndMark
     for (const PopUpButton::Item& item : sheet->sortBtn->itemArray())
         if (item.state == StateOn) marked.push_back(item.title);
     EXPECT_EQ(marked, std::vector<std::string>{"3"});
-    EXPECT_EQ(sheet->sortBtn->title(), "Threshold");
+    // The caption names the threshold in force, not only what the list is for.
+    EXPECT_EQ(sheet->sortBtn->title(), "Threshold:3");
     EXPECT_FALSE(window.titleVisible);
     EXPECT_TRUE(window.isMovableByWindowBackground);
     EXPECT_TRUE(window.styleMask & WindowStyleMaskFullSizeContentView);
@@ -148,20 +149,25 @@ TEST_F(DuplicateAndSimilarControllerTest, APickedThresholdAppliesAtOnceAndStaysM
               StateOn);
     EXPECT_EQ(sheet->sortBtn->itemArray()[static_cast<std::size_t>(itemOf(*sheet->sortBtn, "3"))].state,
               StateOff);
+    EXPECT_EQ(sheet->sortBtn->title(), "Threshold:5");
 }
 
 TEST_F(DuplicateAndSimilarControllerTest, TheConfigureActionRunsTheSheetUntilAValidSave) {
     TempRoot temp;
     auto main = MainStoryboard::instantiateMainWindow();
     main->showWindow();
+    main->contentWindow()->move(240, 160);
     Window other("Other");
     other.show();
     QApplication::processEvents();
     std::vector<std::string> tries;
     bool refusedStaysOpen = false;
+    QPoint sheetCentre, mainCentre;
     QTimer::singleShot(0, [&] {
         Sheet* sheet = sheetOf(openSheet());
         ASSERT_NE(sheet, nullptr);
+        sheetCentre = openSheet()->frameGeometry().center();
+        mainCentre = main->contentWindow()->frameGeometry().center();
         for (const char* text : {"-5", "12abc", " 64 "}) {
             tries.push_back(text);
             sheet->duplicateText->setStringValue(text);
@@ -175,6 +181,8 @@ TEST_F(DuplicateAndSimilarControllerTest, TheConfigureActionRunsTheSheetUntilAVa
     QApplication::processEvents();
 
     EXPECT_TRUE(refusedStaysOpen);
+    // The sheet comes up over the main window.
+    EXPECT_LE((sheetCentre - mainCentre).manhattanLength(), 2) << sheetCentre.x() << "," << sheetCentre.y();
     ASSERT_EQ(alerts.size(), 2u);
     // Each refusal says what is wrong with the text.
     const char* const said[] = {"The minimum size cannot be negative",
