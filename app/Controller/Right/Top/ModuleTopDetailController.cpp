@@ -33,6 +33,15 @@ struct SortItem {
 constexpr SortItem sortItems[] = {
     {"Name", 1}, {"Size", 2}, {"Date", 3}, {"Ascending", 5}, {"Descending", 6},
 };
+constexpr std::int64_t dateTag = 3;
+constexpr std::int64_t ascendingTag = 5;
+
+// The English title of an item, which is what the lists' sorts read.
+const char* englishTitle(std::int64_t tag) {
+    for (const SortItem& s : sortItems)
+        if (s.tag == tag) return s.title;
+    return "";
+}
 
 Button* selectAllBox(QWidget* parent) {
     Button* box = Button::checkbox(UIUtil::localizedString("Select All"), parent);
@@ -83,11 +92,13 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
     strip->addStretch(1);
     if (parts.sortPopUp) {
         sortBtn = new PopUpButton(detailScrollTopView);
+        // The category list sorts by name and size only, so it offers no date.
         for (const SortItem& s : sortItems)
-            sortBtn->addItem(s.title, s.tag);
-        // Name and ascending checked: choosing a key or a direction sorts at once.
-        sortBtn->itemArray()[0].state = StateOn;
-        sortBtn->itemArray()[3].state = StateOn;
+            if (s.tag != dateTag || parts.on != Parts::List::categories) sortBtn->addItem(s.title, s.tag);
+        // The lists come in the module's order, which no key names: no key is checked until the
+        // user picks one, and ascending is checked so that picking a key sorts at once.
+        for (PopUpButton::Item& item : sortBtn->itemArray())
+            if (item.tag == ascendingTag) item.state = StateOn;
         // Both shrink with the pane, so at the window's least width they stay inside it.
         sortBtn->setFixedHeight(24);
         sortBtn->setMinimumWidth(100);
@@ -164,11 +175,9 @@ void ModuleTopDetailController::viewWillAppear() {
     if (selectCategoryBtn) updateSelectName(*selectCategoryBtn);
     if (selectAllDetailBtn) updateSelectName(*selectAllDetailBtn);
     // From the English titles each time, so a change of language shows in full.
-    if (sortBtn) {
-        auto& items = sortBtn->itemArray();
-        for (std::size_t i = 0; i < items.size() && i < std::size(sortItems); ++i)
-            items[i].title = UIUtil::localizedString(sortItems[i].title);
-    }
+    if (sortBtn)
+        for (PopUpButton::Item& item : sortBtn->itemArray())
+            item.title = UIUtil::localizedString(englishTitle(item.tag));
     showSortOrder();
     if (searchField) searchField->setPlaceholderString(UIUtil::localizedString("Search"));
     reloadData();
@@ -304,9 +313,9 @@ void ModuleTopDetailController::sortAction(View& sender) {
     // lists know, whatever language the pop-up shows.
     auto& items = pub->itemArray();
     std::vector<std::string> shown;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        shown.push_back(items[i].title);
-        if (pub == sortBtn.data() && i < std::size(sortItems)) items[i].title = sortItems[i].title;
+    for (PopUpButton::Item& item : items) {
+        shown.push_back(item.title);
+        if (pub == sortBtn.data()) item.title = englishTitle(item.tag);
     }
     if (parts.on == Parts::List::categories) {
         categorySort(*pub, categoryDD.get());
@@ -325,7 +334,8 @@ void ModuleTopDetailController::sortAction(View& sender) {
     if (pub == sortBtn.data()) showSortOrder();
 }
 
-// The closed pop-up names the key and the direction the list is in, not only the last choice.
+// The closed pop-up names the key and the direction the list is in, not only the last choice; before
+// a key is picked the list is in the module's order and the pop-up reads "Sort".
 void ModuleTopDetailController::showSortOrder() {
     if (!sortBtn) return;
     std::string key, direction;
@@ -336,7 +346,10 @@ void ModuleTopDetailController::showSortOrder() {
         else
             direction = item.tag == 5 ? "↑" : "↓";
     }
-    sortBtn->setTitle(direction.empty() ? key : key + " " + direction);
+    if (key.empty())
+        sortBtn->setTitle(UIUtil::localizedString("Sort"));
+    else
+        sortBtn->setTitle(direction.empty() ? key : key + " " + direction);
 }
 
 void ModuleTopDetailController::selectFiles(View& sender) {
