@@ -17,6 +17,7 @@
 #include "tests/app/screens/ScreensSupport.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <optional>
 
@@ -202,6 +203,36 @@ TEST_F(ModuleTopDetailControllerTest, ThePopUpNamesTheOrderOnScreenAndOffersOnly
         EXPECT_EQ(categories->sortBtn->title(), offered[static_cast<std::size_t>(at)] + " ↓");
         categories->sortBtn->chooseItem(2);
     }
+}
+
+// The space bar ticks and unticks the selected row of either list, as a click on its box does.
+TEST_F(ModuleTopDetailControllerTest, TheSpaceBarTicksTheSelectedRow) {
+    auto screen = shown(ModuleTopDetailController::Parts{});
+    auto space = [](QWidget* list) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(list, &press);
+        QApplication::processEvents();
+    };
+    auto categories = [] { return *AppModuleService::appModules()[fixtureModule].categories; };
+    screen->categoryTableView->userSelectRow(2);
+    space(screen->categoryTableView);
+    EXPECT_EQ(categories()[2].state, 1);
+    EXPECT_EQ(categories()[0].state, 0) << "only the selected row";
+    const std::vector<Category> ticked = categories();
+    for (const auto& f : ticked[2].files)
+        EXPECT_EQ(f->checked, 1) << "the rows of the category follow";
+    space(screen->categoryTableView);
+    EXPECT_EQ(categories()[2].state, 0);
+
+    screen->categoryTableView->userSelectRow(0);
+    screen->detailOutlineView->userSelectRow(1);
+    space(screen->detailOutlineView);
+    int rows = 0;
+    const std::vector<Category> after = categories();
+    for (const auto& f : after[0].files)
+        rows += f->checked == 1;
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(categories()[0].state, -1) << "one of three rows ticked";
 }
 
 TEST_F(ModuleTopDetailControllerTest, AChosenCategoryTheTableNoLongerHasFallsBackToTheFirst) {
