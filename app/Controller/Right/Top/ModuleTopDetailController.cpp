@@ -43,6 +43,16 @@ const char* englishTitle(std::int64_t tag) {
     return "";
 }
 
+// On when every state is on, off when every one is off or there is none, mixed otherwise.
+template <typename States> std::int64_t combined(const States& states) {
+    bool on = false, off = false;
+    for (std::int64_t state : states) {
+        on |= state != StateOff;
+        off |= state != StateOn;
+    }
+    return on && !off ? StateOn : on ? StateMixed : StateOff;
+}
+
 Button* selectAllBox(QWidget* parent) {
     Button* box = Button::checkbox(UIUtil::localizedString("Select All"), parent);
     box->setAllowsMixedState(true);
@@ -245,6 +255,26 @@ void ModuleTopDetailController::reloadDetail() {
     }
     detailDD->reloadData(files);
     detailOutlineView->reloadData();
+    showSelectAllStates();
+}
+
+// The select-all boxes read what their lists hold: the category list's box the categories, the
+// outline's box the rows it shows, so a box reads on once every row is ticked however that came.
+void ModuleTopDetailController::showSelectAllStates() {
+    if (selectAllDetailBtn && detailDD) {
+        std::vector<std::int64_t> states;
+        for (const auto& file : detailDD->filterFiles)
+            states.push_back(file->checked);
+        selectAllDetailBtn->setState(combined(states));
+        updateSelectName(*selectAllDetailBtn);
+    }
+    if (selectCategoryBtn && categoryDD) {
+        std::vector<std::int64_t> states;
+        for (const Category& category : categoryDD->filterFiles)
+            states.push_back(category.state);
+        selectCategoryBtn->setState(combined(states));
+        updateSelectName(*selectCategoryBtn);
+    }
 }
 
 void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
@@ -279,6 +309,7 @@ void ModuleTopDetailController::detailUpdateStatus(Button& sender) {
         categoryTableView->selectRowIndexes({categoryRow}, false);
     }
     detailOutlineView->reloadData({row}, {0});
+    showSelectAllStates();
     refreshBottom();
 }
 
@@ -365,6 +396,7 @@ void ModuleTopDetailController::selectFiles(View& sender) {
     } else {
         if (field && detailDD) detailDD->searchFiles(field->stringValue());
         if (detailOutlineView) detailOutlineView->reloadData();
+        showSelectAllStates();
     }
     UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
 }
