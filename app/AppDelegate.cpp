@@ -232,5 +232,9 @@ void AppDelegate::configureAction(QObject*) {
     if (!settings) return;
     Window* window = settings.release();
     window->setAttribute(Qt::WA_DeleteOnClose, true);
+    // Over the main window it belongs to, not wherever the desktop puts a new window.
+    if (mainWindowController::window)
+        if (Window* main = mainWindowController::window->contentWindow(); main && main->isVisible())
+            window->centerOver(*main);
     Application::shared().runModal(*window);
 }

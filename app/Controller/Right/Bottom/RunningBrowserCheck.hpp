@@ -11,10 +11,13 @@ class RunningBrowserCheck {
 public:
     RunningBrowserCheck() = delete;
 
+    // Who asks: the Privacy screens and the dashboard name Safari's request by different keys.
+    enum class Asker { privacy, dashboard };
+
     // The setting-table key of the request to close the first running browser; nothing when none
     // of Chrome, Firefox and Safari runs.
-    static std::optional<std::string> runningBrowserKey();
+    static std::optional<std::string> runningBrowserKey(Asker asker = Asker::privacy);
     // True when no browser runs; otherwise shows the request, waits until the user dismisses it,
     // and gives false.
-    static bool closeBowser();
+    static bool closeBowser(Asker asker = Asker::privacy);
 };
