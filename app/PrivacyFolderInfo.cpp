@@ -8,8 +8,12 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,81 @@ double leadingNumber(std::string_view text) {
 
 std::string textOf(const QueryResult& rows, std::size_t row, const std::optional<std::size_t>& column) {
     return column ? std::string(rows.text(row, *column)) : std::string();
+}
+
+// The sections of an ini file in file order, each with its "key=value" lines.
+using IniSection = std::pair<std::string, std::map<std::string, std::string>>;
+
+std::vector<IniSection> readIni(const std::string& path) {
+    std::vector<IniSection> sections;
+    std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(path);
+    if (!text) return sections;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            sections.emplace_back(line.substr(1, line.size() - 2), std::map<std::string, std::string>{});
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos || sections.empty()) continue;
+        sections.back().second[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return sections;
+}
+
+// The profile folder an ini entry names, on this host and ending in "/": relative ones lie in
+// Firefox's folder, and a name that climbs out of the folder it names names nothing.
+std::optional<std::string> profileFolder(const std::string& firefox, const std::string& named,
+                                         bool relative) {
+    if (named.empty()) return std::nullopt;
+    std::size_t from = 0;
+    while (from <= named.size()) {
+        const std::size_t slash = std::min(named.find('/', from), named.size());
+        if (named.compare(from, slash - from, "..") == 0 && slash - from == 2) return std::nullopt;
+        from = slash + 1;
+    }
+    const std::string macPath = relative ? firefox + "/" + named : named;
+    if (macPath.front() != '/') return std::nullopt;
+    const std::string onHost = PrivacyService::storeOnHost(macPath);
+    const FileManager& files = FileManager::defaultManager();
+    bool isFolder = false;
+    if (files.isSymbolicLink(onHost) || !files.fileExists(onHost, isFolder) || !isFolder) return std::nullopt;
+    return onHost.back() == '/' ? onHost : onHost + "/";
+}
+
+// The profile Firefox uses: the default of its install (installs.ini, or the install's section of
+// profiles.ini), else the profile profiles.ini marks as the default one.
+std::optional<std::string> firefoxProfileInUse(const std::string& firefox) {
+    for (const IniSection& install : readIni(PrivacyService::storeOnHost(firefox + "/installs.ini"))) {
+        auto at = install.second.find("Default");
+        if (at == install.second.end()) continue;
+        if (auto folder = profileFolder(firefox, at->second, at->second.front() != '/')) return folder;
+    }
+    const std::vector<IniSection> profiles = readIni(PrivacyService::storeOnHost(firefox + "/profiles.ini"));
+    for (const auto& [name, values] : profiles) {
+        auto at = values.find("Default");
+        if (!name.starts_with("Install") || at == values.end() || at->second.empty()) continue;
+        if (auto folder = profileFolder(firefox, at->second, at->second.front() != '/')) return folder;
+    }
+    for (const auto& [name, values] : profiles) {
+        auto marked = values.find("Default");
+        auto path = values.find("Path");
+        if (!name.starts_with("Profile") || marked == values.end() || marked->second != "1" ||
+            path == values.end())
+            continue;
+        auto relative = values.find("IsRelative");
+        if (auto folder =
+                profileFolder(firefox, path->second, relative == values.end() || relative->second != "0"))
+            return folder;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -158,8 +237,10 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
 }
 
 std::string PrivacyFolderInfo::getFireFoxPath() {
-    const std::string folder = PrivacyService::storeOnHost("/Users/" + NSUserName() +
-                                                           "/Library/Application Support/Firefox/profiles");
+    const std::string firefox = "/Users/" + NSUserName() + "/Library/Application Support/Firefox";
+    // The profile the browser starts with; a first run also leaves an empty ".default" beside it.
+    if (std::optional<std::string> inUse = firefoxProfileInUse(firefox)) return *inUse;
+    const std::string folder = PrivacyService::storeOnHost(firefox + "/profiles");
     auto entries = FileManager::defaultManager().contentsOfDirectory(
         URL::fileURLWithPath(folder, true), std::nullopt,
         DirectoryEnumerationOptions::skipsHiddenFiles |

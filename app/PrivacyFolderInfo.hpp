@@ -43,8 +43,10 @@ public:
     static KindRows getFireFoxInfoList(const Progress& progress);
     static KindRows getSafariInfoList(const Progress& progress);
 
-    // The folder of the current user's Firefox profile on this host, ending in "/": the last
-    // folder (by name) of Firefox's profiles folder whose name holds ".default"; "" when none.
+    // The folder of the current user's Firefox profile on this host, ending in "/": the profile
+    // the browser uses (its install's default in installs.ini or profiles.ini, else the profile
+    // profiles.ini marks Default=1), else the last folder (by name) of Firefox's profiles folder
+    // whose name holds ".default"; "" when none.
     static std::string getFireFoxPath();
 
     // The URL of a record row that names no file and no web address.

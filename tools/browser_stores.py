@@ -371,14 +371,16 @@ def micro(unix):
 def firefox(s):
     base = f"{s.user}/Library/Application Support/Firefox"
     release = f"{base}/Profiles/w2k9d7r3.default-release"
-    legacy = f"{base}/Profiles/4hz8x1qv.default"
+    # The empty profile a first run leaves beside the one in use; its random name sorts after it.
+    legacy = f"{base}/Profiles/zq4hz8x1.default"
     other = f"{base}/Profiles/t0v9n2bc.work"
     s.write(f"{base}/profiles.ini",
             "[Install4F96D1932A9F858E]\nDefault=Profiles/w2k9d7r3.default-release\nLocked=1\n\n"
             "[Profile2]\nName=work\nIsRelative=1\nPath=Profiles/t0v9n2bc.work\n\n"
-            "[Profile1]\nName=default\nIsRelative=1\nPath=Profiles/4hz8x1qv.default\nDefault=1\n\n"
+            "[Profile1]\nName=default\nIsRelative=1\nPath=Profiles/zq4hz8x1.default\nDefault=1\n\n"
             "[Profile0]\nName=default-release\nIsRelative=1\nPath=Profiles/w2k9d7r3.default-release\n\n"
             "[General]\nStartWithLastProfile=1\nVersion=2\n")
+    s.write(f"{base}/installs.ini", "[4F96D1932A9F858E]\nDefault=Profiles/w2k9d7r3.default-release\nLocked=1\n")
     s.write(f"{legacy}/times.json", '{"created":1580000000000,"firstUse":null}')
     s.write(f"{other}/times.json", '{"created":1690000000000,"firstUse":null}')
     s.write(f"{other}/prefs.js", 'user_pref("browser.startup.homepage", "about:home");\n')

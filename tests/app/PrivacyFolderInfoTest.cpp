@@ -181,4 +181,53 @@ TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheLastDefaultFolder) {
               (root / profiles).string() + "/cd34 x%41.default-release/");
 }
 
+TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheOneTheBrowserUses) {
+    // A first run leaves the profile in use and an empty ".default" marked Default=1; their random
+    // names sort either way.
+    struct Names {
+        std::string used, empty;
+    };
+    const Names orders[] = {{"0ab1cd2e.default-esr", "zy9x8w7v.default"},
+                            {"zy9x8w7v.default-esr", "0ab1cd2e.default"}};
+    enum class Ini { installs, installSection, markedOnly, none };
+    const std::string firefox = browserstores::userFolder() + "/Library/Application Support/Firefox";
+    for (const Names& n : orders) {
+        for (Ini ini : {Ini::installs, Ini::installSection, Ini::markedOnly, Ini::none}) {
+            TempRoot root;
+            root.writeFile(firefox + "/Profiles/" + n.used + "/places.sqlite", 4096);
+            root.makeFolder(firefox + "/Profiles/" + n.empty);
+            std::string profiles = "[Profile1]\r\nName=default-esr\r\nIsRelative=1\r\nPath=Profiles/" +
+                                   n.used +
+                                   "\r\n\r\n[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=Profiles/" +
+                                   n.empty + "\r\nDefault=1\r\n\r\n[General]\r\nStartWithLastProfile=1\r\n";
+            if (ini == Ini::installSection)
+                profiles =
+                    "[Install2656FF1E876E9973]\nDefault=Profiles/" + n.used + "\nLocked=1\n\n" + profiles;
+            if (ini != Ini::none) root.writeFile(firefox + "/profiles.ini", profiles);
+            if (ini == Ini::installs)
+                root.writeFile(firefox + "/installs.ini",
+                               "[2656FF1E876E9973]\nDefault=Profiles/" + n.used + "\nLocked=1\n");
+            const std::string used = (root / firefox).string() + "/Profiles/" + n.used + "/";
+            const std::string marked = (root / firefox).string() + "/Profiles/" + n.empty + "/";
+            const std::string expected = ini == Ini::markedOnly ? marked
+                                         : ini == Ini::none     ? (n.used > n.empty ? used : marked)
+                                                                : used;
+            EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(), expected)
+                << n.used << " / " << n.empty << ", ini case " << static_cast<int>(ini);
+        }
+    }
+}
+
+TEST(PrivacyFolderInfoTest, AnInstallDefaultThatNamesNoProfileFolderIsPassedOver) {
+    TempRoot root;
+    const std::string firefox = browserstores::userFolder() + "/Library/Application Support/Firefox";
+    root.makeFolder(firefox + "/Profiles/k3j2h1g0.default-release");
+    root.makeFolder(browserstores::userFolder() + "/Documents/elsewhere.default");
+    root.writeFile(firefox + "/installs.ini",
+                   "[A]\nDefault=Profiles/gone.default-release\n[B]\nDefault=../../../../Documents/"
+                   "elsewhere.default\n[C]\nDefault=Profiles/k3j2h1g0.default-release\n");
+    EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(),
+              (root / firefox).string() + "/Profiles/k3j2h1g0.default-release/");
+}
+
 } // namespace
