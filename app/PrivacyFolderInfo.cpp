@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -132,6 +133,29 @@ std::optional<std::string> firefoxProfileInUse(const std::string& firefox) {
 
 } // namespace
 
+std::int64_t PrivacyFolderInfo::itemSize(const URL& entry, const std::optional<URLResourceValues>& values) {
+    if (!entry.hasDirectoryPath()) return values ? values->fileSize.value_or(0) : 0;
+    std::int64_t total = 0;
+    auto walk = FileManager::defaultManager().enumerator(
+        entry, std::vector<URLResourceKey>{URLResourceKey::fileSizeKey},
+        DirectoryEnumerationOptions::skipsHiddenFiles);
+    if (!walk) return 0;
+    while (walk->nextObject()) {
+        auto v = walk->resourceValues(std::vector<URLResourceKey>{URLResourceKey::fileSizeKey});
+        if (v) total += v->fileSize.value_or(0);
+    }
+    return total;
+}
+
+void PrivacyFolderInfo::nameByFile(NodeList& rows) {
+    for (const auto& row : rows)
+        if (!row->url.path().empty()) row->name = row->url.lastPathComponent();
+}
+
+Date PrivacyFolderInfo::noDate() {
+    return Date(std::numeric_limits<double>::quiet_NaN());
+}
+
 URL PrivacyFolderInfo::emptyFileURL() {
     static const URL none = *URL::string("file://");
     return none;
@@ -171,10 +195,33 @@ std::string PrivacyFolderInfo::downloadPath(std::string_view text) {
 bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
                                   const Progress& progress) {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    const FileManager& files = FileManager::defaultManager();
+    // Reading a store in WAL mode makes its index and log beside it, which a reader cannot fold
+    // back in; those the scan made go again, so the folder is left as it was found.
+    if (files.isSymbolicLink(path)) {
+        // What a link leads to lies outside the browser's folders: it is neither read nor changed.
+        object = QueryResult();
+        object.setFailed();
+        if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+        return true;
+    }
+    const bool hadLog = files.itemExists(path + "-wal");
+    const bool hadIndex = files.itemExists(path + "-shm");
     if (!sqlite.openDB(path, SQLiteUtil::Access::readOnly)) return false;
     object = sqlite.queryDBData(sql);
     if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
-    return sqlite.closeDB(path);
+    const bool closed = sqlite.closeDB(path);
+    if (closed) {
+        bool logEmpty = true;
+        if (!hadLog && files.itemExists(path + "-wal")) {
+            auto values = URL::fileURLWithPath(path + "-wal", false)
+                              .resourceValues(std::vector<URLResourceKey>{URLResourceKey::fileSizeKey});
+            logEmpty = values && values->fileSize.value_or(1) == 0;
+            if (logEmpty) files.removeRegularFile(path + "-wal");
+        }
+        if (!hadIndex && logEmpty && files.itemExists(path + "-shm")) files.removeRegularFile(path + "-shm");
+    }
+    return closed;
 }
 
 std::pair<FolderInfo::NodeList, std::int64_t>
@@ -193,6 +240,11 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
     const double unit = static_cast<double>(timeUnit);
     rows.reserve(catetory.size());
 
+    if (catetory.failed()) {
+        // Shown as a store that could not be read, never as one with nothing in it.
+        rows.push_back(recordRow(0, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), ""));
+        return {std::move(rows), 0};
+    }
     const FileManager& files = FileManager::defaultManager();
     for (std::size_t r = 0; r < catetory.size(); ++r) {
         if (cateType == BowserList::DownloadFile) {
@@ -215,8 +267,9 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
 
         std::string name = textOf(catetory, r, nameColumn);
         if (name.empty()) name = PrivacyService::defaultName;
-        const double stamp = timeColumn ? leadingNumber(catetory.text(r, *timeColumn)) : 1.0;
-        const Date date(stamp / unit - chromeTime);
+        // A record that keeps no time shows none.
+        const std::string_view time = timeColumn ? catetory.text(r, *timeColumn) : std::string_view();
+        const Date date = time.empty() ? noDate() : Date(leadingNumber(time) / unit - chromeTime);
         std::string key;
         if (cateType == BowserList::Login)
             key =

@@ -56,11 +56,11 @@ TEST(PrivacyFolderInfoTest, RecordRowsTakeNamesKeysAndDatesFromTheirColumns) {
     }
     EXPECT_TRUE(visits[0]->url.path().empty()) << "the empty URL names no file";
 
-    // Without a time column the value is 1; a unit of 0 makes every such date infinitely late.
+    // A record without a time has no date, whatever the unit.
     auto [late, lateTotal] =
         PrivacyFolderInfo::getCategoryInfoList(rows, Kind::KeyWord, "url", "", 0, "chrome", "id", "url");
     for (const auto& row : late)
-        EXPECT_TRUE(std::isinf(row->date.timeIntervalSince1970));
+        EXPECT_TRUE(std::isnan(row->date.timeIntervalSince1970));
     EXPECT_EQ(late[0]->url.absoluteString(), "https://a");
     EXPECT_EQ(late[1]->url, PrivacyFolderInfo::emptyFileURL());
     auto [nan, nanTotal] = PrivacyFolderInfo::getCategoryInfoList(rowsOf(root, "select '0' as t"),
@@ -228,6 +228,55 @@ TEST(PrivacyFolderInfoTest, AnInstallDefaultThatNamesNoProfileFolderIsPassedOver
                    "elsewhere.default\n[C]\nDefault=Profiles/k3j2h1g0.default-release\n");
     EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(),
               (root / firefox).string() + "/Profiles/k3j2h1g0.default-release/");
+}
+
+TEST(PrivacyFolderInfoTest, AStoreThatIsNoDatabaseSaysItCouldNotBeRead) {
+    struct Case {
+        std::string store;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {browserstores::chromeFolder() + "/Web Data", Kind::Auto},
+        {browserstores::firefoxProfile() + "/cookies.sqlite", Kind::Cookie},
+        {browserstores::safariFolder() + "/History.db", Kind::Visit},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        for (const std::string suffix : {"-wal", "-shm"})
+            fs::remove(root / (c.store + suffix));
+        root.writeFile(c.store, std::string(8192, 'x'));
+        const PrivacyService::KindRows rows =
+            c.store.find("Chrome") != std::string::npos    ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+            : c.store.find("Firefox") != std::string::npos ? PrivacyFolderInfo::getFireFoxInfoList(nullptr)
+                                                           : PrivacyFolderInfo::getSafariInfoList(nullptr);
+        MainQueue::drain();
+        ASSERT_TRUE(rows.count(c.kind)) << c.store;
+        EXPECT_TRUE(browserstores::saysUnreadable(rows.at(c.kind))) << c.store;
+    }
+}
+
+TEST(PrivacyFolderInfoTest, AScanLeavesTheBrowsersFoldersAsItFoundThem) {
+    TempRoot root;
+    browserstores::make(root);
+    auto listing = [&](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder))
+            out.push_back(entry.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string folders[] = {browserstores::chromeFolder(), browserstores::firefoxProfile(),
+                                   browserstores::safariFolder()};
+    std::vector<std::vector<std::string>> before;
+    for (const auto& folder : folders)
+        before.push_back(listing(folder));
+    PrivacyFolderInfo::getChromeInfoList(nullptr);
+    PrivacyFolderInfo::getFireFoxInfoList(nullptr);
+    PrivacyFolderInfo::getSafariInfoList(nullptr);
+    MainQueue::drain();
+    for (std::size_t i = 0; i < std::size(folders); ++i)
+        EXPECT_EQ(listing(folders[i]), before[i]) << folders[i];
 }
 
 } // namespace

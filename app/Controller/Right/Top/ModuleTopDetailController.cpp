@@ -353,7 +353,8 @@ void ModuleTopDetailController::selectFiles(View& sender) {
         if (field && detailDD) detailDD->searchFiles(field->stringValue());
         if (detailOutlineView) detailOutlineView->reloadData();
     }
-    UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
+    if (parts.searchEvent)
+        UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
 }
 
 void ModuleTopDetailController::refreshBottom() {
