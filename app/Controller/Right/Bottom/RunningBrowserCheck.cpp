@@ -23,6 +23,12 @@ std::optional<std::string> RunningBrowserCheck::runningBrowserKey(Asker asker) {
     return std::nullopt;
 }
 
+bool RunningBrowserCheck::isRunning(const std::string& word) {
+    for (const RunningApplication& app : Workspace::shared().runningApplications())
+        if (app.localizedName && app.localizedName->find(word) != std::string::npos) return true;
+    return false;
+}
+
 bool RunningBrowserCheck::closeBowser(Asker asker) {
     const std::optional<std::string> key = runningBrowserKey(asker);
     if (!key) return true;

@@ -17,6 +17,8 @@ public:
     // The setting-table key of the request to close the first running browser; nothing when none
     // of Chrome, Firefox and Safari runs.
     static std::optional<std::string> runningBrowserKey(Asker asker = Asker::privacy);
+    // Whether a running application's name holds the word ("Chrome", "Firefox", "Safari").
+    static bool isRunning(const std::string& word);
     // True when no browser runs; otherwise shows the request, waits until the user dismisses it,
     // and gives false.
     static bool closeBowser(Asker asker = Asker::privacy);

@@ -399,7 +399,8 @@ void ModuleTopDetailController::selectFiles(View& sender) {
         if (detailOutlineView) detailOutlineView->reloadData();
         showSelectAllStates();
     }
-    UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
+    if (parts.searchEvent)
+        UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
 }
 
 void ModuleTopDetailController::refreshBottom() {

@@ -58,6 +58,8 @@ public:
         bool edgeLines = true;
         // The list the sort pop-up and the search field act on.
         List on = List::outline;
+        // Whether a search posts its usage event.
+        bool searchEvent = true;
 
         // The two lists alone: the detail of a module that has no screen of its own yet.
         static Parts listsOnly() { return {false, false, false, List::outline}; }
