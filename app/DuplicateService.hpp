@@ -64,9 +64,9 @@ public:
     // 1/(n+2); the hand-over posts "Analyzing Data" and one more. done comes once, on the main
     // queue.
     static void scan(Progress progress, ShowPercent showPercent, Done done);
-    // Sorts every size bucket of two or more files by first block on five rotating queues,
-    // digests the files that may match on the global pool, gathers the non-empty digests on a
-    // sixth, posts "Collating data" and hands the digest map on.
+    // Sieves every size of two or more files for copies (DuplicateSieve) on the global pool,
+    // gathers the copies by digest on a queue of its own, posts "Collating data" and hands the
+    // digest map, which holds only digests of two or more files, on.
     static void analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress, ShowPercent showPercent,
                                         Done done);
 
