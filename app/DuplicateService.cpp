@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
@@ -63,6 +64,13 @@ const std::vector<URLResourceKey>& rowKeys() {
     return keys;
 }
 
+// fileURL for a text the caller gives up: a file URL text becomes the URL without a copy.
+URL takenURL(std::string&& text) {
+    if (text.starts_with("file:"))
+        if (std::optional<URL> url = URL::string(std::move(text))) return *url;
+    return fileURL(text);
+}
+
 ImageHandle iconOr(const std::optional<URLResourceValues>& values) {
     if (values && values->effectiveIcon) return *values->effectiveIcon;
     return ImageHandle::named(DuplicateService::defaultIcon);
@@ -74,7 +82,7 @@ std::shared_ptr<FolderInfo> rowFor(std::int64_t findex, const URL& url,
                                         v && v->fileSize ? *v->fileSize : 0, ColorState(), false,
                                         v && v->contentModificationDate ? *v->contentModificationDate
                                                                         : Date::now(),
-                                        url, false, FolderInfo::NodeList{}, false, 0);
+                                        std::move(url), false, FolderInfo::NodeList{}, false, 0);
 }
 
 // The group takes its title, size, type and picture from the values its first row was made of.
@@ -84,9 +92,9 @@ Category groupFor(std::vector<std::string> texts, std::int64_t finder) {
     c.files.reserve(texts.size());
     std::optional<URLResourceValues> first;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const URL url = fileURL(texts[i]);
+        URL url = takenURL(std::move(texts[i]));
         std::optional<URLResourceValues> v = url.resourceValues(rowKeys());
-        c.files.push_back(rowFor(static_cast<std::int64_t>(i), url, v));
+        c.files.push_back(rowFor(static_cast<std::int64_t>(i), std::move(url), v));
         if (i == 0) first = std::move(v);
     }
     c.title = first && first->localizedName ? *first->localizedName : "file";
@@ -326,18 +334,22 @@ std::string localized(const std::string& key) {
 // enough that the tasks spread over the pool.
 constexpr std::size_t filesPerTask = 64;
 
-// A copy found: its digest and its text in the size table.
-using Found = std::vector<std::pair<std::string, std::string_view>>;
+// The copies found: each set's digest and texts.
+using Found = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 // The copies among the entries of one size.
 void sieve(const DuplicateSizeTable::Entry* same, std::size_t count, Found& found) {
     std::vector<std::string> paths;
     paths.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        paths.push_back(fileURL(std::string(same[i].view())).path());
-    for (DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, same->size))
+        paths.push_back(fileURL(DuplicateSizeTable::text(same[i])).path());
+    for (DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, same->size)) {
+        std::vector<std::string> texts;
+        texts.reserve(g.files.size());
         for (std::size_t i : g.files)
-            found.emplace_back(g.digest, same[i].view());
+            texts.push_back(DuplicateSizeTable::text(same[i]));
+        found.emplace_back(std::move(g.digest), std::move(texts));
+    }
 }
 
 // The analysis stage: every size of two or more files is sieved for copies on the global pool,
@@ -352,33 +364,39 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Pro
     table->sortBySize();
     const std::vector<DuplicateSizeTable::Entry>& entries = table->entries();
 
-    // Runs of one size, as [first, end) positions in the sorted entries.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    // Runs of one size, as [first, end) positions in the sorted entries, a few to a task.
+    using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+    std::vector<Runs> tasks(1);
     std::size_t files = 0;
-    const auto post = [&] {
-        DispatchQueue::global().async(group, [table, runs = std::move(runs), storeQueue, group, digests] {
-            auto found = std::make_shared<Found>();
-            for (const auto& [first, end] : runs)
-                sieve(&table->entries()[first], end - first, *found);
-            if (found->empty()) return;
-            storeQueue.async(group, [table, digests, found] {
-                for (auto& [digest, text] : *found)
-                    (*digests)[std::move(digest)].emplace_back(text);
-            });
-        });
-        runs = {};
-        files = 0;
-    };
     for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
         end = first + 1;
         while (end < entries.size() && entries[end].size == entries[first].size)
             ++end;
         if (end - first < 2) continue;
-        runs.emplace_back(first, end);
+        if (files >= filesPerTask) {
+            tasks.emplace_back();
+            files = 0;
+        }
+        tasks.back().emplace_back(first, end);
         files += end - first;
-        if (files >= filesPerTask) post();
     }
-    if (!runs.empty()) post();
+    // Half the pool reads as fast as the whole of it, with half the buffers and descriptors.
+    shareOut(tasks.size(), std::max(1u, std::thread::hardware_concurrency() / 2) - 1, [&](std::size_t t) {
+        auto found = std::make_shared<Found>();
+        for (const auto& [first, end] : tasks[t])
+            sieve(&entries[first], end - first, *found);
+        if (!found->empty())
+            storeQueue.async(group, [digests, found] {
+                for (auto& [digest, texts] : *found) {
+                    std::vector<std::string>& list = (*digests)[std::move(digest)];
+                    if (list.empty())
+                        list = std::move(texts);
+                    else
+                        list.insert(list.end(), std::make_move_iterator(texts.begin()),
+                                    std::make_move_iterator(texts.end()));
+                }
+            });
+    });
 
     group.notify(storeQueue, [digests, progress, showPercent, done] {
         DispatchQueue::main().async([progress] {
@@ -422,9 +440,8 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     };
     const DispatchQueue queue("Duplicate-Queue");
     const DispatchGroup group;
-    auto table = std::make_shared<DuplicateSizeTable>();
-
     const URL folder = URL::fileURLWithPath(path(), true);
+    auto table = std::make_shared<DuplicateSizeTable>();
     auto listing =
         std::make_shared<Listing>(FileManager::defaultManager()
                                       .contentsOfDirectory(folder, FolderInfo::keysToRead(), walkOptions)
@@ -448,7 +465,7 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         DuplicateSizeTable batch = listing->take(i);
         // One store step per top-level entry rather than per file: the table ends the same, in
         // the walk's order, with far fewer hand-overs.
-        if (!batch.entries().empty())
+        if (!batch.empty())
             queue.async(group, [table, batch = std::make_shared<DuplicateSizeTable>(std::move(batch))] {
                 table->append(std::move(*batch));
             });

@@ -39,6 +39,13 @@ unsigned char* threadBuffer(std::size_t bytes) {
     return buffer.data();
 }
 
+// The same for the first blocks of one size, which stay while the files are read on.
+char* startBuffer(std::size_t bytes) {
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < bytes) buffer.resize(bytes);
+    return buffer.data();
+}
+
 struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -225,20 +232,20 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     // are compared from their start.
     const bool exact = paths.size() <= blocksKept;
     std::vector<File> files;
-    std::vector<std::string> starts;
+    const std::size_t keyLength = exact ? head : sizeof(std::uint64_t);
+    char* const keys = startBuffer(paths.size() * keyLength);
+    std::vector<Block> starts;
     std::array<unsigned char, firstBlock + 1> buffer;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::optional<FileReadStream> stream = FileReadStream::open(paths[i], FileReadStream::Reach::start);
         if (!stream) continue;
         const long n = readUpTo(*stream, buffer.data(), whole ? head + 1 : head);
         if (n != static_cast<long>(head)) continue;
-        const Block block(reinterpret_cast<const char*>(buffer.data()), head);
-        if (exact) {
-            starts.emplace_back(block);
-        } else {
-            const std::uint64_t mix = mixIn(0, block);
-            starts.emplace_back(reinterpret_cast<const char*>(&mix), sizeof mix);
-        }
+        const std::uint64_t mix =
+            exact ? 0 : mixIn(0, Block(reinterpret_cast<const char*>(buffer.data()), head));
+        char* at = keys + starts.size() * keyLength;
+        std::memcpy(at, exact ? static_cast<const void*>(buffer.data()) : &mix, keyLength);
+        starts.emplace_back(at, keyLength);
         files.push_back({i, keepOpen ? std::move(stream) : std::nullopt});
     }
     std::vector<std::size_t> order(files.size());

@@ -40,7 +40,7 @@ public:
     // At most this many files of a size are read side by side (each holds a descriptor and a
     // read block meanwhile); larger sets of look-alikes are digested file by file.
     static constexpr std::size_t sideBySide = 16;
-    static constexpr std::size_t readBlock = 16 * 1024;
+    static constexpr std::size_t readBlock = 8 * 1024;
     // Of a size with more files than this only a quick mix of each first block is kept.
-    static constexpr std::size_t blocksKept = 64;
+    static constexpr std::size_t blocksKept = 16;
 };

@@ -12,7 +12,6 @@ import re
 import statistics
 import subprocess
 import sys
-import time
 
 build, tree, work = (os.path.abspath(a) for a in (sys.argv[1], sys.argv[2], sys.argv[4]))
 rounds, name = int(sys.argv[3]), sys.argv[5]
@@ -65,16 +64,19 @@ sides = [
 ]
 
 def run(command):
+    # Through GNU time, whose own small process is what the side's peak memory starts from: a
+    # child forked from this script would count the script's memory as its own.
+    times = os.path.join(out_dir, "times")
     with open(os.path.join(out_dir, "stdout"), "wb") as out:
-        start = time.perf_counter()
-        child = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL, cwd=out_dir)
-        _, status, usage = os.wait4(child.pid, 0)
-        wall = time.perf_counter() - start
+        status = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", times] + command, stdout=out,
+                                stderr=subprocess.DEVNULL, cwd=out_dir).returncode
     if status != 0:
         sys.exit(f"{name}: {command[0]} failed ({status})")
+    with open(times) as f:
+        wall, user, system, rss = f.read().split()[-4:]
     with open(os.path.join(out_dir, "stdout"), "rb") as f:
         raw = f.read()
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, raw
+    return float(wall), float(user) + float(system), int(rss), raw
 
 
 figures = {side: {"wall": [], "cpu": [], "rss": [], "scan": []} for side, _, _ in sides}

@@ -121,14 +121,19 @@ std::string URL::percentDecode(std::string_view text) {
     return out;
 }
 
-std::optional<URL> URL::string(std::string_view s) {
-    if (s.empty()) return std::nullopt;
+bool URL::wellFormed(std::string_view s) {
+    if (s.empty()) return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
-        if (c <= 0x20 || c >= 0x7f) return std::nullopt;
+        if (c <= 0x20 || c >= 0x7f) return false;
         if (c == '%' && (i + 2 >= s.size() || hexDigitValue(s[i + 1]) < 0 || hexDigitValue(s[i + 2]) < 0))
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<URL> URL::string(std::string_view s) {
+    if (!wellFormed(s)) return std::nullopt;
     return URL(std::string(s));
 }
 
