@@ -18,9 +18,7 @@ std::string lookUp(std::string_view key, Key keyOf, Value valueOf, std::string_v
 }
 } // namespace
 
-const std::array<Edition, 4>& Editions::table() {
-    return kEditions;
-}
+const std::array<Edition, 4>& Editions::table() { return kEditions; }
 
 std::string Editions::courierServiceName(std::string_view editionName) {
     return lookUp(
@@ -36,8 +34,8 @@ std::string Editions::promptName(std::string_view courierIdentifier) {
 
 std::string Editions::makerWord(std::string_view promptName) {
     return lookUp(
-        promptName, [](const Edition& e) { return e.promptName; },
-        [](const Edition& e) { return e.makerWord; }, "");
+        promptName, [](const Edition& e) { return e.promptName; }, [](const Edition& e) { return e.makerWord; },
+        "");
 }
 
 std::string Editions::wardenIdentifier(std::string_view courierIdentifier) {
