@@ -14,7 +14,7 @@ nested folders, most of them no copy of anything. From a fixed seed, at the defa
 Nothing is named after an entry of the duplicate scan's skip list, so every side that leaves
 hidden files out and counts hard links as copies must find the same groups.
 
-    duplicate_home_tree.py FOLDER SCALE SEED      (SCALE 1.0: about 100,000 entries, 1.4 GB)
+    duplicate_tree_home.py FOLDER SCALE SEED      (SCALE 1.0: about 100,000 entries, 1.4 GB)
 """
 import os
 import random
