@@ -2,6 +2,7 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/DuplicateFolderInfo.hpp"
+#include "app/DuplicateHashProgress.hpp"
 #include "app/DuplicateSieve.hpp"
 #include "app/DuplicateSizeTable.hpp"
 #include "app/FileHash.hpp"
@@ -368,6 +369,7 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Pro
     using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
     std::vector<Runs> tasks(1);
     std::size_t files = 0;
+    std::int64_t hashable = 0;
     for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
         end = first + 1;
         while (end < entries.size() && entries[end].size == entries[first].size)
@@ -379,12 +381,17 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Pro
         }
         tasks.back().emplace_back(first, end);
         files += end - first;
+        hashable += entries[first].size * static_cast<std::int64_t>(end - first);
     }
+    // The share of the stage done goes by the bytes of the sizes sieved, copies or not.
+    auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
     // Half the pool reads as fast as the whole of it, with half the buffers and descriptors.
     shareOut(tasks.size(), std::max(1u, std::thread::hardware_concurrency() / 2) - 1, [&](std::size_t t) {
         auto found = std::make_shared<Found>();
-        for (const auto& [first, end] : tasks[t])
+        for (const auto& [first, end] : tasks[t]) {
             sieve(&entries[first], end - first, *found);
+            hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
+        }
         if (!found->empty())
             storeQueue.async(group, [digests, found] {
                 for (auto& [digest, texts] : *found) {
@@ -398,7 +405,8 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Pro
             });
     });
 
-    group.notify(storeQueue, [digests, progress, showPercent, done] {
+    group.notify(storeQueue, [digests, progress, showPercent, done, hashed] {
+        hashed->finish();
         DispatchQueue::main().async([progress] {
             if (progress) progress(localized("Collating data"), 0);
         });
@@ -472,13 +480,19 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         postStep();
     }
 
-    group.notify(queue, [table, progress, showPercent, done, step] {
+    // The hashing stage weighs as much as the listing: its own steps, which add up to one, are
+    // scaled to the listing's (n + 1) / (n + 2), so the whole scan adds up to twice that.
+    const float listed = step * static_cast<float>(entries.size() + 1);
+    ShowPercent hashing = [showPercent, listed](float share) {
+        if (showPercent) showPercent(share * listed);
+    };
+    group.notify(queue, [table, progress, showPercent, hashing, done, step] {
         DispatchQueue::main().async([progress, showPercent, step] {
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
         });
         DispatchQueue::global().async(
-            [table, progress, showPercent, done] { sieveTable(table, progress, showPercent, done); });
+            [table, progress, hashing, done] { sieveTable(table, progress, hashing, done); });
     });
 }
 

@@ -18,6 +18,9 @@ namespace {
 
 using Block = std::string_view;
 
+// A crowd's files are read one at a time, in steps of this size.
+constexpr std::size_t crowdBlock = 64 * 1024;
+
 // Up to `capacity` bytes, reading on until the buffer is full or the file ends; -1 on an error.
 // Every file is read in the same steps, so two files' blocks line up.
 long readUpTo(FileReadStream& stream, unsigned char* buffer, std::size_t capacity) {
@@ -104,7 +107,8 @@ struct File {
 class SideBySide {
 public:
     SideBySide(std::vector<File> files, Block start, std::size_t left)
-        : slot_(std::clamp<std::size_t>(left, 1, DuplicateSieve::readBlock)),
+        : slot_(std::clamp<std::size_t>(
+              left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
           buffer_(threadBuffer(files.size() * slot_)) {
         for (std::size_t i = 0; i < files.size(); ++i)
             files_.push_back({std::move(files[i]), i, 0});
@@ -190,14 +194,14 @@ private:
 void sieveCrowd(const std::vector<std::string>& paths, const std::vector<std::size_t>& crowd,
                 std::size_t size, std::vector<DuplicateSieve::Group>& out) {
     // The thread's buffer, until the side-by-side reads below take it over.
-    unsigned char* buffer = threadBuffer(DuplicateSieve::readBlock);
+    unsigned char* buffer = threadBuffer(crowdBlock);
     std::map<std::uint64_t, std::vector<std::size_t>> byMix;
     for (std::size_t position : crowd) {
         std::optional<FileReadStream> stream = FileReadStream::open(paths[position]);
         if (!stream) continue;
         std::uint64_t mix = 0;
         long n = 0;
-        while ((n = readUpTo(*stream, buffer, DuplicateSieve::readBlock)) > 0)
+        while ((n = readUpTo(*stream, buffer, crowdBlock)) > 0)
             mix = mixIn(mix, Block(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)));
         if (n == 0) byMix[mix].push_back(position);
     }

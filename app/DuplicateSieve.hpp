@@ -38,8 +38,12 @@ public:
     // Bytes of a file's start that are compared before anything else is read of it.
     static constexpr std::size_t firstBlock = 4096;
     // At most this many files of a size are read side by side (each holds a descriptor and a
-    // read block meanwhile); larger sets of look-alikes are digested file by file.
+    // share of the read budget meanwhile); a larger crowd of look-alikes is first parted by a
+    // quick mix of each file, read through a block at a time.
     static constexpr std::size_t sideBySide = 16;
+    // What the files read side by side share of read blocks, each reading no less than a read
+    // block at a time: a few large files are read in large steps.
+    static constexpr std::size_t readBudget = 512 * 1024;
     static constexpr std::size_t readBlock = 8 * 1024;
     // Of a size with more files than this only a quick mix of each first block is kept.
     static constexpr std::size_t blocksKept = 16;

@@ -39,6 +39,25 @@ bool keptInPath(unsigned char c) {
     }
 }
 
+// Whether a path holds "%2F" (either case): an escaped separator.
+bool encodesSeparator(std::string_view path) {
+    for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1))
+        if (at + 2 < path.size() && path[at + 1] == '2' && (path[at + 2] == 'F' || path[at + 2] == 'f'))
+            return true;
+    return false;
+}
+
+bool hasFileScheme(std::string_view s) {
+    if (s.size() < 5) return false;
+    static constexpr std::string_view scheme = "file:";
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i]) return false;
+    }
+    return true;
+}
+
 // Where the path part of a URL string starts and ends: after "scheme://authority" or "scheme:",
 // up to a query or fragment.
 std::string_view pathPart(std::string_view s) {
@@ -129,7 +148,9 @@ bool URL::wellFormed(std::string_view s) {
         if (c == '%' && (i + 2 >= s.size() || hexDigitValue(s[i + 1]) < 0 || hexDigitValue(s[i + 2]) < 0))
             return false;
     }
-    return true;
+    // A file URL's path names one item per component: a "/" decoded out of a name would split it
+    // and make the URL name another item than the one it shows ("x%2Fy" is not "y" in "x").
+    return !(hasFileScheme(s) && encodesSeparator(pathPart(s)));
 }
 
 std::optional<URL> URL::string(std::string_view s) {
@@ -154,14 +175,7 @@ URL URL::fileURLWithPath(std::string_view path) {
 }
 
 bool URL::isFileURL() const {
-    if (string_.size() < 5) return false;
-    static constexpr std::string_view scheme = "file:";
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = string_[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
-    }
-    return true;
+    return hasFileScheme(string_);
 }
 
 bool URL::hasDirectoryPath() const {

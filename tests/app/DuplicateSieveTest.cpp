@@ -81,6 +81,7 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
         {"one block", block, 3, 4, 1, 2},
         {"a block and a byte", block + 1, 2, 3, 1, 0},
         {"some read blocks", 3 * read + 5, 3, 8, 2, 0},
+        {"many large read blocks", 3 * DuplicateSieve::readBudget + 5, 2, 4, 1, 0},
         {"first blocks kept", 5 * read, 4, 8, 1, 30},
         {"mixes kept", 2 * read + 7, 3, 8, 1, 80},
         {"a crowd of look-alikes", read + block, 20, 40, 2, 10},
@@ -96,7 +97,8 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
         };
         for (int i = 0; i < c.copies; ++i)
             add(body);
-        const std::vector<std::size_t> spots = {0, c.size - 1, block, c.size / 2, read, read - 1};
+        const std::vector<std::size_t> spots = {
+            0, c.size - 1, block, c.size / 2, read, read - 1, DuplicateSieve::readBudget / 8 + 1};
         for (int i = 0; i < c.lookAlikes; ++i) {
             std::string near = body;
             const std::size_t spot = spots[static_cast<std::size_t>(i) % spots.size()] % c.size;
