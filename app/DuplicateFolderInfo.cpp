@@ -11,8 +11,10 @@ Category DuplicateFolderInfo::emptyCategory() {
     c.url = FolderUrl("");
     c.type = DuplicateService::emptyCateType;
     c.state = 0;
-    c.files.push_back(std::make_shared<FolderInfo>(
-        0, DuplicateService::emptyFileName, ImageHandle::named(DuplicateService::defaultIcon), 0,
-        ColorState(), false, Date::now(), URL::fileURLWithPath("", false)));
+    // The row keeps the URL that names no file: a file URL of the empty path would stand for the
+    // folder the application was started from.
+    c.files.push_back(std::make_shared<FolderInfo>(0, DuplicateService::emptyFileName,
+                                                   ImageHandle::named(DuplicateService::defaultIcon), 0,
+                                                   ColorState(), false, Date::now()));
     return c;
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/DuplicateFolderInfo.hpp"
+#include "app/DuplicateHashProgress.hpp"
 #include "app/FileHash.hpp"
 #include "app/ModuleCleanService.hpp"
 #include "app/SwitchLanguageService.hpp"
@@ -278,13 +279,19 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         postStep();
     }
 
-    group.notify(queue, [table, progress, showPercent, done, step] {
+    // The hashing stage weighs as much as the listing: its own steps, which add up to one, are
+    // scaled to the listing's (n + 1) / (n + 2), so the whole scan adds up to twice that.
+    const float listed = step * static_cast<float>(entries.size() + 1);
+    ShowPercent hashing = [showPercent, listed](float share) {
+        if (showPercent) showPercent(share * listed);
+    };
+    group.notify(queue, [table, progress, showPercent, hashing, done, step] {
         DispatchQueue::main().async([progress, showPercent, step] {
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
         });
-        DispatchQueue::global().async([table, progress, showPercent, done] {
-            analysisSizeAndPathData(std::move(*table), progress, showPercent, done);
+        DispatchQueue::global().async([table, progress, hashing, done] {
+            analysisSizeAndPathData(std::move(*table), progress, hashing, done);
         });
     });
 }
@@ -328,15 +335,22 @@ void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress pro
     // cores idle while hashing. The groups come out the same: the store is keyed by digest and a
     // group's rows are sorted when it is built, whatever order the digests arrive in.
     const DispatchQueue pool = DispatchQueue::global();
+    std::int64_t hashable = 0;
+    for (const auto& [bytes, texts] : *buckets)
+        if (texts.size() >= 2) hashable += bytes * static_cast<std::int64_t>(texts.size());
+    auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
     int rotation = 0;
     for (const auto& [bytes, texts] : *buckets) {
         if (texts.size() < 2) continue;
         rotation = rotation % 5 + 1;
         queues[static_cast<std::size_t>(rotation - 1)].async(
-            group, [buckets, list = &texts, storeQueue, group, digests, pool] {
-                for (const std::string* text : sharingFirstBlock(*list))
-                    pool.async(group, [buckets, text, storeQueue, group, digests] {
+            group, [buckets, bytes = bytes, list = &texts, storeQueue, group, digests, pool, hashed] {
+                const std::vector<const std::string*> candidates = sharingFirstBlock(*list);
+                hashed->advance(bytes * static_cast<std::int64_t>(list->size() - candidates.size()));
+                for (const std::string* text : candidates)
+                    pool.async(group, [buckets, bytes, text, storeQueue, group, digests, hashed] {
                         std::string digest = FileHash::md5HashOfFileAtPath(fileURL(*text).path());
+                        hashed->advance(bytes);
                         if (digest.empty()) return;
                         storeQueue.async(group, [digests, digest = std::move(digest), text = *text] {
                             (*digests)[digest].push_back(text);
@@ -347,8 +361,9 @@ void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress pro
 
     auto finished = std::make_shared<std::atomic<int>>(0);
     for (const DispatchQueue& q : queues)
-        group.notify(q, [finished, digests, progress, showPercent, done] {
+        group.notify(q, [finished, digests, progress, showPercent, done, hashed] {
             if (finished->fetch_add(1) + 1 != 6) return;
+            hashed->finish();
             DispatchQueue::main().async([progress] {
                 if (progress) progress(localized("Collating data"), 0);
             });

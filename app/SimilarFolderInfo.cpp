@@ -15,10 +15,25 @@ Category SimilarFolderInfo::emptyCategory() {
     c.type = SimilarService::emptyCateType;
     c.state = 0;
     c.finder = 0;
-    c.files.push_back(std::make_shared<FolderInfo>(
-        0, SimilarService::emptyFileName, ImageHandle::named(SimilarService::defaultIcon), 0, ColorState(),
-        false, Date::now(), URL::fileURLWithPath("", false)));
+    // The row keeps the URL that names no file: a file URL of the empty path would stand for the
+    // folder the application was started from.
+    c.files.push_back(std::make_shared<FolderInfo>(0, SimilarService::emptyFileName,
+                                                   ImageHandle::named(SimilarService::defaultIcon), 0,
+                                                   ColorState(), false, Date::now()));
     return c;
+}
+
+bool SimilarFolderInfo::isPlaceholder(const Category& group) {
+    return group.title == SimilarService::emptyCateName && group.description == SimilarService::emptyCateDesc;
+}
+
+bool SimilarFolderInfo::isPlaceholder(const FolderInfo& row) {
+    return row.size == 0 && row.name == SimilarService::emptyFileName;
+}
+
+bool SimilarFolderInfo::isPlaceholderList(const std::vector<Category>& groups) {
+    return !groups.empty() && !groups.front().files.empty() &&
+           groups.front().files.front()->name == SimilarService::emptyFileName;
 }
 
 std::vector<std::int64_t> SimilarFolderInfo::getOsxBlock(const PropertyList& value) {

@@ -15,8 +15,13 @@ class SimilarFolderInfo : public FolderInfo {
 public:
     SimilarFolderInfo() = delete;
 
-    // A new placeholder group "No File" with its one row "Not the same file".
+    // A new placeholder group "No File" with its one row "Not the same file", whose URL names no
+    // file. Nothing of it can be ticked.
     static Category emptyCategory();
+    // The placeholder tests of the group, its row and a list that holds it.
+    static bool isPlaceholder(const Category& group);
+    static bool isPlaceholder(const FolderInfo& row);
+    static bool isPlaceholderList(const std::vector<Category>& groups);
     // The numbers of an array value, in order, as integers (a real cut toward zero). Nothing for
     // a value that is no array of numbers.
     static std::vector<std::int64_t> getOsxBlock(const PropertyList& value);

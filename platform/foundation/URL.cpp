@@ -41,6 +41,14 @@ bool keptInPath(unsigned char c) {
 
 // Where the path part of a URL string starts and ends: after "scheme://authority" or "scheme:",
 // up to a query or fragment.
+// Whether a path holds "%2F" (either case): an escaped separator.
+bool encodesSeparator(std::string_view path) {
+    for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1))
+        if (at + 2 < path.size() && path[at + 1] == '2' && (path[at + 2] == 'F' || path[at + 2] == 'f'))
+            return true;
+    return false;
+}
+
 std::string_view pathPart(std::string_view s) {
     std::size_t start = 0;
     std::size_t colon = s.find(':');
@@ -129,7 +137,11 @@ std::optional<URL> URL::string(std::string_view s) {
         if (c == '%' && (i + 2 >= s.size() || hexDigitValue(s[i + 1]) < 0 || hexDigitValue(s[i + 2]) < 0))
             return std::nullopt;
     }
-    return URL(std::string(s));
+    URL url{std::string(s)};
+    // A file URL's path names one item per component: a "/" decoded out of a name would split it
+    // and make the URL name another item than the one it shows ("x%2Fy" is not "y" in "x").
+    if (url.isFileURL() && encodesSeparator(pathPart(url.string_))) return std::nullopt;
+    return url;
 }
 
 URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {

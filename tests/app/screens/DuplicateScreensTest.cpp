@@ -442,3 +442,165 @@ TEST_F(DuplicateScreensTest, ACleanLeavesTheCopyTheUserUntickedInEveryGroup) {
     EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(0) + " in Total");
     shoot("duplicate-clean-done.png");
 }
+
+TEST_F(DuplicateScreensTest, ACleanOfEveryCopyOfAGroupAsksAndKeepsOneOfEachByDefault) {
+    scanToDetail();
+    ASSERT_EQ(groups().size(), 14u);
+    // The copies of every group as the scan found them, first row first.
+    std::vector<std::vector<std::string>> found;
+    for (const Category& g : groups()) {
+        found.emplace_back();
+        for (const auto& f : g.files)
+            found.back().push_back(f->url.path());
+    }
+    const auto clean = [&](ModalResponse reply) {
+        answer = reply;
+        const std::size_t before = alerts.size();
+        bottomDetail->cleanBtn->performClick();
+        EXPECT_EQ(alerts.size(), before + 1);
+        if (reply != alertThirdButtonReturn) {
+            EXPECT_TRUE(MainQueue::drainUntil([&] { return bottomDetail->cleanBtn->isEnabled(); },
+                                              std::chrono::seconds(30)));
+        }
+        MainQueue::drain();
+        QApplication::processEvents();
+    };
+    const std::vector<std::string> offered = {"Keep One Copy of Each", "Remove All", "Cancel"};
+
+    // Every group ticked, and the clean cancelled: nothing goes.
+    auto* p = pane();
+    topDetail->videoKindBtn->performClick();
+    p->selectCategoryBtn->setState(StateOff);
+    p->selectCategoryBtn->performClick();
+    clean(alertThirdButtonReturn);
+    EXPECT_EQ(alerts.back().message, "Confirmation");
+    EXPECT_EQ(alerts.back().informative, "Every copy of 14 groups is ticked: those files will be gone");
+    EXPECT_EQ(alerts.back().buttons, offered);
+    for (const auto& copies : found)
+        for (const auto& path : copies)
+            EXPECT_TRUE(onDisk(path)) << path;
+    for (const Category& g : groups())
+        EXPECT_EQ(g.state, 1) << g.title;
+
+    // One group ticked by its box, removed whole when the user says so.
+    p->selectCategoryBtn->performClick();
+    ASSERT_EQ(p->selectCategoryBtn->state(), StateOff);
+    Button* box = groupBox(0);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    const std::vector<std::string> whole = [&] {
+        std::vector<std::string> paths;
+        for (const auto& f : groups()[static_cast<std::size_t>(*(*p->cate)[0].finder)].files)
+            paths.push_back(f->url.path());
+        return paths;
+    }();
+    clean(alertSecondButtonReturn);
+    EXPECT_EQ(alerts.back().informative, "Every copy of 1 group is ticked: that file will be gone");
+    for (const auto& path : whole)
+        EXPECT_FALSE(onDisk(path)) << path;
+    ASSERT_EQ(groups().size(), 13u);
+
+    // Every other group ticked: the default keeps each one's first copy.
+    for (Category& g : groups()) {
+        for (const auto& f : g.files)
+            f->checked = 1;
+        g.state = 1;
+    }
+    clean(alertFirstButtonReturn);
+    EXPECT_EQ(alerts.back().informative, "Every copy of 13 groups is ticked: those files will be gone");
+    for (const auto& copies : found) {
+        if (copies.front() == whole.front()) continue;
+        EXPECT_TRUE(onDisk(copies.front())) << copies.front();
+        for (std::size_t i = 1; i < copies.size(); ++i)
+            EXPECT_FALSE(onDisk(copies[i])) << copies[i];
+    }
+    EXPECT_TRUE(groups().empty()) << "each group is left with one copy";
+}
+
+TEST_F(DuplicateScreensTest, ACopyGoneSinceTheScanNoLongerCountsAsKept) {
+    scanToDetail();
+    topDetail->musicKindBtn->performClick();
+    auto* p = pane();
+    const Category& g = groups()[static_cast<std::size_t>(*(*p->cate)[0].finder)];
+    ASSERT_GE(g.files.size(), 2u);
+    // The first copy goes behind the finder's back; the user ticks every other one.
+    const std::string gone = g.files[0]->url.path();
+    std::vector<std::string> left;
+    ASSERT_TRUE(std::filesystem::remove(gone));
+    p->categoryView->userSelectRow(0);
+    for (std::int64_t row = 1; row < static_cast<std::int64_t>(g.files.size()); ++row) {
+        Button* box = fileBox(row);
+        ASSERT_NE(box, nullptr);
+        box->performClick();
+        left.push_back(g.files[static_cast<std::size_t>(row)]->url.path());
+    }
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative, "Every copy of 1 group is ticked: that file will be gone");
+    ASSERT_TRUE(
+        MainQueue::drainUntil([&] { return bottomDetail->cleanBtn->isEnabled(); }, std::chrono::seconds(30)));
+    MainQueue::drain();
+    // The first copy still on the disk is the one kept.
+    EXPECT_TRUE(onDisk(left.front())) << left.front();
+    for (std::size_t i = 1; i < left.size(); ++i)
+        EXPECT_FALSE(onDisk(left[i])) << left[i];
+}
+
+TEST_F(DuplicateScreensTest, AfterEveryTickTheGroupRowsShowTheModuleTable) {
+    scanToDetail();
+    topDetail->imageKindBtn->performClick();
+    auto* p = pane();
+    ASSERT_GE(p->cate->size(), 2u);
+    // Every row's box, after a sort has drawn the rows again from the pane's list.
+    const auto sortAndCompare = [&](const char* step) {
+        p->sortBtn->chooseItem(itemOf(*p->sortBtn, 2));
+        QApplication::processEvents();
+        for (std::int64_t row = 0; row < p->categoryView->numberOfRows(); ++row) {
+            Button* box = groupBox(row);
+            ASSERT_NE(box, nullptr) << step;
+            const std::int64_t finder = *(*p->cate)[static_cast<std::size_t>(row)].finder;
+            EXPECT_EQ(box->state(), groups()[static_cast<std::size_t>(finder)].state)
+                << step << " row " << row;
+        }
+    };
+    const auto rowOf = [&](std::int64_t finder) {
+        for (std::size_t i = 0; i < p->cate->size(); ++i)
+            if ((*p->cate)[i].finder == finder) return static_cast<std::int64_t>(i);
+        return std::int64_t{-1};
+    };
+    const std::int64_t finder = *(*p->cate)[0].finder;
+
+    // A copy ticked: the group is mixed.
+    p->categoryView->userSelectRow(rowOf(finder));
+    Button* copy = fileBox(0);
+    ASSERT_NE(copy, nullptr);
+    copy->performClick();
+    ASSERT_EQ(groups()[static_cast<std::size_t>(finder)].state, -1);
+    sortAndCompare("a copy ticked");
+    // The group's box: a mixed box ticks the group whole, the next click unticks it.
+    for (const auto& [step, want] : {std::pair{"group ticked", 1}, std::pair{"group unticked", 0}}) {
+        Button* box = groupBox(rowOf(finder));
+        ASSERT_NE(box, nullptr) << step;
+        box->performClick();
+        ASSERT_EQ(groups()[static_cast<std::size_t>(finder)].state, want) << step;
+        for (const auto& f : groups()[static_cast<std::size_t>(finder)].files)
+            EXPECT_EQ(f->checked, want) << step << " " << f->name;
+        sortAndCompare(step);
+    }
+}
+
+TEST_F(DuplicateScreensTest, ThePercentIsHalfWhenTheHashingStartsAndEndsAtAHundred) {
+    // The listing's share: (n + 1) / (n + 2) for the n visible entries of the folder.
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(S::path()))
+        n += entry.path().filename().string().front() != '.';
+    const float listing = static_cast<float>(n + 1) / static_cast<float>(n + 2);
+    chooseModule();
+    bottomOverview->scanBtn->performClick();
+    // The first moment the label has every step of the listing: the hashing has only begun.
+    ASSERT_TRUE(
+        MainQueue::drainUntil([&] { return topOverview->per >= listing - 1e-4f; }, std::chrono::seconds(30)));
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "50%");
+    waitForScan();
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%");
+}

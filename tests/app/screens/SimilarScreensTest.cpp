@@ -4,7 +4,6 @@
 // the detail go to the build folder.
 
 #include "app/AppModuleService.hpp"
-#include "app/CategoryCellView.hpp"
 #include "app/CategoryDD.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
@@ -17,6 +16,7 @@
 #include "app/SimilarCellView.hpp"
 #include "app/SimilarService.hpp"
 #include "app/SystemStatusService.hpp"
+#include "app/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ImageView.hpp"
 #include "platform/appkit/OpenPanel.hpp"
@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using S = SimilarService;
 
@@ -242,4 +243,83 @@ TEST_F(SimilarScreensTest, CleanRemovesTheTickedPhotosAndDropsTheGroupsLeftAlone
     }
     EXPECT_EQ(alerts.size(), 1u) << "nothing failed, nothing more to say";
     EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(S::totalSize()) + " in Total");
+}
+
+TEST_F(SimilarScreensTest, ThePlaceholderOfAFolderWithoutPhotosCannotBeTicked) {
+    S::setPath(FolderInfo::getUserHomeDirectory() + "/Desktop");
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 1u);
+    const Category& placeholder = categories()[0];
+    ASSERT_EQ(placeholder.title, S::emptyCateName);
+    ASSERT_EQ(placeholder.files.size(), 1u);
+    const auto& row = placeholder.files[0];
+    // A file URL of the empty path stands for the folder the application runs in.
+    EXPECT_FALSE(row->url.isFileURL()) << row->url.absoluteString();
+
+    struct Click {
+        const char* what;
+        std::function<Button*()> box;
+    };
+    const Click clicks[] = {
+        {"group box", [this] { return categoryBox(0); }},
+        {"row box", [this] { return detailBox(S::emptyFileName); }},
+        {"select all groups", [this] { return topDetail->selectCategoryBtn.data(); }},
+        {"select all rows", [this] { return topDetail->selectAllDetailBtn.data(); }},
+    };
+    for (const Click& c : clicks) {
+        Button* box = c.box();
+        ASSERT_NE(box, nullptr) << c.what;
+        box->setState(StateOff);
+        box->performClick();
+        settle();
+        EXPECT_EQ(box->state(), StateOff) << c.what;
+        EXPECT_EQ(categories()[0].state, 0) << c.what;
+        EXPECT_EQ(categories()[0].files[0]->checked, 0) << c.what;
+    }
+    // The two row boxes say why; the select-all boxes do nothing.
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, UIUtil::localizedString("Error"));
+    EXPECT_EQ(alerts[0].informative, UIUtil::localizedString("Empty category can't be choose"));
+    EXPECT_NE(selectedLabel().find("/0 Item Selected"), std::string::npos) << selectedLabel();
+}
+
+TEST_F(SimilarScreensTest, APhotoListedInTwoGroupsTakesEveryTickInBoth) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    // A photo of the first group that a later query found again, as the grouping allows: the
+    // second group lists it too, as a row of its own.
+    Category& first = categories()[0];
+    Category& second = categories()[1];
+    ASSERT_GE(first.files.size(), 2u);
+    const auto photo = first.files[1];
+    const auto again =
+        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), photo->name, photo->icon,
+                                     photo->size, ColorState(), false, photo->date, photo->url);
+    second.files.push_back(again);
+    topDetail->reloadData();
+
+    // Its box in the first group ticks it in the second, which goes mixed.
+    showCategory(0);
+    Button* box = detailBox(photo->name);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    settle([&] { return again->checked == 1; });
+    EXPECT_EQ(photo->checked, 1);
+    EXPECT_EQ(again->checked, 1);
+    EXPECT_EQ(second.state, -1);
+    auto* cell = dynamic_cast<SimilarCellView*>(topDetail->categoryTableView->view(1));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->categoryCheck->state(), StateMixed) << "the group list shows it";
+
+    // The select-all of the second group's rows, ticked then unticked, reaches the first's row.
+    showCategory(1);
+    for (const std::int64_t want : {1, 0}) {
+        topDetail->selectAllDetailBtn->setState(want ? StateOff : StateOn);
+        topDetail->selectAllDetailBtn->performClick();
+        settle([&] { return photo->checked == want; });
+        for (const auto& f : second.files)
+            EXPECT_EQ(f->checked, want) << f->name;
+        EXPECT_EQ(photo->checked, want);
+        EXPECT_EQ(first.state, want ? -1 : 0);
+    }
 }

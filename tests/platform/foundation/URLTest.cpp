@@ -80,6 +80,18 @@ TEST(URLTest, MalformedStringsDoNotParse) {
         EXPECT_TRUE(URL::string(s)) << s;
 }
 
+// "x%2Fy" would name the item "y" in the folder "x", not the item it shows; no file URL of ours
+// holds one, as the encoder keeps "/" as it is.
+TEST(URLTest, AFileURLWhoseNameHoldsAnEscapedSeparatorIsRefused) {
+    for (const char* s :
+         {"file:///Users/a/x%2Fy", "file:///Users/a/x%2fy", "FILE:///a%2F", "file://host/a/%2F/b"})
+        EXPECT_FALSE(URL::string(s)) << s;
+    for (const char* s : {"file:///Users/a/x%252Fy", "file:///Users/a/x%2Ey", "http://example.com/a%2Fb"})
+        EXPECT_TRUE(URL::string(s)) << s;
+    EXPECT_EQ(URL::string("file:///Users/a/x%252Fy")->path(), "/Users/a/x%2Fy");
+    EXPECT_EQ(URL::fileURLWithPath("/Users/a/x/y", false).absoluteString(), "file:///Users/a/x/y");
+}
+
 TEST(URLTest, AppendingAComponentUsesTheSameEncoder) {
     URL folder = URL::fileURLWithPath("/a/b c", true);
     EXPECT_EQ(folder.appendingPathComponent("d%e", false).absoluteString(), "file:///a/b%20c/d%25e");

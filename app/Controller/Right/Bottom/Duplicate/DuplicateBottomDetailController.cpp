@@ -7,7 +7,10 @@
 #include "app/Controller/Right/Top/Duplicate/DuplicateTopDetailController.hpp"
 #include "app/Controller/Right/Top/Duplicate/Other Kind/DuplicateTopKindController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/DuplicateLastCopies.hpp"
 #include "app/Services.hpp"
+#include "app/UIUtil.hpp"
+#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
 
@@ -18,6 +21,21 @@ std::vector<Category> groups() {
     if (static_cast<std::size_t>(DuplicateService::moduleIndex) >= modules.size()) return {};
     const auto& c = modules[static_cast<std::size_t>(DuplicateService::moduleIndex)].categories;
     return c ? *c : std::vector<Category>{};
+}
+
+std::vector<Category>* moduleGroups() {
+    auto& modules = AppModuleService::appModules();
+    if (static_cast<std::size_t>(DuplicateService::moduleIndex) >= modules.size()) return nullptr;
+    auto& c = modules[static_cast<std::size_t>(DuplicateService::moduleIndex)].categories;
+    return c ? &*c : nullptr;
+}
+
+// "Every copy of 3 groups is ticked: those files will be gone", one group said as one.
+std::string losingText(std::size_t count) {
+    if (count == 1) return UIUtil::localizedString("Every copy of 1 group is ticked: that file will be gone");
+    std::string text = UIUtil::localizedString("Every copy of %@ groups is ticked: those files will be gone");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
+    return text;
 }
 
 } // namespace
@@ -33,6 +51,28 @@ void DuplicateBottomDetailController::updateSelectItemNumberAndSize() {
     const auto [bytes, count] = Services::calculateModuleSizeAndNumber(moduleIndex);
     (void)bytes;
     showSelectItemNumberAndSize(DuplicateService::freedSize(groups()), count, *selectItemNumberAndSizeLabel);
+}
+
+bool DuplicateBottomDetailController::cleanModule(std::int64_t module) {
+    std::vector<Category>* all = moduleGroups();
+    const std::vector<std::size_t> losing =
+        all ? DuplicateLastCopies::groupsLosingEveryCopy(*all) : std::vector<std::size_t>{};
+    if (losing.empty()) return ModuleBottomDetailController::cleanModule(module);
+    Alert alert;
+    alert.messageText = UIUtil::localizedString("Confirmation");
+    alert.informativeText = losingText(losing.size());
+    alert.alertStyle = AlertStyle::warning;
+    alert.addButton(UIUtil::localizedString("Keep One Copy of Each"));
+    alert.addButton(UIUtil::localizedString("Remove All"));
+    alert.addButton(UIUtil::localizedString("Cancel"));
+    const ModalResponse answer = alert.runModal();
+    if (answer == alertFirstButtonReturn) {
+        DuplicateLastCopies::keepFirstCopy(*all, losing);
+        updateSelectItemNumberAndSize();
+        updateTopView();
+        return true;
+    }
+    return answer == alertSecondButtonReturn;
 }
 
 DuplicateTopKindController* DuplicateBottomDetailController::kindPane() const {

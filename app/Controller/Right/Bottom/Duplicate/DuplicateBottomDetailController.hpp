@@ -16,6 +16,9 @@ public:
     DuplicateBottomDetailController();
 
     void updateSelectItemNumberAndSize() override;
+    // The usual question, unless every copy of some groups is ticked: then it says so and offers to
+    // keep the first copy of each, the default, beside removing them all and cancelling.
+    bool cleanModule(std::int64_t moduleIndex) override;
     void updateTopView() override;
     void done(std::int64_t size, std::int64_t number) override;
     using ModuleBottomDetailController::done;

@@ -40,6 +40,9 @@ public:
     void processed(const std::string& url, std::int64_t size) override {
         post([url, size](Target& s) { s.processed(url, size); });
     }
+    void processing(const std::string& url) override {
+        post([url](Target& s) { s.processing(url); });
+    }
     void finished(bool result, const std::vector<std::string>& errorFiles) override {
         post([result, errorFiles](Target& s) { s.finished(result, errorFiles); });
     }
@@ -199,6 +202,11 @@ void ShredderBottomDetailController::processed(const std::string& url, std::int6
     totalSize->setHidden(false);
     totalSize->setStringValue(HostPaths::unresolve(ShredService::pathOf(url)));
     UIUtil::setTextAttribute(*totalSize, UIInfo::nsMyUI("select_size_font"), TextAlignment::left);
+}
+
+void ShredderBottomDetailController::processing(const std::string&) {
+    // A long file under way: the chain is not silent.
+    if (scanning) lastReport_ = std::chrono::steady_clock::now();
 }
 
 void ShredderBottomDetailController::finished(bool, const std::vector<std::string>&) {

@@ -4,7 +4,10 @@
 #include "app/DetailDD.hpp"
 #include "app/SimilarCategoryDD.hpp"
 #include "app/SimilarCellView.hpp"
+#include "app/SimilarFolderInfo.hpp"
 #include "app/SimilarService.hpp"
+#include "app/UIUtil.hpp"
+#include "platform/appkit/Button.hpp"
 #include "platform/appkit/ImageView.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/appkit/TableView.hpp"
@@ -23,6 +26,10 @@ ModuleTopDetailController::Parts similarParts() {
 
 SimilarTopDetailController::SimilarTopDetailController()
     : ModuleTopDetailController("Similar", similarParts()) {}
+
+SimilarTopDetailController::~SimilarTopDetailController() {
+    *alive_ = false;
+}
 
 // The preview goes under the outline, in the column the outline had to itself.
 void SimilarTopDetailController::loadView() {
@@ -80,4 +87,67 @@ void SimilarTopDetailController::reloadShowImageView(const URL& url) {
     const std::string path = handleString(url.absoluteString());
     std::optional<Image> photo = path.empty() ? std::nullopt : Image::contentsOfFile(path);
     showImageView->setImage(photo ? photo : Image::named(SimilarService::defaultIcon));
+}
+
+bool SimilarTopDetailController::showsPlaceholder() const {
+    return SimilarFolderInfo::isPlaceholderList(categories());
+}
+
+void SimilarTopDetailController::refuse(Button& box) {
+    box.setState(StateOff);
+    showPopup(UIUtil::localizedString("Error"), UIUtil::localizedString("Empty category can't be choose"));
+    refreshBottom();
+}
+
+void SimilarTopDetailController::categoryUpdateStatus(Button& sender) {
+    const std::vector<Category> groups = categories();
+    const std::optional<std::int64_t> index =
+        categoryTableView ? categoryIndex(categoryTableView->row(&sender)) : std::nullopt;
+    if (index && *index >= 0 && static_cast<std::size_t>(*index) < groups.size() &&
+        SimilarFolderInfo::isPlaceholder(groups[static_cast<std::size_t>(*index)]))
+        return refuse(sender);
+    ModuleTopDetailController::categoryUpdateStatus(sender);
+}
+
+void SimilarTopDetailController::detailUpdateStatus(Button& sender) {
+    if (!detailOutlineView) return;
+    const std::int64_t row = detailOutlineView->row(&sender);
+    const auto node = row >= 0 ? detailOutlineView->item(row).as<FolderInfo>() : nullptr;
+    if (showsPlaceholder() || (node && SimilarFolderInfo::isPlaceholder(*node))) return refuse(sender);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (row < 0 || !index) return;
+    detailSameFileUpdateState(sender, moduleIndex, *detailOutlineView, row, *index, afterCopies(false));
+    refreshBottom();
+}
+
+void SimilarTopDetailController::selectAllCategoryAction(Button& sender) {
+    if (showsPlaceholder()) return sender.setState(StateOff);
+    ModuleTopDetailController::selectAllCategoryAction(sender);
+}
+
+void SimilarTopDetailController::selectAllDetailAction(Button& sender) {
+    if (showsPlaceholder()) return sender.setState(StateOff);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (!detailOutlineView || !index) return;
+    selectAllSameDetail(sender, moduleIndex, *index, *detailOutlineView, afterCopies(true));
+    refreshBottom();
+}
+
+std::function<void()> SimilarTopDetailController::afterCopies(bool rebuildOutline) {
+    return [this, alive = std::weak_ptr<bool>(alive_), rebuildOutline] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        if (rebuildOutline) {
+            reloadData();
+        } else {
+            // The outline keeps its rows, order and expanded items; its boxes take the marks.
+            if (categoryDD && categoryTableView) {
+                categoryDD->reloadData(categories());
+                categoryTableView->reloadData();
+                if (!categoryDD->filterFiles.empty())
+                    categoryTableView->selectRowIndexes({categoryRow}, false);
+            }
+            if (detailOutlineView) detailOutlineView->reloadData();
+        }
+        refreshBottom();
+    };
 }

@@ -9,21 +9,42 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class ImageView;
 class URL;
 
 class SimilarTopDetailController : public ModuleTopDetailController {
 public:
     SimilarTopDetailController();
+    ~SimilarTopDetailController() override;
 
     QPointer<ImageView> showImageView;
 
     void reloadData() override;
     void reloadCategory() override;
     void reloadDetail() override;
+    // The placeholder group and its row refuse every tick, the select-alls included. A photo may
+    // stand in more than one group: a tick of its row, and the select-all of rows, tick it in every
+    // group, the copies after the click, on the main queue, and the lists follow.
+    void categoryUpdateStatus(Button& sender) override;
+    void detailUpdateStatus(Button& sender) override;
+    void selectAllCategoryAction(Button& sender) override;
+    void selectAllDetailAction(Button& sender) override;
     // Shows the photo at the URL; one that cannot be read or decoded shows the module's icon.
     virtual void reloadShowImageView(const URL& url);
 
 protected:
     void loadView() override;
+
+private:
+    // Whether the list shows only the placeholder; a refused box is set back off and says why.
+    bool showsPlaceholder() const;
+    void refuse(Button& box);
+    // What follows the ticks of a photo's copies in the other groups: the lists show the marks.
+    std::function<void()> afterCopies(bool rebuildOutline);
+
+    // The reloads posted by the ticks find the screen gone once it is.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -308,6 +308,14 @@ DuplicateBottomDetailController* DuplicateTopKindController::getDuplicateBottomD
         RightSplitController::tabChild(bottom, "Duplicate Detail"));
 }
 
+void DuplicateTopKindController::takeStatesFromModule() {
+    const std::vector<Category>* groups = moduleGroups();
+    if (!cate || !groups) return;
+    for (Category& g : *cate)
+        if (!isPlaceholder(g) && g.finder && isGroupOfModule(*g.finder))
+            g.state = (*groups)[static_cast<std::size_t>(*g.finder)].state;
+}
+
 void DuplicateTopKindController::refreshTotals() {
     if (auto* bottom = getDuplicateBottomDetailController()) bottom->updateSelectItemNumberAndSize();
 }
@@ -331,6 +339,8 @@ void DuplicateTopKindController::categoryUpdateStatus(Button& sender) {
     } else {
         if (sender.state() == StateMixed) sender.setState(StateOn);
         AppModuleService::updateState(sender.state(), module, *group.finder, -1, -1);
+        // The list keeps its order; its rows are drawn from it again by a sort or a reload.
+        takeStatesFromModule();
         categoryView->selectRowIndexes({r}, false);
         selectCategoryRow(r);
     }

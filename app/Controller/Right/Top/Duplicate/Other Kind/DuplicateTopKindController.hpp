@@ -105,6 +105,8 @@ protected:
 
 private:
     void refreshTotals();
+    // Each listed group's mark as the module table holds it now, in the list's own order.
+    void takeStatesFromModule();
     // The module's group whose copies the outline shows, by its finder; none for the placeholder.
     std::optional<std::int64_t> shownFinder() const;
 

@@ -1,0 +1,95 @@
+#include "app/DuplicateLastCopies.hpp"
+
+#include "platform/foundation/URL.hpp"
+#include "tests/support/TempRoot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A group of copies on disk in a temporary root; `ticks` holds one mark per copy, and the copies
+// at the positions in `gone` are removed again, as by a clean elsewhere.
+Category groupOf(const TempRoot& root, const std::string& name, const std::vector<std::int64_t>& ticks,
+                 const std::vector<std::size_t>& gone = {}) {
+    Category c;
+    c.title = name;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const auto path = root.writeFile("/Users/u/Documents/" + name + "/copy" + std::to_string(i), "same");
+        if (std::find(gone.begin(), gone.end(), i) != gone.end()) std::filesystem::remove(path);
+        auto row = std::make_shared<FolderInfo>(static_cast<std::int64_t>(i), "copy" + std::to_string(i));
+        row->url = URL::fileURLWithPath(path.string(), false);
+        row->checked = ticks[i];
+        c.files.push_back(row);
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(DuplicateLastCopiesTest, AGroupIsLostWhenNoCopyIsLeftUnticked) {
+    TempRoot root;
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> ticks;
+        bool losing;
+    };
+    const Case cases[] = {
+        {"all ticked", {1, 1, 1}, true},
+        {"one left", {1, 0, 1}, false},
+        {"first left", {0, 1}, false},
+        {"none ticked", {0, 0}, false},
+    };
+    std::vector<Category> groups;
+    for (const Case& c : cases)
+        groups.push_back(groupOf(root, c.name, c.ticks));
+    const std::vector<std::size_t> losing = DuplicateLastCopies::groupsLosingEveryCopy(groups);
+    std::vector<std::size_t> want;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].losing) want.push_back(i);
+    EXPECT_EQ(losing, want);
+
+    // Keeping one unticks each lost group's first copy alone, and its mark turns mixed.
+    groups[0].state = 1;
+    DuplicateLastCopies::keepFirstCopy(groups, losing);
+    EXPECT_EQ(groups[0].files[0]->checked, 0);
+    EXPECT_EQ(groups[0].files[1]->checked, 1);
+    EXPECT_EQ(groups[0].files[2]->checked, 1);
+    EXPECT_EQ(groups[0].state, -1);
+    EXPECT_EQ(groups[1].files[0]->checked, 1) << "a group that keeps a copy is left alone";
+    EXPECT_TRUE(DuplicateLastCopies::groupsLosingEveryCopy(groups).empty());
+}
+
+TEST(DuplicateLastCopiesTest, ACopyGoneFromTheDiskNoLongerCountsAsKept) {
+    TempRoot root;
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> ticks;
+        std::vector<std::size_t> gone;
+        bool losing;
+        // The copy the default keeps, when losing.
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"the unticked copy gone", {0, 1}, {0}, true, 1},
+        {"one of two unticked gone", {0, 0, 1}, {0}, false, 0},
+        {"the ticked copies gone too", {0, 1, 1}, {0, 1, 2}, false, 0},
+        {"first gone, the rest ticked", {1, 1, 1}, {0}, true, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Category> groups{groupOf(root, c.name, c.ticks, c.gone)};
+        const std::vector<std::size_t> losing = DuplicateLastCopies::groupsLosingEveryCopy(groups);
+        EXPECT_EQ(losing.size(), c.losing ? 1u : 0u) << c.name;
+        if (!c.losing) continue;
+        DuplicateLastCopies::keepFirstCopy(groups, losing);
+        for (std::size_t i = 0; i < c.ticks.size(); ++i)
+            EXPECT_EQ(groups[0].files[i]->checked, i == c.kept ? 0 : c.ticks[i]) << c.name << " copy " << i;
+        EXPECT_TRUE(DuplicateLastCopies::groupsLosingEveryCopy(groups).empty()) << c.name;
+    }
+}
