@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -316,7 +317,26 @@ TEST_F(DuplicateScreensTest, ThePreviewShowsAPictureAndAnIconOtherwise) {
     ASSERT_TRUE(image);
     EXPECT_NE(image->name(), S::defaultIcon);
 
+    // A copy that begins like a picture but breaks off shows its own icon.
+    topDetail->imageKindBtn->performClick();
+    showGroupHolding("IMG_0001 copy.png");
+    waitForPreview();
+    std::shared_ptr<FolderInfo> broken;
+    for (const Category& g : *pane()->cate)
+        for (const auto& f : g.files)
+            if (f->url.lastPathComponent() == "IMG_0001 copy.png") broken = f;
+    ASSERT_TRUE(broken);
+    std::ofstream(broken->url.path(), std::ios::binary | std::ios::trunc)
+        << std::string("\x89PNG\r\n\x1a\n", 8) << "and then nothing of a picture";
+    pane()->reloadShowImageView(broken->url);
+    waitForPreview();
+    image = pane()->showImageView->image();
+    ASSERT_TRUE(image);
+    EXPECT_NE(image->name(), S::defaultIcon) << broken->url.path();
+
     // A copy gone since the scan shows the placeholder picture.
+    topDetail->videoKindBtn->performClick();
+    waitForPreview();
     const auto gone = (*pane()->cate)[0].files[1];
     std::filesystem::remove(gone->url.path());
     pane()->reloadShowImageView(gone->url);
