@@ -29,6 +29,8 @@ std::string urlText(const fs::path& p, bool folder = false) {
 struct ScanRun {
     std::vector<std::string> progress;
     std::vector<float> percents;
+    // Both, in the order they came: a text, or "" with a step.
+    std::vector<std::pair<std::string, float>> log;
     int done = 0;
     std::vector<std::vector<std::string>> groups; // the URL texts of each published group
 };
@@ -54,8 +56,16 @@ protected:
     ScanRun scan(const fs::path& folder) {
         S::setPath(folder.string());
         ScanRun run;
-        S::scan([&](const std::string& text, std::int64_t) { run.progress.push_back(text); },
-                [&](float f) { run.percents.push_back(f); }, [&] { ++run.done; });
+        S::scan(
+            [&](const std::string& text, std::int64_t) {
+                run.progress.push_back(text);
+                run.log.emplace_back(text, 0.0f);
+            },
+            [&](float f) {
+                run.percents.push_back(f);
+                run.log.emplace_back("", f);
+            },
+            [&] { ++run.done; });
         EXPECT_TRUE(MainQueue::drainUntil([&] { return run.done > 0; }, std::chrono::seconds(20)));
         MainQueue::drain();
         const auto& published = AppModuleService::appModules()[S::moduleIndex].categories;
@@ -122,7 +132,14 @@ TEST_F(DuplicateScanTest, OnlyVisibleRegularFilesAboveTheMinimumOutsideTheSkipLi
     want.push_back("Collating data");
     EXPECT_EQ(run.progress, want);
     const float step = 1.0f / static_cast<float>(top.size() + 2);
-    EXPECT_EQ(run.percents, std::vector<float>(top.size() + 1, step));
+    // The listing's steps, then the hashing's, which add up to as much again.
+    ASSERT_GT(run.percents.size(), top.size() + 1);
+    EXPECT_EQ(std::vector<float>(run.percents.begin(), run.percents.begin() + top.size() + 1),
+              std::vector<float>(top.size() + 1, step));
+    float hashing = 0;
+    for (std::size_t i = top.size() + 1; i < run.percents.size(); ++i)
+        hashing += run.percents[i];
+    EXPECT_NEAR(hashing, step * static_cast<float>(top.size() + 1), 1e-5);
 }
 
 TEST_F(DuplicateScanTest, AMissingOrEmptyFolderStillEndsWithTheStageTexts) {
@@ -140,7 +157,7 @@ TEST_F(DuplicateScanTest, AMissingOrEmptyFolderStillEndsWithTheStageTexts) {
         EXPECT_EQ(run.done, 1) << c.name;
         EXPECT_TRUE(run.groups.empty()) << c.name;
         EXPECT_EQ(run.progress, (std::vector<std::string>{"Analyzing Data", "Collating data"})) << c.name;
-        EXPECT_EQ(run.percents, (std::vector<float>{0.5f})) << c.name;
+        EXPECT_EQ(run.percents, (std::vector<float>{0.5f, 0.5f})) << c.name;
     }
 }
 
@@ -250,4 +267,77 @@ TEST(DuplicateFilterTest, TheMinimumSizeInBytesStaysInRange) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(S::byteLimit(c.kilobytes), c.bytes) << c.kilobytes;
+}
+
+TEST_F(DuplicateScanTest, TopLevelFoldersWalkedAtOnceStillReportAndGroupInListingOrder) {
+    // Folders of very different sizes, so helpers finish them out of order; copies across them,
+    // a hard link (a copy like any other path) and a file of one size alone.
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    std::vector<std::string> top;
+    std::vector<std::vector<std::string>> want(3);
+    for (int f = 0; f < 12; ++f) {
+        const std::string name = "/Users/u/Documents/folder" + std::to_string(10 + f);
+        top.push_back(urlText(root.makeFolder(name), true));
+        for (int i = 0; i < (f % 3 == 0 ? 40 : 1); ++i)
+            root.writeFile(name + "/deep/er/unique" + std::to_string(i),
+                           std::string(500 + 37 * f + i, static_cast<char>('A' + f)));
+        for (int g = 0; g < 3; ++g)
+            want[static_cast<std::size_t>(g)].push_back(
+                urlText(root.writeFile(name + "/copy" + std::to_string(g), std::string(9000 + g, 'a' + g))));
+    }
+    const auto linked = docs / "folder10" / "linked";
+    fs::create_hard_link(docs / "folder10" / "copy0", linked);
+    want[0].push_back(urlText(linked));
+    root.writeFile("/Users/u/Documents/zlast.bin", std::string(77777, 'z'));
+    top.push_back(urlText(docs / "zlast.bin"));
+
+    S::size = 0;
+    ScanRun run = scan(docs);
+    std::vector<std::string> progress = top;
+    progress.push_back("Analyzing Data");
+    progress.push_back("Collating data");
+    EXPECT_EQ(run.progress, progress);
+    // The listing's steps, one an entry and one at the hand-over, before the hashing's own.
+    ASSERT_GE(run.percents.size(), top.size() + 1);
+    EXPECT_EQ(
+        std::vector<float>(run.percents.begin(), run.percents.begin() + static_cast<long>(top.size()) + 1),
+        std::vector<float>(top.size() + 1, 1.0f / static_cast<float>(top.size() + 2)));
+    for (auto& w : want)
+        w = descending(w);
+    std::sort(run.groups.begin(), run.groups.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(run.groups, want);
+}
+
+TEST_F(DuplicateScanTest, ThePercentMovesThroughTheHashingAndEndsBeforeCollating) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    // Many copies of a few sizes, so the hashing has files to tell of one by one.
+    for (int i = 0; i < 40; ++i)
+        root.writeFile("/Users/u/Documents/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".bin",
+                       std::string(5000 + 1000 * (i % 5), static_cast<char>('a' + i % 3)));
+    const ScanRun run = scan(docs);
+    ASSERT_EQ(run.done, 1);
+    ASSERT_FALSE(run.groups.empty());
+    const float listing = 5.0f / 6.0f; // four folders: (n + 1) / (n + 2)
+    float sum = 0;
+    float atAnalyzing = -1;
+    std::size_t hashingSteps = 0;
+    bool collated = false;
+    for (std::size_t i = 0; i < run.log.size(); ++i) {
+        const auto& [text, step] = run.log[i];
+        if (text == "Analyzing Data") {
+            // The hand-over's step comes with the text.
+            ASSERT_LT(i + 1, run.log.size());
+            atAnalyzing = sum + run.log[i + 1].second;
+        } else if (text == "Collating data") {
+            collated = true;
+        } else if (text.empty()) {
+            EXPECT_FALSE(collated) << "a step after the hashing ended";
+            if (atAnalyzing >= 0 && sum >= atAnalyzing) ++hashingSteps;
+            sum += step;
+        }
+    }
+    EXPECT_NEAR(atAnalyzing, listing, 1e-5) << "half of the whole when the hashing starts";
+    EXPECT_GT(hashingSteps, 2u) << "the hashing tells of its progress";
+    EXPECT_NEAR(sum, 2 * listing, 1e-5);
 }

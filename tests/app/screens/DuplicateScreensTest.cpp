@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -316,7 +317,26 @@ TEST_F(DuplicateScreensTest, ThePreviewShowsAPictureAndAnIconOtherwise) {
     ASSERT_TRUE(image);
     EXPECT_NE(image->name(), S::defaultIcon);
 
+    // A copy that begins like a picture but breaks off shows its own icon.
+    topDetail->imageKindBtn->performClick();
+    showGroupHolding("IMG_0001 copy.png");
+    waitForPreview();
+    std::shared_ptr<FolderInfo> broken;
+    for (const Category& g : *pane()->cate)
+        for (const auto& f : g.files)
+            if (f->url.lastPathComponent() == "IMG_0001 copy.png") broken = f;
+    ASSERT_TRUE(broken);
+    std::ofstream(broken->url.path(), std::ios::binary | std::ios::trunc)
+        << std::string("\x89PNG\r\n\x1a\n", 8) << "and then nothing of a picture";
+    pane()->reloadShowImageView(broken->url);
+    waitForPreview();
+    image = pane()->showImageView->image();
+    ASSERT_TRUE(image);
+    EXPECT_NE(image->name(), S::defaultIcon) << broken->url.path();
+
     // A copy gone since the scan shows the placeholder picture.
+    topDetail->videoKindBtn->performClick();
+    waitForPreview();
     const auto gone = (*pane()->cate)[0].files[1];
     std::filesystem::remove(gone->url.path());
     pane()->reloadShowImageView(gone->url);
@@ -567,4 +587,20 @@ TEST_F(DuplicateScreensTest, AfterEveryTickTheGroupRowsShowTheModuleTable) {
             EXPECT_EQ(f->checked, want) << step << " " << f->name;
         sortAndCompare(step);
     }
+}
+
+TEST_F(DuplicateScreensTest, ThePercentIsHalfWhenTheHashingStartsAndEndsAtAHundred) {
+    // The listing's share: (n + 1) / (n + 2) for the n visible entries of the folder.
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(S::path()))
+        n += entry.path().filename().string().front() != '.';
+    const float listing = static_cast<float>(n + 1) / static_cast<float>(n + 2);
+    chooseModule();
+    bottomOverview->scanBtn->performClick();
+    // The first moment the label has every step of the listing: the hashing has only begun.
+    ASSERT_TRUE(
+        MainQueue::drainUntil([&] { return topOverview->per >= listing - 1e-4f; }, std::chrono::seconds(30)));
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "50%");
+    waitForScan();
+    EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%");
 }

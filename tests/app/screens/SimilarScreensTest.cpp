@@ -4,7 +4,6 @@
 // the detail go to the build folder.
 
 #include "app/AppModuleService.hpp"
-#include "app/CategoryCellView.hpp"
 #include "app/CategoryDD.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
@@ -14,6 +13,7 @@
 #include "app/DetailCellView.hpp"
 #include "app/DetailDD.hpp"
 #include "app/PathText.hpp"
+#include "app/SimilarCellView.hpp"
 #include "app/SimilarService.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIUtil.hpp"
@@ -109,6 +109,16 @@ TEST_F(SimilarScreensTest, ScanReviewAndTheGroupsWithTheirPreview) {
 
     ASSERT_EQ(topDetail->categoryTableView->numberOfRows(), 3);
     EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(S::totalSize()) + " in Total");
+    // Each group's row: its photos counted, under the module's image.
+    for (std::int64_t row = 0; row < 3; ++row) {
+        auto* cell = dynamic_cast<SimilarCellView*>(topDetail->categoryTableView->view(row));
+        ASSERT_NE(cell, nullptr) << row;
+        const Category& shown = topDetail->categoryDD->filterFiles[static_cast<std::size_t>(row)];
+        EXPECT_EQ(cell->childNumber->stringValue(), std::to_string(shown.files.size()));
+        EXPECT_EQ(cell->categoryTitle->toolTipText(), shown.title);
+        ASSERT_TRUE(cell->categoryImage->image());
+        EXPECT_EQ(cell->categoryImage->image()->name(), S::defaultIcon);
+    }
     const std::int64_t beach = rowOf("Beach.jpg");
     ASSERT_GE(beach, 0);
     showCategory(static_cast<std::size_t>(beach));
@@ -271,4 +281,45 @@ TEST_F(SimilarScreensTest, ThePlaceholderOfAFolderWithoutPhotosCannotBeTicked) {
     EXPECT_EQ(alerts[0].message, UIUtil::localizedString("Error"));
     EXPECT_EQ(alerts[0].informative, UIUtil::localizedString("Empty category can't be choose"));
     EXPECT_NE(selectedLabel().find("/0 Item Selected"), std::string::npos) << selectedLabel();
+}
+
+TEST_F(SimilarScreensTest, APhotoListedInTwoGroupsTakesEveryTickInBoth) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    // A photo of the first group that a later query found again, as the grouping allows: the
+    // second group lists it too, as a row of its own.
+    Category& first = categories()[0];
+    Category& second = categories()[1];
+    ASSERT_GE(first.files.size(), 2u);
+    const auto photo = first.files[1];
+    const auto again =
+        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), photo->name, photo->icon,
+                                     photo->size, ColorState(), false, photo->date, photo->url);
+    second.files.push_back(again);
+    topDetail->reloadData();
+
+    // Its box in the first group ticks it in the second, which goes mixed.
+    showCategory(0);
+    Button* box = detailBox(photo->name);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    settle([&] { return again->checked == 1; });
+    EXPECT_EQ(photo->checked, 1);
+    EXPECT_EQ(again->checked, 1);
+    EXPECT_EQ(second.state, -1);
+    auto* cell = dynamic_cast<SimilarCellView*>(topDetail->categoryTableView->view(1));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->categoryCheck->state(), StateMixed) << "the group list shows it";
+
+    // The select-all of the second group's rows, ticked then unticked, reaches the first's row.
+    showCategory(1);
+    for (const std::int64_t want : {1, 0}) {
+        topDetail->selectAllDetailBtn->setState(want ? StateOff : StateOn);
+        topDetail->selectAllDetailBtn->performClick();
+        settle([&] { return photo->checked == want; });
+        for (const auto& f : second.files)
+            EXPECT_EQ(f->checked, want) << f->name;
+        EXPECT_EQ(photo->checked, want);
+        EXPECT_EQ(first.state, want ? -1 : 0);
+    }
 }

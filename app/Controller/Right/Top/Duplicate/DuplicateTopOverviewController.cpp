@@ -15,7 +15,10 @@
 
 #include <QBoxLayout>
 
-DuplicateTopOverviewController::DuplicateTopOverviewController() : ModuleTopOverviewController("Duplicate") {}
+DuplicateTopOverviewController::DuplicateTopOverviewController() : ModuleTopOverviewController("Duplicate") {
+    // Until a scan of its own tells it: what the steps of a large folder add up to.
+    percentScale = 2;
+}
 
 DuplicateTopOverviewController::~DuplicateTopOverviewController() {
     *living_ = false;
@@ -44,17 +47,17 @@ void DuplicateTopOverviewController::showPath() {
     if (selectPathBtn) selectPathBtn->setTitle(DuplicateService::path());
 }
 
-void DuplicateTopOverviewController::startScan() {
+void DuplicateTopOverviewController::setScanScale() {
     scaleFromFirstStep_ = true;
-    percentScale = 1;
-    ModuleTopOverviewController::startScan();
+    percentScale = 2;
 }
 
 void DuplicateTopOverviewController::percentChangeInScan(float percent, TextField& percentLabel,
                                                          std::int64_t moduleIndex) {
-    // The first step after the start is the whole total so far: 1 / (n + 2).
+    // The first step after the start is the whole total so far: 1 / (n + 2). The listing adds up
+    // to (n + 1) / (n + 2), and the hashing as much again.
     if (scaleFromFirstStep_ && percent > 0 && percent <= 0.5f) {
-        percentScale = 1 - percent;
+        percentScale = 2 * (1 - percent);
         scaleFromFirstStep_ = false;
     }
     ModuleTopOverviewController::percentChangeInScan(percent, percentLabel, moduleIndex);

@@ -1,8 +1,9 @@
 #pragma once
 // The upper half of "Duplicate Overview": the module overview every cleaning module shows, and a
 // button that chooses the folder the duplicate scan lists, in a folder-only panel shown as a
-// sheet. The scan's steps add up to (n + 1) / (n + 2) of the whole for a folder of n entries, and
-// its first step is 1 / (n + 2): the scale is taken from that step, so the label ends at 100%.
+// sheet. For a folder of n entries the listing's steps add up to (n + 1) / (n + 2) and the
+// hashing's as much again, and the first step is 1 / (n + 2): the scale is taken from that step,
+// so the label reads 50% when the hashing starts, moves with it and ends at 100%.
 
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 
@@ -20,7 +21,7 @@ public:
     QPointer<Button> selectPathBtn;
 
     void viewWillAppear() override;
-    void startScan() override;
+    void setScanScale() override;
     void percentChangeInScan(float percent, TextField& percentLabel, std::int64_t moduleIndex) override;
     virtual void selectScanPathAction(QObject* sender);
 

@@ -2,6 +2,8 @@
 
 #include "app/CategoryDD.hpp"
 #include "app/DetailDD.hpp"
+#include "app/SimilarCategoryDD.hpp"
+#include "app/SimilarCellView.hpp"
 #include "app/SimilarFolderInfo.hpp"
 #include "app/SimilarService.hpp"
 #include "app/UIUtil.hpp"
@@ -25,6 +27,10 @@ ModuleTopDetailController::Parts similarParts() {
 SimilarTopDetailController::SimilarTopDetailController()
     : ModuleTopDetailController("Similar", similarParts()) {}
 
+SimilarTopDetailController::~SimilarTopDetailController() {
+    *alive_ = false;
+}
+
 // The preview goes under the outline, in the column the outline had to itself.
 void SimilarTopDetailController::loadView() {
     ModuleTopDetailController::loadView();
@@ -37,6 +43,21 @@ void SimilarTopDetailController::loadView() {
     showImageView = new ImageView(column);
     showImageView->setFixedHeight(190);
     stack->addWidget(showImageView);
+    categoryTableView->registerLayout(SimilarCellView::cellViewName, [this] {
+        auto cell = SimilarCellView::fromLayout();
+        cell->categoryCheck->setAction([this](Button& b) { categoryUpdateStatus(b); });
+        return cell;
+    });
+}
+
+void SimilarTopDetailController::reloadCategory() {
+    if (categoryTableView && !categoryDD) {
+        categoryDD = std::make_unique<SimilarCategoryDD>(
+            categories(), [this](std::int64_t row) { selectCategoryRow(row); });
+        categoryTableView->setDelegate(categoryDD.get());
+        categoryTableView->setDataSource(categoryDD.get());
+    }
+    ModuleTopDetailController::reloadCategory();
 }
 
 void SimilarTopDetailController::reloadData() {
@@ -89,12 +110,14 @@ void SimilarTopDetailController::categoryUpdateStatus(Button& sender) {
 }
 
 void SimilarTopDetailController::detailUpdateStatus(Button& sender) {
-    if (detailOutlineView) {
-        const std::int64_t row = detailOutlineView->row(&sender);
-        const auto node = row >= 0 ? detailOutlineView->item(row).as<FolderInfo>() : nullptr;
-        if (showsPlaceholder() || (node && SimilarFolderInfo::isPlaceholder(*node))) return refuse(sender);
-    }
-    ModuleTopDetailController::detailUpdateStatus(sender);
+    if (!detailOutlineView) return;
+    const std::int64_t row = detailOutlineView->row(&sender);
+    const auto node = row >= 0 ? detailOutlineView->item(row).as<FolderInfo>() : nullptr;
+    if (showsPlaceholder() || (node && SimilarFolderInfo::isPlaceholder(*node))) return refuse(sender);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (row < 0 || !index) return;
+    detailSameFileUpdateState(sender, moduleIndex, *detailOutlineView, row, *index, afterCopies(false));
+    refreshBottom();
 }
 
 void SimilarTopDetailController::selectAllCategoryAction(Button& sender) {
@@ -104,5 +127,27 @@ void SimilarTopDetailController::selectAllCategoryAction(Button& sender) {
 
 void SimilarTopDetailController::selectAllDetailAction(Button& sender) {
     if (showsPlaceholder()) return sender.setState(StateOff);
-    ModuleTopDetailController::selectAllDetailAction(sender);
+    const std::optional<std::int64_t> index = categoryIndex(categoryRow);
+    if (!detailOutlineView || !index) return;
+    selectAllSameDetail(sender, moduleIndex, *index, *detailOutlineView, afterCopies(true));
+    refreshBottom();
+}
+
+std::function<void()> SimilarTopDetailController::afterCopies(bool rebuildOutline) {
+    return [this, alive = std::weak_ptr<bool>(alive_), rebuildOutline] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        if (rebuildOutline) {
+            reloadData();
+        } else {
+            // The outline keeps its rows, order and expanded items; its boxes take the marks.
+            if (categoryDD && categoryTableView) {
+                categoryDD->reloadData(categories());
+                categoryTableView->reloadData();
+                if (!categoryDD->filterFiles.empty())
+                    categoryTableView->selectRowIndexes({categoryRow}, false);
+            }
+            if (detailOutlineView) detailOutlineView->reloadData();
+        }
+        refreshBottom();
+    };
 }
