@@ -2,11 +2,13 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
 #include "app/Controller/StatusView/StatusViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/PrivacyService.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/System.hpp"
@@ -70,6 +72,8 @@ std::string AppDelegate::dataFolder() {
 void AppDelegate::applicationDidFinishLaunching() {
     ReportingKit::start(dataFolder(), {ReportingKit::Module::CrashReporter});
     Application::shared().setShouldTerminate([this] { return applicationShouldTerminate(); });
+    // The Privacy cleans refuse a browser that runs, however they are started.
+    PrivacyService::setRunningCheck(RunningBrowserCheck::isRunning);
     checkFirstTimeLaunch();
 
     UIUtil::addLocalizedItem(*applicationDockMenu(), "Open %@",
@@ -232,5 +236,9 @@ void AppDelegate::configureAction(QObject*) {
     if (!settings) return;
     Window* window = settings.release();
     window->setAttribute(Qt::WA_DeleteOnClose, true);
+    // Over the main window it belongs to, not wherever the desktop puts a new window.
+    if (mainWindowController::window)
+        if (Window* main = mainWindowController::window->contentWindow(); main && main->isVisible())
+            window->centerOver(*main);
     Application::shared().runModal(*window);
 }

@@ -97,7 +97,8 @@ void StatusTopDetailController::scan() {
     scanDoneNumber = 0;
     std::set<std::int64_t> skipped;
     if (std::vector<Category>* current = rows()) {
-        const bool browser = RunningBrowserCheck::runningBrowserKey().has_value();
+        const bool browser =
+            RunningBrowserCheck::runningBrowserKey(RunningBrowserCheck::Asker::dashboard).has_value();
         for (Category& row : *current) {
             const std::string key = keyOfRow(row);
             const auto position = SystemStatusService::positionOf(key);
