@@ -108,6 +108,8 @@ public:
     virtual void selectFiles(View& sender);
     // The sort pop-up's title from the key and direction ticked in it.
     void showSortOrder();
+    // The two select-all boxes from the ticks of what their lists show.
+    void showSelectAllStates();
     virtual void sortAction(View& sender);
     // After a clean: every tick of the module off.
     virtual void cannelSelectAllDetail();
