@@ -51,10 +51,12 @@ bool holdsTermOf(const std::string& type, std::size_t kind) {
 }
 
 // The URL of a listed file: its text as it stands when it parses, else the file URL of the path
-// it decodes to.
+// it decodes to; a text that decodes to no path names no file.
 URL fileURL(const std::string& text) {
     if (auto url = URL::string(text); url && url->isFileURL()) return *url;
-    return URL::fileURLWithPath(Services::handleString(text), false);
+    const std::string path = Services::handleString(text);
+    if (path.empty()) return FolderInfo::noneURL();
+    return URL::fileURLWithPath(path, false);
 }
 
 // What a row and its group show of a file.

@@ -159,6 +159,8 @@ std::optional<URL> URL::string(std::string_view s) {
 }
 
 URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
+    // No path names no file: not the current folder, and not "/" for a folder.
+    if (path.empty()) return URL("file://");
     std::string abs = absolutePath(path);
     while (abs.size() > 1 && abs.back() == '/')
         abs.pop_back();
@@ -168,6 +170,7 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
+    if (path.empty()) return fileURLWithPath(path, false);
     std::string abs = absolutePath(path);
     struct stat st {};
     bool isDir = ::stat(abs.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -29,7 +29,8 @@ public:
         if (!wellFormed(string)) return std::nullopt;
         return URL(std::move(string));
     }
-    // The file URL of a path; a relative path is taken from the current folder. Without
+    // The file URL of a path; a relative path is taken from the current folder, while an empty one
+    // gives "file://", whose path is empty, so it names no file. Without
     // isDirectory the file system says whether the URL names a folder (and so ends in "/").
     static URL fileURLWithPath(std::string_view path, bool isDirectory);
     static URL fileURLWithPath(std::string_view path);

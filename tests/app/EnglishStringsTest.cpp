@@ -138,7 +138,6 @@ std::set<std::string> keysLookedUp() {
     return keys;
 }
 
-
 // What the sources pass to the localiser. The localiser is UIUtil::localizedString and the functions
 // built on it: a function of one text whose body looks the text up (`localized`, a screen's own
 // `text`), which applies in its own file or, as a class member, wherever its class is named.
@@ -197,7 +196,8 @@ std::vector<SourceFile> appSources() {
 std::vector<std::string> literals(const std::string& code) {
     std::vector<std::string> out;
     static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator();
+         ++it) {
         std::string text;
         const std::string raw = (*it)[1];
         for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -253,11 +253,11 @@ std::set<std::string> keysInSources() {
     std::map<std::string, std::set<std::string>> ownWrappers;
     std::set<std::string> takesSettingKeys;
     for (const SourceFile& f : files) {
-        for (auto it = std::sregex_iterator(f.code.begin(), f.code.end(), constant); it != std::sregex_iterator();
-             ++it)
+        for (auto it = std::sregex_iterator(f.code.begin(), f.code.end(), constant);
+             it != std::sregex_iterator(); ++it)
             named[(*it)[1]].insert(literals((*it)[2]).front());
-        for (auto it = std::sregex_iterator(f.code.begin(), f.code.end(), wrapper); it != std::sregex_iterator();
-             ++it) {
+        for (auto it = std::sregex_iterator(f.code.begin(), f.code.end(), wrapper);
+             it != std::sregex_iterator(); ++it) {
             const std::string body = (*it)[3];
             if (body.find("localizedString(") == std::string::npos) continue;
             if (body.find("valueOf(") != std::string::npos) takesSettingKeys.insert((*it)[2]);
@@ -297,7 +297,8 @@ std::set<std::string> keysInSources() {
         static const std::regex name(R"re(^\s*\*?\s*(?:\w+::)*(\w+)\s*$)re");
         std::smatch m;
         if (std::regex_match(arg, m, name))
-            if (auto it = named.find(m[1]); it != named.end()) keys.insert(it->second.begin(), it->second.end());
+            if (auto it = named.find(m[1]); it != named.end())
+                keys.insert(it->second.begin(), it->second.end());
     };
     for (const SourceFile& f : files) {
         std::set<std::string> localisers = shared;
@@ -318,7 +319,8 @@ std::set<std::string> keysInSources() {
         }
     }
     keys.erase("");
-    std::erase_if(keys, [](const std::string& k) { return k.starts_with("http://") || k.starts_with("https://"); });
+    std::erase_if(keys,
+                  [](const std::string& k) { return k.starts_with("http://") || k.starts_with("https://"); });
     return keys;
 }
 
@@ -368,8 +370,8 @@ TEST(EnglishStrings, EveryKeyTheSourcesPassToTheLocaliserIsThere) {
 // What the finders put into the module table as the group and row of an empty result is shown
 // through the lists' titles.
 TEST(EnglishStrings, ThePlaceholdersOfEmptyResultsAreThere) {
-    const std::string keys[] = {SimilarService::emptyCateName, SimilarService::emptyFileName,
-                                SimilarService::emptyCateDesc, DuplicateService::emptyCateName,
+    const std::string keys[] = {SimilarService::emptyCateName,   SimilarService::emptyFileName,
+                                SimilarService::emptyCateDesc,   DuplicateService::emptyCateName,
                                 DuplicateService::emptyFileName, DuplicateService::emptyCateDesc};
     for (const char* code : codes) {
         const auto t = table(code);

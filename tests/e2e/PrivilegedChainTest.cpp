@@ -809,11 +809,13 @@ TEST_F(PrivilegedChainTest, AnUnadmittedUsersFloodsLeaveRootAndTheInstallerServe
         const char* mode;
         int processes;
     };
-    // The first request installs Warden and joins it, under the first attack.
+    // The first request installs Warden and joins it, under the first attack; the last row, with
+    // no attack, gives the figures to compare with.
     const Attack attacks[] = {
         {"knock:warden", 2},
         {"hold:control:16", 2},
         {"knock:control", 2},
+        {"no attack", 0},
     };
     const std::string client = fakeCourier(root_);
     int round = 0;

@@ -240,6 +240,19 @@ TEST_F(ShredderScreensTest, RefusedItemsAreToldAndAnItemOutsideTheHomeEndsThePas
     EXPECT_EQ(topDetail->shredTableView->selectedRowIndexes(), IndexSet{0});
 }
 
+// The home folder itself is refused for what it is, and the items after it are still handled.
+TEST_F(ShredderScreensTest, TheHomeFolderItselfIsRefusedAsSuch) {
+    toDetail();
+    const fs::path a = write("a.txt");
+    const fs::path c = write("c.txt");
+    pick({a, home, c});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Error");
+    EXPECT_EQ(alerts[0].informative, "The home folder itself cannot be shredded.");
+    EXPECT_EQ(ShredService::shredFile, (std::set<std::string>{fileURL(a), fileURL(c)}));
+    EXPECT_EQ(topDetail->shredTableView->selectedRowIndexes(), IndexSet{0}) << "the pass ends as usual";
+}
+
 TEST_F(ShredderScreensTest, DeselectTakesTheRowLastChosenOffTheList) {
     toDetail();
     topDetail->deselectBtn->performClick();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 TEST(URLTest, FileURLsEncodeEveryByteOutsideTheKeptSet) {
     struct Case {
         std::string path;
@@ -30,6 +32,26 @@ TEST(URLTest, FileURLsEncodeEveryByteOutsideTheKeptSet) {
             c.path.size() > 1 && c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
         EXPECT_EQ(url.path(), expected) << c.url;
     }
+}
+
+// An empty path is no relative path: it never stands for the current folder, nor for "/".
+TEST(URLTest, AnEmptyPathNamesNoFile) {
+    TempRoot root;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    const URL urls[] = {URL::fileURLWithPath("", false), URL::fileURLWithPath("", true),
+                        URL::fileURLWithPath("")};
+    std::filesystem::current_path(before);
+    for (const URL& url : urls) {
+        EXPECT_EQ(url.absoluteString(), "file://");
+        EXPECT_EQ(url.path(), "");
+        EXPECT_FALSE(url.hasDirectoryPath());
+    }
+    // A relative path still starts from the current folder.
+    std::filesystem::current_path(root.path());
+    const URL relative = URL::fileURLWithPath("Library", true);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(relative.path(), (std::filesystem::canonical(root.path()) / "Library").string());
 }
 
 TEST(URLTest, PathIsDecodedWithoutTheTrailingSlash) {

@@ -234,6 +234,56 @@ TEST(XPCConnectionTest, RefusedConnectionIsInvalidatedAndItsRepliesFail) {
     EXPECT_FALSE(replied);
 }
 
+namespace {
+// Serves only while it is told to admit the peers' user; counts the peers that reached its check.
+class UserDelegate : public Delegate {
+public:
+    std::atomic<bool> admitUser{false};
+    std::atomic<int> checked{0};
+    bool admitsPeerUser(uid_t) override { return admitUser; }
+    bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection c) override {
+        ++checked;
+        return Delegate::shouldAcceptNewConnection(listener, c);
+    }
+};
+} // namespace
+
+TEST(XPCConnectionTest, PeersOfAUserTheListenerDoesNotServeAreClosedBeforeTheyTakeAPlace) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<UserDelegate>();
+    listener.setDelegate(delegate);
+    listener.resume();
+    // More peers than the process serves at once, each held open until it is closed on.
+    int closed = 0;
+    for (int i = 0; i < 80; ++i) {
+        int fd = xpcConnectThroughChannel(listener.endpoint().fd());
+        ASSERT_GE(fd, 0);
+        timeval tv{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char c;
+        closed += ::read(fd, &c, 1) == 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(closed, 80);
+    EXPECT_EQ(delegate->checked, 0) << "refused peers took the listener's queue";
+
+    // None of them kept a place: a peer of a user it serves is answered.
+    delegate->admitUser = true;
+    auto c = XPCConnection::listenerEndpoint(listener.endpoint());
+    c.setRemoteObjectInterface(echoInterface());
+    c.resume();
+    Waiter w;
+    std::string got;
+    c.remoteObjectProxy<EchoProtocol>()->echo("in", [&](std::string s) {
+        std::lock_guard lock(w.m);
+        got = s;
+        w.cv.notify_all();
+    });
+    EXPECT_TRUE(w.until([&] { return !got.empty(); }));
+    EXPECT_EQ(got, "echo in");
+    c.invalidate();
+}
+
 TEST(XPCConnectionTest, StaleEndpointFails) {
     XPCListenerEndpoint endpoint;
     {

@@ -4,6 +4,7 @@
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/ShredService.hpp"
 #include "app/UIInfo.hpp"
@@ -148,6 +149,8 @@ void ShredderBottomDetailController::shredAction(Button&) {
                                UIUtil::localizedString(SettingInfo::valueOf("delete_shred_title")))) {
         setShredTitle("Shredding");
         scanning = true;
+        // The run takes the module's turn, so quitting asks first while it goes on.
+        ModuleCleanService::beginClean(ShredService::moduleIndex);
         shredBtn->setEnabled(false);
         processed_.clear();
         lastReport_ = std::chrono::steady_clock::now();
@@ -187,6 +190,7 @@ void ShredderBottomDetailController::installFail(const std::string& error) {
     if (!scanning) return;
     view();
     scanning = false;
+    ModuleCleanService::endClean(ShredService::moduleIndex);
     setShredTitle("Shred");
     ShredService::shred.clear();
     ShredService::shredFolders.clear();
@@ -216,6 +220,7 @@ void ShredderBottomDetailController::finished(bool, const std::vector<std::strin
 void ShredderBottomDetailController::endRun(const std::string& problem) {
     view();
     scanning = false;
+    ModuleCleanService::endClean(ShredService::moduleIndex);
     setShredTitle("Shred");
     const ShredService::Outcome outcome = ShredService::settle(processed_);
     processed_.clear();

@@ -47,10 +47,9 @@ void DuplicateTopOverviewController::showPath() {
     if (selectPathBtn) selectPathBtn->setTitle(DuplicateService::path());
 }
 
-void DuplicateTopOverviewController::startScan() {
+void DuplicateTopOverviewController::setScanScale() {
     scaleFromFirstStep_ = true;
     percentScale = 2;
-    ModuleTopOverviewController::startScan();
 }
 
 void DuplicateTopOverviewController::percentChangeInScan(float percent, TextField& percentLabel,
