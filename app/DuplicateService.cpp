@@ -334,8 +334,9 @@ std::string localized(const std::string& key) {
 }
 
 // Sizes handed to one task together: enough files that a task is worth its hand-over, few
-// enough that the tasks spread over the pool.
+// files or bytes enough that the tasks spread over the pool.
 constexpr std::size_t filesPerTask = 64;
+constexpr std::int64_t bytesPerTask = 16 << 20;
 
 // The copies found: each set's digest and texts.
 using Found = std::vector<std::pair<std::string, std::vector<std::string>>>;
@@ -371,24 +372,26 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Pro
     using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
     std::vector<Runs> tasks(1);
     std::size_t files = 0;
-    std::int64_t hashable = 0;
+    std::int64_t bytes = 0, hashable = 0;
     for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
         end = first + 1;
         while (end < entries.size() && entries[end].size == entries[first].size)
             ++end;
         if (end - first < 2) continue;
-        if (files >= filesPerTask) {
+        if (files >= filesPerTask || bytes >= bytesPerTask) {
             tasks.emplace_back();
             files = 0;
+            bytes = 0;
         }
         tasks.back().emplace_back(first, end);
         files += end - first;
+        bytes += entries[first].size * static_cast<std::int64_t>(end - first);
         hashable += entries[first].size * static_cast<std::int64_t>(end - first);
     }
     // The share of the stage done goes by the bytes of the sizes sieved, copies or not.
     auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
-    // Half the pool reads as fast as the whole of it, with half the buffers and descriptors.
-    shareOut(tasks.size(), std::max(1u, std::thread::hardware_concurrency() / 2) - 1, [&](std::size_t t) {
+    // The whole pool: large copies keep every core digesting.
+    shareOut(tasks.size(), std::max(1u, std::thread::hardware_concurrency()) - 1, [&](std::size_t t) {
         auto found = std::make_shared<Found>();
         for (const auto& [first, end] : tasks[t]) {
             sieve(&entries[first], end - first, *found);

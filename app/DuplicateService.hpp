@@ -58,8 +58,9 @@ public:
     // False when the URL's last component holds an entry of Back_List (case-sensitive).
     static bool duplicateFilter(const URL& pr);
 
-    // Lists the scan folder on the caller's queue and files every candidate by its byte size on
-    // the scan's own queue; then digests the sizes shared by two or more files and publishes the
+    // Lists the scan folder on the caller's queue, helpers on the global pool walking the
+    // top-level folders ahead of it, and files every candidate by its byte size on the scan's own
+    // queue in the listing's order; then digests the sizes shared by two or more files and publishes the
     // groups (organizeData). Each top-level entry posts its URL text and one percent step of
     // 1/(n+2); the hand-over posts "Analyzing Data" and one more; the hashing stage then posts
     // steps that add up to as much again, (n+1)/(n+2), as the files are digested. done comes
