@@ -151,13 +151,16 @@ std::int64_t DuplicateService::freedSize(const std::vector<Category>& groups) {
     for (const Category& c : groups)
         for (const auto& row : c.files) {
             const bool ticked = row->checked == 1;
-            const std::optional<FileManager::Stamp> stamp =
-                FileManager::defaultManager().stampOfItem(row->url.path());
-            if (!stamp) {
+            std::optional<Identity> identity = listedIdentity(row);
+            if (!identity) {
+                if (const auto stamp = FileManager::defaultManager().stampOfItem(row->url.path()))
+                    identity = Identity{stamp->device, stamp->inode};
+            }
+            if (!identity) {
                 if (ticked && counted.insert(row->url.absoluteString()).second) loose += row->size;
                 continue;
             }
-            File& f = linked[{stamp->device, stamp->inode}];
+            File& f = linked[*identity];
             f.size = row->size;
             f.kept = f.kept || !ticked;
         }
@@ -169,11 +172,36 @@ std::int64_t DuplicateService::freedSize(const std::vector<Category>& groups) {
 
 namespace {
 
-using Batch = std::vector<std::pair<std::int64_t, std::string>>;
+// A candidate's size, URL text and identity, as the listing saw them.
+struct Candidate {
+    std::int64_t bytes = 0;
+    std::string text;
+    std::optional<FileResourceIdentifier> identity;
+};
+using Batch = std::vector<Candidate>;
+
+// The identities of the listed files by size, each beside the hash of its URL text: no text is
+// copied for them, and a row finds its own by its size and text.
+using ListedIdentities = std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>;
+
+std::size_t textHash(const std::string& text) {
+    return std::hash<std::string>{}(text);
+}
 
 const std::vector<URLResourceKey>& walkKeys() {
     static const std::vector<URLResourceKey> keys = {URLResourceKey::fileSizeKey,
-                                                     URLResourceKey::isRegularFileKey};
+                                                     URLResourceKey::isRegularFileKey,
+                                                     URLResourceKey::fileResourceIdentifierKey};
+    return keys;
+}
+
+// What the scan reads of a top-level entry: what every scanner reads, and the identity.
+const std::vector<URLResourceKey>& entryKeys() {
+    static const std::vector<URLResourceKey> keys = [] {
+        std::vector<URLResourceKey> k = FolderInfo::keysToRead();
+        k.push_back(URLResourceKey::fileResourceIdentifierKey);
+        return k;
+    }();
     return keys;
 }
 
@@ -185,7 +213,7 @@ void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, 
                      Batch& batch) {
     if (!v || !v->isRegularFile.value_or(false)) return;
     const std::int64_t bytes = v->fileSize.value_or(0);
-    if (bytes > limit) batch.emplace_back(bytes, url.absoluteString());
+    if (bytes > limit) batch.push_back({bytes, url.absoluteString(), v->fileResourceIdentifier});
 }
 
 // The candidates below one top-level folder, the skip list keeping the walk out of what it names.
@@ -235,7 +263,10 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     // The module is being cleaned: its rows are about to change under the engine.
     if (!ModuleCleanService::beginScan(moduleIndex, scanDone)) return;
     // Runs on the main queue right after the groups are published.
-    Done done = [scanDone] {
+    auto identities = std::make_shared<ListedIdentities>();
+    Done done = [scanDone, identities] {
+        takeListedIdentities(*identities);
+        identities->clear();
         ModuleCleanService::endScan(moduleIndex);
         if (scanDone) scanDone();
     };
@@ -264,7 +295,7 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
             continue;
         }
         Batch batch;
-        const std::optional<URLResourceValues> values = entry.resourceValues(FolderInfo::keysToRead());
+        const std::optional<URLResourceValues> values = entry.resourceValues(entryKeys());
         if (values && values->isDirectory.value_or(false))
             walkFolder(entry, limit, batch);
         else
@@ -272,9 +303,11 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         // One store step per top-level entry rather than per file: the table ends the same, in
         // the walk's order, with far fewer hand-overs.
         if (!batch.empty())
-            queue.async(group, [table, batch = std::move(batch)]() mutable {
-                for (auto& [bytes, text] : batch)
-                    (*table)[bytes].push_back(std::move(text));
+            queue.async(group, [table, identities, batch = std::move(batch)]() mutable {
+                for (Candidate& c : batch) {
+                    if (c.identity) (*identities)[c.bytes].emplace_back(textHash(c.text), *c.identity);
+                    (*table)[c.bytes].push_back(std::move(c.text));
+                }
             });
         postStep();
     }
@@ -285,7 +318,12 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     ShowPercent hashing = [showPercent, listed](float share) {
         if (showPercent) showPercent(share * listed);
     };
-    group.notify(queue, [table, progress, showPercent, hashing, done, step] {
+    group.notify(queue, [table, identities, progress, showPercent, hashing, done, step] {
+        // Only a size two files share can make a group.
+        for (auto it = identities->begin(); it != identities->end();) {
+            const auto listed = table->find(it->first);
+            it = listed == table->end() || listed->second.size() < 2 ? identities->erase(it) : std::next(it);
+        }
         DispatchQueue::main().async([progress, showPercent, step] {
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
@@ -421,4 +459,29 @@ std::string DuplicateService::dataConversionToMD5String(const std::string& data)
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr) != 1) return {};
     return FileHash::hexText(digest, length);
+}
+
+void DuplicateService::takeListedIdentities(
+    const std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>& listed) {
+    listedIdentities_.clear();
+    const std::optional<std::vector<Category>>& groups = moduleGroups();
+    if (!groups) return;
+    for (const Category& c : *groups)
+        for (const auto& row : c.files) {
+            const auto bucket = listed.find(row->size);
+            if (bucket == listed.end()) continue;
+            const std::size_t hash = textHash(row->url.absoluteString());
+            for (const auto& [h, identity] : bucket->second)
+                if (h == hash) {
+                    listedIdentities_[row] = {identity.device, identity.inode};
+                    break;
+                }
+        }
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>>
+DuplicateService::listedIdentity(const std::shared_ptr<FolderInfo>& row) {
+    const auto found = listedIdentities_.find(row);
+    if (found == listedIdentities_.end()) return std::nullopt;
+    return found->second;
 }
