@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build bundle deps configure clean
 
 deps:
 	@tools/install-deps
@@ -14,7 +14,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what a run needs; the tests and benchmarks are built by `make test` and tools/bench.
+bundle: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target bundle
+
+run: bundle
 	@tools/run $(BUILD)
 
 test: build

@@ -46,6 +46,9 @@ public:
         // After an early `finished` the request is over for Tidvel; later reports are not its.
         if (!done_) courier_->processed(url, size);
     }
+    void processing(const std::string& url) override {
+        if (!done_) courier_->processing(url);
+    }
     void finished(bool result, const std::vector<std::string>& errorFiles) override {
         if (!done_.exchange(true)) courier_->finished(result, errorFiles);
         close();
@@ -242,6 +245,10 @@ void Courier::installFail(const std::string& error) {
 
 void Courier::processed(const std::string& url, std::int64_t size) {
     if (auto p = appConnection_.remoteObjectProxy<DeleteFilesProgressProtocol>()) p->processed(url, size);
+}
+
+void Courier::processing(const std::string& url) {
+    if (auto p = appConnection_.remoteObjectProxy<DeleteFilesProgressProtocol>()) p->processing(url);
 }
 
 void Courier::finished(bool result, const std::vector<std::string>& errorFiles) {

@@ -26,6 +26,7 @@ public:
 
     void installFail(const std::string& error) override;
     void processed(const std::string& url, std::int64_t size) override;
+    void processing(const std::string& url) override;
     void finished(bool result, const std::vector<std::string>& errorFiles) override;
 
     std::string promptName() const;

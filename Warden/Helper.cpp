@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 extern "C" const unsigned char kWardenInfoPlist[];
@@ -57,6 +58,16 @@ double idleInterval() {
         if (v > 0) return v;
     }
     return 30;
+}
+
+// Test seam: the launchd stand-in's environment may slow every shredded block down, so that a
+// test's shred takes long on a small file.
+std::chrono::milliseconds shredPause() {
+    if (const char* s = std::getenv("TIDVEL_WARDEN_SHRED_BLOCK_MS")) {
+        const long v = std::atol(s);
+        if (v > 0 && v <= 10000) return std::chrono::milliseconds(v);
+    }
+    return std::chrono::milliseconds(0);
 }
 
 // The absolute path with its empty components dropped (so "/a/b/" names "b" in "/a", and "/a//b"
@@ -113,16 +124,16 @@ std::string Helper::version() {
 
 Helper::Helper()
     : listener(XPCListener::machServiceName(requiredString(infoDictionary(), "CFBundleIdentifier"))),
-      timeoutInterval(idleInterval()), keysToRead{"localizedName",
-                                                  "path",
-                                                  "fileSize",
-                                                  "customIcon",
-                                                  "effectiveIcon",
-                                                  "typeIdentifier",
-                                                  "contentModificationDate",
-                                                  "isDirectory",
-                                                  "isPackage",
-                                                  "isHidden"} {}
+      timeoutInterval(idleInterval()), shredBlockPause(shredPause()), keysToRead{"localizedName",
+                                                                                 "path",
+                                                                                 "fileSize",
+                                                                                 "customIcon",
+                                                                                 "effectiveIcon",
+                                                                                 "typeIdentifier",
+                                                                                 "contentModificationDate",
+                                                                                 "isDirectory",
+                                                                                 "isPackage",
+                                                                                 "isHidden"} {}
 
 void Helper::run() {
     if (!listener.isValid()) {
@@ -198,6 +209,21 @@ void Helper::uninstall() {
     ::unlink(AdmittedUsers::path(identifier).c_str());
 }
 
+bool Helper::admitsPeerUser(uid_t user) {
+    if (AdmittedUsers::admits(requiredString(infoDictionary(), "CFBundleIdentifier"), user)) return true;
+    const std::uint64_t refused = ++refusedSinceLog_;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    std::int64_t last = lastRefusalLog_.load();
+    if (last != now && lastRefusalLog_.compare_exchange_strong(last, now)) {
+        refusedSinceLog_ -= refused;
+        NSLog("refused " + std::to_string(refused) + " connection" + (refused == 1 ? "" : "s") +
+              " of users whom Warden does not serve, the last of user " + std::to_string(user));
+    }
+    return false;
+}
+
 bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection) {
     const PropertyList& info = infoDictionary();
     const auto* clients = info.array("SMAuthorizedClients");
@@ -206,10 +232,14 @@ bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection
     auto token = newConnection.auditToken();
     const pid_t pid = token ? token->pid() : -1;
     // The user is what keeps other users out, since code identity cannot be proven here.
-    if (!token || !AdmittedUsers::admits(requiredString(info, "CFBundleIdentifier"), token->uid())) {
+    std::string recordRefused;
+    if (!token ||
+        !AdmittedUsers::admits(requiredString(info, "CFBundleIdentifier"), token->uid(), &recordRefused)) {
         NSLog("refused a connection from process " + std::to_string(pid) + " of user " +
               (token ? std::to_string(token->uid()) : std::string("unknown")) +
-              ", whom Warden does not serve");
+              ", whom Warden does not serve" +
+              (recordRefused.empty() ? ""
+                                     : " (the record of its users was not trusted: " + recordRefused + ")"));
         return false;
     }
     auto code = SecCode::withAuditToken(*token, std::chrono::seconds(2));
@@ -265,7 +295,10 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
             if (i + 2 >= url.size()) return std::nullopt;
             int hi = hexDigitValue(url[i + 1]), lo = hexDigitValue(url[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
-            path.push_back(static_cast<char>(hi * 16 + lo));
+            const char decoded = static_cast<char>(hi * 16 + lo);
+            // A separator inside a name would make the item another one than it shows.
+            if (decoded == '/') return std::nullopt;
+            path.push_back(decoded);
             i += 2;
         } else if (c == '?' || c == '#') {
             // The encoder escapes these; raw, they would not be part of the path.
@@ -282,7 +315,7 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
 // counts as progress, so the watchdog only ends an item that has stopped moving.
 void Helper::runItems(const std::vector<std::string>& urls,
                       const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,
-                      const ItemAction& act) {
+                      bool reportsProgress, const ItemAction& act) {
     auto watchdog = TimeCountdown::shareInstance();
     auto folders = std::make_shared<ParentFolders>();
     const std::function<void()> step = [watchdog, hook = afterStep] {
@@ -290,20 +323,26 @@ void Helper::runItems(const std::vector<std::string>& urls,
         if (hook) hook();
     };
     std::make_shared<ItemOperation>(urls, progress)
-        ->run([=](const std::string& item, const std::string& path,
+        ->run([=, interval = progressInterval](
+                  const std::string& item, const std::string& path,
                   const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
             std::string name;
             std::error_code error;
             const FolderDescriptor* folder = folders->folderOf(path, name, error);
             if (!folder) return std::nullopt;
             watchdog->startTimeOut(limit, item, operation->overTimeHandler());
-            return act(*folder, name, step);
+            if (!reportsProgress) return act(*folder, name, step);
+            auto report = operation->progressReporter(interval);
+            return act(*folder, name, [&step, &report] {
+                step();
+                report();
+            });
         });
 }
 
 void Helper::delteFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
-    runItems(urls, progress, deleteWatchdogSeconds,
+    runItems(urls, progress, deleteWatchdogSeconds, false,
              [](const FolderDescriptor& folder, const std::string& name,
                 const std::function<void()>& step) -> std::optional<std::int64_t> {
                  struct stat st {};
@@ -323,10 +362,15 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
     } else {
         requester = directRequester.value_or(ShredRequester{::geteuid(), ::getegid()});
     }
-    runItems(urls, progress, shredWatchdogSeconds,
-             [requester](const FolderDescriptor& folder, const std::string& name,
-                         const std::function<void()>& step) -> std::optional<std::int64_t> {
-                 if (shred_file(folder, name, step, requester) != 1) return std::nullopt;
+    runItems(urls, progress, shredWatchdogSeconds, true,
+             [requester,
+              pause = shredBlockPause](const FolderDescriptor& folder, const std::string& name,
+                                       const std::function<void()>& step) -> std::optional<std::int64_t> {
+                 const auto paced = [&step, pause] {
+                     if (pause.count() > 0) std::this_thread::sleep_for(pause);
+                     step();
+                 };
+                 if (shred_file(folder, name, paced, requester) != 1) return std::nullopt;
                  struct stat st {};
                  const std::int64_t size = folder.stat(name, st) ? 0 : fileSizeOf(st);
                  if (folder.unlink(name)) return std::nullopt;

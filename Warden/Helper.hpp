@@ -13,6 +13,7 @@
 #include "platform/xpc/XPCListener.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -50,6 +51,9 @@ public:
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
 
     bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection newConnection) override;
+    // Root and the admitted users; any other user's connections are closed as they arrive, so that
+    // no number of them takes the places or the time that clients are served with.
+    bool admitsPeerUser(uid_t user) override;
 
     void delteFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
@@ -59,8 +63,8 @@ public:
     moveFiles(const std::vector<std::string>& urls,
               const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
     // A file URL string as a plain path, empty components dropped: nothing when the item is no
-    // "file://" URL, an escape does not decode, or the path is not absolute, holds a NUL byte or
-    // has a "." or ".." component. Such items are never acted on.
+    // "file://" URL, an escape does not decode or decodes to a "/", or the path is not absolute,
+    // holds a NUL byte or has a "." or ".." component. Such items are never acted on.
     static std::optional<std::string> handleString(const std::string& url);
 
     XPCListener listener;
@@ -71,6 +75,10 @@ public:
     std::int64_t shredWatchdogSeconds = 2;
     // Test seam: runs after each entry removed and each block shredded.
     std::function<void()> afterStep;
+    // Test seam: a pause after each block shredded (TIDVEL_WARDEN_SHRED_BLOCK_MS).
+    std::chrono::milliseconds shredBlockPause{0};
+    // How often, at most, a shred tells its client that a long file is still being overwritten.
+    std::chrono::steady_clock::duration progressInterval = std::chrono::seconds(1);
     // Test seam: who asks a shred called directly rather than over a connection.
     std::optional<ShredRequester> directRequester;
     std::vector<std::string> keysToRead;
@@ -82,7 +90,7 @@ private:
         const FolderDescriptor& folder, const std::string& name, const std::function<void()>& step)>;
     void runItems(const std::vector<std::string>& urls,
                   const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,
-                  const ItemAction& act);
+                  bool reportsProgress, const ItemAction& act);
 
     // Puts the idle exit off by the idle interval from now.
     void armIdleTimer();
@@ -91,6 +99,10 @@ private:
     bool holdsIdleExit();
 
     std::atomic<std::uint64_t> timerGeneration_{0};
+    // When a refused user was last logged, in steady-clock seconds; a flood is logged once a
+    // second, not once a connection.
+    std::atomic<std::int64_t> lastRefusalLog_{-1};
+    std::atomic<std::uint64_t> refusedSinceLog_{0};
     std::mutex runningMutex_;
     // The clients of the operations under way (none: a direct call). Under runningMutex_.
     std::list<std::optional<XPCConnection>> running_;

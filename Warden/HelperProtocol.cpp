@@ -8,6 +8,7 @@ public:
     void processed(const std::string& url, std::int64_t size) override {
         remote_.send("processedWithUrl:size:", {url, size});
     }
+    void processing(const std::string& url) override { remote_.send("processingWithUrl:", {url}); }
     void finished(bool result, const std::vector<std::string>& errorFiles) override {
         remote_.send("finishedWithResult:errorFiles:", xpcArguments(result, XPCValue::strings(errorFiles)));
     }
@@ -48,6 +49,7 @@ const XPCProtocol& XPCProtocolTraits<DeleteFilesProgressProtocol>::protocol() {
         {
             {"installFailWithError:", {XPCType::String}, std::nullopt},
             {"processedWithUrl:size:", {XPCType::String, XPCType::Integer}, std::nullopt},
+            {"processingWithUrl:", {XPCType::String}, std::nullopt},
             {"finishedWithResult:errorFiles:", {XPCType::Bool, XPCType::StringArray}, std::nullopt},
         });
     return p;
@@ -60,6 +62,8 @@ void XPCProtocolTraits<DeleteFilesProgressProtocol>::dispatch(DeleteFilesProgres
         object.installFail(call.argument(0).string());
     else if (s == "processedWithUrl:size:")
         object.processed(call.argument(0).string(), call.argument(1).integer());
+    else if (s == "processingWithUrl:")
+        object.processing(call.argument(0).string());
     else if (s == "finishedWithResult:errorFiles:")
         object.finished(call.argument(0).boolean(), call.stringsArgument(1));
 }

@@ -18,6 +18,9 @@ public:
     virtual void installFail(const std::string& error) = 0;
     // url: the item exactly as it was sent.
     virtual void processed(const std::string& url, std::int64_t size) = 0;
+    // The item, as it was sent, is still being worked on: a long shred says so now and then, so
+    // that a client tells a slow item from a chain gone silent. Ignored unless a client waits on it.
+    virtual void processing(const std::string& url) { (void)url; }
     virtual void finished(bool result, const std::vector<std::string>& errorFiles) = 0;
 
     static XPCInterface interface();

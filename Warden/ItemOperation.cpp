@@ -55,6 +55,23 @@ std::function<void(const std::string&)> ItemOperation::overTimeHandler() {
     return [self = shared_from_this(), index](const std::string&) { self->overTime(index); };
 }
 
+std::function<void()> ItemOperation::progressReporter(std::chrono::steady_clock::duration interval) {
+    std::size_t index;
+    {
+        std::lock_guard lock(mutex_);
+        index = current_;
+    }
+    return [self = shared_from_this(), index, interval, last = std::chrono::steady_clock::now()]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < interval) return;
+        last = now;
+        std::lock_guard lock(self->mutex_);
+        // Once the item is reported, or the request has ended, nothing more is said of it.
+        if (self->finished_ || self->current_ != index || !self->progress_) return;
+        self->progress_->processing(self->urls_[index]);
+    };
+}
+
 void ItemOperation::overTime(std::size_t index) {
     std::lock_guard lock(mutex_);
     if (finished_ || index < current_) return;

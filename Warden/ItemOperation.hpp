@@ -9,6 +9,7 @@
 #include "Warden/HelperProtocol.hpp"
 #include "platform/xpc/XPCConnection.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ public:
     // queue and does nothing once that item has been reported.
     std::function<void(const std::string&)> overTimeHandler();
     void overTime(std::size_t index);
+    // Tells the client, at most once an interval, that the item being worked on still moves: the
+    // closure runs on the request's thread as the item makes progress.
+    std::function<void()> progressReporter(std::chrono::steady_clock::duration interval);
 
 private:
     bool clientGone() const;

@@ -2,16 +2,20 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
 #include "app/Controller/StatusView/StatusViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "app/ModuleCleanService.hpp"
+#include "app/PrivacyService.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/System.hpp"
 #include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
+#include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/MenuItem.hpp"
@@ -50,6 +54,7 @@ AppDelegate::AppDelegate()
       dockMenu(std::make_unique<Menu>("MyMenu")) {}
 
 AppDelegate::~AppDelegate() {
+    Application::shared().setShouldTerminate(nullptr);
     if (eventMonitor) eventMonitor->stop();
     popover->setContentViewController(nullptr);
 }
@@ -66,6 +71,9 @@ std::string AppDelegate::dataFolder() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     ReportingKit::start(dataFolder(), {ReportingKit::Module::CrashReporter});
+    Application::shared().setShouldTerminate([this] { return applicationShouldTerminate(); });
+    // The Privacy cleans refuse a browser that runs, however they are started.
+    PrivacyService::setRunningCheck(RunningBrowserCheck::isRunning);
     checkFirstTimeLaunch();
 
     UIUtil::addLocalizedItem(*applicationDockMenu(), "Open %@",
@@ -118,6 +126,17 @@ void AppDelegate::checkFirstTimeLaunch() {
     const std::string install = SettingInfo::valueOf("install_link");
     if (URL::string(install) && Workspace::shared().open(install)) std::puts("successfully opened");
     ReportingKit::logCustomEvent("First Launch", {{"model", System::model()}});
+}
+
+bool AppDelegate::applicationShouldTerminate() {
+    if (!ModuleCleanService::isAnyCleaning()) return true;
+    Alert alert;
+    alert.messageText = UIUtil::localizedString("A clean is still running.");
+    alert.informativeText = UIUtil::localizedString("Quitting now leaves it half done. Quit all the same?");
+    alert.alertStyle = AlertStyle::warning;
+    alert.addButton(UIUtil::localizedString("Cancel"));
+    alert.addButton(UIUtil::localizedString("Quit"));
+    return alert.runModal() == alertSecondButtonReturn;
 }
 
 Menu* AppDelegate::applicationDockMenu() {
@@ -217,5 +236,9 @@ void AppDelegate::configureAction(QObject*) {
     if (!settings) return;
     Window* window = settings.release();
     window->setAttribute(Qt::WA_DeleteOnClose, true);
+    // Over the main window it belongs to, not wherever the desktop puts a new window.
+    if (mainWindowController::window)
+        if (Window* main = mainWindowController::window->contentWindow(); main && main->isVisible())
+            window->centerOver(*main);
     Application::shared().runModal(*window);
 }

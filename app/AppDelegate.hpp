@@ -42,6 +42,9 @@ public:
     void closePopover(QObject* sender = nullptr);
     void togglePopover(QObject* sender = nullptr);
     void closeApp(QObject* sender);
+    // Asked before the application quits: while a clean or a shred runs, the user says whether to
+    // quit all the same, since quitting leaves it half done.
+    bool applicationShouldTerminate();
     // The user re-activates the application: with no window visible, the main window comes back.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 

@@ -65,18 +65,19 @@ ApplicationJunkFolderInfo::Rows ApplicationJunkFolderInfo::getMailInfoList(const
         versionFolder = URL::fileURLWithPath(dataPath + "/" + version, true);
 
     const float keyCount = static_cast<float>(keys.size());
-    float posted = 0;
-    const auto step = [&](float f) {
-        posted += f;
-        report.percent(f);
-    };
+    const auto step = [&](float f) { report.percent(f); };
     for (const auto& [key, value] : keys) {
         if (key.find("AccountDirectories") == std::string::npos) {
             step(1.0f / keyCount);
             continue;
         }
         const PropertyList::Dictionary* accounts = value.dictionaryValue();
-        if (!accounts || accounts->empty()) continue;
+        // An account table without accounts walks nothing: its key's share is posted whole, so
+        // the module's percent still comes to its whole.
+        if (!accounts || accounts->empty()) {
+            step(1.0f / keyCount);
+            continue;
+        }
         const float share = 1.0f / (static_cast<float>(accounts->size()) * keyCount);
         for (const auto& [folderName, label] : *accounts) {
             report.progress("Scanning Mail Attachments From " + labelText(&label), 0);
@@ -97,7 +98,6 @@ ApplicationJunkFolderInfo::Rows ApplicationJunkFolderInfo::getMailInfoList(const
                     if (showPercent) showPercent(f * share);
                 },
                 attachmentFilter);
-            posted += share;
             result.second += walked.totalSize;
             for (auto& row : walked.children) {
                 row->findex = static_cast<std::int64_t>(result.first.size());
@@ -105,7 +105,5 @@ ApplicationJunkFolderInfo::Rows ApplicationJunkFolderInfo::getMailInfoList(const
             }
         }
     }
-    // Empty account tables would leave the module's percent short of its whole.
-    if (posted < 1.0f) report.percent(1.0f - posted);
     return result;
 }

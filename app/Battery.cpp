@@ -42,10 +42,15 @@ IOReturn Battery::open() {
     service =
         IORegistry::getMatchingService(HostRoot::path(), IORegistry::serviceNameMatching(IOSERVICE_BATTERY));
     if (service == 0) {
-        std::printf("ERROR - %s:open() - %s service not found\n", __FILE__, IOSERVICE_BATTERY);
-        std::fflush(stdout);
+        // The panels ask again on every refresh: a machine without a battery is said once, and
+        // again only after a battery was found in between.
+        if (!absenceReported.exchange(true)) {
+            std::printf("ERROR - %s:open() - %s service not found\n", __FILE__, IOSERVICE_BATTERY);
+            std::fflush(stdout);
+        }
         return kIOReturnNotFound;
     }
+    absenceReported = false;
     return kIOReturnSuccess;
 }
 

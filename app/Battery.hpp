@@ -5,6 +5,7 @@
 
 #include "platform/host/IORegistry.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -59,5 +60,7 @@ private:
     double floating(Key key) const;
 
     static constexpr const char* IOSERVICE_BATTERY = "AppleSmartBattery";
+    // Whether the console was told that no battery was found since one last was.
+    static inline std::atomic<bool> absenceReported = false;
     io_service_t service = 0;
 };

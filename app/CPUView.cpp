@@ -1,6 +1,7 @@
 #include "app/CPUView.hpp"
 
 #include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -43,7 +44,7 @@ void CPUView::drawCPUBarGraphInContext(GraphicsContext* context) {
         std::snprintf(text, sizeof text, "%.1f%%", size);
         const SegmentColors colors = colorsForCPU(name);
         drawClipRect(context, bar, clip, size / 100, colors);
-        drawLegendInfo(context, bar, static_cast<int>(i), localized(name), text,
+        drawLegendInfo(context, bar, static_cast<int>(i), localized(name), UIUtil::localizedNumber(text),
                        static_cast<int>(segments.size()), colors);
     }
 }

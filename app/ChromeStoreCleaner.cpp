@@ -1,5 +1,139 @@
 #include "app/ChromeStoreCleaner.hpp"
 
+#include "app/SQLiteUtil.hpp"
+#include "platform/foundation/FileManager.hpp"
+
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The addresses of the bookmarks in Chrome's "Bookmarks" file, which keep their pages.
+void bookmarked(const nlohmann::json& node, std::vector<std::string>& out) {
+    if (node.is_object()) {
+        if (node.contains("url") && node["url"].is_string()) out.push_back(node["url"].get<std::string>());
+        for (const auto& [key, value] : node.items())
+            bookmarked(value, out);
+    } else if (node.is_array()) {
+        for (const auto& value : node)
+            bookmarked(value, out);
+    }
+}
+
+bool run(const std::string& statement) {
+    return SQLiteUtil::shareInstance().execSQL(statement).ok;
+}
+
+// After visits went: the pages no visit and no bookmark holds any more go, with their search
+// terms, segments and visited links, and the counts and last times of the pages that stay are
+// those of the visits they still have, so the address bar offers no erased address.
+bool pruneAddresses() {
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    std::vector<std::string> kept;
+    const std::string file = PrivacyService::chromeBookmarksPath();
+    if (std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(file))
+        bookmarked(nlohmann::json::parse(*text, nullptr, false), kept);
+    if (!run("create temp table if not exists kept_urls(url text primary key)") ||
+        !run("delete from temp.kept_urls"))
+        return false;
+    for (const std::string& url : kept)
+        if (!sqlite.execSQL("insert or ignore into temp.kept_urls values (?)", {url}).ok) return false;
+    bool ok =
+        run("delete from urls where id not in (select url from visits) and url not in "
+            "(select url from temp.kept_urls)") &&
+        run("update urls set visit_count = (select count(*) from visits where visits.url = urls.id), "
+            "last_visit_time = ifnull((select max(visit_time) from visits where visits.url = urls.id), "
+            "0) where visit_count != (select count(*) from visits where visits.url = urls.id) or "
+            "last_visit_time != ifnull((select max(visit_time) from visits where visits.url = urls.id), 0)");
+    ok = ok && run("delete from keyword_search_terms where url_id not in (select id from urls)");
+    if (ok && PrivacyCleaner::hasTable("segments")) {
+        if (PrivacyCleaner::hasTable("segment_usage"))
+            ok =
+                run("delete from segment_usage where segment_id in (select id from segments where url_id not "
+                    "in (select id from urls))");
+        ok = ok && run("delete from segments where url_id not in (select id from urls)");
+    }
+    if (ok && PrivacyCleaner::hasTable("visited_links"))
+        ok = run("delete from visited_links where link_url_id not in (select id from urls) or id not in "
+                 "(select visited_link_id from visits where visited_link_id is not null)");
+    if (ok && PrivacyCleaner::hasTable("visit_source"))
+        ok = run("delete from visit_source where id not in (select id from visits)");
+    if (ok && PrivacyCleaner::hasTable("content_annotations"))
+        ok = run("delete from content_annotations where visit_id not in (select id from visits)");
+    if (ok && PrivacyCleaner::hasTable("context_annotations"))
+        ok = run("delete from context_annotations where visit_id not in (select id from visits)");
+    run("drop table if exists temp.kept_urls");
+    return ok;
+}
+
+// A download's source addresses and slices go with it.
+bool pruneDownloadParts() {
+    bool ok = !PrivacyCleaner::hasTable("downloads_url_chains") ||
+              run("delete from downloads_url_chains where id not in (select id from downloads)");
+    if (ok && PrivacyCleaner::hasTable("downloads_slices"))
+        ok = run("delete from downloads_slices where download_id not in (select id from downloads)");
+    return ok;
+}
+
+// The downloads History holds now, by their GUIDs; the store must be open.
+std::set<std::string> downloadGuids() {
+    std::set<std::string> out;
+    QueryResult rows = SQLiteUtil::shareInstance().queryDBData("select guid from downloads");
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (!rows.text(r, 0).empty()) out.insert(std::string(rows.text(r, 0)));
+    return out;
+}
+
+// Removes the entries of the shared proto database whose key names one of the downloads; false
+// when the database is there but could not be read or changed (Chrome holds it while it runs).
+bool removeDownloadEntries(const std::set<std::string>& guids) {
+    const std::string folder = PrivacyService::chromeProtoDBPath();
+    const FileManager& files = FileManager::defaultManager();
+    if (guids.empty() || !files.itemExists(folder)) return true;
+    if (files.isSymbolicLink(folder)) return false;
+    leveldb::Options options;
+    options.create_if_missing = false;
+    leveldb::DB* opened = nullptr;
+    if (!leveldb::DB::Open(options, folder, &opened).ok()) return false;
+    std::unique_ptr<leveldb::DB> db(opened);
+    leveldb::WriteBatch batch;
+    bool any = false;
+    {
+        std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+        for (it->SeekToFirst(); it->Valid(); it->Next()) {
+            const std::string_view key(it->key().data(), it->key().size());
+            for (const std::string& guid : guids) {
+                if (key.find(guid) == std::string_view::npos) continue;
+                batch.Delete(it->key());
+                any = true;
+                break;
+            }
+        }
+        if (!it->status().ok()) return false;
+    }
+    if (!any) return true;
+    leveldb::WriteOptions write;
+    write.sync = true;
+    return db->Write(write, &batch).ok();
+}
+
+} // namespace
+
+void ChromeStoreCleaner::openKind(Kind kind) {
+    PrivacyCleaner::openKind(kind);
+    downloadsBefore_.clear();
+    downloadsErased_.clear();
+    if (kind == Kind::Download && began()) downloadsBefore_ = downloadGuids();
+}
+
+bool ChromeStoreCleaner::closeKind(Kind kind) {
+    const bool kept = PrivacyCleaner::closeKind(kind);
+    // Left in the proto database, the erased downloads would be back at Chrome's next start.
+    return kept && (kind != Kind::Download || removeDownloadEntries(downloadsErased_));
+}
+
 std::string ChromeStoreCleaner::storeOf(Kind kind) const {
     switch (kind) {
     case Kind::Visit:
@@ -17,21 +151,48 @@ std::string ChromeStoreCleaner::storeOf(Kind kind) const {
     }
 }
 
+bool ChromeStoreCleaner::finishPass(Kind kind) {
+    switch (kind) {
+    case Kind::Visit:
+        return pruneAddresses();
+    case Kind::Download: {
+        const std::set<std::string> now = downloadGuids();
+        downloadsErased_.clear();
+        for (const std::string& guid : downloadsBefore_)
+            if (!now.count(guid)) downloadsErased_.insert(guid);
+        return pruneDownloadParts();
+    }
+    default:
+        return true;
+    }
+}
+
 PrivacyCleaner::Totals ChromeStoreCleaner::eraseKind(Kind kind, const FolderInfo::NodeList& records,
                                                      std::int64_t size) {
     switch (kind) {
     case Kind::Visit:
-        return eraseTable(storeOf(kind), "delete from visits;", records, size);
-    case Kind::Download:
-        return eraseTable(storeOf(kind), "delete from downloads;", records, size);
+        return eraseTable(kind, "delete from visits;", records, size);
+    case Kind::Download: {
+        downloadsBefore_.clear();
+        downloadsErased_.clear();
+        SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+        if (sqlite.openDB(storeOf(kind), SQLiteUtil::Access::readOnly)) {
+            downloadsBefore_ = downloadGuids();
+            sqlite.closeDB("");
+        }
+        Totals erased = eraseTable(kind, "delete from downloads;", records, size);
+        if (erased.records > 0 && !removeDownloadEntries(downloadsErased_))
+            return Totals::failure(static_cast<std::int64_t>(records.size()));
+        return erased;
+    }
     case Kind::KeyWord:
-        return eraseTable(storeOf(kind), "delete from keyword_search_terms;", records, size);
+        return eraseTable(kind, "delete from keyword_search_terms;", records, size);
     case Kind::Cookie:
-        return eraseTable(storeOf(kind), "delete from cookies;", records, size);
+        return eraseTable(kind, "delete from cookies;", records, size);
     case Kind::Login:
-        return eraseTable(storeOf(kind), "delete from logins;", records, size);
+        return eraseTable(kind, "delete from logins;", records, size);
     case Kind::Auto:
-        return eraseTable(storeOf(kind), "delete from autofill;", records, size);
+        return eraseTable(kind, "delete from autofill;", records, size);
     case Kind::DownloadFile:
     case Kind::LocalStore:
         return eraseEach(kind, records);

@@ -21,7 +21,8 @@ PrivacyService::KindRows::mapped_type localStorage(PrivacyFolderInfo::KindRowMak
         const std::string name = entry.lastPathComponent();
         if (name.empty() || name.find("localstorage-journal") != std::string::npos) continue;
         auto values = entry.resourceValues(FolderInfo::keysToRead());
-        const std::int64_t size = values ? values->fileSize.value_or(0) : 0;
+        // A folder (the "leveldb" database) counts the bytes it holds.
+        const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
         const Date date = values ? values->contentModificationDate.value_or(Date::now()) : Date::now();
         rows.push_back(PrivacyFolderInfo::recordRow(static_cast<std::int64_t>(rows.size()), name, icon, size,
                                                     date, entry, ""));
@@ -68,13 +69,15 @@ PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& pro
         auto [files, fileTotal] = PrivacyFolderInfo::getCategoryInfoList(
             downloads, Kind::DownloadFile, "target_path", "start_time", 0, icon, "");
         result[Kind::Download] = maker.manageData(Kind::Download, "Private_Download", total, std::move(rows));
+        PrivacyFolderInfo::nameByFile(files);
         result[Kind::DownloadFile] =
             maker.manageData(Kind::DownloadFile, "Private_Download", fileTotal, std::move(files));
     }
     if (q3) {
         // The rows are keyed by the page's id, which keyword_search_terms holds as url_id.
-        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(searches, Kind::KeyWord, "title", "", 0,
-                                                                    icon, "id", "url");
+        // A search is dated by the last visit of its page.
+        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
+            searches, Kind::KeyWord, "title", "last_visit_time", 1000000, icon, "id", "url", "", epochOffset);
         result[Kind::KeyWord] = maker.manageData(Kind::KeyWord, "Private_Keyword", total, std::move(rows));
     }
     if (q4) {
@@ -85,8 +88,8 @@ PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& pro
     }
     if (q5) {
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
-            logins, Kind::Login, "signon_realm", "date_created", 100000, icon, "origin_url", "signon_realm",
-            "username_value");
+            logins, Kind::Login, "signon_realm", "date_created", 1000000, icon, "origin_url", "signon_realm",
+            "username_value", epochOffset);
         result[Kind::Login] = maker.manageData(Kind::Login, "Private_Login", total, std::move(rows));
     }
     if (q6) {

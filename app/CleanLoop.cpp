@@ -1,5 +1,6 @@
 #include "app/CleanLoop.hpp"
 
+#include "app/CleanGuard.hpp"
 #include "app/CleanManager.hpp"
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
@@ -20,8 +21,8 @@
 namespace {
 
 // inTurn: removed when its turn comes, in the plan's order; twin: a later sighting of an item,
-// which shares the outcome of the first.
-enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn, twin };
+// which shares the outcome of the first; refused: an item the guard keeps any clean from touching.
+enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn, twin, refused };
 
 // An item's place in the plan: its category and its position among the category's items.
 struct Place {
@@ -204,6 +205,10 @@ private:
                 outcomes[i] = Outcome::gone;
                 continue;
             }
+            if (guard_.refuses(paths[i])) {
+                outcomes[i] = Outcome::refused;
+                continue;
+            }
             const auto slash = paths[i].rfind('/');
             if (slash == std::string::npos || slash + 1 == paths[i].size()) {
                 outcomes[i] = afterFailure(paths[i]);
@@ -226,9 +231,10 @@ private:
         return FileManager::defaultManager().itemExists(path) ? Outcome::toWarden : Outcome::gone;
     }
 
-    static Outcome removeInTurn(const CleanPlan::Item& item, std::string& path) {
+    Outcome removeInTurn(const CleanPlan::Item& item, std::string& path) const {
         path = item.node->url.path();
         if (!item.node->url.isFileURL()) return Outcome::gone;
+        if (guard_.refuses(path)) return Outcome::refused;
         const auto slash = path.rfind('/');
         if (slash == std::string::npos || slash + 1 == path.size()) return afterFailure(path);
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -271,8 +277,8 @@ private:
             if (outcome == Outcome::twin) {
                 // Removed, counted and handed to Warden once: this sighting follows the first.
                 const Place first = twins_.at(Place{unit.ci, i});
-                outcome =
-                    outcomes_[first.ci][first.i] == Outcome::toWarden ? Outcome::toWarden : Outcome::gone;
+                outcome = outcomes_[first.ci][first.i];
+                if (outcome != Outcome::toWarden && outcome != Outcome::refused) outcome = Outcome::gone;
                 paths[i] = item.node->url.path();
                 counted = false;
             }
@@ -302,6 +308,10 @@ private:
                 manager_->helperFileNumber += 1;
                 manager_->helperFileSize += size;
                 wardenFolder_[item.node->url.absoluteString()] = size;
+                break;
+            case Outcome::refused:
+                // Left where it is and in the results, neither here nor at Warden.
+                if (counted) manager_->refusedFiles.push_back(item.node->url.absoluteString());
                 break;
             case Outcome::pending:
             case Outcome::inTurn:
@@ -387,6 +397,7 @@ private:
     const std::shared_ptr<CleanManager> manager_;
     const CleanPlan plan_;
     const std::shared_ptr<CleanProtocol> screen_;
+    const CleanGuard guard_;
 
     // Written by the thread that removes the unit, read by the one that records it after
     // `emitMutex_` has passed between them.

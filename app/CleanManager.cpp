@@ -183,6 +183,10 @@ CleanManager::Outcome CleanManager::settle() {
         for (const auto& [url, bytes] : list.items)
             if (failed.count(url)) outcome.errorFiles.push_back(url);
     std::lock_guard guard(mutex);
+    if (!refusedFiles.empty()) {
+        outcome.result = false;
+        outcome.errorFiles.insert(outcome.errorFiles.begin(), refusedFiles.begin(), refusedFiles.end());
+    }
     outcome.number += commonCleanFileNumber;
     outcome.size += commonCleanFileSize;
     wardenFailedFiles = std::move(failed);

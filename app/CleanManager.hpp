@@ -69,6 +69,9 @@ public:
     std::int64_t helperFileSize = 0;
     // URL texts of the rows' items removed here, or found already gone.
     std::unordered_set<std::string> removedFiles;
+    // URL texts of the items CleanGuard kept the clean from touching, in plan order; the clean
+    // reports them as not removed.
+    std::vector<std::string> refusedFiles;
     std::shared_ptr<CleanProtocol> cleanService;
 
     // Set when the clean ends, for the pruning, by URL text (an item goes to Warden once per

@@ -3,6 +3,8 @@
 #include "app/AppModuleService.hpp"
 #include "app/DuplicateFolderInfo.hpp"
 #include "app/DuplicateHashProgress.hpp"
+#include "app/DuplicateSieve.hpp"
+#include "app/DuplicateSizeTable.hpp"
 #include "app/FileHash.hpp"
 #include "app/ModuleCleanService.hpp"
 #include "app/SwitchLanguageService.hpp"
@@ -14,10 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -46,14 +51,27 @@ bool holdsTermOf(const std::string& type, std::size_t kind) {
 }
 
 // The URL of a listed file: its text as it stands when it parses, else the file URL of the path
-// it decodes to.
+// it decodes to; a text that decodes to no path names no file.
 URL fileURL(const std::string& text) {
     if (auto url = URL::string(text); url && url->isFileURL()) return *url;
-    return URL::fileURLWithPath(Services::handleString(text), false);
+    const std::string path = Services::handleString(text);
+    if (path.empty()) return FolderInfo::noneURL();
+    return URL::fileURLWithPath(path, false);
 }
 
-std::optional<URLResourceValues> valuesOf(const URL& url) {
-    return url.resourceValues(FolderInfo::keysToRead());
+// What a row and its group show of a file.
+const std::vector<URLResourceKey>& rowKeys() {
+    static const std::vector<URLResourceKey> keys = {
+        URLResourceKey::localizedNameKey, URLResourceKey::fileSizeKey, URLResourceKey::effectiveIconKey,
+        URLResourceKey::typeIdentifierKey, URLResourceKey::contentModificationDateKey};
+    return keys;
+}
+
+// fileURL for a text the caller gives up: a file URL text becomes the URL without a copy.
+URL takenURL(std::string&& text) {
+    if (text.starts_with("file:"))
+        if (std::optional<URL> url = URL::string(std::move(text))) return *url;
+    return fileURL(text);
 }
 
 ImageHandle iconOr(const std::optional<URLResourceValues>& values) {
@@ -61,20 +79,27 @@ ImageHandle iconOr(const std::optional<URLResourceValues>& values) {
     return ImageHandle::named(DuplicateService::defaultIcon);
 }
 
-std::shared_ptr<FolderInfo> rowFor(std::int64_t findex, const std::string& text) {
-    const URL url = fileURL(text);
-    const std::optional<URLResourceValues> v = valuesOf(url);
+std::shared_ptr<FolderInfo> rowFor(std::int64_t findex, const URL& url,
+                                   const std::optional<URLResourceValues>& v) {
     return std::make_shared<FolderInfo>(findex, v && v->localizedName ? *v->localizedName : "file", iconOr(v),
                                         v && v->fileSize ? *v->fileSize : 0, ColorState(), false,
                                         v && v->contentModificationDate ? *v->contentModificationDate
                                                                         : Date::now(),
-                                        url, false, FolderInfo::NodeList{}, false, 0);
+                                        std::move(url), false, FolderInfo::NodeList{}, false, 0);
 }
 
+// The group takes its title, size, type and picture from the values its first row was made of.
 Category groupFor(std::vector<std::string> texts, std::int64_t finder) {
     std::sort(texts.begin(), texts.end(), std::greater<>());
     Category c;
-    const std::optional<URLResourceValues> first = valuesOf(fileURL(texts.front()));
+    c.files.reserve(texts.size());
+    std::optional<URLResourceValues> first;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        URL url = takenURL(std::move(texts[i]));
+        std::optional<URLResourceValues> v = url.resourceValues(rowKeys());
+        c.files.push_back(rowFor(static_cast<std::int64_t>(i), std::move(url), v));
+        if (i == 0) first = std::move(v);
+    }
     c.title = first && first->localizedName ? *first->localizedName : "file";
     c.image = DuplicateService::defaultIcon;
     c.size = first && first->fileSize ? *first->fileSize : 0;
@@ -84,10 +109,35 @@ Category groupFor(std::vector<std::string> texts, std::int64_t finder) {
     c.state = 0;
     c.realImage = iconOr(first);
     c.finder = finder;
-    c.files.reserve(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        c.files.push_back(rowFor(static_cast<std::int64_t>(i), texts[i]));
     return c;
+}
+
+// Runs work(i) for every i below count on the calling thread and on up to `helpers` threads of
+// the global pool, and returns once every one has run. The caller takes part and waits only for
+// work already running, so it ends even when every pool thread is such a caller.
+void shareOut(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work) {
+    struct State {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto state = std::make_shared<State>();
+    // A helper that starts after the last item was taken touches nothing but the state.
+    const auto take = [state, count, &work] {
+        for (std::size_t i; (i = state->next.fetch_add(1)) < count;) {
+            work(i);
+            if (state->done.fetch_add(1) + 1 == count) {
+                std::lock_guard lock(state->mutex);
+                state->finished.notify_all();
+            }
+        }
+    };
+    for (std::size_t h = 0; h < std::min(helpers, count); ++h)
+        DispatchQueue::global().async(take);
+    take();
+    std::unique_lock lock(state->mutex);
+    state->finished.wait(lock, [&] { return state->done.load() == count; });
 }
 
 std::optional<std::vector<Category>>& moduleGroups() {
@@ -96,19 +146,38 @@ std::optional<std::vector<Category>>& moduleGroups() {
 
 } // namespace
 
-std::vector<Category> DuplicateService::duplicateCategories(const DigestMap& MD5AndPath) {
-    std::vector<Category> groups;
-    for (const auto& [digest, texts] : MD5AndPath) {
-        if (texts.size() < 2) continue;
-        groups.push_back(groupFor(texts, static_cast<std::int64_t>(groups.size())));
-    }
+namespace {
+
+// One group per list of texts, in their order, made in slices over the pool since each row reads
+// its file's values. Each list is freed once its rows are made.
+std::vector<Category> groupsOf(std::vector<std::vector<std::string>> lists) {
+    constexpr std::size_t slice = 256;
+    std::vector<Category> groups(lists.size());
+    shareOut((lists.size() + slice - 1) / slice, std::thread::hardware_concurrency(), [&](std::size_t s) {
+        for (std::size_t i = s * slice; i < std::min(lists.size(), (s + 1) * slice); ++i)
+            groups[i] = groupFor(std::move(lists[i]), static_cast<std::int64_t>(i));
+    });
     return groups;
+}
+
+} // namespace
+
+std::vector<Category> DuplicateService::duplicateCategories(const DigestMap& MD5AndPath) {
+    std::vector<std::vector<std::string>> lists;
+    for (const auto& [digest, texts] : MD5AndPath)
+        if (texts.size() >= 2) lists.push_back(texts);
+    return groupsOf(std::move(lists));
 }
 
 void DuplicateService::organizeData(DigestMap MD5AndPath, Progress, ShowPercent, Done done) {
     DispatchQueue::main().async([] { moduleGroups() = std::vector<Category>{}; });
     DispatchQueue::global().async([map = std::move(MD5AndPath), done = std::move(done)]() mutable {
-        auto groups = std::make_shared<std::vector<Category>>(duplicateCategories(map));
+        // The same as duplicateCategories, but the lists move into the groups rather than copied.
+        std::vector<std::vector<std::string>> lists;
+        for (auto& [digest, texts] : map)
+            if (texts.size() >= 2) lists.push_back(std::move(texts));
+        map.clear();
+        auto groups = std::make_shared<std::vector<Category>>(groupsOf(std::move(lists)));
         DispatchQueue::main().async([groups, done = std::move(done)] {
             moduleGroups() = std::move(*groups);
             if (done) done();
@@ -172,21 +241,24 @@ std::int64_t DuplicateService::freedSize(const std::vector<Category>& groups) {
 
 namespace {
 
-// A candidate's size, URL text and identity, as the listing saw them.
-struct Candidate {
-    std::int64_t bytes = 0;
-    std::string text;
-    std::optional<FileResourceIdentifier> identity;
-};
-using Batch = std::vector<Candidate>;
-
 // The identities of the listed files by size, each beside the hash of its URL text: no text is
 // copied for them, and a row finds its own by its size and text.
 using ListedIdentities = std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>;
 
-std::size_t textHash(const std::string& text) {
-    return std::hash<std::string>{}(text);
+std::size_t textHash(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
 }
+
+// One top-level entry's candidates, and the identity of each as the walk saw it.
+struct EntryBatch {
+    struct Identity {
+        std::int64_t size;
+        std::size_t hash;
+        FileResourceIdentifier identity;
+    };
+    DuplicateSizeTable table;
+    std::vector<Identity> identities;
+};
 
 const std::vector<URLResourceKey>& walkKeys() {
     static const std::vector<URLResourceKey> keys = {URLResourceKey::fileSizeKey,
@@ -210,14 +282,18 @@ constexpr DirectoryEnumerationOptions walkOptions =
 
 // A regular file above the limit joins the batch under its exact size.
 void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, std::int64_t limit,
-                     Batch& batch) {
+                     EntryBatch& batch) {
     if (!v || !v->isRegularFile.value_or(false)) return;
     const std::int64_t bytes = v->fileSize.value_or(0);
-    if (bytes > limit) batch.push_back({bytes, url.absoluteString(), v->fileResourceIdentifier});
+    if (bytes <= limit) return;
+    const std::string text = url.absoluteString();
+    if (v->fileResourceIdentifier)
+        batch.identities.push_back({bytes, textHash(text), *v->fileResourceIdentifier});
+    batch.table.add(bytes, text);
 }
 
 // The candidates below one top-level folder, the skip list keeping the walk out of what it names.
-void walkFolder(const URL& folder, std::int64_t limit, Batch& batch) {
+void walkFolder(const URL& folder, std::int64_t limit, EntryBatch& batch) {
     std::unique_ptr<DirectoryEnumerator> walk =
         FileManager::defaultManager().enumerator(folder, walkKeys(), walkOptions);
     if (!walk) return;
@@ -230,9 +306,151 @@ void walkFolder(const URL& folder, std::int64_t limit, Batch& batch) {
     }
 }
 
+// The top-level entries of one scan, walked in their order by the scan's thread while helpers
+// on the pool walk the entries after it; the scan's thread takes an entry no helper has begun,
+// and waits only for one that a helper is walking, so it ends however busy the pool is.
+class Listing {
+public:
+    Listing(std::vector<URL> entries, std::int64_t limit)
+        : entries_(std::move(entries)), batches_(entries_.size()),
+          states_(std::make_unique<std::atomic<int>[]>(entries_.size())), limit_(limit) {}
+
+    const std::vector<URL>& entries() const { return entries_; }
+
+    static void help(const std::shared_ptr<Listing>& listing, std::size_t helpers) {
+        for (std::size_t h = 0; h < helpers; ++h)
+            DispatchQueue::global().async([listing] {
+                for (std::size_t i; (i = listing->next_.fetch_add(1)) < listing->entries_.size();)
+                    listing->walkIfWaiting(i);
+            });
+    }
+
+    // The candidates of entry i, once it has been walked, by this thread or a helper.
+    EntryBatch take(std::size_t i) {
+        if (!walkIfWaiting(i)) {
+            std::unique_lock lock(mutex_);
+            walked_.wait(lock, [&] { return states_[i].load() == walkedState; });
+        }
+        return std::move(batches_[i]);
+    }
+
+private:
+    static constexpr int waitingState = 0, walkingState = 1, walkedState = 2;
+
+    bool walkIfWaiting(std::size_t i) {
+        int waiting = waitingState;
+        if (!states_[i].compare_exchange_strong(waiting, walkingState)) return false;
+        const URL& entry = entries_[i];
+        if (DuplicateService::duplicateFilter(entry)) {
+            const std::optional<URLResourceValues> values = entry.resourceValues(entryKeys());
+            if (values && values->isDirectory.value_or(false))
+                walkFolder(entry, limit_, batches_[i]);
+            else
+                takeIfCandidate(values, entry, limit_, batches_[i]);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            states_[i] = walkedState;
+        }
+        walked_.notify_all();
+        return true;
+    }
+
+    std::vector<URL> entries_;
+    std::vector<EntryBatch> batches_; // entry i's written by whoever walks it
+    std::unique_ptr<std::atomic<int>[]> states_;
+    std::int64_t limit_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable walked_;
+};
+
 std::string localized(const std::string& key) {
     const std::optional<Bundle>& bundle = SwitchLanguageService::bundle;
     return bundle ? bundle->localizedString(key, key, "English") : key;
+}
+
+// Sizes handed to one task together: enough files that a task is worth its hand-over, few
+// enough that the tasks spread over the pool.
+constexpr std::size_t filesPerTask = 64;
+
+// The copies found: each set's digest and texts.
+using Found = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// The copies among the entries of one size.
+void sieve(const DuplicateSizeTable::Entry* same, std::size_t count, Found& found) {
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        paths.push_back(fileURL(DuplicateSizeTable::text(same[i])).path());
+    for (DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, same->size)) {
+        std::vector<std::string> texts;
+        texts.reserve(g.files.size());
+        for (std::size_t i : g.files)
+            texts.push_back(DuplicateSizeTable::text(same[i]));
+        found.emplace_back(std::move(g.digest), std::move(texts));
+    }
+}
+
+// The analysis stage: every size of two or more files is sieved for copies on the global pool,
+// which is as wide as the machine, a few sizes a task; one store queue owns the digest map, so it
+// needs no lock. The groups come out the same whatever order the tasks end in: the store is keyed
+// by digest and a group's rows are sorted when it is built.
+void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Progress progress,
+                DuplicateService::ShowPercent showPercent, DuplicateService::Done done) {
+    const DispatchQueue storeQueue("Duplicate-AnalysisData6");
+    const DispatchGroup group;
+    auto digests = std::make_shared<DuplicateService::DigestMap>();
+    table->sortBySize();
+    const std::vector<DuplicateSizeTable::Entry>& entries = table->entries();
+
+    // Runs of one size, as [first, end) positions in the sorted entries, a few to a task.
+    using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+    std::vector<Runs> tasks(1);
+    std::size_t files = 0;
+    std::int64_t hashable = 0;
+    for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
+        end = first + 1;
+        while (end < entries.size() && entries[end].size == entries[first].size)
+            ++end;
+        if (end - first < 2) continue;
+        if (files >= filesPerTask) {
+            tasks.emplace_back();
+            files = 0;
+        }
+        tasks.back().emplace_back(first, end);
+        files += end - first;
+        hashable += entries[first].size * static_cast<std::int64_t>(end - first);
+    }
+    // The share of the stage done goes by the bytes of the sizes sieved, copies or not.
+    auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
+    // Half the pool reads as fast as the whole of it, with half the buffers and descriptors.
+    shareOut(tasks.size(), std::max(1u, std::thread::hardware_concurrency() / 2) - 1, [&](std::size_t t) {
+        auto found = std::make_shared<Found>();
+        for (const auto& [first, end] : tasks[t]) {
+            sieve(&entries[first], end - first, *found);
+            hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
+        }
+        if (!found->empty())
+            storeQueue.async(group, [digests, found] {
+                for (auto& [digest, texts] : *found) {
+                    std::vector<std::string>& list = (*digests)[std::move(digest)];
+                    if (list.empty())
+                        list = std::move(texts);
+                    else
+                        list.insert(list.end(), std::make_move_iterator(texts.begin()),
+                                    std::make_move_iterator(texts.end()));
+                }
+            });
+    });
+
+    group.notify(storeQueue, [digests, progress, showPercent, done, hashed] {
+        hashed->finish();
+        DispatchQueue::main().async([progress] {
+            if (progress) progress(localized("Collating data"), 0);
+        });
+        DuplicateService::organizeData(std::move(*digests), progress, showPercent, done);
+    });
 }
 
 } // namespace
@@ -272,42 +490,36 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     };
     const DispatchQueue queue("Duplicate-Queue");
     const DispatchGroup group;
-    auto table = std::make_shared<SizeMap>();
-
     const URL folder = URL::fileURLWithPath(path(), true);
-    std::vector<URL> entries = FileManager::defaultManager()
-                                   .contentsOfDirectory(folder, FolderInfo::keysToRead(), walkOptions)
-                                   .value_or(std::vector<URL>{});
+    auto table = std::make_shared<DuplicateSizeTable>();
+    auto listing =
+        std::make_shared<Listing>(FileManager::defaultManager()
+                                      .contentsOfDirectory(folder, FolderInfo::keysToRead(), walkOptions)
+                                      .value_or(std::vector<URL>{}),
+                                  byteLimit(size.load()));
+    const std::vector<URL>& entries = listing->entries();
     const float step = 1.0f / static_cast<float>(entries.size() + 2);
-    const std::int64_t limit = byteLimit(size.load());
     const auto postStep = [&] {
         DispatchQueue::main().async([showPercent, step] {
             if (showPercent) showPercent(step);
         });
     };
+    if (entries.size() > 1)
+        Listing::help(listing, std::min<std::size_t>(entries.size() - 1,
+                                                     std::max(1u, std::thread::hardware_concurrency() / 2)));
 
-    for (const URL& entry : entries) {
-        DispatchQueue::main().async([progress, text = entry.absoluteString()] {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        DispatchQueue::main().async([progress, text = entries[i].absoluteString()] {
             if (progress) progress(text, 0);
         });
-        if (!duplicateFilter(entry)) {
-            postStep();
-            continue;
-        }
-        Batch batch;
-        const std::optional<URLResourceValues> values = entry.resourceValues(entryKeys());
-        if (values && values->isDirectory.value_or(false))
-            walkFolder(entry, limit, batch);
-        else
-            takeIfCandidate(values, entry, limit, batch);
+        EntryBatch batch = listing->take(i);
         // One store step per top-level entry rather than per file: the table ends the same, in
         // the walk's order, with far fewer hand-overs.
-        if (!batch.empty())
-            queue.async(group, [table, identities, batch = std::move(batch)]() mutable {
-                for (Candidate& c : batch) {
-                    if (c.identity) (*identities)[c.bytes].emplace_back(textHash(c.text), *c.identity);
-                    (*table)[c.bytes].push_back(std::move(c.text));
-                }
+        if (!batch.table.empty())
+            queue.async(group, [table, identities, batch = std::make_shared<EntryBatch>(std::move(batch))] {
+                for (const EntryBatch::Identity& id : batch->identities)
+                    (*identities)[id.size].emplace_back(id.hash, id.identity);
+                table->append(std::move(batch->table));
             });
         postStep();
     }
@@ -320,93 +532,24 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     };
     group.notify(queue, [table, identities, progress, showPercent, hashing, done, step] {
         // Only a size two files share can make a group.
-        for (auto it = identities->begin(); it != identities->end();) {
-            const auto listed = table->find(it->first);
-            it = listed == table->end() || listed->second.size() < 2 ? identities->erase(it) : std::next(it);
-        }
+        std::erase_if(*identities, [](const auto& listed) { return listed.second.size() < 2; });
         DispatchQueue::main().async([progress, showPercent, step] {
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
         });
-        DispatchQueue::global().async([table, progress, hashing, done] {
-            analysisSizeAndPathData(std::move(*table), progress, hashing, done);
-        });
+        DispatchQueue::global().async(
+            [table, progress, hashing, done] { sieveTable(table, progress, hashing, done); });
     });
 }
 
-namespace {
-
-// The files of one size whose first block another of them shares, in their order. A file whose
-// first block no other file of its size has cannot hold the same contents as any of them, so it
-// is not digested: only an MD5 collision between files that differ in their first block could
-// have grouped it, and that is the one result this changes. A file whose start cannot be read is
-// kept, so that its digest decides as before.
-std::vector<const std::string*> sharingFirstBlock(const std::vector<std::string>& texts) {
-    constexpr std::size_t firstBlock = 4096;
-    std::vector<std::optional<std::string>> starts;
-    starts.reserve(texts.size());
-    for (const std::string& text : texts)
-        starts.push_back(FileHash::firstBlockOfFileAtPath(fileURL(text).path(), firstBlock));
-    std::map<std::string_view, int> seen;
-    for (const auto& start : starts)
-        if (start) ++seen[*start];
-    std::vector<const std::string*> out;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        if (!starts[i] || seen[*starts[i]] > 1) out.push_back(&texts[i]);
-    return out;
-}
-
-} // namespace
-
 void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress,
                                                ShowPercent showPercent, Done done) {
-    std::vector<DispatchQueue> queues;
-    for (int i = 1; i <= 6; ++i)
-        queues.emplace_back("Duplicate-AnalysisData" + std::to_string(i));
-    const DispatchQueue& storeQueue = queues[5];
-    const DispatchGroup group;
-    auto buckets = std::make_shared<const SizeMap>(std::move(sizeAndPath));
-    auto digests = std::make_shared<DigestMap>();
-
-    // The labelled queues sort each bucket by its first blocks; the full digests then fan out
-    // over the global pool, which is as wide as the machine, since five queues would leave most
-    // cores idle while hashing. The groups come out the same: the store is keyed by digest and a
-    // group's rows are sorted when it is built, whatever order the digests arrive in.
-    const DispatchQueue pool = DispatchQueue::global();
-    std::int64_t hashable = 0;
-    for (const auto& [bytes, texts] : *buckets)
-        if (texts.size() >= 2) hashable += bytes * static_cast<std::int64_t>(texts.size());
-    auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
-    int rotation = 0;
-    for (const auto& [bytes, texts] : *buckets) {
-        if (texts.size() < 2) continue;
-        rotation = rotation % 5 + 1;
-        queues[static_cast<std::size_t>(rotation - 1)].async(
-            group, [buckets, bytes = bytes, list = &texts, storeQueue, group, digests, pool, hashed] {
-                const std::vector<const std::string*> candidates = sharingFirstBlock(*list);
-                hashed->advance(bytes * static_cast<std::int64_t>(list->size() - candidates.size()));
-                for (const std::string* text : candidates)
-                    pool.async(group, [buckets, bytes, text, storeQueue, group, digests, hashed] {
-                        std::string digest = FileHash::md5HashOfFileAtPath(fileURL(*text).path());
-                        hashed->advance(bytes);
-                        if (digest.empty()) return;
-                        storeQueue.async(group, [digests, digest = std::move(digest), text = *text] {
-                            (*digests)[digest].push_back(text);
-                        });
-                    });
-            });
-    }
-
-    auto finished = std::make_shared<std::atomic<int>>(0);
-    for (const DispatchQueue& q : queues)
-        group.notify(q, [finished, digests, progress, showPercent, done, hashed] {
-            if (finished->fetch_add(1) + 1 != 6) return;
-            hashed->finish();
-            DispatchQueue::main().async([progress] {
-                if (progress) progress(localized("Collating data"), 0);
-            });
-            organizeData(std::move(*digests), progress, showPercent, done);
-        });
+    auto table = std::make_shared<DuplicateSizeTable>();
+    for (const auto& [bytes, texts] : sizeAndPath)
+        for (const std::string& text : texts)
+            table->add(bytes, text);
+    sizeAndPath.clear();
+    sieveTable(std::move(table), std::move(progress), std::move(showPercent), std::move(done));
 }
 
 std::optional<DuplicateService::duplicateKind> DuplicateService::kind(int rawValue) {

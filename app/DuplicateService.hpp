@@ -65,10 +65,10 @@ public:
     // steps that add up to as much again, (n+1)/(n+2), as the files are digested. done comes
     // once, on the main queue.
     static void scan(Progress progress, ShowPercent showPercent, Done done);
-    // Sorts every size bucket of two or more files by first block on five rotating queues,
-    // digests the files that may match on the global pool, gathers the non-empty digests on a
-    // sixth, posts "Collating data" and hands the digest map on. showPercent hears the share of
-    // the bytes handled, in steps that add up to one before "Collating data".
+    // Sieves every size of two or more files for copies (DuplicateSieve) on the global pool,
+    // gathers the copies by digest on a queue of its own, posts "Collating data" and hands the
+    // digest map, which holds only digests of two or more files, on. showPercent hears the share
+    // of the bytes handled, in steps that add up to one before "Collating data".
     static void analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress, ShowPercent showPercent,
                                         Done done);
 

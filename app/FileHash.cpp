@@ -28,7 +28,8 @@ std::string FileHash::hashOfFileAtPath(const std::string& path, const EVP_MD* al
     if (!context || EVP_DigestInit_ex(context.get(), algorithm, nullptr) != 1) return {};
 
     // One buffer per call on the heap: the digest queues run many calls at once on small stacks.
-    auto buffer = std::make_unique<unsigned char[]>(blockSize);
+    // It is left unfilled, since every byte digested is read into it first.
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
     for (;;) {
         const long n = stream->read(buffer.get(), blockSize);
         if (n < 0) return {};
@@ -58,7 +59,7 @@ std::string FileHash::md5HashOfFileAtPath(const std::string& path) {
 }
 
 std::optional<std::string> FileHash::firstBlockOfFileAtPath(const std::string& path, std::size_t count) {
-    std::optional<FileReadStream> stream = FileReadStream::open(path);
+    std::optional<FileReadStream> stream = FileReadStream::open(path, FileReadStream::Reach::start);
     if (!stream) return std::nullopt;
     std::string block(count, '\0');
     std::size_t filled = 0;

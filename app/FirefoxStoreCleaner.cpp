@@ -1,12 +1,51 @@
 #include "app/FirefoxStoreCleaner.hpp"
 
 #include "app/PrivacyFolderInfo.hpp"
+#include "app/SQLiteUtil.hpp"
 #include "platform/foundation/FileManager.hpp"
 
 #include <charconv>
 #include <nlohmann/json.hpp>
 
 namespace {
+
+bool run(const std::string& statement) {
+    return SQLiteUtil::shareInstance().execSQL(statement).ok;
+}
+
+// After visits went: the places no visit, bookmark, keyword or download holds any more go, with
+// what was typed for them and the hosts no place is left on, and the places that stay count the
+// visits they still have, so the address bar offers no erased address. The visit types Firefox
+// leaves out of its count (embedded, download, framed, reload) are left out here too.
+bool prunePlaces() {
+    const std::string visits =
+        "select count(*) from moz_historyvisits v where v.place_id = moz_places.id and "
+        "v.visit_type not in (0, 4, 7, 8, 9)";
+    const std::string last =
+        "select max(visit_date) from moz_historyvisits v where v.place_id = moz_places.id";
+    bool ok =
+        run("delete from moz_places where id not in (select place_id from moz_historyvisits where place_id "
+            "is not null) and id not in (select fk from moz_bookmarks where fk is not null) and id not in "
+            "(select place_id from moz_keywords where place_id is not null) and id not in (select place_id "
+            "from moz_annos) and foreign_count = 0") &&
+        run("update moz_places set visit_count = (" + visits + "), last_visit_date = (" + last +
+            ") where visit_count is not (" + visits + ") or last_visit_date is not (" + last + ")");
+    if (ok && PrivacyCleaner::hasTable("moz_inputhistory"))
+        ok = run("delete from moz_inputhistory where place_id not in (select id from moz_places)");
+    if (ok && PrivacyCleaner::hasTable("moz_origins"))
+        ok = run(
+            "delete from moz_origins where id not in (select origin_id from moz_places where origin_id is "
+            "not null)");
+    return ok;
+}
+
+// Firefox keeps the logins a second time beside the file and restores them from there; they leave
+// it too. True when there is no backup or it was rewritten.
+bool removeFromBackup(const std::optional<std::int64_t>& onlyId) {
+    const std::string backup = PrivacyService::firefoxLoginBackupPath();
+    return backup.empty() || !FileManager::defaultManager().itemExists(backup) ||
+           FirefoxStoreCleaner::removeLogins(backup, onlyId).has_value();
+}
 
 bool hasProfile() {
     return !PrivacyService::firefoxHistoryPath().empty();
@@ -59,6 +98,10 @@ std::optional<std::int64_t> FirefoxStoreCleaner::removeLogins(const std::string&
     return removed;
 }
 
+bool FirefoxStoreCleaner::finishPass(Kind kind) {
+    return kind != Kind::Visit || prunePlaces();
+}
+
 std::string FirefoxStoreCleaner::storeOf(Kind kind) const {
     switch (kind) {
     case Kind::Visit:
@@ -79,19 +122,20 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseKind(Kind kind, const FolderInf
     if (!hasProfile()) return {};
     switch (kind) {
     case Kind::Visit:
-        return eraseTable(storeOf(kind), "delete from moz_historyvisits;", records, size);
+        return eraseTable(kind, "delete from moz_historyvisits;", records, size);
     case Kind::Download:
-        return eraseTable(storeOf(kind), "delete from moz_annos;", records, size);
+        return eraseTable(kind, "delete from moz_annos;", records, size);
     case Kind::KeyWord:
-        return eraseTable(storeOf(kind), "delete from moz_keywords;", records, size);
+        return eraseTable(kind, "delete from moz_keywords;", records, size);
     case Kind::Cookie:
-        return eraseTable(storeOf(kind), "delete from moz_cookies;", records, size);
+        return eraseTable(kind, "delete from moz_cookies;", records, size);
     case Kind::Auto:
-        return eraseTable(storeOf(kind), "delete from moz_formhistory;", records, size);
+        return eraseTable(kind, "delete from moz_formhistory;", records, size);
     case Kind::Login: {
         const std::string logins = PrivacyService::firefoxLoginPath();
         std::optional<std::int64_t> removed = removeLogins(logins, std::nullopt);
-        if (!removed)
+        const bool backedUp = removeFromBackup(std::nullopt);
+        if (!removed || !backedUp)
             return present(logins) ? Totals::failure(static_cast<std::int64_t>(records.size())) : Totals{};
         if (*removed == 0) return {};
         return {size, static_cast<std::int64_t>(records.size())};
@@ -114,7 +158,12 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderI
     case Kind::Visit:
         return deleteRecord("delete from moz_historyvisits where id = ?", {key});
     case Kind::Download:
-        return deleteRecord("delete from moz_annos where id = ?", {key});
+        // A download is its page's download annotations: the file's address and its metadata.
+        return deleteRecord(
+            "delete from moz_annos where place_id = (select place_id from moz_annos where id = ?) "
+            "and anno_attribute_id in (select id from moz_anno_attributes where name like "
+            "'downloads/%')",
+            {key});
     case Kind::KeyWord:
         return deleteRecord("delete from moz_keywords where id = ?", {key});
     case Kind::Cookie:
@@ -127,7 +176,8 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderI
         if (!id || !hasProfile()) return {};
         const std::string logins = PrivacyService::firefoxLoginPath();
         std::optional<std::int64_t> removed = removeLogins(logins, id);
-        if (!removed) return present(logins) ? Totals::failure() : Totals{};
+        const bool backedUp = removeFromBackup(id);
+        if (!removed || !backedUp) return present(logins) ? Totals::failure() : Totals{};
         return {PrivacyService::singleSize * *removed, *removed};
     }
     case Kind::DownloadFile:

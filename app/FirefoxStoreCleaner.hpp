@@ -7,6 +7,8 @@
 
 class FirefoxStoreCleaner : public PrivacyCleaner {
 public:
+    FirefoxStoreCleaner() : PrivacyCleaner("Firefox") {}
+
     // Rewrites "logins.json" without the logins the filter picks (all when it is empty), the file
     // replaced whole and keeping its mode; the number of logins taken out, nothing when the file
     // cannot be read as an object holding a "logins" array or cannot be written.
@@ -17,4 +19,5 @@ protected:
     Totals eraseKind(Kind kind, const FolderInfo::NodeList& records, std::int64_t size) override;
     std::string storeOf(Kind kind) const override;
     Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;
+    bool finishPass(Kind kind) override;
 };

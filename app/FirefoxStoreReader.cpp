@@ -30,32 +30,18 @@ std::optional<FolderInfo::NodeList> logins(const std::string& path) {
         std::string name;
         if (login.contains("formSubmitURL") && login["formSubmitURL"].is_string())
             name = login["formSubmitURL"].get<std::string>();
-        double created = 1;
+        // A login that keeps no time of its making shows none.
+        Date created = PrivacyFolderInfo::noDate();
         if (login.contains("timeCreated") && login["timeCreated"].is_number())
-            created = login["timeCreated"].get<double>();
+            created = Date(login["timeCreated"].get<double>() / 1000.0);
         const std::string key = login["id"].is_number_unsigned()
                                     ? std::to_string(login["id"].get<std::uint64_t>())
                                     : std::to_string(login["id"].get<std::int64_t>());
         rows.push_back(PrivacyFolderInfo::recordRow(static_cast<std::int64_t>(i), std::move(name), icon,
-                                                    PrivacyService::singleSize, Date(created / 1000.0),
+                                                    PrivacyService::singleSize, created,
                                                     PrivacyFolderInfo::emptyFileURL(), key));
     }
     return rows;
-}
-
-// The bytes below an entry, hidden items left out; a plain file counts as itself.
-std::int64_t entrySize(const URL& entry, const std::optional<URLResourceValues>& values) {
-    if (!entry.hasDirectoryPath()) return values ? values->fileSize.value_or(0) : 0;
-    std::int64_t total = 0;
-    auto walk = FileManager::defaultManager().enumerator(
-        entry, std::vector<URLResourceKey>{URLResourceKey::fileSizeKey},
-        DirectoryEnumerationOptions::skipsHiddenFiles);
-    if (!walk) return 0;
-    while (walk->nextObject()) {
-        auto v = walk->resourceValues(std::vector<URLResourceKey>{URLResourceKey::fileSizeKey});
-        if (v) total += v->fileSize.value_or(0);
-    }
-    return total;
 }
 
 FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total) {
@@ -67,7 +53,7 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
             DirectoryEnumerationOptions::skipsPackageDescendants);
     for (const URL& entry : entries.value_or(std::vector<URL>{})) {
         auto values = entry.resourceValues(FolderInfo::keysToRead());
-        const std::int64_t size = entrySize(entry, values);
+        const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
         std::string name = entry.lastPathComponent();
         if (name.empty()) name = PrivacyService::defaultName;
         const Date date = values ? values->contentModificationDate.value_or(Date::now()) : Date::now();
@@ -90,7 +76,13 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
         "select * from  moz_places inner join moz_historyvisits on "
         "moz_historyvisits.place_id = moz_places.id order by id,visit_date desc;",
         visits, progress);
-    const bool q2 = PrivacyFolderInfo::getDBInfo(places, "select * from moz_annos;", annotations, progress);
+    // A download is two annotations of its page: the file's address and its metadata; it is shown
+    // once, by the address.
+    const bool q2 = PrivacyFolderInfo::getDBInfo(
+        places,
+        "select moz_annos.* from moz_annos join moz_anno_attributes on moz_anno_attributes.id = "
+        "moz_annos.anno_attribute_id where moz_anno_attributes.name = 'downloads/destinationFileURI';",
+        annotations, progress);
     const bool q3 = PrivacyFolderInfo::getDBInfo(
         places, "select * from moz_places inner join moz_keywords on moz_keywords.place_id = moz_places.id;",
         keywords, progress);
@@ -111,12 +103,13 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
         auto [files, fileTotal] = PrivacyFolderInfo::getCategoryInfoList(
             annotations, Kind::DownloadFile, "content", "dateAdded", 1, icon, "id");
         result[Kind::Download] = maker.manageData(Kind::Download, "Private_Download", total, std::move(rows));
+        PrivacyFolderInfo::nameByFile(files);
         result[Kind::DownloadFile] =
             maker.manageData(Kind::DownloadFile, "Private_Download", fileTotal, std::move(files));
     }
     if (q3) {
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
-            keywords, Kind::KeyWord, "keyword", "last_visit_date", 1110, icon, "id", "url");
+            keywords, Kind::KeyWord, "keyword", "last_visit_date", 1000000, icon, "id", "url");
         result[Kind::KeyWord] = maker.manageData(Kind::KeyWord, "Private_Keyword", total, std::move(rows));
     }
     if (q4) {
@@ -128,7 +121,7 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
     }
     if (q5) {
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(forms, Kind::Auto, "fieldname",
-                                                                    "firstUsed", 100000, icon, "id", "id");
+                                                                    "firstUsed", 1000000, icon, "id", "id");
         result[Kind::Auto] = maker.manageData(Kind::Auto, "Private_AutoFill", total, std::move(rows));
     }
     const FileManager& files = FileManager::defaultManager();

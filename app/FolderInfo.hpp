@@ -169,6 +169,6 @@ public:
                                                             const Progress& progress,
                                                             const ShowPercent& showPercent);
 
-private:
+    // The URL of a node that names no file ("~/.nonepath").
     static URL noneURL();
 };

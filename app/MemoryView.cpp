@@ -2,6 +2,7 @@
 
 #include "app/System.hpp"
 #include "app/UIInfo.hpp"
+#include "app/UIUtil.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,7 @@ std::string MemoryView::memoryUnit(double value) {
     char text[64];
     if (value >= 1.0) {
         std::snprintf(text, sizeof text, "%.2fGB", value);
-        return text;
+        return UIUtil::localizedNumber(text);
     }
     const double megabytes = std::trunc(value * 1000);
     std::snprintf(text, sizeof text, "%.0fMB", std::isfinite(megabytes) ? megabytes : 0.0);

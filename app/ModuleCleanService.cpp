@@ -7,6 +7,7 @@
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/LogUtil.hpp"
+#include "app/ModuleSizes.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> ma
 }
 
 // Row pass: as the children pass, one level up; every category that the maps name is renumbered
-// and re-summed, also when nothing left it.
+// and re-summed by its module's own rule, also when nothing left it.
 void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps, bool wardenMapsIncluded,
                bool installFailed, const std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
     std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
@@ -134,7 +135,8 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
                 continue;
             drop[static_cast<std::size_t>(fi)] = 1;
         }
-        category.size = dropMarked(category.files, drop);
+        dropMarked(category.files, drop);
+        category.size = ModuleSizes::categorySize(manager.moduleIndex, category);
     }
 }
 
@@ -151,12 +153,9 @@ void pruneCopies(CleanManager& manager) {
         const auto before = category.files.size();
         std::erase_if(category.files, [&](const std::shared_ptr<FolderInfo>& row) { return removed(*row); });
         if (category.files.size() == before) continue;
-        std::int64_t size = 0;
-        for (std::size_t i = 0; i < category.files.size(); ++i) {
+        for (std::size_t i = 0; i < category.files.size(); ++i)
             category.files[i]->findex = static_cast<std::int64_t>(i);
-            size += category.files[i]->size;
-        }
-        category.size = size;
+        category.size = ModuleSizes::categorySize(manager.moduleIndex, category);
         category.state = AppModuleService::calculateParentState(category.files);
     }
 }
@@ -220,6 +219,11 @@ bool ModuleCleanService::isCleaning(std::int64_t moduleIndex) {
     return busy().cleaning.count(moduleIndex) > 0;
 }
 
+bool ModuleCleanService::isAnyCleaning() {
+    std::lock_guard guard(busy().mutex);
+    return !busy().cleaning.empty();
+}
+
 bool ModuleCleanService::beginScan(std::int64_t moduleIndex) {
     std::lock_guard guard(busy().mutex);
     if (busy().cleaning.count(moduleIndex)) return false;
@@ -253,6 +257,10 @@ void ModuleCleanService::endClean(std::int64_t moduleIndex) {
 }
 
 void ModuleCleanService::endScan(std::int64_t moduleIndex) {
+    // The scan's rows are new: each category's box follows them, not the tick it had before.
+    if (std::vector<Category>* categories = categoriesOf(moduleIndex))
+        for (Category& category : *categories)
+            category.state = AppModuleService::calculateParentState(category.files);
     std::lock_guard guard(busy().mutex);
     auto it = busy().scanning.find(moduleIndex);
     if (it != busy().scanning.end() && --it->second <= 0) busy().scanning.erase(it);

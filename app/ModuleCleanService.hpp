@@ -36,8 +36,11 @@ public:
 
     // A module's scan and its clean never run at once. A scan entry point calls beginScan() first
     // and gives up when it returns false (the module is being cleaned); it calls endScan() on the
-    // main queue once its results are written back.
+    // main queue once its results are written back, which sets every category's state from its
+    // rows.
     static bool isCleaning(std::int64_t moduleIndex);
+    // Whether any module is being cleaned, shredded or erased now; quitting would leave it half done.
+    static bool isAnyCleaning();
     static bool beginScan(std::int64_t moduleIndex);
     // As beginScan(); a refused scan still tells `done`, on the main queue, so its screens leave
     // their scanning state.

@@ -87,6 +87,16 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
         }
     });
     if (!present || state == 0) return {0, 0};
+    if (PrivacyService::isBrowserRunning(browser_)) {
+        // Its open stores are not ours to change; everything ticked stays, and says so.
+        std::int64_t ticked = 0;
+        for (const KindRowSnapshot& s : snapshot) {
+            if (s.checked == 1) ticked += static_cast<std::int64_t>(s.records.size());
+            if (s.checked == -1) ticked += std::count(s.recordChecks.begin(), s.recordChecks.end(), 1);
+        }
+        if (failed) *failed += ticked;
+        return {0, 0};
+    }
 
     Totals totals;
     for (std::size_t fi = 0; fi < snapshot.size(); ++fi) {
@@ -111,6 +121,7 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
                     bool byStatement = false;
                     Totals erased = eraseRecord(*kind, *s.records[j], byStatement);
                     (byStatement ? byStatements : byFiles) += erased;
+                    if (erased.staying > 0) continue;
                 }
                 handled.insert(s.records[j].get());
             }
@@ -144,8 +155,8 @@ void PrivacyCleaner::openKind(Kind kind) {
     began_ = !store.empty() && beginPass(store);
 }
 
-bool PrivacyCleaner::closeKind(Kind) {
-    const bool kept = endPass(began_);
+bool PrivacyCleaner::closeKind(Kind kind) {
+    const bool kept = endPass(began_ && finishPass(kind));
     began_ = false;
     return kept;
 }
@@ -168,30 +179,49 @@ bool PrivacyCleaner::present(const std::string& path) {
     return !path.empty() && FileManager::defaultManager().itemExists(path);
 }
 
-PrivacyCleaner::Totals PrivacyCleaner::eraseTable(const std::string& store, const std::string& statement,
+PrivacyCleaner::Totals PrivacyCleaner::eraseTable(Kind kind, const std::string& statement,
                                                   const FolderInfo::NodeList& records, std::int64_t size) {
-    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    const std::string store = storeOf(kind);
     const Totals stuck = Totals::failure(static_cast<std::int64_t>(records.size()));
     if (store.empty()) return {};
-    if (!sqlite.openDB(store)) return present(store) ? stuck : Totals{};
-    SQLiteUtil::ExecResult result = sqlite.execSQL(statement);
-    sqlite.closeDB(store);
-    if (!result.ok) return stuck;
+    if (!beginPass(store)) return present(store) ? stuck : Totals{};
+    SQLiteUtil::ExecResult result = SQLiteUtil::shareInstance().execSQL(statement);
+    if (!endPass(result.ok && finishPass(kind)) || !result.ok) return stuck;
     if (result.changes == 0) return {};
     return {size, static_cast<std::int64_t>(records.size())};
 }
 
+bool PrivacyCleaner::finishPass(Kind) {
+    return true;
+}
+
+bool PrivacyCleaner::hasTable(const std::string& table) {
+    return !SQLiteUtil::shareInstance()
+                .queryDBData("select 1 from sqlite_master where type = 'table' and name = ?", {table})
+                .empty();
+}
+
 bool PrivacyCleaner::beginPass(const std::string& store) {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
-    if (store.empty() || !sqlite.openDB(store)) return false;
-    if (sqlite.execSQL("BEGIN IMMEDIATE").ok) return true;
+    if (store.empty() || FileManager::defaultManager().isSymbolicLink(store) || !sqlite.openDB(store))
+        return false;
+    // As the browsers run their stores: the rows that hang on an erased one by a declared key
+    // (a login's notes, a form entry's sources, a visit's redirects) go with it. The setting
+    // holds only outside a transaction.
+    if (sqlite.execSQL("PRAGMA foreign_keys = ON").ok && sqlite.execSQL("BEGIN IMMEDIATE").ok) return true;
     sqlite.closeDB(store);
     return false;
 }
 
 bool PrivacyCleaner::endPass(bool began) {
-    if (!began) return false;
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    if (!began) {
+        if (sqlite.isOpen()) {
+            sqlite.execSQL("ROLLBACK");
+            sqlite.closeDB("");
+        }
+        return false;
+    }
     const bool committed = sqlite.execSQL("COMMIT").ok;
     if (!committed) sqlite.execSQL("ROLLBACK");
     sqlite.closeDB("");
@@ -228,11 +258,12 @@ PrivacyCleaner::Totals PrivacyCleaner::deleteByJoinedKey(const std::string& tabl
     std::set<std::string> matches;
     for (const auto& values : candidates) {
         QueryResult rows = sqlite.queryDBData(select, values);
+        if (rows.failed()) return Totals::unresolved();
         for (std::size_t r = 0; r < rows.size(); ++r)
             matches.insert(std::string(rows.text(r, 0)));
-        if (matches.size() > 1) return {};
+        if (matches.size() > 1) return Totals::unresolved();
     }
-    if (matches.size() != 1) return {};
+    if (matches.empty()) return {};
     return deleteRecord("delete from " + table + " where rowid = ?", {*matches.begin()});
 }
 

@@ -4,7 +4,7 @@
 // partly ticked one record by record, after which the handled record rows leave the table. The
 // totals count only what the stores and the disk really gave up: a statement that failed or
 // changed nothing, a file that could not be removed, count nothing; the ticked rows leave the
-// table either way.
+// table either way, but for a record whose store row could not be told apart (it stays).
 //
 // The walk runs on the caller's queue (never the main queue); every read of the module table and
 // every change of it is made on the main queue, and the walk waits for each.
@@ -29,20 +29,30 @@ public:
         std::int64_t records = 0;
         // Records still there after their erase was tried.
         std::int64_t failed = 0;
+        // Of those, the ones whose rows stay in the table: which store row was theirs could not
+        // be told, so they are still the user's to see.
+        std::int64_t staying = 0;
         Totals& operator+=(const Totals& other) {
             bytes += other.bytes;
             records += other.records;
             failed += other.failed;
+            staying += other.staying;
             return *this;
         }
-        static Totals failure(std::int64_t count = 1) { return {0, 0, count}; }
+        static Totals failure(std::int64_t count = 1) { return {0, 0, count, 0}; }
+        static Totals unresolved() { return {0, 0, 1, 1}; }
     };
 
+    // The word the browser's application name holds ("Chrome", "Firefox", "Safari").
+    explicit PrivacyCleaner(std::string browser) : browser_(std::move(browser)) {}
     virtual ~PrivacyCleaner() = default;
 
     // Cleans Privacy category ci and returns (bytes, records) erased; `failed`, when given, is
     // raised by the number of ticked records that could not be erased.
     std::pair<std::int64_t, std::int64_t> clean(std::int64_t ci, std::int64_t* failed = nullptr);
+
+    // Whether the open database has the table.
+    static bool hasTable(const std::string& table);
 
 protected:
     // The whole-kind erase of a fully ticked kind row.
@@ -61,22 +71,30 @@ protected:
     bool began() const { return began_; }
     Totals notBegun(Kind kind) const;
 
+    // What else a pass on the kind's database changes before it commits, so that nothing the
+    // browser would bring back from or show for the erased records is left (false rolls the pass
+    // back). By default nothing.
+    virtual bool finishPass(Kind kind);
+
     // Shared steps of the browsers.
-    // Opens a store, runs one statement that empties a table and closes it again; counts the
-    // kind row when the statement took at least one row away, and fails its records when the
-    // store is there but could not be opened or the statement failed.
-    static Totals eraseTable(const std::string& store, const std::string& statement,
-                             const FolderInfo::NodeList& records, std::int64_t size);
-    // Opens a store for a record pass inside one transaction, so a pass interrupted half-way
-    // leaves the store as it was; false when the store cannot be opened or is locked.
+    // Runs, in one pass on the kind's database, one statement that empties a table and then
+    // finishPass(); counts the kind row when the statement took at least one row away, and fails
+    // its records when the store is there but could not be opened or the pass failed.
+    Totals eraseTable(Kind kind, const std::string& statement, const FolderInfo::NodeList& records,
+                      std::int64_t size);
+    // Opens a store for a pass inside one transaction, with its declared keys enforced, so a pass
+    // interrupted half-way leaves the store as it was; false when the store cannot be opened, is
+    // locked, or is a link (what it leads to lies outside the browser's folders).
     static bool beginPass(const std::string& store);
-    // Commits and closes; false when the changes could not be kept.
+    // Commits and closes; false when the changes could not be kept. Given false, rolls back.
     static bool endPass(bool began);
+
     // Runs one bound delete; counts one record when it took a row away.
     static Totals deleteRecord(const std::string& statement, const std::vector<std::string>& values);
     // Erases the one row of a table whose key columns read, joined by ",", as the key: every way of
     // cutting the key at its commas into that many parts is tried with bound values, and the row
-    // is deleted only when exactly one row matches across them all.
+    // is deleted only when exactly one row matches across them all. A key that more than one row
+    // reads as, or a look-up that cannot run, leaves the record unresolved: failed, and staying.
     static Totals deleteByJoinedKey(const std::string& table, const std::vector<std::string>& columns,
                                     const std::string& key);
     // Removes a downloaded file: the one regular file, never a folder or a link.
@@ -91,5 +109,6 @@ protected:
     static bool present(const std::string& path);
 
 private:
+    std::string browser_;
     bool began_ = false;
 };

@@ -50,8 +50,13 @@ TableCellView* PrivacyDetailDD::outlineView(OutlineView& outlineView, TableColum
     }
     if (cell->showFileBTN && !cell->show) cell->showFileBTN->setHidden(true);
 
-    // The user knows a file by its Mac path; the field cuts it in the middle to its width.
-    const std::string shownPath = PathText::shown(path, std::string::npos);
+    // The user knows a file by its Mac path; the field cuts it in the middle to its width. A row
+    // titled with its file's name (a downloaded file) shows the folder that holds it.
+    std::string shownPath = PathText::shown(path, std::string::npos);
+    const std::size_t slash = shownPath.rfind('/');
+    if (slash != std::string::npos && slash + 1 < shownPath.size() &&
+        shownPath.substr(slash + 1) == node->name)
+        shownPath = slash == 0 ? "/" : shownPath.substr(0, slash);
     cell->detailPath->setStringValue(shownPath);
     cell->detailPath->setToolTipText(shownPath);
     cell->detailDate->setStringValue(dateFormatter.string(node->date));

@@ -8,8 +8,13 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,7 +56,105 @@ std::string textOf(const QueryResult& rows, std::size_t row, const std::optional
     return column ? std::string(rows.text(row, *column)) : std::string();
 }
 
+// The sections of an ini file in file order, each with its "key=value" lines.
+using IniSection = std::pair<std::string, std::map<std::string, std::string>>;
+
+std::vector<IniSection> readIni(const std::string& path) {
+    std::vector<IniSection> sections;
+    std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(path);
+    if (!text) return sections;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            sections.emplace_back(line.substr(1, line.size() - 2), std::map<std::string, std::string>{});
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos || sections.empty()) continue;
+        sections.back().second[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return sections;
+}
+
+// The profile folder an ini entry names, on this host and ending in "/": relative ones lie in
+// Firefox's folder, and a name that climbs out of the folder it names names nothing.
+std::optional<std::string> profileFolder(const std::string& firefox, const std::string& named,
+                                         bool relative) {
+    if (named.empty()) return std::nullopt;
+    std::size_t from = 0;
+    while (from <= named.size()) {
+        const std::size_t slash = std::min(named.find('/', from), named.size());
+        if (named.compare(from, slash - from, "..") == 0 && slash - from == 2) return std::nullopt;
+        from = slash + 1;
+    }
+    const std::string macPath = relative ? firefox + "/" + named : named;
+    if (macPath.front() != '/') return std::nullopt;
+    const std::string onHost = PrivacyService::storeOnHost(macPath);
+    const FileManager& files = FileManager::defaultManager();
+    bool isFolder = false;
+    if (files.isSymbolicLink(onHost) || !files.fileExists(onHost, isFolder) || !isFolder) return std::nullopt;
+    return onHost.back() == '/' ? onHost : onHost + "/";
+}
+
+// The profile Firefox uses: the default of its install (installs.ini, or the install's section of
+// profiles.ini), else the profile profiles.ini marks as the default one.
+std::optional<std::string> firefoxProfileInUse(const std::string& firefox) {
+    for (const IniSection& install : readIni(PrivacyService::storeOnHost(firefox + "/installs.ini"))) {
+        auto at = install.second.find("Default");
+        if (at == install.second.end()) continue;
+        if (auto folder = profileFolder(firefox, at->second, at->second.front() != '/')) return folder;
+    }
+    const std::vector<IniSection> profiles = readIni(PrivacyService::storeOnHost(firefox + "/profiles.ini"));
+    for (const auto& [name, values] : profiles) {
+        auto at = values.find("Default");
+        if (!name.starts_with("Install") || at == values.end() || at->second.empty()) continue;
+        if (auto folder = profileFolder(firefox, at->second, at->second.front() != '/')) return folder;
+    }
+    for (const auto& [name, values] : profiles) {
+        auto marked = values.find("Default");
+        auto path = values.find("Path");
+        if (!name.starts_with("Profile") || marked == values.end() || marked->second != "1" ||
+            path == values.end())
+            continue;
+        auto relative = values.find("IsRelative");
+        if (auto folder =
+                profileFolder(firefox, path->second, relative == values.end() || relative->second != "0"))
+            return folder;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::int64_t PrivacyFolderInfo::itemSize(const URL& entry, const std::optional<URLResourceValues>& values) {
+    if (!entry.hasDirectoryPath()) return values ? values->fileSize.value_or(0) : 0;
+    std::int64_t total = 0;
+    auto walk = FileManager::defaultManager().enumerator(
+        entry, std::vector<URLResourceKey>{URLResourceKey::fileSizeKey},
+        DirectoryEnumerationOptions::skipsHiddenFiles);
+    if (!walk) return 0;
+    while (walk->nextObject()) {
+        auto v = walk->resourceValues(std::vector<URLResourceKey>{URLResourceKey::fileSizeKey});
+        if (v) total += v->fileSize.value_or(0);
+    }
+    return total;
+}
+
+void PrivacyFolderInfo::nameByFile(NodeList& rows) {
+    for (const auto& row : rows)
+        if (!row->url.path().empty()) row->name = row->url.lastPathComponent();
+}
+
+Date PrivacyFolderInfo::noDate() {
+    return Date(std::numeric_limits<double>::quiet_NaN());
+}
 
 URL PrivacyFolderInfo::emptyFileURL() {
     static const URL none = *URL::string("file://");
@@ -92,10 +195,33 @@ std::string PrivacyFolderInfo::downloadPath(std::string_view text) {
 bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
                                   const Progress& progress) {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    const FileManager& files = FileManager::defaultManager();
+    // Reading a store in WAL mode makes its index and log beside it, which a reader cannot fold
+    // back in; those the scan made go again, so the folder is left as it was found.
+    if (files.isSymbolicLink(path)) {
+        // What a link leads to lies outside the browser's folders: it is neither read nor changed.
+        object = QueryResult();
+        object.setFailed();
+        if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+        return true;
+    }
+    const bool hadLog = files.itemExists(path + "-wal");
+    const bool hadIndex = files.itemExists(path + "-shm");
     if (!sqlite.openDB(path, SQLiteUtil::Access::readOnly)) return false;
     object = sqlite.queryDBData(sql);
     if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
-    return sqlite.closeDB(path);
+    const bool closed = sqlite.closeDB(path);
+    if (closed) {
+        bool logEmpty = true;
+        if (!hadLog && files.itemExists(path + "-wal")) {
+            auto values = URL::fileURLWithPath(path + "-wal", false)
+                              .resourceValues(std::vector<URLResourceKey>{URLResourceKey::fileSizeKey});
+            logEmpty = values && values->fileSize.value_or(1) == 0;
+            if (logEmpty) files.removeRegularFile(path + "-wal");
+        }
+        if (!hadIndex && logEmpty && files.itemExists(path + "-shm")) files.removeRegularFile(path + "-shm");
+    }
+    return closed;
 }
 
 std::pair<FolderInfo::NodeList, std::int64_t>
@@ -114,6 +240,11 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
     const double unit = static_cast<double>(timeUnit);
     rows.reserve(catetory.size());
 
+    if (catetory.failed()) {
+        // Shown as a store that could not be read, never as one with nothing in it.
+        rows.push_back(recordRow(0, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), ""));
+        return {std::move(rows), 0};
+    }
     const FileManager& files = FileManager::defaultManager();
     for (std::size_t r = 0; r < catetory.size(); ++r) {
         if (cateType == BowserList::DownloadFile) {
@@ -136,8 +267,9 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
 
         std::string name = textOf(catetory, r, nameColumn);
         if (name.empty()) name = PrivacyService::defaultName;
-        const double stamp = timeColumn ? leadingNumber(catetory.text(r, *timeColumn)) : 1.0;
-        const Date date(stamp / unit - chromeTime);
+        // A record that keeps no time shows none.
+        const std::string_view time = timeColumn ? catetory.text(r, *timeColumn) : std::string_view();
+        const Date date = time.empty() ? noDate() : Date(leadingNumber(time) / unit - chromeTime);
         std::string key;
         if (cateType == BowserList::Login)
             key =
@@ -158,8 +290,10 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
 }
 
 std::string PrivacyFolderInfo::getFireFoxPath() {
-    const std::string folder = PrivacyService::storeOnHost("/Users/" + NSUserName() +
-                                                           "/Library/Application Support/Firefox/profiles");
+    const std::string firefox = "/Users/" + NSUserName() + "/Library/Application Support/Firefox";
+    // The profile the browser starts with; a first run also leaves an empty ".default" beside it.
+    if (std::optional<std::string> inUse = firefoxProfileInUse(firefox)) return *inUse;
+    const std::string folder = PrivacyService::storeOnHost(firefox + "/profiles");
     auto entries = FileManager::defaultManager().contentsOfDirectory(
         URL::fileURLWithPath(folder, true), std::nullopt,
         DirectoryEnumerationOptions::skipsHiddenFiles |

@@ -23,14 +23,16 @@ public:
     using BowserList = PrivacyService::BowserList;
 
     // Opens the store read-only, reads the query's rows into object, posts progress(path, 0) to the
-    // main queue and closes the store. False, with object untouched and nothing posted, when the
-    // store cannot be opened (a missing store included); false too when the close fails.
+    // main queue and closes the store, removing the "-wal" (while empty) and "-shm" files the read
+    // made beside it. False, with object untouched and nothing posted, when the store cannot be
+    // opened (a missing store included); false too when the close fails.
     static bool getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
                           const Progress& progress);
 
     // One record row per query row (for DownloadFile, per row whose regular file exists and may be
-    // deleted), in row order, and their total size. The time is the column's number divided by
-    // timeUnit, less chromeTime, in seconds since 1970; it stays a double, infinite or not.
+    // deleted), in row order, and their total size. The time is the
+    // column's number divided by timeUnit, less chromeTime, in seconds since 1970; a row without
+    // one has noDate(). Rows of a select that failed give one row, PrivacyService::unreadableName.
     static std::pair<NodeList, std::int64_t>
     getCategoryInfoList(const QueryResult& catetory, BowserList cateType, const std::string& nameORPath,
                         const std::string& timeString, std::int64_t timeUnit, const std::string& icon,
@@ -43,10 +45,19 @@ public:
     static KindRows getFireFoxInfoList(const Progress& progress);
     static KindRows getSafariInfoList(const Progress& progress);
 
-    // The folder of the current user's Firefox profile on this host, ending in "/": the last
-    // folder (by name) of Firefox's profiles folder whose name holds ".default"; "" when none.
+    // The folder of the current user's Firefox profile on this host, ending in "/": the profile
+    // the browser uses (its install's default in installs.ini or profiles.ini, else the profile
+    // profiles.ini marks Default=1), else the last folder (by name) of Firefox's profiles folder
+    // whose name holds ".default"; "" when none.
     static std::string getFireFoxPath();
 
+    // The bytes below a local-storage entry, hidden items left out; a plain file counts as itself.
+    static std::int64_t itemSize(const URL& entry, const std::optional<URLResourceValues>& values);
+    // Names downloaded-file rows by their file's name: they are the user's documents, and their
+    // rows show the folder that holds each.
+    static void nameByFile(NodeList& rows);
+    // The date of a record that keeps no time (not a number; shown as none).
+    static Date noDate();
     // The URL of a record row that names no file and no web address.
     static URL emptyFileURL();
     // A record row as every reader makes it.

@@ -48,6 +48,7 @@ void post(const std::function<void()>& work) {
 } // namespace
 
 const std::string PrivacyService::defaultName = "The file is damaged and cannot be viewed";
+const std::string PrivacyService::unreadableName = "This store could not be read";
 
 const std::string& PrivacyService::rawValue(BowserList kind) {
     static const std::array<std::string, 8> texts = {
@@ -81,6 +82,12 @@ std::string PrivacyService::chromeAutoPath() {
 std::string PrivacyService::chromeLocalStorePath() {
     return storeOnHost(userFolder() + chromeDefault + "/Local Storage");
 }
+std::string PrivacyService::chromeBookmarksPath() {
+    return storeOnHost(userFolder() + chromeDefault + "/Bookmarks");
+}
+std::string PrivacyService::chromeProtoDBPath() {
+    return storeOnHost(userFolder() + chromeDefault + "/shared_proto_db");
+}
 std::string PrivacyService::firefoxHistoryPath() {
     return inFirefoxProfile("places.sqlite");
 }
@@ -89,6 +96,9 @@ std::string PrivacyService::firefoxCookiesPath() {
 }
 std::string PrivacyService::firefoxLoginPath() {
     return inFirefoxProfile("logins.json");
+}
+std::string PrivacyService::firefoxLoginBackupPath() {
+    return inFirefoxProfile("logins-backup.json");
 }
 std::string PrivacyService::firefoxAutoPath() {
     return inFirefoxProfile("formhistory.sqlite");
@@ -105,6 +115,27 @@ std::string PrivacyService::safariDownloadPath() {
 }
 std::string PrivacyService::safariLocalStorePath() {
     return storeOnHost(userFolder() + "/Library/Safari/LocalStorage/StorageTracker.db");
+}
+
+namespace {
+
+std::mutex runningCheckMutex;
+PrivacyService::RunningCheck runningCheck; // under runningCheckMutex
+
+} // namespace
+
+void PrivacyService::setRunningCheck(RunningCheck check) {
+    std::lock_guard lock(runningCheckMutex);
+    runningCheck = std::move(check);
+}
+
+bool PrivacyService::isBrowserRunning(const std::string& word) {
+    RunningCheck check;
+    {
+        std::lock_guard lock(runningCheckMutex);
+        check = runningCheck;
+    }
+    return check && check(word);
 }
 
 bool PrivacyService::isBrowserExist(const std::string& name) {
@@ -182,6 +213,21 @@ void PrivacyService::updateModule(const KindRows& dic, const std::string& kind) 
     for (std::size_t i = 0; i < category.files.size(); ++i)
         category.files[i]->findex = static_cast<std::int64_t>(i);
     category.size = total;
+}
+
+std::int64_t PrivacyService::tickedDownloadedFiles() {
+    auto& modules = AppModuleService::appModules();
+    if (static_cast<std::size_t>(moduleIndex) >= modules.size() || !modules[moduleIndex].categories) return 0;
+    std::int64_t files = 0;
+    for (const Category& category : *modules[moduleIndex].categories) {
+        if (category.state == 0) continue;
+        for (const auto& row : category.files) {
+            if (row->name != rawValue(BowserList::DownloadFile)) continue;
+            for (const auto& record : row->children)
+                if (row->checked == 1 || record->checked == 1) ++files;
+        }
+    }
+    return files;
 }
 
 std::mutex& PrivacyService::storeSession() {

@@ -46,20 +46,33 @@ public:
     // Bytes counted for one browser record.
     static constexpr std::int64_t singleSize = 512;
     static const std::string defaultName;
+    // The one record of a kind whose store could not be read (damaged, empty or locked).
+    static const std::string unreadableName;
 
     static std::string chromeHistoryPath();
     static std::string chromeCookiePath();
     static std::string chromeLoginPath();
     static std::string chromeAutoPath();
     static std::string chromeLocalStorePath();
+    // The bookmarks file, whose pages a clean of visits keeps.
+    static std::string chromeBookmarksPath();
+    // Chrome's shared proto database, which keeps the downloads a second time.
+    static std::string chromeProtoDBPath();
     static std::string firefoxHistoryPath();
     static std::string firefoxCookiesPath();
     static std::string firefoxLoginPath();
+    static std::string firefoxLoginBackupPath();
     static std::string firefoxAutoPath();
     static std::string firefoxLocalStorePath();
     static std::string safariHistoryPath();
     static std::string safariDownloadPath();
     static std::string safariLocalStorePath();
+
+    // Whether the browser a word names ("Chrome", "Firefox", "Safari") runs now. The application
+    // installs the check of the running applications; until it does, no browser counts as running.
+    using RunningCheck = std::function<bool(const std::string& word)>;
+    static void setRunningCheck(RunningCheck check);
+    static bool isBrowserRunning(const std::string& word);
 
     // Whether the data folder of "chrome", "firefox" or "safari" exists; false for any other name.
     static bool isBrowserExist(const std::string& name);
@@ -75,12 +88,18 @@ public:
 
     // Erase what is ticked in Privacy category ci from Chrome's, Firefox's or Safari's stores and
     // return (bytes, records) erased; every ticked record row leaves the module table, erased or
-    // not, and `failed`, when given, is raised by the number of ticked records still there. Run
-    // off the main queue: each change of the module table is made there and waited for.
+    // not, and `failed`, when given, is raised by the number of ticked records still there. A
+    // browser that runs would undo the erase or have its open stores changed under it: then
+    // nothing is erased, every ticked record counts as failed and stays. Run off the main queue:
+    // each change of the module table is made there and waited for.
     static std::pair<std::int64_t, std::int64_t> cleanChrome(std::int64_t ci, std::int64_t* failed = nullptr);
     static std::pair<std::int64_t, std::int64_t> cleanFirefox(std::int64_t ci,
                                                               std::int64_t* failed = nullptr);
     static std::pair<std::int64_t, std::int64_t> cleanSafari(std::int64_t ci, std::int64_t* failed = nullptr);
+
+    // How many downloaded files (the user's documents, not the browsers' records) a clean of what
+    // is ticked now would remove. Runs on the main queue.
+    static std::int64_t tickedDownloadedFiles();
 
     // The clean of the Privacy module: Chrome's, Firefox's and Safari's ticked records erased one
     // browser after the other on a worker, the share done and the end told to the screen on the

@@ -28,10 +28,16 @@ public:
     // Building, one row after another, each with one value per column.
     void append(std::string_view value);
 
+    // Whether the select could not run to its end (it could not be prepared, the store was locked
+    // or damaged): the rows are then not all the store holds.
+    bool failed() const { return failed_; }
+    void setFailed() { failed_ = true; }
+
 private:
     std::vector<std::string> columns_;
     std::unordered_map<std::string, std::size_t> byName_;
     std::string texts_;
     // End of each value in texts_, row after row.
     std::vector<std::size_t> ends_;
+    bool failed_ = false;
 };

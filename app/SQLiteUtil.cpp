@@ -84,9 +84,11 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const std::string& SQL, const std::ve
 }
 
 QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vector<std::string>& values) {
-    if (querySQL.empty()) return {};
+    QueryResult none;
+    none.setFailed();
+    if (querySQL.empty()) return none;
     Statement stmt;
-    if (!prepare(db_, querySQL, values, stmt)) return {};
+    if (!prepare(db_, querySQL, values, stmt)) return none;
     const int n = sqlite3_column_count(stmt.handle);
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) {
@@ -94,7 +96,8 @@ QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vect
         names.emplace_back(name ? name : "");
     }
     QueryResult rows(std::move(names));
-    while (sqlite3_step(stmt.handle) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(stmt.handle)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle, i));
             if (!text) {
@@ -105,5 +108,6 @@ QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vect
             rows.append(std::string_view(text, strnlen(text, bytes)));
         }
     }
+    if (rc != SQLITE_DONE) rows.setFailed();
     return rows;
 }

@@ -38,7 +38,7 @@ public:
     // with each value bound as text to its placeholders in order.
     ExecResult execSQL(const std::string& SQL, const std::vector<std::string>& values = {});
     // The rows of a select, with each value bound as text; no rows when it cannot be prepared, and
-    // the rows read so far when a step fails.
+    // the rows read so far when a step fails, either way marked failed.
     QueryResult queryDBData(const std::string& querySQL, const std::vector<std::string>& values = {});
 
     bool isOpen() const { return db_ != nullptr; }

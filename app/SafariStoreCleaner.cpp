@@ -73,7 +73,7 @@ PrivacyCleaner::Totals SafariStoreCleaner::eraseKind(Kind kind, const FolderInfo
     const auto count = static_cast<std::int64_t>(records.size());
     switch (kind) {
     case Kind::Visit:
-        return eraseTable(storeOf(kind), "delete from history_visits;", records, size);
+        return eraseTable(kind, "delete from history_visits;", records, size);
     case Kind::Download: {
         const std::string list = PrivacyService::safariDownloadPath();
         std::optional<std::int64_t> removed = removeDownloads(list, std::nullopt);
@@ -98,7 +98,8 @@ PrivacyCleaner::Totals SafariStoreCleaner::eraseKind(Kind kind, const FolderInfo
         const std::string tracker = storeOf(kind);
         SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
         // Without the tracker the origins it lists cannot be told apart from what Safari still uses.
-        if (tracker.empty() || !sqlite.openDB(tracker))
+        if (tracker.empty() || FileManager::defaultManager().isSymbolicLink(tracker) ||
+            !sqlite.openDB(tracker))
             return present(tracker) ? Totals::failure(count) : Totals{};
         sqlite.execSQL("delete from origins;");
         sqlite.closeDB(tracker, false);

@@ -16,6 +16,8 @@
 
 class SafariStoreCleaner : public PrivacyCleaner {
 public:
+    SafariStoreCleaner() : PrivacyCleaner("Safari") {}
+
     // Rewrites "Downloads.plist" without the entries whose identifier is the key (every entry when
     // there is none), the file replaced whole; how many went, nothing when the file cannot be read
     // as a download list or cannot be written.

@@ -56,7 +56,8 @@ void downloads(PrivacyService::KindRows& result, PrivacyFolderInfo::KindRowMaker
             values && values->isRegularFile.value_or(false) ? values->fileSize.value_or(0) : 0;
         if (size <= 0) continue;
         fileTotal += size;
-        files.push_back(PrivacyFolderInfo::recordRow(position, name, icon, size, date, url, key));
+        files.push_back(
+            PrivacyFolderInfo::recordRow(position, url.lastPathComponent(), icon, size, date, url, key));
     }
     const auto entryTotal = PrivacyService::singleSize * static_cast<std::int64_t>(entries.size());
     result[Kind::Download] =

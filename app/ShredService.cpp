@@ -72,6 +72,7 @@ ShredService::Picked ShredService::pickedItem(const std::string& url) {
     const std::optional<std::string> real = fm.resolvingSymlinksInPath(path);
     if (!real) return {fm.itemExists(path) ? Pick::outside : Pick::missing, url};
     const std::optional<std::string> home = realHome();
+    if (home && *real == *home) return {Pick::home, url};
     if (!home || !liesInside(*real, *home)) return {Pick::outside, url};
     bool isDirectory = false;
     if (!fm.fileExists(*real, isDirectory)) return {Pick::missing, url};
@@ -110,12 +111,18 @@ std::string ShredService::outsideHomeMessage() {
     return localized("You can only select files or directories in ") + home;
 }
 
+std::string ShredService::homeItselfMessage() {
+    return localized("The home folder itself cannot be shredded.");
+}
+
 std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
                                                          std::optional<FolderListing> listing) {
     const Picked picked = pickedItem(url);
     switch (picked.pick) {
     case Pick::outside:
         return {false, outsideHomeMessage()};
+    case Pick::home:
+        return {false, homeItselfMessage()};
     case Pick::link:
         return {false, shownPath(url) + " " + localized("is a link and can't be shredded")};
     case Pick::missing:

@@ -45,7 +45,7 @@ public:
     };
 
     // What a picked item is once its links are resolved.
-    enum class Pick { inside, outside, link, missing };
+    enum class Pick { inside, outside, home, link, missing };
     struct Picked {
         Pick pick = Pick::missing;
         // The file URL string of the item's real path (a folder's ending in "/"); for a missing
@@ -112,6 +112,8 @@ public:
 
     // "You can only select files or directories in '<home>'" in the interface language.
     static std::string outsideHomeMessage();
+    // The refusal of the home folder itself, which lies in no home folder and is not outside one.
+    static std::string homeItselfMessage();
     // The numbers of chosen files and of chosen folders.
     static std::pair<std::size_t, std::size_t> counts() { return {shredFile.size(), shredDict.size()}; }
 

@@ -1,6 +1,6 @@
 #include "app/SystemStatusCategoryDD.hpp"
 
-#include "app/AppModuleService.hpp"
+#include "app/ModuleSizes.hpp"
 #include "app/SystemStatusCellView.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
@@ -18,13 +18,7 @@ std::int64_t SystemStatusCategoryDD::moduleIndexOfRow(std::int64_t row) {
 }
 
 std::int64_t SystemStatusCategoryDD::calculate(std::int64_t moduleIndex) {
-    const auto& modules = AppModuleService::appModules();
-    if (moduleIndex < 0 || moduleIndex >= static_cast<std::int64_t>(modules.size())) return 0;
-    std::int64_t sum = 0;
-    if (const auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories)
-        for (const Category& category : *categories)
-            sum += category.size;
-    return sum;
+    return ModuleSizes::totalSize(moduleIndex);
 }
 
 double SystemStatusCategoryDD::tableViewHeightOfRow(TableView&, std::int64_t) {

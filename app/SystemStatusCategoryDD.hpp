@@ -20,7 +20,7 @@ public:
 
     std::function<void(std::int64_t)> selectEvent;
 
-    // The bytes the module's categories hold after its last scan.
+    // The module's total after its last scan, as its own bar counts it.
     virtual std::int64_t calculate(std::int64_t moduleIndex);
     // The module-table position of a row; rows past the eighth stand for Junk File.
     static std::int64_t moduleIndexOfRow(std::int64_t row);

@@ -39,8 +39,8 @@ void SystemStatusTableView::fill(SystemStatusLegendCellView& cell, std::int64_t 
     if (cell.nameField)
         cell.nameField->setStringValue(UIUtil::languageBundle ? UIUtil::localizedString(name) : name + ":");
     if (cell.valueField)
-        cell.valueField->setStringValue(SystemStatusChart::valueText(
-            SystemStatusChart::typeOfCell(cellName).value_or(""), size, UIUtil::localizedString("GB")));
+        cell.valueField->setStringValue(UIUtil::localizedNumber(SystemStatusChart::valueText(
+            SystemStatusChart::typeOfCell(cellName).value_or(""), size, UIUtil::localizedString("GB"))));
     if (cell.swatch) {
         Layer& layer = cell.swatch->layer();
         const double radius = cell.swatch->width() / 2.0;

@@ -2,6 +2,10 @@
 
 #include "app/AppModuleService.hpp"
 #include "platform/appkit/Alert.hpp"
+#include "platform/foundation/Locale.hpp"
+
+#include <algorithm>
+#include <filesystem>
 
 std::string UIUtil::localizedString(const std::string& key) {
     if (!languageBundle) return key;
@@ -83,7 +87,26 @@ AttributedString UIUtil::setAttributedString(const std::string& string, const st
 }
 
 ByteCountFormatter UIUtil::byteCountFormatter() {
-    return ByteCountFormatter([](const std::string& english) { return localizedString(english); });
+    return ByteCountFormatter([] { return decimalSeparator(); },
+                              [](const std::string& english) { return localizedString(english); });
+}
+
+std::string UIUtil::decimalSeparator() {
+    // The bundle is the language's folder, "<code>.lproj".
+    std::string code = "en";
+    if (languageBundle) {
+        std::filesystem::path folder = std::filesystem::path(languageBundle->bundlePath()).lexically_normal();
+        if (!folder.has_filename()) folder = folder.parent_path();
+        if (folder.extension() == ".lproj") code = folder.stem().string();
+    }
+    std::replace(code.begin(), code.end(), '-', '_');
+    return Locale(code).decimalSeparator();
+}
+
+std::string UIUtil::localizedNumber(std::string number) {
+    if (const auto dot = number.find('.'); dot != std::string::npos)
+        number.replace(dot, 1, decimalSeparator());
+    return number;
 }
 
 namespace {

@@ -50,8 +50,14 @@ public:
     // "ERROR" with the text of a key, both in the interface language, and an OK button.
     static void showError(const std::string& text);
 
-    // Byte counts in the words of the interface language at the time each count is written.
+    // Byte counts in the words and with the decimal separator of the interface language at the
+    // time each count is written.
     static ByteCountFormatter byteCountFormatter();
+    // The interface language's decimal separator ("," in German); that of English while no
+    // language bundle is set.
+    static std::string decimalSeparator();
+    // A number written with "." as C writes it, in the interface language's way.
+    static std::string localizedNumber(std::string number);
 
     static AttributedString setAttributedString(const std::string& string, const std::string& style,
                                                 double size, const Color& stringColor = Color::white());

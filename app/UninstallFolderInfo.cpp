@@ -112,15 +112,28 @@ std::vector<std::string> UninstallFolderInfo::keysFor(const std::string& bundleI
 
 UninstallFolderListing UninstallFolderInfo::libraryListing(
     const std::vector<std::pair<std::string, std::string>>& identifiersAndNames) {
-    std::vector<std::string> texts;
+    struct Owned {
+        std::string text;
+        const std::string* owner;
+        bool everywhere;
+    };
+    std::vector<Owned> owned;
     for (const auto& [identifier, name] : identifiersAndNames) {
         for (const std::string& key : keysFor(identifier, name)) {
             const Passes passes = passesFor(key);
-            if (passes.dotted) texts.push_back(key + ".");
-            if (passes.plain && key.size() >= minimumSharedKeyLength) texts.push_back(key);
+            if (passes.dotted) owned.push_back({key + ".", &name, true});
+            if (passes.plain && key.size() >= minimumSharedKeyLength) owned.push_back({key, &name, false});
         }
     }
-    return UninstallFolderListing(getLibraryPaths(), texts);
+    std::vector<std::string> texts;
+    texts.reserve(owned.size());
+    for (const Owned& o : owned)
+        texts.push_back(o.text);
+    UninstallFolderListing listing(getLibraryPaths(), texts);
+    // An entry that several applications' keys are found in is the closest one's.
+    for (const Owned& o : owned)
+        listing.claim(o.text, *o.owner, o.everywhere);
+    return listing;
 }
 
 UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::string& appPath,
@@ -140,10 +153,12 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const Uninst
         // Repeating a pass adds nothing, so each of the two kinds runs at most once per key.
         const Passes passes = passesFor(key);
         for (std::size_t folder = 0; folder < listing.count(); ++folder) {
-            if (passes.dotted) add(listing.containing(folder, key + "."));
+            const bool shared = isSharedFolder(listing.folder(folder));
+            if (passes.dotted) add(listing.containing(folder, key + ".", appName, shared));
             if (!passes.plain) continue;
-            if (isSharedFolder(listing.folder(folder))) {
-                if (key.size() >= minimumSharedKeyLength) add(listing.containing(folder, key));
+            if (shared) {
+                if (key.size() >= minimumSharedKeyLength)
+                    add(listing.containing(folder, key, appName, shared));
             } else {
                 add(listing.named(folder, key));
             }

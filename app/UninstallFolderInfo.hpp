@@ -33,7 +33,8 @@ public:
     // identifier and by its name without ".app". Nothing when no bundle is there.
     static MatchSet matchAppInfoList(const std::string& appPath, const std::string& appName);
     // The same among the Library folders as listed once for a whole scan (libraryListing), for the
-    // application of that identifier (empty for none) and name.
+    // application of that identifier (empty for none) and name. An entry found by containment
+    // that holds a longer key of another application of the listing is that one's, not this one's.
     static MatchSet matchAppInfoList(const UninstallFolderListing& listing,
                                      const std::string& bundleIdentifier, const std::string& appName);
     // The twelve Library folders listed, ready for the keys of the applications given as pairs of

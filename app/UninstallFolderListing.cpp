@@ -136,6 +136,7 @@ void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
     std::sort(texts_.begin(), texts_.end());
     texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
     hits_.assign(texts_.size(), {});
+    claims_.assign(texts_.size(), {});
     if (texts_.empty()) return;
 
     const TextSet set(texts_);
@@ -149,6 +150,7 @@ void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
                 if (seen.folder == f && seen.entry == e) return;
                 seen = Hit{f, e};
                 hits_[text].push_back(seen);
+                held_[{f, e}].push_back(text);
             });
         }
     }
@@ -178,8 +180,8 @@ UninstallFolderListing::MatchSet UninstallFolderListing::named(std::size_t folde
     return existing(folder, {*at});
 }
 
-UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t folder,
-                                                                    const std::string& text) const {
+std::vector<std::size_t> UninstallFolderListing::entriesContaining(std::size_t folder,
+                                                                   const std::string& text) const {
     std::vector<std::size_t> entries;
     auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
     if (known != texts_.end() && *known == text) {
@@ -190,5 +192,42 @@ UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t 
         for (std::size_t e = 0; e < names.size(); ++e)
             if (names[e].find(text) != std::string::npos) entries.push_back(e);
     }
+    return entries;
+}
+
+UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t folder,
+                                                                    const std::string& text) const {
+    return existing(folder, entriesContaining(folder, text));
+}
+
+void UninstallFolderListing::claim(const std::string& text, const std::string& owner, bool everywhere) {
+    auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
+    if (known == texts_.end() || *known != text) return;
+    claims_[static_cast<std::size_t>(known - texts_.begin())].push_back(Claim{owner, everywhere});
+}
+
+bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t entry, const std::string& owner,
+                                             bool containmentFolder) const {
+    auto held = held_.find({folder, entry});
+    if (held == held_.end()) return false;
+    std::size_t own = 0;
+    std::size_t other = 0;
+    for (std::size_t t : held->second) {
+        for (const Claim& c : claims_[t]) {
+            if (!c.everywhere && !containmentFolder) continue;
+            std::size_t& best = c.owner == owner ? own : other;
+            best = std::max(best, texts_[t].size());
+        }
+    }
+    return other > own;
+}
+
+UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t folder,
+                                                                    const std::string& text,
+                                                                    const std::string& owner,
+                                                                    bool containmentFolder) const {
+    std::vector<std::size_t> entries = entriesContaining(folder, text);
+    std::erase_if(entries,
+                  [&](std::size_t e) { return closerElsewhere(folder, e, owner, containmentFolder); });
     return existing(folder, entries);
 }

@@ -6,10 +6,16 @@
 // text by a walk over one folder's names.
 //
 // Paths returned are those of existing entries, a folder's without its trailing "/".
+//
+// The texts given up front may be claimed by owners (the applications of a scan). A name that
+// holds the texts of several owners is the one owner's whose text in it is the longest, the
+// closest match: the others are not offered it.
 
 #include <cstddef>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class UninstallFolderListing {
@@ -25,6 +31,14 @@ public:
     MatchSet named(std::size_t folder, const std::string& name) const;
     MatchSet containing(std::size_t folder, const std::string& text) const;
 
+    // `owner` looks for a text given up front by containment: in every folder (everywhere), or
+    // only in the folders a query names as such.
+    void claim(const std::string& text, const std::string& owner, bool everywhere);
+    // As containing(), less the entries that hold a text another owner claims for this folder
+    // and that is longer than every text of `owner`'s they hold.
+    MatchSet containing(std::size_t folder, const std::string& text, const std::string& owner,
+                        bool containmentFolder) const;
+
 private:
     struct Folder {
         std::string path;
@@ -37,10 +51,20 @@ private:
         std::size_t entry;
     };
 
+    struct Claim {
+        std::string owner;
+        bool everywhere = false;
+    };
+
     void findTexts(const std::vector<std::string>& texts);
     MatchSet existing(std::size_t folder, const std::vector<std::size_t>& entries) const;
+    std::vector<std::size_t> entriesContaining(std::size_t folder, const std::string& text) const;
+    bool closerElsewhere(std::size_t folder, std::size_t entry, const std::string& owner,
+                         bool containmentFolder) const;
 
     std::vector<Folder> folders_;
-    std::vector<std::string> texts_;     // sorted, each once
-    std::vector<std::vector<Hit>> hits_; // beside texts_
+    std::vector<std::string> texts_;                                               // sorted, each once
+    std::vector<std::vector<Hit>> hits_;                                           // beside texts_
+    std::vector<std::vector<Claim>> claims_;                                       // beside texts_
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> held_; // entry to texts_
 };

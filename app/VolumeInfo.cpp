@@ -73,16 +73,8 @@ void VolumeInfo::calculatingDistributionForLocalVolume() {
     // The sizing keeps the record alive until its result is recorded.
     std::shared_ptr<VolumeInfo> self = weak_from_this().lock();
     if (!self) return;
-    auto doneApps = [self](std::int64_t size) {
-        std::printf("THE Apps SIZE IS %lld\n", static_cast<long long>(size));
-        std::fflush(stdout);
-        self->updateDistribution(FileTypeName::Apps, size);
-    };
-    auto doneIOS = [self](std::int64_t size) {
-        std::printf("THE IOS SIZE IS %lld\n", static_cast<long long>(size));
-        std::fflush(stdout);
-        self->updateDistribution(FileTypeName::IOS, size);
-    };
+    auto doneApps = [self](std::int64_t size) { self->updateDistribution(FileTypeName::Apps, size); };
+    auto doneIOS = [self](std::int64_t size) { self->updateDistribution(FileTypeName::IOS, size); };
     FolderInfo::asyncGetFolderSize(URL::fileURLWithPath(HostPaths::resolve("/Applications"), true), doneApps);
     std::string backup =
         AppModuleService::updateModuleURL("file://~/Library/Application%20Support/MobileSync/Backup/");

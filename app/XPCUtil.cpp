@@ -166,6 +166,10 @@ void XPCUtil::processed(const std::string& url, std::int64_t size) {
     LogUtil::consoleLine("Deleted file: " + url);
 }
 
+void XPCUtil::processing(const std::string& url) {
+    if (auto d = runningDelegate()) d->processing(url);
+}
+
 void XPCUtil::finished(bool result, const std::vector<std::string>& errorFiles) {
     if (auto part = takeRunning()) endPart(*part, result, errorFiles);
     LogUtil::consoleLine(result ? "true" : "false");

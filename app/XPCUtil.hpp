@@ -37,6 +37,7 @@ public:
     static std::vector<std::vector<std::string>> parts(const std::vector<std::string>& urls);
 
     void processed(const std::string& url, std::int64_t size) override;
+    void processing(const std::string& url) override;
     void finished(bool result, const std::vector<std::string>& errorFiles) override;
     void installFail(const std::string& error) override;
 

@@ -1,7 +1,8 @@
 // The duplicate scan of one folder, as the module screens start it: the scan on a worker, its
 // reports drained on the main thread. Prints the best wall time of a few warm runs, the groups
 // found and the process's peak resident memory, and writes the groups, one a line (the paths of
-// a group sorted and joined by tabs, the lines sorted), for bench/duplicates.sh to set beside the
+// a group sorted and joined by tabs, the lines in the module's order; a backslash, tab or line
+// break in a path escaped with a backslash), for bench/duplicate_rounds.py to set beside the
 // peers' groups.
 //
 //     DuplicateBench BUNDLE FOLDER RUNS GROUPS-FILE
@@ -23,6 +24,26 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+std::string escaped(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: DuplicateBench BUNDLE FOLDER RUNS GROUPS-FILE\n");
@@ -40,37 +61,48 @@ int main(int argc, char** argv) {
     MainQueue::drain();
     AppModuleService::appModules();
 
-    double best = 1e9;
+    // The stage texts mark when the listing and the comparing end, as the main queue hears them.
+    double best = 1e9, listed = 0, compared = 0;
     for (int run = 0; run < runs; ++run) {
         std::atomic<bool> finished{false};
-        auto start = std::chrono::steady_clock::now();
-        DispatchQueue::global().async([&finished] {
-            DuplicateService::scan([](const std::string&, std::int64_t) {}, [](float) {},
-                                   [&finished] { finished = true; });
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto listedAt = start, comparedAt = start;
+        const auto progress = [&](const std::string& text, std::int64_t) {
+            if (text == "Analyzing Data") listedAt = Clock::now();
+            if (text == "Collating data") comparedAt = Clock::now();
+        };
+        DispatchQueue::global().async([&finished, progress] {
+            DuplicateService::scan(
+                progress, [](float) {}, [&finished] { finished = true; });
         });
         MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::minutes(10));
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, seconds);
+        const auto seconds = [](auto from, auto to) {
+            return std::chrono::duration<double>(to - from).count();
+        };
+        if (seconds(start, Clock::now()) < best) {
+            best = seconds(start, Clock::now());
+            listed = seconds(start, listedAt);
+            compared = seconds(listedAt, comparedAt);
+        }
     }
-    std::vector<std::string> lines;
-    std::size_t files = 0;
+    // Written group by group, so the process's peak memory is the scan's and not the listing's.
+    std::ofstream out(argv[4]);
+    std::size_t groups = 0, files = 0;
     for (const Category& c : *AppModuleService::appModules()[DuplicateService::moduleIndex].categories) {
         std::vector<std::string> paths;
         for (const auto& row : c.files)
-            paths.push_back(row->url.path());
+            paths.push_back(escaped(row->url.path()));
         std::sort(paths.begin(), paths.end());
-        std::string line;
-        for (const std::string& p : paths)
-            line += (line.empty() ? "" : "\t") + p;
-        lines.push_back(line);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            out << (i ? "\t" : "") << paths[i];
+        out << '\n';
+        ++groups;
         files += paths.size();
     }
-    std::sort(lines.begin(), lines.end());
-    std::ofstream out(argv[4]);
-    for (const std::string& line : lines)
-        out << line << '\n';
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("seconds %.4f\ngroups %zu\nfiles %zu\nmaxrss_kb %ld\n", best, lines.size(), files, usage.ru_maxrss);
+    std::printf("seconds %.4f\nlisting %.4f\ncomparing %.4f\ngroups %zu\nfiles %zu\nmaxrss_kb %ld\n", best,
+                listed, compared, groups, files, usage.ru_maxrss);
     return 0;
 }

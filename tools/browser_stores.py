@@ -142,6 +142,7 @@ CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR
 CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT,url LONGVARCHAR,title LONGVARCHAR,visit_count INTEGER DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 NOT NULL);
 CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT,url INTEGER NOT NULL,visit_time INTEGER NOT NULL,from_visit INTEGER,transition INTEGER DEFAULT 0 NOT NULL,segment_id INTEGER,visit_duration INTEGER DEFAULT 0 NOT NULL,incremented_omnibox_typed_score BOOLEAN DEFAULT FALSE NOT NULL,opener_visit INTEGER,originator_cache_guid TEXT,originator_visit_id INTEGER,originator_from_visit INTEGER,originator_opener_visit INTEGER,is_known_to_sync BOOLEAN DEFAULT FALSE NOT NULL,consider_for_ntp_most_visited BOOLEAN DEFAULT FALSE NOT NULL,external_referrer_url TEXT,visited_link_id INTEGER);
 CREATE TABLE visit_source(id INTEGER PRIMARY KEY,source INTEGER NOT NULL);
+CREATE TABLE visited_links(id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL,link_url_id INTEGER NOT NULL,top_level_url LONGVARCHAR NOT NULL,frame_url LONGVARCHAR NOT NULL,visit_count INTEGER DEFAULT 0 NOT NULL);
 CREATE TABLE keyword_search_terms (keyword_id INTEGER NOT NULL,url_id INTEGER NOT NULL,term LONGVARCHAR NOT NULL,normalized_term LONGVARCHAR NOT NULL);
 CREATE TABLE downloads (id INTEGER PRIMARY KEY,guid VARCHAR NOT NULL,current_path LONGVARCHAR NOT NULL,target_path LONGVARCHAR NOT NULL,start_time INTEGER NOT NULL,received_bytes INTEGER NOT NULL,total_bytes INTEGER NOT NULL,state INTEGER NOT NULL,danger_type INTEGER NOT NULL,interrupt_reason INTEGER NOT NULL,hash BLOB NOT NULL,end_time INTEGER NOT NULL,opened INTEGER NOT NULL,last_access_time INTEGER NOT NULL,transient INTEGER NOT NULL,referrer VARCHAR NOT NULL,site_url VARCHAR NOT NULL,embedder_download_data VARCHAR NOT NULL,tab_url VARCHAR NOT NULL,tab_referrer_url VARCHAR NOT NULL,http_method VARCHAR NOT NULL,by_ext_id VARCHAR NOT NULL,by_ext_name VARCHAR NOT NULL,by_web_app_id VARCHAR NOT NULL DEFAULT '',etag VARCHAR NOT NULL,last_modified VARCHAR NOT NULL,mime_type VARCHAR(255) NOT NULL,original_mime_type VARCHAR(255) NOT NULL);
 CREATE TABLE downloads_url_chains (id INTEGER NOT NULL,chain_index INTEGER NOT NULL,url LONGVARCHAR NOT NULL, PRIMARY KEY (id, chain_index) );
@@ -158,6 +159,7 @@ CREATE INDEX keyword_search_terms_index2 ON keyword_search_terms (url_id);
 CREATE INDEX keyword_search_terms_index3 ON keyword_search_terms (term);
 CREATE INDEX segments_name ON segments(name);
 CREATE INDEX segments_url_id ON segments(url_id);
+CREATE UNIQUE INDEX visited_links_index ON visited_links (link_url_id, top_level_url, frame_url);
 """
 
 CHROME_COOKIES = """
@@ -172,6 +174,7 @@ CREATE TABLE logins (origin_url VARCHAR NOT NULL, action_url VARCHAR, username_e
 CREATE INDEX logins_signon ON logins (signon_realm);
 CREATE TABLE stats (origin_domain VARCHAR NOT NULL, username_value VARCHAR, dismissal_count INTEGER, update_time INTEGER NOT NULL, UNIQUE(origin_domain, username_value));
 CREATE TABLE insecure_credentials (parent_id INTEGER REFERENCES logins ON UPDATE CASCADE ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, insecurity_type INTEGER NOT NULL, create_time INTEGER NOT NULL, is_muted INTEGER NOT NULL DEFAULT 0, trigger_notification_from_backend INTEGER NOT NULL DEFAULT 0, UNIQUE (parent_id, insecurity_type));
+CREATE TABLE password_notes (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, parent_id INTEGER NOT NULL REFERENCES logins ON UPDATE CASCADE ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, key VARCHAR NOT NULL, value BLOB, date_created INTEGER NOT NULL, confidential INTEGER, UNIQUE (parent_id, key));
 """
 
 CHROME_WEB_DATA = """
@@ -186,6 +189,69 @@ CREATE TABLE credit_cards (guid VARCHAR PRIMARY KEY, name_on_card VARCHAR, expir
 
 def chrome_time(unix):
     return int((unix + CHROME_EPOCH) * 1_000_000)
+
+
+def _crc32c(data):
+    crc = 0xFFFFFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
+    return crc ^ 0xFFFFFFFF
+
+
+def _varint(n):
+    out = b""
+    while n >= 0x80:
+        out += bytes([(n & 0x7F) | 0x80])
+        n >>= 7
+    return out + bytes([n])
+
+
+def _log_records(payloads):
+    """LevelDB's log format: each payload one FULL record (they are all far below a 32 KiB block)."""
+    out = b""
+    for data in payloads:
+        room = 32768 - len(out) % 32768
+        if room < 7 + len(data):
+            out += b"\0" * room
+        crc = _crc32c(b"\x01" + data)
+        masked = (((crc >> 15) | (crc << 17)) + 0xA282EAD8) & 0xFFFFFFFF
+        out += struct.pack("<IHB", masked, len(data), 1) + data
+    return out
+
+
+def leveldb(path, entries):
+    """A LevelDB database as LevelDB leaves it before its first compaction: its entries in the write-ahead
+    log 000003.log, which LevelDB reads back at its next open."""
+    os.makedirs(path, exist_ok=True)
+    batch = struct.pack("<QI", 1, len(entries))
+    for key, value in entries:
+        batch += b"\x01" + _varint(len(key)) + key + _varint(len(value)) + value
+    with open(os.path.join(path, "000003.log"), "wb") as out:
+        out.write(_log_records([batch]))
+    comparator = b"leveldb.BytewiseComparator"
+    edit = b"\x01" + _varint(len(comparator)) + comparator + b"\x02" + _varint(3) + b"\x03" + _varint(4)
+    edit += b"\x04" + _varint(len(entries))
+    with open(os.path.join(path, "MANIFEST-000002"), "wb") as out:
+        out.write(_log_records([edit]))
+    with open(os.path.join(path, "CURRENT"), "w") as out:
+        out.write("MANIFEST-000002\n")
+    open(os.path.join(path, "LOCK"), "wb").close()
+
+
+def proto_db(s, mac_path, guids, made):
+    """Chrome's shared proto database (LevelDB), where each download is kept a second time, keyed by its
+    GUID, beside the records of other clients; and its metadata database inside it."""
+    path = s.host(mac_path)
+    if os.path.exists(path):
+        shutil.rmtree(path)
+    entries = [(f"14_browser_download,{guid}".encode(), b"\x0a\x24" + guid.encode() + b"\x12\x08download\x18\x01")
+               for guid in guids]
+    others = [(b"23_notification,7", b"\x0a\x05hello"), (b"31_commerce_subscription,shoes", b"\x08\x02")]
+    leveldb(path, sorted(entries + others))
+    leveldb(os.path.join(path, "metadata"), [(b"14", b"\x08\x01")])
+    made["proto_db_others"] = sorted(k.decode() for k, _ in others)
 
 
 def chrome(s):
@@ -254,6 +320,9 @@ def chrome(s):
              ("phone", "+49 30 1234567"), ("company", "Example GmbH"), ("address", "Unter den Linden 1"),
              ("search", "weather"), ("username", "jappleseed")]
 
+    download_guids = [str(uuid.UUID(int=s.rng.getrandbits(128))).upper() for _ in downloads]
+    made["download_guids"] = download_guids
+
     def fill_history(con):
         con.executemany("INSERT INTO meta VALUES (?, ?)", [("version", "67"), ("last_compatible_version", "16")])
         con.executemany("INSERT INTO urls (id, url, title, visit_count, typed_count, last_visit_time, hidden) "
@@ -262,6 +331,11 @@ def chrome(s):
         con.executemany("INSERT INTO visits (id, url, visit_time, from_visit, transition, visit_duration) "
                         "VALUES (?, ?, ?, ?, ?, ?)", visits)
         con.executemany("INSERT INTO visit_source VALUES (?, ?)", [(v[0], 0) for v in visits[:20]])
+        # Each visited page is a visited link too, which its visits name.
+        con.execute("INSERT INTO visited_links (id, link_url_id, top_level_url, frame_url, visit_count) "
+                    "SELECT visits.url, visits.url, urls.url, urls.url, count(*) FROM visits JOIN urls ON urls.id = "
+                    "visits.url GROUP BY visits.url")
+        con.execute("UPDATE visits SET visited_link_id = url")
         con.executemany("INSERT INTO keyword_search_terms VALUES (2, ?, ?, ?)",
                         [(uid, term, term.lower()) for uid, term in searches])
         for n, (name, present, size) in enumerate(downloads, start=1):
@@ -270,15 +344,18 @@ def chrome(s):
             con.execute(
                 "INSERT INTO downloads VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0, 0, X'', ?, 0, 0, 0, ?, ?, '', ?, '', 'GET', "
                 "'', '', '', ?, ?, ?, ?)",
-                (n, str(uuid.UUID(int=s.rng.getrandbits(128))), path, path, start, size, size, start + 4_000_000,
+                (n, download_guids[n - 1], path, path, start, size, size, start + 4_000_000,
                  "https://www.google.com/", "https://example.com/", "https://example.com/downloads",
                  f'"{s.rng.getrandbits(32):x}"', "Tue, 02 Jan 2024 10:00:00 GMT", "application/octet-stream",
                  "application/octet-stream"))
             con.execute("INSERT INTO downloads_url_chains VALUES (?, 0, ?)", (n, f"https://example.com/files/{n}"))
         con.executemany("INSERT INTO segments (id, name, url_id) VALUES (?, ?, ?)",
                         [(i, u.split("/")[2], i) for i, u, _ in url_rows[:10]])
+        con.executemany("INSERT INTO segment_usage (segment_id, time_slot, visit_count) VALUES (?, ?, 2)",
+                        [(i, chrome_time(s.now - 86400 * (i % 5))) for i, _, _ in url_rows[:10]])
 
     s.database(f"{default}/History", CHROME_HISTORY, fill_history)
+    proto_db(s, f"{default}/shared_proto_db", download_guids, made)
 
     def fill_cookies(con):
         con.executemany("INSERT INTO meta VALUES (?, ?)", [("version", "21"), ("last_compatible_version", "21")])
@@ -296,6 +373,10 @@ def chrome(s):
                         "blacklisted_by_user, scheme, password_type, times_used, id, date_last_used) "
                         "VALUES (?, ?, 'username', ?, 'password', X'763130e4f1', '', ?, ?, 0, 0, 0, ?, ?, ?)",
                         (origin, origin, user, realm, chrome_time(s.when(20, 300)), n % 5, n, chrome_time(s.when())))
+            # A note and a breach mark hang on each login by its id, and go with it.
+            con.execute("INSERT INTO password_notes (parent_id, key, value, date_created, confidential) "
+                        "VALUES (?, 'note', ?, ?, 1)", (n, f"recovery code {n}-{n * 7}".encode(), chrome_time(s.when())))
+            con.execute("INSERT INTO insecure_credentials VALUES (?, 0, ?, 0, 0)", (n, chrome_time(s.when())))
 
     s.database(f"{default}/Login Data", CHROME_LOGINS, fill_logins)
 
@@ -315,9 +396,10 @@ def chrome(s):
     s.write(f"{local}/https_www.youtube.com_0.localstorage-journal", 512)
     sizes["https_github.com_0.localstorage"] = s.write(f"{local}/https_github.com_0.localstorage", 3072)
     s.write(f"{local}/.DS_Store", 6148)
-    for name, size in (("CURRENT", 16), ("LOCK", 0), ("LOG", 310), ("MANIFEST-000001", 41), ("000003.log", 2_048)):
-        s.write(f"{local}/leveldb/{name}", size)
+    # The local storage of current Chrome: a LevelDB folder, as large as what it holds.
     sizes["leveldb"] = 0
+    for name, size in (("CURRENT", 16), ("LOCK", 0), ("LOG", 310), ("MANIFEST-000001", 41), ("000003.log", 2_048)):
+        sizes["leveldb"] += s.write(f"{local}/leveldb/{name}", size)
     made.update({"visits": len(visits), "urls": len(url_rows), "searches": len(searches), "cookies": len(cookies),
                  "logins": len(logins), "autofill": len(forms), "local_storage": sizes,
                  "visit_ids": [v[0] for v in visits[:3]]})
@@ -371,14 +453,16 @@ def micro(unix):
 def firefox(s):
     base = f"{s.user}/Library/Application Support/Firefox"
     release = f"{base}/Profiles/w2k9d7r3.default-release"
-    legacy = f"{base}/Profiles/4hz8x1qv.default"
+    # The empty profile a first run leaves beside the one in use; its random name sorts after it.
+    legacy = f"{base}/Profiles/zq4hz8x1.default"
     other = f"{base}/Profiles/t0v9n2bc.work"
     s.write(f"{base}/profiles.ini",
             "[Install4F96D1932A9F858E]\nDefault=Profiles/w2k9d7r3.default-release\nLocked=1\n\n"
             "[Profile2]\nName=work\nIsRelative=1\nPath=Profiles/t0v9n2bc.work\n\n"
-            "[Profile1]\nName=default\nIsRelative=1\nPath=Profiles/4hz8x1qv.default\nDefault=1\n\n"
+            "[Profile1]\nName=default\nIsRelative=1\nPath=Profiles/zq4hz8x1.default\nDefault=1\n\n"
             "[Profile0]\nName=default-release\nIsRelative=1\nPath=Profiles/w2k9d7r3.default-release\n\n"
             "[General]\nStartWithLastProfile=1\nVersion=2\n")
+    s.write(f"{base}/installs.ini", "[4F96D1932A9F858E]\nDefault=Profiles/w2k9d7r3.default-release\nLocked=1\n")
     s.write(f"{legacy}/times.json", '{"created":1580000000000,"firstUse":null}')
     s.write(f"{other}/times.json", '{"created":1690000000000,"firstUse":null}')
     s.write(f"{other}/prefs.js", 'user_pref("browser.startup.homepage", "about:home");\n')
@@ -429,9 +513,21 @@ def firefox(s):
                                                         "fileSize": size}, separators=(",", ":")), added))
 
     def fill_places(con):
+        origins = {}
+        for _, u, _, _ in places:
+            prefix, host = u.split("/")[0] + "//", u.split("/")[2]
+            origins.setdefault((prefix, host), len(origins) + 1)
+        con.executemany("INSERT INTO moz_origins (id, prefix, host, frecency) VALUES (?, ?, ?, 100)",
+                        [(n, p, h) for (p, h), n in origins.items()])
+        # The counts and last times as Firefox keeps them: those of the place's visits.
+        count, latest = {}, {}
+        for v in visits:
+            count[v[2]] = count.get(v[2], 0) + 1
+            latest[v[2]] = max(latest.get(v[2], 0), v[3])
         con.executemany("INSERT INTO moz_places (id, url, title, rev_host, visit_count, frecency, last_visit_date, "
-                        "guid, url_hash) VALUES (?, ?, ?, ?, 1, 100, ?, ?, ?)",
-                        [(i, u, t, r, micro(s.when()), f"g{i:011d}", i * 7919) for i, u, t, r in places])
+                        "guid, url_hash, origin_id) VALUES (?, ?, ?, ?, ?, 100, ?, ?, ?, ?)",
+                        [(i, u, t, r, count.get(i, 0), latest.get(i), f"g{i:011d}", i * 7919,
+                          origins[(u.split("/")[0] + "//", u.split("/")[2])]) for i, u, t, r in places])
         con.executemany("INSERT INTO moz_historyvisits (id, from_visit, place_id, visit_date, visit_type, session) "
                         "VALUES (?, ?, ?, ?, ?, ?)", visits[:len(visits) - late])
         con.executemany("INSERT INTO moz_keywords (keyword, place_id, post_data) VALUES (?, ?, NULL)", keywords)
@@ -467,6 +563,7 @@ def firefox(s):
                         [(41 + i, f, v, 1 + i, micro(s.when(30, 200)), micro(s.when()), f"fh{i:010d}")
                          for i, (f, v) in enumerate(forms)])
         con.execute("INSERT INTO moz_sources VALUES (1, 'form-autocomplete')")
+        con.executemany("INSERT INTO moz_history_to_sources VALUES (?, 1)", [(41 + i,) for i in range(len(forms))])
 
     s.database(f"{release}/formhistory.sqlite", FIREFOX_FORMS, fill_forms, wal=True)
 
@@ -496,6 +593,8 @@ def firefox(s):
         "version": 3,
     }
     s.write(f"{release}/logins.json", json.dumps(logins, separators=(",", ":")), mode=0o600)
+    # Firefox keeps the same logins a second time, and restores them from there.
+    s.write(f"{release}/logins-backup.json", json.dumps(logins, separators=(",", ":")), mode=0o600)
 
     storage = f"{release}/storage/default"
     entries = {}
@@ -585,6 +684,9 @@ def safari(s):
                         [(i, u, u.split("/")[2].replace("www.", "").split(".")[0]) for i, u in items])
         con.executemany("INSERT INTO history_visits (id, history_item, visit_time, title) VALUES (?, ?, ?, ?)",
                         visits)
+        # The first visit was redirected to the second, as an http address is to its https one.
+        con.execute("UPDATE history_visits SET redirect_destination = ? WHERE id = ?", (visits[1][0], visits[0][0]))
+        con.execute("UPDATE history_visits SET redirect_source = ? WHERE id = ?", (visits[0][0], visits[1][0]))
         con.executemany("INSERT INTO metadata VALUES (?, ?)", [("version", 20), ("expiration_age", 31536000)])
         con.execute("INSERT INTO history_client_versions VALUES (20, ?)", (mac_time(s.now),))
 

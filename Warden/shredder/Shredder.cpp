@@ -1,12 +1,15 @@
 #include "Warden/shredder/Shredder.hpp"
 
+#include "Warden/WardenLog.hpp"
 #include "platform/foundation/FolderDescriptor.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +31,7 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size, off_t offset)
     while (size > 0) {
         ssize_t n = ::pwrite(fd, data, size, offset);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -67,48 +71,89 @@ int shred_file(const char* path, const std::function<void()>& afterBlock) {
     return shred_file(folder, name, afterBlock);
 }
 
+namespace {
+// Where the next stretch of data lies at or after `from`, up to `end`: its start and its end
+// (the next hole). Nothing once only holes are left. Where the file system cannot tell holes
+// apart, all of it is data.
+std::optional<std::pair<off_t, off_t>> nextData(int fd, off_t from, off_t end) {
+    if (from >= end) return std::nullopt;
+    const off_t data = ::lseek(fd, from, SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) return std::nullopt;
+        return std::pair{from, end};
+    }
+    if (data >= end) return std::nullopt;
+    off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    if (hole < 0 || hole > end) hole = end;
+    return std::pair{data, hole};
+}
+
+void logStopped(const std::string& name, off_t at, int error) {
+    NSLog("the shred of " + name + " stopped at byte " + std::to_string(at) + ": " + std::strerror(error) +
+          "; the rest of it is left as it was");
+}
+} // namespace
+
 int shred_file(const FolderDescriptor& folder, const std::string& name,
                const std::function<void()>& afterBlock, const std::optional<ShredRequester>& requester) {
     FileDescriptor fd;
-    if (folder.openFile(name, O_WRONLY | O_NONBLOCK, fd)) return 0;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (folder.openRegularFile(name, O_WRONLY, fd, st)) return 0;
     // Counted on the open file, so a link made after a check by name cannot slip past.
     if (st.st_nlink > 1 && requester && !requester->mayOverwrite(st)) return 40;
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    const std::int64_t size = st.st_size;
-    const std::int64_t blocks = size / static_cast<std::int64_t>(kShredBlockSize);
-    const std::size_t tail = static_cast<std::size_t>(size % static_cast<std::int64_t>(kShredBlockSize));
+    const off_t size = st.st_size;
+    const off_t block = static_cast<off_t>(kShredBlockSize);
 
     std::lock_guard lock(gBufferMutex);
     for (int pass = 1; pass <= kPasses; ++pass) {
         std::printf("- - - - -\npass_count: %i\n", pass);
         std::fflush(stdout);
-        // A file shorter than a block takes only its tail: filling the whole block costs a
-        // million draws, which would dwarf the writing of a small file.
-        if (blocks > 0)
-            for (auto& b : random_byte_ar)
-                b = static_cast<unsigned char>(rand_byte());
-        off_t offset = 0;
-        for (std::int64_t i = 0; i < blocks; ++i) {
-            if (!writeAll(fd.get(), random_byte_ar, kShredBlockSize, offset)) return 10;
-            offset += static_cast<off_t>(kShredBlockSize);
-            if (afterBlock) afterBlock();
-            if ((i + 1) % kFlushBlocks == 0) {
-                flushBehind(fd.get(), offset);
-                if (afterBlock) afterBlock();
+        // Only the data the file holds is overwritten: a hole holds nothing to destroy, and
+        // writing it would take free space the file never had (a sparse file of a terabyte
+        // would fill the disk).
+        bool filled = false;
+        std::int64_t blocks = 0;
+        for (auto stretch = nextData(fd.get(), 0, size); stretch;
+             stretch = nextData(fd.get(), stretch->second, size)) {
+            for (off_t offset = stretch->first; offset < stretch->second;) {
+                const off_t left = stretch->second - offset;
+                if (left >= block) {
+                    // A file with less than a block of data never fills the whole buffer: a
+                    // million draws would dwarf the writing of a small file.
+                    if (!filled) {
+                        for (auto& b : random_byte_ar)
+                            b = static_cast<unsigned char>(rand_byte());
+                        filled = true;
+                    }
+                    if (!writeAll(fd.get(), random_byte_ar, kShredBlockSize, offset)) {
+                        logStopped(name, offset, errno);
+                        return 10;
+                    }
+                    offset += block;
+                    if (afterBlock) afterBlock();
+                    if (++blocks % kFlushBlocks == 0) {
+                        flushBehind(fd.get(), offset);
+                        if (afterBlock) afterBlock();
+                    }
+                    continue;
+                }
+                // A stretch's tail takes fresh values of its own, written at once.
+                std::vector<unsigned char> rest(static_cast<std::size_t>(left));
+                for (auto& b : rest)
+                    b = static_cast<unsigned char>(rand_byte());
+                if (!writeAll(fd.get(), rest.data(), rest.size(), offset)) {
+                    logStopped(name, offset, errno);
+                    return 20;
+                }
+                offset += left;
             }
-        }
-        // The tail takes fresh values of its own, written at once rather than byte by byte.
-        if (tail > 0) {
-            std::vector<unsigned char> rest(tail);
-            for (auto& b : rest)
-                b = static_cast<unsigned char>(rand_byte());
-            if (!writeAll(fd.get(), rest.data(), tail, offset)) return 20;
         }
     }
     // The data is what must reach the disk; the file's times are gone with it at the unlink, so
     // they are not waited for.
-    if (::fdatasync(fd.get()) != 0) return 30;
+    if (::fdatasync(fd.get()) != 0) {
+        logStopped(name, size, errno);
+        return 30;
+    }
     return 1;
 }

@@ -2,8 +2,9 @@
 // One pass of pseudo-random bytes over a file's content before Warden removes it.
 //
 // The file is overwritten in place, never truncated, so the blocks that held the old content are
-// the ones written; the data is flushed before the caller unlinks it. Root never writes through a
-// link: the file is opened without following one and must be a regular file.
+// the ones written; the data is flushed before the caller unlinks it. Only the file's data is
+// written, never its holes, so a shred takes no free space. Root never writes through a link nor
+// to anything but a regular file: what stands at the name is looked at before it is opened.
 
 #include <cstddef>
 #include <functional>
@@ -31,9 +32,10 @@ extern unsigned char random_byte_ar[kShredBlockSize];
 int rand_byte();
 
 // Result codes: 1 overwritten and flushed; 0 not opened (missing, a link, not a regular file, not
-// writable); 10 a block could not be written; 20 the tail could not be written; 30 the data could
-// not be flushed to the disk; 40 left alone, being linked elsewhere too and not the requester's to
-// write. Without a requester the process's own rights decide. afterBlock runs after every block
+// writable); 10 a block could not be written; 20 the tail of a stretch of data could not be
+// written; 30 the data could not be flushed to the disk; 40 left alone, being linked elsewhere
+// too and not the requester's to write. A write that fails is logged, and what was not written
+// is left as it was. Without a requester the process's own rights decide. afterBlock runs after every block
 // written and every stretch flushed, so a watchdog can tell a long file from a stuck one.
 int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.

@@ -4,8 +4,10 @@
 #include "app/Controller/Left/LeftTabSwitchController.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
+#include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/UIInfo.hpp"
@@ -17,6 +19,8 @@
 #include "platform/appkit/Window.hpp"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -158,21 +162,34 @@ void RootViewController::changeLanguages() {
     LeftTableViewController* list = leftListOf(*this);
     if (list) {
         list->view();
+        // The list keeps the module the user is on; only its words change.
+        const std::int64_t row = std::max<std::int64_t>(list->moduleView->selectedRow(), 0);
         list->moduleView->reloadData();
-        list->moduleView->scrollRowToVisible(0);
-        list->moduleView->selectRowIndexes({0}, false);
-        list->brandTitle->setStringValue(
-            UIUtil::localizedString(SettingInfo::valueOf("product_name")));
+        list->moduleView->scrollRowToVisible(row);
+        list->moduleView->selectRowIndexes({row}, false);
+        list->brandTitle->setStringValue(UIUtil::localizedString(SettingInfo::valueOf("product_name")));
         UIUtil::setTextAttribute(*list->brandTitle, UIInfo::nsMyUI("logo_text_font"), TextAlignment::left);
     }
     const std::int64_t currentRow = list ? list->currentRow : 0;
+    auto* split = dynamic_cast<RightSplitController*>(child(1));
+    if (currentRow != 0) {
+        // A module's screens stay on show and write their texts again.
+        if (split) {
+            for (auto [pane, name] : {std::pair{static_cast<ViewController*>(split->rightTopController),
+                                                split->currentRightTopController},
+                                      std::pair{static_cast<ViewController*>(split->rightBottomController),
+                                                split->currentRightBottomController}})
+                if (ViewController* screen = RightSplitController::tabChild(pane, name))
+                    screen->viewWillAppear();
+        }
+        return;
+    }
     const auto status = RightSplitController::viewStatusDict.find("System Status");
-    if (currentRow != 0 || status == RightSplitController::viewStatusDict.end() || status->second != 0) {
+    if (status == RightSplitController::viewStatusDict.end() || status->second != 0) {
         if (list) list->convertToNewView(0, 0);
         return;
     }
     // The System Status overview is on show already: its bottom half writes its texts again.
-    ViewController* split = child(1);
     ViewController* bottom = split ? split->child(1) : nullptr;
     if (auto* overview = dynamic_cast<RightBottomViewController*>(bottom ? bottom->child(0) : nullptr))
         overview->viewWillAppear();

@@ -59,6 +59,7 @@ void Application::stopModal() {
 }
 
 void Application::terminate() {
+    if (shouldTerminate_ && !shouldTerminate_()) return;
     for (QEventLoop* loop : loops_)
         loop->quit();
     QCoreApplication::quit();

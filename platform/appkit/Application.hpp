@@ -4,6 +4,7 @@
 
 #include "platform/appkit/Alert.hpp"
 
+#include <functional>
 #include <vector>
 
 class Menu;
@@ -27,13 +28,17 @@ public:
     Menu* mainMenu() const { return mainMenu_; }
     void setMainMenu(Menu* menu) { mainMenu_ = menu; }
 
-    // Ends the application loop once control is back in it.
+    // Ends the application loop once control is back in it, unless the delegate's answer, asked
+    // first, is no.
     void terminate();
+    // What terminate() asks first; empty for nothing to ask.
+    void setShouldTerminate(std::function<bool()> ask) { shouldTerminate_ = std::move(ask); }
     // Whether closing the last window ends the application (the Mac's answer is no: it keeps
     // running, and comes back through its dock icon or status item).
     void setQuitsWhenLastWindowCloses(bool quits);
 
 private:
     Menu* mainMenu_ = nullptr;
+    std::function<bool()> shouldTerminate_;
     std::vector<QEventLoop*> loops_;
 };

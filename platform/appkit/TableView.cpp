@@ -1,5 +1,6 @@
 #include "platform/appkit/TableView.hpp"
 
+#include "platform/appkit/Button.hpp"
 #include "platform/appkit/QtConversions.hpp"
 
 #include <QImage>
@@ -459,6 +460,19 @@ void TableView::mousePressEvent(QMouseEvent* event) {
 
 void TableView::keyPressEvent(QKeyEvent* event) {
     const std::int64_t current = selectedRow();
+    if (event->key() == Qt::Key_Space && current >= 0) {
+        // The space bar clicks the selected row's check box, as a click on the box would.
+        scrollRowToVisible(current);
+        if (TableCellView* cell = view(current))
+            for (Button* box : cell->findChildren<Button*>())
+                if (box->buttonType() == ButtonType::switchButton && box->isEnabled() &&
+                    box->isVisibleTo(cell)) {
+                    box->performClick();
+                    break;
+                }
+        event->accept();
+        return;
+    }
     int step = 0;
     if (event->key() == Qt::Key_Down)
         step = 1;

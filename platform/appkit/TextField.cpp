@@ -105,9 +105,35 @@ double TextField::textWidth(double fieldWidth) const {
     return width;
 }
 
+// A field of several lines keeps its words whole: a word wider than a line makes the font smaller,
+// down to two thirds of its size, rather than being broken.
+QFont TextField::fittedFont(double width) const {
+    QFont font = toQFont(effectiveFont());
+    if (maximumNumberOfLines_ <= 1 || width <= 0) return font;
+    const QStringList words = QString::fromStdString(stringValue()).split(' ', Qt::SkipEmptyParts);
+    auto widest = [&words](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        double most = 0;
+        for (const QString& word : words)
+            most = std::max(most, metrics.horizontalAdvance(word));
+        return most;
+    };
+    if (widest(font) <= width) return font;
+    const bool inPixels = font.pointSizeF() <= 0;
+    const double full = inPixels ? font.pixelSize() : font.pointSizeF();
+    for (double size = full - 0.5; size >= full * 2 / 3; size -= 0.5) {
+        if (inPixels)
+            font.setPixelSize(static_cast<int>(size));
+        else
+            font.setPointSizeF(size);
+        if (widest(font) <= width) return font;
+    }
+    return font;
+}
+
 std::vector<QString> TextField::lines(double width, bool* truncated) const {
     const QString text = QString::fromStdString(stringValue());
-    const QFont font = toQFont(effectiveFont());
+    const QFont font = fittedFont(width);
     const QFontMetricsF metrics(font);
     if (truncated) *truncated = false;
     if (text.isEmpty()) return {};
@@ -121,7 +147,9 @@ std::vector<QString> TextField::lines(double width, bool* truncated) const {
     std::vector<QString> out;
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines break between words only; a word wider than the field is cut at its end, never
+    // carried on into the next line.
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -134,7 +162,13 @@ std::vector<QString> TextField::lines(double width, bool* truncated) const {
             out.push_back(cut);
             break;
         }
-        out.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+        const QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (metrics.horizontalAdvance(shown) > width) {
+            if (truncated) *truncated = true;
+            out.push_back(metrics.elidedText(shown, Qt::ElideRight, width));
+        } else {
+            out.push_back(shown);
+        }
     }
     layout.endLayout();
     return out;
@@ -159,7 +193,7 @@ bool TextField::isTruncated() const {
 }
 
 int TextField::heightForWidth(int width) const {
-    const QFontMetricsF metrics(toQFont(effectiveFont()));
+    const QFontMetricsF metrics(fittedFont(textWidth(width)));
     const std::size_t count = std::max<std::size_t>(1, lines(textWidth(width)).size());
     return static_cast<int>(std::ceil(metrics.lineSpacing() * static_cast<double>(count))) + 2;
 }
@@ -174,7 +208,7 @@ void TextField::draw(const Rect&) {
     const ParagraphStyle style = effectiveParagraphStyle();
     const QRectF box(2, 0, textWidth(width()), height());
 
-    const QFont font = toQFont(effectiveFont());
+    const QFont font = fittedFont(box.width());
     painter->setFont(font);
     painter->setPen(toQColor(effectiveTextColor()));
     Qt::Alignment align = Qt::AlignVCenter;

@@ -6,6 +6,7 @@
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/View.hpp"
 
+#include <QFont>
 #include <QString>
 
 #include <optional>
@@ -79,6 +80,8 @@ private:
     int maximumNumberOfLines_ = 1;
     LineBreakMode lineBreakMode_ = LineBreakMode::byTruncatingTail;
 
+    // The font the text is drawn in at a width.
+    QFont fittedFont(double width) const;
     // The lines drawn in a width, the last one cut where the text does not fit.
     std::vector<QString> lines(double width, bool* truncated = nullptr) const;
     double textWidth(double fieldWidth) const;

@@ -90,6 +90,13 @@ void Window::makeKeyAndOrderFront() {
     activateWindow();
 }
 
+void Window::centerOver(const QWidget& other) {
+    const QRect over = other.frameGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
+}
+
 void Window::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shown_ || !content_) return;

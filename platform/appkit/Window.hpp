@@ -44,6 +44,9 @@ public:
 
     // Shows the window in front and gives it the focus.
     void makeKeyAndOrderFront();
+    // Places the window with its centre on the other window's centre, as a sheet comes down over
+    // its window.
+    void centerOver(const QWidget& other);
 
     // Notification names posted with the window as their object.
     static constexpr const char* didResizeNotification = "NSWindowDidResizeNotification";

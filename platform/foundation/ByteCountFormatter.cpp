@@ -44,7 +44,7 @@ std::string ByteCountFormatter::string(std::int64_t byteCount) const {
             digits.insert(0, static_cast<std::size_t>(units[u].decimals) - digits.size(), '0');
             while (!digits.empty() && digits.back() == '0')
                 digits.pop_back();
-            text += decimalSeparator_ + digits;
+            text += (separator_ ? separator_() : decimalSeparator_) + digits;
         }
         return text + " " + word(units[u].name);
     }

@@ -19,6 +19,11 @@ public:
     explicit ByteCountFormatter(Words words);
     explicit ByteCountFormatter(std::string decimalSeparator, Words words = {})
         : decimalSeparator_(std::move(decimalSeparator)), words_(std::move(words)) {}
+    // The separator asked for at each count, so that a formatter kept by a list follows a change
+    // of language as its words do.
+    using Separator = std::function<std::string()>;
+    ByteCountFormatter(Separator decimalSeparator, Words words)
+        : separator_(std::move(decimalSeparator)), words_(std::move(words)) {}
 
     std::string string(std::int64_t byteCount) const;
 
@@ -26,5 +31,6 @@ private:
     std::string word(const std::string& english) const { return words_ ? words_(english) : english; }
 
     std::string decimalSeparator_;
+    Separator separator_;
     Words words_;
 };

@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::optional<FileReadStream> FileReadStream::open(const std::string& path) {
+std::optional<FileReadStream> FileReadStream::open(const std::string& path, Reach reach) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) return std::nullopt;
     // The whole file is read once, in order: tell the kernel so it reads ahead further.
-    (void)::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (reach == Reach::whole) (void)::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return FileReadStream(std::move(fd));
 }
 

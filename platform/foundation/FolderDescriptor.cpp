@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,10 +77,26 @@ int openWithoutLinks(const std::string& path) {
     return -errno;
 }
 
-// One component at a time from "/", following only closed root links.
-std::error_code walk(const std::string& path, FileDescriptor& out) {
+// Whether a folder on the way may be trusted, when the walk asks for closed folders only.
+bool passes(int folder, bool closedOnly) {
+    if (!closedOnly) return true;
+    struct stat st {};
+    return ::fstat(folder, &st) == 0 && FolderDescriptor::isClosed(st);
+}
+
+// One component at a time from "/", following only closed root links. With closedOnly, every
+// folder reached must be closed (EPERM, and its path in `refused`, when one is not).
+std::error_code walk(const std::string& path, FileDescriptor& out, bool closedOnly = false,
+                     std::string* refused = nullptr) {
     FileDescriptor current(::open("/", kWalkFlags));
     if (!current.valid()) return lastError();
+    // Where the walk stands, for the refusal.
+    std::string at = "/";
+    const auto refuse = [&] {
+        if (refused) *refused = at;
+        return errorOf(EPERM);
+    };
+    if (!passes(current.get(), closedOnly)) return refuse();
     std::vector<std::string> pending;
     pushComponents(path, pending);
     int links = 0;
@@ -90,6 +108,13 @@ std::error_code walk(const std::string& path, FileDescriptor& out) {
         FileDescriptor next(::openat(current.get(), name.c_str(), kWalkFlags));
         if (next.valid()) {
             current = std::move(next);
+            if (name == "..") {
+                const auto slash = at.rfind('/');
+                at.resize(slash == 0 ? 1 : slash);
+            } else {
+                at += (at.size() > 1 ? "/" : "") + name;
+            }
+            if (!passes(current.get(), closedOnly)) return refuse();
             continue;
         }
         if (errno != ENOTDIR && errno != ELOOP) return lastError();
@@ -105,6 +130,7 @@ std::error_code walk(const std::string& path, FileDescriptor& out) {
         if (target.front() == '/') {
             current.reset(::open("/", kWalkFlags));
             if (!current.valid()) return lastError();
+            at = "/";
         }
         pushComponents(target, pending);
     }
@@ -141,13 +167,26 @@ void keep(std::error_code& first, std::error_code ec) {
     if (!first && ec) first = ec;
 }
 
-// Empties a folder inside its own descriptor and removes it from its parent.
-std::error_code removeTree(int parent, const char* name, const std::function<void()>& onEntry, int depth) {
+// Whether an open folder lies on the given file system and is no mount's root (a bind mount of
+// the same file system is one too).
+bool onFileSystem(int folder, dev_t device) {
+    struct statx sx {};
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return false;
+    if (::makedev(sx.stx_dev_major, sx.stx_dev_minor) != device) return false;
+    return !((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT));
+}
+
+// Empties a folder inside its own descriptor and removes it from its parent, never leaving the
+// file system `device`.
+std::error_code removeTree(int parent, const char* name, const std::function<void()>& onEntry, dev_t device,
+                           int depth) {
     if (depth >= kMaxDepth) return errorOf(ELOOP);
     std::error_code first;
     {
         FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder.valid()) return lastError();
+        // Another volume mounted below is not part of what was asked to go.
+        if (!onFileSystem(folder.get(), device)) return errorOf(EXDEV);
         std::vector<Entry> entries;
         keep(first, listEntries(folder.get(), entries));
         for (const Entry& e : entries) {
@@ -159,7 +198,7 @@ std::error_code removeTree(int parent, const char* name, const std::function<voi
                     continue;
                 }
             }
-            keep(first, removeTree(folder.get(), e.name.c_str(), onEntry, depth + 1));
+            keep(first, removeTree(folder.get(), e.name.c_str(), onEntry, device, depth + 1));
         }
     }
     if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
@@ -208,6 +247,22 @@ std::error_code FolderDescriptor::openParent(const std::string& path, FolderDesc
     return open(slash == 0 ? std::string("/") : path.substr(0, slash), folder);
 }
 
+std::error_code FolderDescriptor::openClosed(const std::string& path, FolderDescriptor& out,
+                                             std::string* refused) {
+    if (!isPlainAbsolutePath(path)) return errorOf(EINVAL);
+    FileDescriptor walked;
+    if (auto ec = walk(path, walked, true, refused)) return ec;
+    out = FolderDescriptor(std::move(walked));
+    return {};
+}
+
+bool FolderDescriptor::isClosed(const struct stat& st) {
+    const uid_t me = ::geteuid();
+    if (st.st_uid != 0 && st.st_uid != me) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+}
+
 std::error_code FolderDescriptor::stat(const std::string& name, struct stat& st) const {
     return ::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? std::error_code()
                                                                              : lastError();
@@ -227,7 +282,9 @@ std::error_code FolderDescriptor::removeItem(const std::string& name,
     if (auto ec = stat(name, st)) return ec;
     if (!S_ISDIR(st.st_mode)) return errorOf(refused);
     if (auto ec = mayRemoveFrom(fd_.get(), st)) return ec;
-    return removeTree(fd_.get(), name.c_str(), onEntry, 0);
+    struct stat holder {};
+    if (::fstat(fd_.get(), &holder) != 0) return lastError();
+    return removeTree(fd_.get(), name.c_str(), onEntry, holder.st_dev, 0);
 }
 
 std::error_code FolderDescriptor::openFolder(const std::string& name, FolderDescriptor& out) const {
@@ -241,9 +298,25 @@ std::error_code FolderDescriptor::makeFolder(const std::string& name, mode_t mod
     return ::mkdirat(fd_.get(), name.c_str(), mode) == 0 ? std::error_code() : lastError();
 }
 
-std::error_code FolderDescriptor::openFile(const std::string& name, int flags, FileDescriptor& out) const {
-    FileDescriptor fd(::openat(fd_.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+std::error_code FolderDescriptor::openRegularFile(const std::string& name, int flags, FileDescriptor& out,
+                                                  struct stat& st) const {
+    // A path descriptor opens nothing: no FIFO's reader is woken, no device is opened. Once it
+    // shows a regular file, the open goes to that very file through its descriptor, so nothing
+    // put in its place since can be opened instead.
+    FileDescriptor at(::openat(fd_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!at.valid()) return lastError();
+    if (::fstat(at.get(), &st) != 0) return lastError();
+    if (S_ISLNK(st.st_mode)) return errorOf(ELOOP);
+    if (S_ISDIR(st.st_mode)) return errorOf(EISDIR);
+    if (!S_ISREG(st.st_mode)) return errorOf(EINVAL);
+    const std::string self = "/proc/self/fd/" + std::to_string(at.get());
+    const int kept = O_ACCMODE | O_APPEND | O_DIRECT | O_DSYNC | O_SYNC | O_NOATIME;
+    FileDescriptor fd(::open(self.c_str(), (flags & kept) | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) return lastError();
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return lastError();
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) return errorOf(EINVAL);
+    st = opened;
     out = std::move(fd);
     return {};
 }

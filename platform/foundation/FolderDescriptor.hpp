@@ -26,6 +26,14 @@ public:
     // Opens, as `open` does, the folder holding the item an absolute path names, and gives the
     // item's name. EINVAL for "/" itself.
     static std::error_code openParent(const std::string& path, FolderDescriptor& folder, std::string& name);
+    // Opens the folder as `open` does, but only when root alone can change it and every folder
+    // above it (see isClosed). EPERM otherwise; `refused` then names the folder that is not.
+    static std::error_code openClosed(const std::string& path, FolderDescriptor& out,
+                                      std::string* refused = nullptr);
+    // Whether nobody but root (or this process's own user, when that is not root) can change the
+    // item: its owner is one of them and nobody else may write it. A folder that others may
+    // write passes when it is sticky, since then they cannot move or replace what it holds.
+    static bool isClosed(const struct stat& st);
 
     bool valid() const { return fd_.valid(); }
     int get() const { return fd_.get(); }
@@ -36,14 +44,19 @@ public:
     std::error_code unlink(const std::string& name) const;
     // Removes a file or link, or a folder with everything in it, each folder emptied inside its
     // own descriptor. A folder is emptied only when this process may then take it out of this one.
-    // Goes on past what it cannot remove and gives the first failure. onEntry runs before each
+    // The removal stays on this folder's file system: a folder on another one, or where another
+    // mount is, is left as it is (EXDEV). Goes on past what it cannot remove and gives the first
+    // failure. onEntry runs before each
     // item and each entry, so a watchdog can tell a large folder from a stuck one.
     std::error_code removeItem(const std::string& name, const std::function<void()>& onEntry = {}) const;
     // A folder inside this one, never through a link.
     std::error_code openFolder(const std::string& name, FolderDescriptor& out) const;
     std::error_code makeFolder(const std::string& name, mode_t mode) const;
-    // Opens a file inside this one; a link in its place is refused whatever the flags say.
-    std::error_code openFile(const std::string& name, int flags, FileDescriptor& out) const;
+    // Opens a regular file inside this one and gives its status. Whatever is in its place is
+    // looked at before it is opened, so a link (ELOOP), a folder (EISDIR), a FIFO, a socket or a
+    // device (EINVAL) is never opened, and opening never waits.
+    std::error_code openRegularFile(const std::string& name, int flags, FileDescriptor& out,
+                                    struct stat& st) const;
     // Renames an item into another open folder; never over an item that is already there.
     std::error_code moveItem(const std::string& name, const FolderDescriptor& to,
                              const std::string& newName) const;

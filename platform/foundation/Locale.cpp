@@ -8,6 +8,8 @@
 #include <wctype.h>
 
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -190,6 +192,21 @@ std::optional<std::string> Locale::scriptCode() const {
 }
 std::optional<std::string> Locale::variantCode() const {
     return code(identifier_, uloc_getVariant);
+}
+
+std::string Locale::decimalSeparator() const {
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* format = unum_open(UNUM_DECIMAL, nullptr, 0, identifier_.c_str(), nullptr, &status);
+    if (U_FAILURE(status) || !format) return ".";
+    UChar symbol[8];
+    const int32_t length = unum_getSymbol(format, UNUM_DECIMAL_SEPARATOR_SYMBOL, symbol, 8, &status);
+    unum_close(format);
+    if (U_FAILURE(status) || length <= 0) return ".";
+    char text[32];
+    int32_t written = 0;
+    u_strToUTF8(text, sizeof text, &written, symbol, length, &status);
+    if (U_FAILURE(status) || written <= 0) return ".";
+    return std::string(text, static_cast<std::size_t>(written));
 }
 
 std::optional<std::string> Locale::localizedString(std::string_view forIdentifier) const {

@@ -29,6 +29,9 @@ public:
     // The name this locale gives the identifier ("French (Canada)" in English for "fr_CA");
     // nothing when its language is unknown. Anything after a "." ("fr.lproj") is not read.
     std::optional<std::string> localizedString(std::string_view forIdentifier) const;
+    // What the locale writes between the whole and the fraction of a number ("," for "de");
+    // "." when ICU has no data for it.
+    std::string decimalSeparator() const;
 
     // Language tags, most preferred first ("fr-CA", "zh-Hant-TW", "en"): from LANGUAGE, then
     // LC_ALL, LC_MESSAGES and LANG, read on every call. Never empty: "en" when nothing is set.

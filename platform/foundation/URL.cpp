@@ -39,6 +39,25 @@ bool keptInPath(unsigned char c) {
     }
 }
 
+// Whether a path holds "%2F" (either case): an escaped separator.
+bool encodesSeparator(std::string_view path) {
+    for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1))
+        if (at + 2 < path.size() && path[at + 1] == '2' && (path[at + 2] == 'F' || path[at + 2] == 'f'))
+            return true;
+    return false;
+}
+
+bool hasFileScheme(std::string_view s) {
+    if (s.size() < 5) return false;
+    static constexpr std::string_view scheme = "file:";
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i]) return false;
+    }
+    return true;
+}
+
 // Where the path part of a URL string starts and ends: after "scheme://authority" or "scheme:",
 // up to a query or fragment.
 std::string_view pathPart(std::string_view s) {
@@ -121,18 +140,27 @@ std::string URL::percentDecode(std::string_view text) {
     return out;
 }
 
-std::optional<URL> URL::string(std::string_view s) {
-    if (s.empty()) return std::nullopt;
+bool URL::wellFormed(std::string_view s) {
+    if (s.empty()) return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
-        if (c <= 0x20 || c >= 0x7f) return std::nullopt;
+        if (c <= 0x20 || c >= 0x7f) return false;
         if (c == '%' && (i + 2 >= s.size() || hexDigitValue(s[i + 1]) < 0 || hexDigitValue(s[i + 2]) < 0))
-            return std::nullopt;
+            return false;
     }
+    // A file URL's path names one item per component: a "/" decoded out of a name would split it
+    // and make the URL name another item than the one it shows ("x%2Fy" is not "y" in "x").
+    return !(hasFileScheme(s) && encodesSeparator(pathPart(s)));
+}
+
+std::optional<URL> URL::string(std::string_view s) {
+    if (!wellFormed(s)) return std::nullopt;
     return URL(std::string(s));
 }
 
 URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
+    // No path names no file: not the current folder, and not "/" for a folder.
+    if (path.empty()) return URL("file://");
     std::string abs = absolutePath(path);
     while (abs.size() > 1 && abs.back() == '/')
         abs.pop_back();
@@ -142,6 +170,7 @@ URL URL::fileURLWithPath(std::string_view path, bool isDirectory) {
 }
 
 URL URL::fileURLWithPath(std::string_view path) {
+    if (path.empty()) return fileURLWithPath(path, false);
     std::string abs = absolutePath(path);
     struct stat st {};
     bool isDir = ::stat(abs.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -149,14 +178,7 @@ URL URL::fileURLWithPath(std::string_view path) {
 }
 
 bool URL::isFileURL() const {
-    if (string_.size() < 5) return false;
-    static constexpr std::string_view scheme = "file:";
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = string_[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
-    }
-    return true;
+    return hasFileScheme(string_);
 }
 
 bool URL::hasDirectoryPath() const {

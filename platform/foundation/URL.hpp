@@ -7,6 +7,7 @@
 
 #include "platform/foundation/URLResourceKey.hpp"
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,16 @@ public:
     // Nothing for a string that is no well-formed URL: empty, holding blanks, control characters
     // or bytes outside ASCII, or a "%" not followed by two hex digits. The string is kept unchanged.
     static std::optional<URL> string(std::string_view string);
-    // The file URL of a path; a relative path is taken from the current folder. Without
+    // The same, taking the string over rather than copying it when it is a well-formed URL (it is
+    // left as it was otherwise). Only a std::string that the caller gives up picks this form.
+    template <class S>
+    requires std::same_as<S, std::string>
+    static std::optional<URL> string(S&& string) {
+        if (!wellFormed(string)) return std::nullopt;
+        return URL(std::move(string));
+    }
+    // The file URL of a path; a relative path is taken from the current folder, while an empty one
+    // gives "file://", whose path is empty, so it names no file. Without
     // isDirectory the file system says whether the URL names a folder (and so ends in "/").
     static URL fileURLWithPath(std::string_view path, bool isDirectory);
     static URL fileURLWithPath(std::string_view path);
@@ -50,6 +60,7 @@ public:
 
 private:
     explicit URL(std::string string) : string_(std::move(string)) {}
+    static bool wellFormed(std::string_view string);
     friend class DirectoryEnumerator;
     friend class FileManager;
     static URL fromEncoded(std::string string) { return URL(std::move(string)); }

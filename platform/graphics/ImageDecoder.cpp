@@ -1,20 +1,26 @@
 #include "platform/graphics/ImageDecoder.hpp"
 
-#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/FileReadStream.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 #include <jpeglib.h>
 // jpeglib.h must come first: jerror.h uses its types.
 #include <jerror.h>
+#include <png.h>
 
 namespace {
 
@@ -33,12 +39,13 @@ public:
         weights_.assign(static_cast<std::size_t>(width_ * height_), 0.0);
     }
 
-    // rgba: the source row's pixels of 4 bytes, red first, colour premultiplied.
-    void addRow(int y, const unsigned char* rgba) {
+    // rgba: count pixels of 4 bytes, red first, colour premultiplied, lying in source row y at
+    // the columns first, first + step, ... (an interlaced picture's passes fill rows piecemeal).
+    void addRow(int y, const unsigned char* rgba, int count, int first = 0, int step = 1) {
         for (const auto& [cy, wy] : rows_[static_cast<std::size_t>(y)])
-            for (std::size_t x = 0; x < columns_.size(); ++x) {
-                const unsigned char* p = rgba + 4 * x;
-                for (const auto& [cx, wx] : columns_[x]) {
+            for (int i = 0; i < count; ++i) {
+                const unsigned char* p = rgba + 4 * static_cast<std::size_t>(i);
+                for (const auto& [cx, wx] : columns_[static_cast<std::size_t>(first + i * step)]) {
                     const auto cell = static_cast<std::size_t>(cy * width_ + cx);
                     const double w = wx * wy;
                     for (std::size_t k = 0; k < 4; ++k)
@@ -85,10 +92,102 @@ private:
     std::vector<double> weights_;
 };
 
-bool isJpeg(std::string_view data) {
-    return data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
-           static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF;
+// Bytes read front to back, from memory or from a file, in the decoder's own buffer: nothing
+// holds more of a file than one block.
+class Input {
+public:
+    explicit Input(std::string_view data) : data_(data) {}
+    explicit Input(FileReadStream stream) : stream_(std::move(stream)) {}
+
+    // Up to capacity bytes; 0 at the end, -1 on a read error.
+    long read(unsigned char* buffer, std::size_t capacity) {
+        if (stream_) return stream_->read(buffer, capacity);
+        const std::size_t n = std::min(capacity, data_.size());
+        std::memcpy(buffer, data_.data(), n);
+        data_.remove_prefix(n);
+        return static_cast<long>(n);
+    }
+
+private:
+    std::string_view data_;
+    std::optional<FileReadStream> stream_;
+};
+
+enum class Format { jpeg, png, qt, none };
+
+// The first bytes decide: JPEG and PNG go through their own libraries, the other picture formats
+// Qt reads through Qt; anything else is no picture and is not handed to any reader.
+Format formatOf(std::string_view b, const char*& qtFormat) {
+    using namespace std::string_view_literals;
+    const auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
+    if (starts("\xFF\xD8\xFF"sv)) return Format::jpeg;
+    if (starts("\x89PNG\r\n\x1a\n"sv)) return Format::png;
+    if (starts("GIF87a"sv) || starts("GIF89a"sv))
+        qtFormat = "gif";
+    else if (starts("BM"sv))
+        qtFormat = "bmp";
+    else if (starts("II*\0"sv) || starts("MM\0*"sv))
+        qtFormat = "tiff";
+    else if (starts("RIFF"sv) && b.size() >= 12 && b.substr(8, 4) == "WEBP"sv)
+        qtFormat = "webp";
+    else
+        return Format::none;
+    return Format::qt;
 }
+
+bool tooLarge(std::uint64_t width, std::uint64_t height) {
+    return width == 0 || height == 0 || width > ImageDecoder::maximumSide ||
+           height > ImageDecoder::maximumSide || width * height > ImageDecoder::maximumPixels;
+}
+
+// A source manager that feeds libjpeg from an Input, one block at a time, starting with the bytes
+// already read to tell the format.
+struct JpegSource {
+    jpeg_source_mgr manager{};
+    Input* input = nullptr;
+    std::array<unsigned char, 64 * 1024> buffer{};
+    std::string_view head;
+};
+
+constexpr JOCTET fakeEnd[] = {0xFF, JPEG_EOI};
+
+void jpegInit(j_decompress_ptr) {}
+
+boolean jpegFill(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    long n = -1;
+    if (!source->head.empty()) {
+        n = static_cast<long>(source->head.size());
+        std::memcpy(source->buffer.data(), source->head.data(), source->head.size());
+        source->head = {};
+    } else {
+        n = source->input->read(source->buffer.data(), source->buffer.size());
+    }
+    if (n <= 0) {
+        // As libjpeg's own sources do: warn, then end the picture, so a file cut short fails.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->manager.next_input_byte = fakeEnd;
+        source->manager.bytes_in_buffer = sizeof fakeEnd;
+        return TRUE;
+    }
+    source->manager.next_input_byte = source->buffer.data();
+    source->manager.bytes_in_buffer = static_cast<std::size_t>(n);
+    return TRUE;
+}
+
+void jpegSkip(j_decompress_ptr info, long count) {
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    while (count > 0) {
+        if (source->manager.bytes_in_buffer == 0) jpegFill(info);
+        const auto n =
+            std::min<std::size_t>(static_cast<std::size_t>(count), source->manager.bytes_in_buffer);
+        source->manager.next_input_byte += n;
+        source->manager.bytes_in_buffer -= n;
+        count -= static_cast<long>(n);
+    }
+}
+
+void jpegTerm(j_decompress_ptr) {}
 
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -121,9 +220,10 @@ void cmykToRgba(unsigned char* row, int width, bool inverted) {
 }
 
 // Nothing in this frame that has a destructor is made after setjmp, so the jump back skips none.
-bool decodeJpeg(std::string_view data, int width, int height, AreaAverage& area) {
+bool decodeJpeg(Input& input, std::string_view head, int width, int height, AreaAverage& area) {
     jpeg_decompress_struct info{};
     JpegErrors errors;
+    JpegSource source;
     std::vector<unsigned char> row;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpegFailed;
@@ -133,9 +233,18 @@ bool decodeJpeg(std::string_view data, int width, int height, AreaAverage& area)
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()),
-                 static_cast<unsigned long>(data.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    // A progressive picture keeps its coefficients whole; past the bound the decode fails
+    // rather than taking what a picture of that size would need.
+    info.mem->max_memory_to_use = ImageDecoder::maximumDecoderMemory;
+    source.input = &input;
+    source.head = head;
+    source.manager.init_source = jpegInit;
+    source.manager.fill_input_buffer = jpegFill;
+    source.manager.skip_input_data = jpegSkip;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = jpegTerm;
+    info.src = &source.manager;
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || tooLarge(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -154,29 +263,167 @@ bool decodeJpeg(std::string_view data, int width, int height, AreaAverage& area)
         JSAMPROW rows[] = {row.data()};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
         if (cmyk) cmykToRgba(row.data(), outWidth, info.saw_Adobe_marker);
-        area.addRow(y, row.data());
+        area.addRow(y, row.data(), outWidth);
     }
+    // Whatever follows the last row is not read.
     const bool whole = info.output_scanline == info.output_height && !errors.brokenOff;
-    if (whole) jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return whole && !errors.brokenOff;
+    return whole;
 }
 
-bool decodeWithQt(std::string_view data, AreaAverage& area) {
-    QByteArray bytes = QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return false;
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+struct PngReading {
+    Input* input = nullptr;
+    std::string_view head;
+    std::jmp_buf jump;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
+    while (length > 0) {
+        long n = 0;
+        if (!reading->head.empty()) {
+            n = static_cast<long>(std::min(length, reading->head.size()));
+            std::memcpy(out, reading->head.data(), static_cast<std::size_t>(n));
+            reading->head.remove_prefix(static_cast<std::size_t>(n));
+        } else {
+            n = reading->input->read(out, length);
+        }
+        if (n <= 0) png_error(png, "cut short");
+        out += n;
+        length -= static_cast<png_size_t>(n);
+    }
+}
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) {
+    std::longjmp(static_cast<PngReading*>(png_get_error_ptr(png))->jump, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+// Colour premultiplied by alpha, rounded as Qt's conversion rounds.
+void premultiply(unsigned char* rgba, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned char* p = rgba + 4 * i;
+        const unsigned a = p[3];
+        if (a == 255) continue;
+        for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<unsigned char>((p[k] * a + 127) / 255);
+    }
+}
+
+// Row by row into the area sums, the whole picture at full resolution and never more than one
+// row of it in memory; an interlaced picture's passes add each pixel where it lies.
+bool decodePng(Input& input, std::string_view head, AreaAverage& area) {
+    PngReading reading;
+    reading.input = &input;
+    reading.head = head;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, pngFailed, pngWarned);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<unsigned char> row;
+    if (!info || setjmp(reading.jump)) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &reading, pngRead);
+    png_set_user_limits(png, ImageDecoder::maximumSide, ImageDecoder::maximumSide);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (tooLarge(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const int colorType = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    row.resize(static_cast<std::size_t>(width) * 4);
+    area.start(static_cast<int>(width), static_cast<int>(height));
+    const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+        if (columns == 0 || rows == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, row.data(), nullptr);
+            premultiply(row.data(), columns);
+            if (interlaced)
+                area.addRow(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)), row.data(),
+                            static_cast<int>(columns), static_cast<int>(PNG_PASS_START_COL(pass)),
+                            1 << PNG_PASS_COL_SHIFT(pass));
+            else
+                area.addRow(static_cast<int>(r), row.data(), static_cast<int>(columns));
+        }
+    }
+    // What follows the picture's data (text, the end chunk) is not read.
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// The other formats, through Qt's reader of that format alone, under Qt's own allocation limit.
+bool decodeWithQt(QIODevice& device, const char* format, AreaAverage& area) {
+    QImageReader reader(&device, format);
     reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid() &&
+        tooLarge(static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height())))
+        return false;
     QImage image = reader.read();
     if (image.isNull()) return false;
     image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull()) return false;
     area.start(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y)
-        area.addRow(y, image.constScanLine(y));
+        area.addRow(y, image.constScanLine(y), image.width());
     return true;
+}
+
+// The first bytes of the input, enough to tell every format apart.
+std::string readHead(Input& input) {
+    std::array<unsigned char, 16> head{};
+    std::size_t have = 0;
+    while (have < head.size()) {
+        const long n = input.read(head.data() + have, head.size() - have);
+        if (n <= 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    return std::string(reinterpret_cast<const char*>(head.data()), have);
+}
+
+// The working picture of what the input holds. A format Qt reads is read again from the start,
+// from the device that makeDevice opens.
+std::optional<std::vector<std::uint32_t>>
+decodeInput(Input& input, int width, int height,
+            const std::function<std::unique_ptr<QIODevice>()>& makeDevice) {
+    const std::string head = readHead(input);
+    const char* qtFormat = nullptr;
+    AreaAverage area(width, height);
+    bool decoded = false;
+    switch (formatOf(head, qtFormat)) {
+    case Format::jpeg:
+        decoded = decodeJpeg(input, head, width, height, area);
+        break;
+    case Format::png:
+        decoded = decodePng(input, head, area);
+        break;
+    case Format::qt: {
+        const std::unique_ptr<QIODevice> device = makeDevice();
+        decoded = device->open(QIODevice::ReadOnly) && decodeWithQt(*device, qtFormat, area);
+        break;
+    }
+    case Format::none:
+        break;
+    }
+    if (!decoded) return std::nullopt;
+    return area.words();
 }
 
 } // namespace
@@ -192,16 +439,22 @@ int ImageDecoder::jpegScaleDenominator(int imageWidth, int imageHeight, int widt
 
 std::optional<std::vector<std::uint32_t>> ImageDecoder::workingPicture(std::string_view data, int width,
                                                                        int height) {
-    if (width < 1 || height < 1 || data.empty()) return std::nullopt;
-    AreaAverage area(width, height);
-    const bool decoded = isJpeg(data) ? decodeJpeg(data, width, height, area) : decodeWithQt(data, area);
-    if (!decoded) return std::nullopt;
-    return area.words();
+    if (width < 1 || height < 1) return std::nullopt;
+    Input input(data);
+    return decodeInput(input, width, height, [data]() -> std::unique_ptr<QIODevice> {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(data.data(), static_cast<qsizetype>(data.size()));
+        return buffer;
+    });
 }
 
 std::optional<std::vector<std::uint32_t>> ImageDecoder::workingPicture(const std::string& path, int width,
                                                                        int height) {
-    const std::optional<std::string> data = FileManager::defaultManager().contentsAtPath(path);
-    if (!data) return std::nullopt;
-    return workingPicture(std::string_view(*data), width, height);
+    if (width < 1 || height < 1) return std::nullopt;
+    std::optional<FileReadStream> stream = FileReadStream::open(path);
+    if (!stream) return std::nullopt;
+    Input input(std::move(*stream));
+    return decodeInput(input, width, height, [&path]() -> std::unique_ptr<QIODevice> {
+        return std::make_unique<QFile>(QString::fromStdString(path));
+    });
 }

@@ -1,6 +1,7 @@
 #include "platform/launchd/AdmittedUsers.hpp"
 
 #include "platform/foundation/FolderDescriptor.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/launchd/JobDescription.hpp"
 
@@ -31,24 +32,37 @@ std::string AdmittedUsers::path(const std::string& label) {
     return JobDescription::launchDaemonsFolder() + "/" + label + ".users";
 }
 
-std::vector<uid_t> AdmittedUsers::read(const std::string& label) {
+std::vector<uid_t> AdmittedUsers::read(const std::string& label, std::string* refusal) {
     if (!JobDescription::isPlainName(label)) return {};
+    const std::string where = path(label);
+    const auto refuse = [&](const std::string& why) {
+        if (refusal) *refusal = why;
+        return std::vector<uid_t>{};
+    };
     FolderDescriptor folder;
-    std::string name;
+    std::string folderRefused;
+    // A folder another user may write lets the record be moved away or replaced under its name.
+    if (auto ec = FolderDescriptor::openClosed(PathComponents::parentFolder(where), folder, &folderRefused)) {
+        if (ec != std::errc::operation_not_permitted) return {};
+        return refuse("the record " + where + " lies in " + folderRefused +
+                      ", which others than root may change");
+    }
+    const std::string name = PathComponents::lastName(where);
     FileDescriptor fd;
-    if (FolderDescriptor::openParent(path(label), folder, name) ||
-        folder.openFile(name, O_RDONLY | O_NONBLOCK, fd))
-        return {};
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_size > kMaxRecord)
-        return {};
+    if (auto ec = folder.openRegularFile(name, O_RDONLY, fd, st)) {
+        if (ec == std::errc::no_such_file_or_directory) return {};
+        return refuse("the record " + where + " is no regular file");
+    }
+    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return refuse("the record " + where + " may be changed by others than root");
+    if (st.st_size > kMaxRecord) return refuse("the record " + where + " is too large");
     return parse(fd.read(static_cast<std::size_t>(st.st_size)));
 }
 
-bool AdmittedUsers::admits(const std::string& label, uid_t user) {
+bool AdmittedUsers::admits(const std::string& label, uid_t user, std::string* refusal) {
     if (user == 0) return true;
-    const auto users = read(label);
+    const auto users = read(label, refusal);
     return std::find(users.begin(), users.end(), user) != users.end();
 }
 

@@ -13,10 +13,12 @@ public:
     // Where the record of a job's users lies (a host path).
     static std::string path(const std::string& label);
     // The users in the record; none when it is missing, is no regular file of root's that only
-    // root may write, is larger than any record, or does not parse.
-    static std::vector<uid_t> read(const std::string& label);
+    // root may write, lies in a folder that others than root may change (or below one), is larger
+    // than any record, or does not parse. A record refused for what it or its folders are is
+    // told in `refusal`.
+    static std::vector<uid_t> read(const std::string& label, std::string* refusal = nullptr);
     // Root, or a user in the record.
-    static bool admits(const std::string& label, uid_t user);
+    static bool admits(const std::string& label, uid_t user, std::string* refusal = nullptr);
     // The record's bytes with the user added to those already in it.
     static std::string adding(const std::string& label, uid_t user);
 };

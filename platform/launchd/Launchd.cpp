@@ -1,8 +1,11 @@
 #include "platform/launchd/Launchd.hpp"
+#include "platform/security/AuditToken.hpp"
 #include "platform/xpc/UnixSocket.hpp"
 
 #include "platform/foundation/FileDescriptor.hpp"
+#include "platform/foundation/FolderDescriptor.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PathComponents.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,24 +44,79 @@ bool makeFolder(const std::string& path) {
     return true;
 }
 
-// A listening socket that never blocks its accepts.
+// The folder of an item root acts on or trusts, open, when root alone can change it and every
+// folder above it: otherwise another user could put a link or a file of theirs in the item's
+// place. Nothing, and why (naming `what`), when it is not.
+std::optional<FolderDescriptor> closedFolderOf(const std::string& path, const std::string& what,
+                                               std::string& error) {
+    FolderDescriptor folder;
+    std::string refused;
+    if (auto ec = FolderDescriptor::openClosed(PathComponents::parentFolder(path), folder, &refused)) {
+        error = ec == std::errc::operation_not_permitted
+                    ? "refused " + what + " " + path + ": it lies in " + refused +
+                          ", which others than root may change"
+                    : "cannot open the folder of " + what + " " + path + ": " + ec.message();
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// A listening socket that never blocks its accepts, made where nobody but root can change it.
 FileDescriptor listenOn(const std::string& path, std::string& error) {
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path) {
         error = "socket path too long: " + path;
         return {};
     }
+    auto folder = closedFolderOf(path, "the socket", error);
+    if (!folder) return {};
+    const std::string name = PathComponents::lastName(path);
     addr.sun_family = AF_UNIX;
     path.copy(addr.sun_path, path.size());
-    ::unlink(path.c_str());
+    (void)folder->unlink(name);
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(fd.get(), 64) != 0) {
         error = "cannot listen on " + path + ": " + std::strerror(errno);
         return {};
     }
-    ::chmod(path.c_str(), 0666);
+    // Changed where it was made, never through a link.
+    struct stat st {};
+    if (folder->stat(name, st) || !S_ISSOCK(st.st_mode) ||
+        ::fchmodat(folder->get(), name.c_str(), 0666, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = "cannot open the socket " + path + " to its clients";
+        return {};
+    }
     return fd;
+}
+
+// Far above any job description, far below what could cost launchd memory.
+constexpr off_t kMaxJobFile = 1 << 20;
+
+// A job description root may run: a regular file, not a link, that root alone can change, in
+// folders that root alone can change.
+std::optional<PropertyList> readJobFile(const std::string& path, std::string& error) {
+    auto folder = closedFolderOf(path, "the job file", error);
+    if (!folder) return std::nullopt;
+    FileDescriptor fd;
+    struct stat st {};
+    if (auto ec = folder->openRegularFile(PathComponents::lastName(path), O_RDONLY, fd, st)) {
+        error = ec == std::errc::no_such_file_or_directory
+                    ? "no job file " + path
+                    : "refused the job file " + path + ": it is no regular file";
+        return std::nullopt;
+    }
+    if (!FolderDescriptor::isClosed(st)) {
+        error = "refused the job file " + path + ": others than root may change it";
+        return std::nullopt;
+    }
+    if (st.st_size > kMaxJobFile) {
+        error = "refused the job file " + path + ": it is too large";
+        return std::nullopt;
+    }
+    auto plist = PropertyList::parse(fd.read(static_cast<std::size_t>(st.st_size)));
+    if (!plist) error = "the job file " + path + " does not parse";
+    return plist;
 }
 
 // One request line, one answer line.
@@ -89,10 +147,17 @@ struct Launchd::Impl {
     // A job that failed is not started again sooner than this after its last start, as launchd
     // does, so a client waiting on a job that cannot run does not have it started without end.
     static constexpr Clock::duration kThrottle = std::chrono::seconds(10);
-    // A control request must arrive whole within this time; a few are served at once.
+    // A control request must arrive whole within this time; a few are served at once. Root's
+    // requests, the installer's among them, have places that no other user's can take; every
+    // other user has a small share of the rest, so one user holding connections open keeps out
+    // nobody but itself.
     static constexpr Clock::duration kRequestLimit = std::chrono::seconds(2);
-    static constexpr std::size_t kMaxControlClients = 16;
+    static constexpr std::size_t kMaxRootClients = 16;
+    static constexpr std::size_t kMaxClientsPerUser = 4;
+    static constexpr std::size_t kMaxUserClients = 32;
     static constexpr std::size_t kMaxRequestSize = 512;
+    // Connections taken from the queue in one pass, so that a flood of them holds up no request.
+    static constexpr std::size_t kAcceptsPerPass = 32;
 
     struct Socket {
         std::string name;
@@ -109,6 +174,7 @@ struct Launchd::Impl {
     };
     struct ControlClient {
         FileDescriptor fd;
+        uid_t user = 0;
         std::string line;
         Clock::time_point deadline;
     };
@@ -135,8 +201,9 @@ struct Launchd::Impl {
             error = "bad label";
             return false;
         }
-        auto plist = PropertyList::read(JobDescription::jobPath(label));
-        auto description = plist ? JobDescription::fromPropertyList(*plist) : std::nullopt;
+        auto plist = readJobFile(JobDescription::jobPath(label), error);
+        if (!plist) return false;
+        auto description = JobDescription::fromPropertyList(*plist);
         if (!description || description->label != label) {
             error = "no valid job description for " + label;
             return false;
@@ -199,13 +266,24 @@ struct Launchd::Impl {
         if (failed) job.notBefore = job.lastStart + kThrottle;
     }
 
+    bool hasPlaceFor(uid_t user) const {
+        std::size_t same = 0, users = 0;
+        for (const auto& c : clients) {
+            same += c.user == user;
+            users += c.user != 0;
+        }
+        if (user == 0) return same < kMaxRootClients;
+        return same < kMaxClientsPerUser && users < kMaxUserClients;
+    }
+
     void acceptControl() {
-        for (;;) {
+        for (std::size_t i = 0; i < kAcceptsPerPass; ++i) {
             FileDescriptor fd(::accept4(control.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (!fd) return;
-            // Beyond the few served at once, a client is turned away rather than queued.
-            if (clients.size() >= kMaxControlClients) continue;
-            clients.push_back({std::move(fd), {}, Clock::now() + kRequestLimit});
+            // Beyond its places, a client is turned away rather than queued.
+            const auto user = AuditToken::userOfPeer(fd.get());
+            if (!user || !hasPlaceFor(*user)) continue;
+            clients.push_back({std::move(fd), *user, {}, Clock::now() + kRequestLimit});
         }
     }
 
@@ -228,9 +306,7 @@ struct Launchd::Impl {
 
     void answer(ControlClient& client) {
         const std::string& line = client.line;
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        bool root = ::getsockopt(client.fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == 0;
+        const bool root = client.user == 0;
         std::string answer;
         auto space = line.find(' ');
         std::string verb = line.substr(0, space);

@@ -35,6 +35,14 @@ std::optional<AuditToken> AuditToken::ofPeer(int socketFd) {
     return t;
 }
 
+std::optional<uid_t> AuditToken::userOfPeer(int socketFd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.pid <= 0)
+        return std::nullopt;
+    return cred.uid;
+}
+
 std::optional<AuditToken> AuditToken::ofProcess(pid_t pid) {
     int pidfd = openPidfd(pid);
     if (pidfd < 0) return std::nullopt;

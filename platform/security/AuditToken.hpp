@@ -12,6 +12,8 @@
 class AuditToken {
 public:
     static std::optional<AuditToken> ofPeer(int socketFd);
+    // The peer's user alone, for a check that must cost next to nothing; nothing is pinned.
+    static std::optional<uid_t> userOfPeer(int socketFd);
     static std::optional<AuditToken> ofProcess(pid_t pid);
 
     pid_t pid() const { return pid_; }

@@ -1,6 +1,7 @@
 #include "platform/security/SecCode.hpp"
 
 #include "platform/foundation/FileDescriptor.hpp"
+#include "platform/foundation/FolderDescriptor.hpp"
 #include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
@@ -20,12 +21,16 @@ constexpr off_t kMaxInfoPlist = 256 * 1024;
 // Checks running at once; a client whose files hang a check holds one of them until it ends.
 constexpr int kMaxRunningChecks = 8;
 
-// The Info.plist of a bundle when it is a regular file of a bundle's size. Opened without
-// waiting, so a FIFO in its place cannot hold the check.
+// The Info.plist of a bundle when it is a regular file of a bundle's size. The client names it,
+// so nothing else is opened in its place: no link is followed to another file, and a FIFO or a
+// device is refused before it is opened.
 std::optional<PropertyList> readInfoPlist(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FolderDescriptor folder;
+    std::string name;
+    FileDescriptor fd;
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInfoPlist)
+    if (FolderDescriptor::openParent(path, folder, name) || folder.openRegularFile(name, O_RDONLY, fd, st) ||
+        st.st_size > kMaxInfoPlist)
         return std::nullopt;
     return PropertyList::parse(fd.read(static_cast<std::size_t>(st.st_size)));
 }

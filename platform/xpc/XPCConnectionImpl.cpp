@@ -67,6 +67,10 @@ XPCConnectionImpl::XPCConnectionImpl(Kind k, std::string n)
 
 XPCConnectionImpl::~XPCConnectionImpl() {
     if (loopToken) XPCEventLoop::shared().remove(loopToken);
+    // What a frame under way held is given back here, when the connection went without reading
+    // to its end.
+    reader_.drop();
+    resumeBudgetWaiters();
 }
 
 void XPCConnectionImpl::adopt(int socket) {
@@ -140,7 +144,10 @@ void XPCConnectionImpl::delivered(std::size_t cost) {
     }
     XPCFrameReader::release(cost);
     resumeReading();
-    // Connections that stopped for the process's budget may go on.
+    resumeBudgetWaiters();
+}
+
+void XPCConnectionImpl::resumeBudgetWaiters() {
     std::vector<std::weak_ptr<XPCConnectionImpl>> waiting;
     {
         std::lock_guard lock(budgetWaitMutex());
@@ -149,6 +156,18 @@ void XPCConnectionImpl::delivered(std::size_t cost) {
     }
     for (auto& w : waiting)
         if (auto c = w.lock()) c->resumeReading();
+}
+
+void XPCConnectionImpl::waitForBudget() {
+    std::lock_guard wait(budgetWaitMutex());
+    // Looked at again under the waiters' lock: room given back since the reader looked found
+    // nobody waiting to wake.
+    if (reader_.mayRead()) return;
+    {
+        std::lock_guard lock(mutex);
+        pauseReadingLocked();
+    }
+    budgetWaiters().push_back(weak_from_this());
 }
 
 void XPCConnectionImpl::onWritable() {
@@ -302,15 +321,6 @@ void XPCConnectionImpl::onReadable() {
         epoch = socketEpoch;
     }
     if (socket < 0) return;
-    if (XPCFrameReader::reserved() >= XPCFrameReader::kProcessBudget) {
-        {
-            std::lock_guard lock(mutex);
-            pauseReadingLocked();
-        }
-        std::lock_guard lock(budgetWaitMutex());
-        budgetWaiters().push_back(weak_from_this());
-        return;
-    }
     // Whole frames go to the queue in order, those of one read as one piece of work.
     std::vector<XPCFrameReader::Message> batch;
     const XPCFrameReader::Status status = reader_.readFrom(socket, kReadLimit, batch);
@@ -323,7 +333,6 @@ void XPCConnectionImpl::onReadable() {
             queuedFrames_ += batch.size();
             queuedCost_ += cost;
         }
-        XPCFrameReader::reserve(cost, true);
         queue.async([self = shared_from_this(), batch = std::move(batch)]() mutable {
             for (auto& m : batch) {
                 self->deliver(std::move(m.message));
@@ -332,6 +341,12 @@ void XPCConnectionImpl::onReadable() {
         });
     }
     if (status == XPCFrameReader::Status::Open) return;
+    if (status == XPCFrameReader::Status::Waiting) {
+        waitForBudget();
+        return;
+    }
+    // What the reader held is given back.
+    resumeBudgetWaiters();
     // Nothing more is read from this socket; what was read goes out before the loss does.
     {
         std::lock_guard lock(mutex);

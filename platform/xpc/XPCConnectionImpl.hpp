@@ -105,6 +105,10 @@ private:
     void resumeReading();
     // A message read from the socket has been delivered; its cost is given back.
     void delivered(std::size_t cost);
+    // Stops reading until the process's budget has room again; runs on the event loop.
+    void waitForBudget();
+    // Connections that stopped for the process's budget go on, when it has room.
+    static void resumeBudgetWaiters();
     // Runs on the event loop when the socket can take more.
     void onWritable();
     // A write that failed, or a peer that took nothing for too long, loses the socket.

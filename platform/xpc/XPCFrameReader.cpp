@@ -2,8 +2,10 @@
 
 #include "platform/xpc/UnixSocket.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr std::size_t kReadSize = 65536;
@@ -31,22 +33,66 @@ std::size_t XPCFrameReader::reserved() {
     return gReserved.load();
 }
 
+XPCFrameReader::~XPCFrameReader() {
+    drop();
+}
+
+void XPCFrameReader::drop() {
+    inbuf_.clear();
+    infds_.clear();
+    release(std::exchange(held_, 0));
+}
+
+std::size_t XPCFrameReader::frameBegun() const {
+    if (inbuf_.size() < XPCCodec::kHeaderSize) return 0;
+    auto header = XPCCodec::readHeader(inbuf_);
+    return header ? XPCCodec::kHeaderSize + header->payloadSize : 0;
+}
+
+bool XPCFrameReader::mayRead() {
+    // A frame under way is read on only once the budget holds room for all of it, so a frame
+    // that has room can always be finished, whatever the others hold.
+    const std::size_t frame = frameBegun();
+    if (frame > held_) {
+        if (!reserve(frame - held_)) return false;
+        held_ = frame;
+    }
+    return held_ > inbuf_.size() || reserved() < kProcessBudget;
+}
+
+void XPCFrameReader::settle(bool cut) {
+    // The room held was for the frame at the front; once that is cut off, the next one asks for
+    // its own.
+    const std::size_t want = cut ? inbuf_.size() : std::max(inbuf_.size(), held_);
+    if (want > held_)
+        reserve(want - held_, true);
+    else
+        release(held_ - want);
+    held_ = want;
+}
+
 XPCFrameReader::Status XPCFrameReader::readFrom(int socket, std::size_t limit,
                                                 std::vector<Message>& messages) {
     char buf[kReadSize];
     std::size_t taken = 0;
     for (;;) {
+        if (!mayRead()) return Status::Waiting;
         std::vector<FileDescriptor> fds;
         SocketReceive r = receiveWithDescriptors(socket, buf, sizeof buf, XPCCodec::kMaxDescriptors, fds);
         if (r.wouldBlock) return Status::Open;
         for (auto& f : fds)
             infds_.push_back(std::move(f));
         if (r.bytes <= 0 || r.truncated || infds_.size() > kMaxWaitingDescriptors) {
-            infds_.clear();
+            drop();
             return r.bytes > 0 ? Status::ProtocolError : Status::Closed;
         }
         inbuf_.append(buf, static_cast<std::size_t>(r.bytes));
-        if (!takeFrames(messages)) return Status::ProtocolError;
+        const std::size_t before = messages.size();
+        if (!takeFrames(messages)) {
+            drop();
+            return Status::ProtocolError;
+        }
+        settle(messages.size() > before);
         taken += static_cast<std::size_t>(r.bytes);
         // A short read took all there was; the loop calls again when more comes, and after a
         // long one, so that the caller can look at what it holds.
@@ -80,7 +126,10 @@ bool XPCFrameReader::takeFrames(std::vector<Message>& messages) {
             std::fprintf(stderr, "xpc: refused a malformed message\n");
             return false;
         }
-        messages.push_back({std::move(*message), header->payloadSize + values * kValueCost});
+        const std::size_t cost = header->payloadSize + values * kValueCost;
+        // The message holds its cost from here on; the frame's bytes are given back by settle().
+        reserve(cost, true);
+        messages.push_back({std::move(*message), cost});
     }
     inbuf_.erase(0, used);
     return true;

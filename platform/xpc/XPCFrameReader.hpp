@@ -16,13 +16,16 @@ public:
         Open,          // all there was has been read; more may come
         Closed,        // the peer closed the stream or the socket failed
         ProtocolError, // the peer sent what the codec refuses
+        Waiting,       // the process's budget has no room for what comes next; see mayRead()
     };
 
     XPCFrameReader() = default;
+    ~XPCFrameReader();
     XPCFrameReader(const XPCFrameReader&) = delete;
     XPCFrameReader& operator=(const XPCFrameReader&) = delete;
 
-    // A message as it waits to be delivered, with what it costs in memory.
+    // A message as it waits to be delivered, with what it costs in memory: taken from the
+    // process's budget by the reader, given back by whoever delivers it (release()).
     struct Message {
         XPCMessage message;
         std::size_t cost = 0;
@@ -31,6 +34,11 @@ public:
     // Reads the socket without waiting, up to about `limit` bytes, and appends every whole message
     // to `messages`, also those that came before a failure.
     Status readFrom(int socket, std::size_t limit, std::vector<Message>& messages);
+    // Whether the budget has room for reading on, taking room for the frame under way when it
+    // has; what the reader holds of the budget counts the bytes of the frame under way.
+    bool mayRead();
+    // Forgets what is buffered and gives back what it held of the budget.
+    void drop();
 
     // What all connections of the process may hold read but not yet delivered; a connection that
     // would pass it stops reading until some is delivered.
@@ -44,7 +52,12 @@ public:
 private:
     // Cuts whole frames off the front of the buffer; false on a protocol error.
     bool takeFrames(std::vector<Message>& messages);
+    // The size of the frame whose header is at the front of the buffer; 0 when none is.
+    std::size_t frameBegun() const;
+    // Brings what the reader holds of the budget in line with its buffer after a read.
+    void settle(bool cut);
 
+    std::size_t held_ = 0; // of the process's budget, for the buffer and the frame under way
     std::string inbuf_;
     std::deque<FileDescriptor> infds_;
 };

@@ -19,6 +19,9 @@ namespace {
 // connection has a queue of its own) and one client cannot crowd out the others.
 constexpr std::size_t kMaxConnections = 32;
 constexpr std::size_t kMaxPerPeer = 8;
+// Peers taken from a listening socket or a channel in one pass of the event loop, which reads
+// every connection too: a flood of peers waits its turn behind them.
+constexpr std::size_t kAcceptsPerPass = 16;
 
 class Admissions {
 public:
@@ -76,9 +79,19 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
         }
     }
 
+    // Runs on the event loop. A peer whose user the delegate does not admit is closed here, before
+    // it takes a place among the process's connections or any time of the listener's queue.
     void accept(int fd) {
+        FileDescriptor socket(fd);
+        const auto user = AuditToken::userOfPeer(socket.get());
+        std::shared_ptr<XPCListenerDelegate> d;
+        {
+            std::lock_guard lock(mutex);
+            d = delegate;
+        }
+        if (!user || !d || !d->admitsPeerUser(*user)) return;
         auto impl = std::make_shared<XPCConnectionImpl>(XPCConnectionImpl::Kind::Accepted, name);
-        impl->adopt(fd);
+        impl->adopt(socket.release());
         auto slot = Admissions::shared().take(XPCConnection(impl).processIdentifier());
         if (!slot) {
             std::fprintf(stderr, "xpc: refused a connection: too many at once\n");
@@ -107,7 +120,7 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
 
     // Reads descriptors sent through a channel; each is a new peer. Returns false at the end.
     bool readChannel(int fd) {
-        for (;;) {
+        for (std::size_t pass = 0; pass < kAcceptsPerPass; ++pass) {
             char byte;
             std::vector<FileDescriptor> fds;
             SocketReceive r = receiveWithDescriptors(fd, &byte, 1, 4, fds);
@@ -122,16 +135,19 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
                     accept(fds[i].release());
             }
         }
+        // The rest on the loop's next pass.
+        return true;
     }
 
     void acceptStream() {
-        for (;;) {
+        for (std::size_t pass = 0; pass < kAcceptsPerPass;) {
             int fd = ::accept4(source.get(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             accept(fd);
+            ++pass;
         }
     }
 };

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 class XPCListener;
 
@@ -16,6 +17,13 @@ public:
     virtual ~XPCListenerDelegate() = default;
     // Runs on the listener's queue. Return false to refuse; the connection is then closed unused.
     virtual bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection newConnection) = 0;
+    // Runs on the event loop as a peer connects, before its connection takes a place among those
+    // the process serves or any time of the listener's queue, so it must be quick. Return false
+    // to have the peer closed at once.
+    virtual bool admitsPeerUser(uid_t user) {
+        (void)user;
+        return true;
+    }
 };
 
 class XPCListener {

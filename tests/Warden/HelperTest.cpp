@@ -32,6 +32,11 @@ public:
     void processed(const std::string& url, std::int64_t size) override {
         std::lock_guard lock(m);
         items.emplace_back(url, size);
+        reports.push_back("processed " + url);
+    }
+    void processing(const std::string& url) override {
+        std::lock_guard lock(m);
+        reports.push_back("processing " + url);
     }
     void finished(bool r, const std::vector<std::string>& list) override {
         std::lock_guard lock(m);
@@ -41,6 +46,8 @@ public:
     }
     std::mutex m;
     std::vector<std::pair<std::string, std::int64_t>> items;
+    // processed and processing, in order.
+    std::vector<std::string> reports;
     std::vector<std::string> errorFiles;
     bool result = false;
     int finishedCount = 0;
@@ -78,6 +85,10 @@ TEST(HelperTest, ItemsBecomePathsOnlyWhenTheyAreAbsoluteFileURLs) {
         {"file:///./a", std::nullopt},
         {"file:///a/%2E%2E/b", std::nullopt},
         {"file:///a/b%2F..", std::nullopt},
+        // An escaped separator would split a name into a folder and another item.
+        {"file:///a/x%2Fy", std::nullopt},
+        {"file:///a/x%2fy", std::nullopt},
+        {"file:///a/x%252Fy", "/a/x%2Fy"},
         {"file:///a/.hidden", "/a/.hidden"},
         {"file:///a/..b/...", "/a/..b/..."},
         // Empty components name the same file as one slash; dropped, so the parent is the real one.
@@ -136,6 +147,61 @@ TEST(HelperTest, ItemsWithDotComponentsAreRefusedByEveryOperation) {
         EXPECT_EQ(tree, (std::set<std::string>{"A", "A/keep:4", "A/B", "A/B/inner:4"}))
             << "nothing was deleted, shredded, moved or made, kind " << kind;
     }
+}
+
+// "x%2Fy" names an item "x/y" that cannot exist; decoded into a separator, it would be "y" in the
+// folder "x", which the client never named.
+TEST(HelperTest, AnEscapedSeparatorNeverSplitsANameIntoAnotherItem) {
+    auto helper = std::make_shared<Helper>();
+    for (std::int64_t kind : {1, 2, 4}) {
+        TempRoot root;
+        const fs::path y = root.writeFile("/A/x/y", 4);
+        const std::string base = "file://" + URL::percentEncodePath((root / "/A").string());
+        const std::vector<std::string> items = {base + "/x%2Fy", base + "/x%2fy"};
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, p, kind);
+        EXPECT_FALSE(p->result) << kind;
+        EXPECT_TRUE(p->items.empty()) << kind;
+        EXPECT_EQ(p->errorFiles, items) << "failed as sent, kind " << kind;
+        EXPECT_TRUE(fs::exists(y)) << "kind " << kind;
+        EXPECT_EQ(fs::file_size(y), 4u) << "kind " << kind;
+    }
+}
+
+// A file that takes long is reported as still being overwritten while it is, and then as done;
+// nothing is said of it once done.
+TEST(HelperTest, ALongShredSaysItIsStillUnderWayUntilTheFileIsDone) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    helper->progressInterval = std::chrono::milliseconds(0);
+    helper->shredWatchdogSeconds = 30;
+    const fs::path big = root.writeFile("/Users/u/big.bin", 4 * kShredBlockSize);
+    const fs::path small = root.writeFile("/Users/u/small.txt", 10);
+    int blocks = 0;
+    helper->afterStep = [&] {
+        ++blocks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    auto p = std::make_shared<Progress>();
+    testing::internal::CaptureStdout();
+    helper->shredFiles({url(big), url(small)}, p);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(p->result);
+    EXPECT_EQ(blocks, 4);
+    EXPECT_EQ(p->reports, (std::vector<std::string>{"processing " + url(big), "processing " + url(big),
+                                                    "processing " + url(big), "processing " + url(big),
+                                                    "processed " + url(big), "processed " + url(small)}));
+    EXPECT_FALSE(fs::exists(big));
+
+    // By default at most one report a second.
+    auto paced = std::make_shared<Helper>();
+    paced->shredWatchdogSeconds = 30;
+    const fs::path other = root.writeFile("/Users/u/other.bin", 3 * kShredBlockSize);
+    auto q = std::make_shared<Progress>();
+    testing::internal::CaptureStdout();
+    paced->shredFiles({url(other)}, q);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(q->reports, std::vector<std::string>{"processed " + url(other)}) << "a fast file says nothing";
 }
 
 TEST(HelperTest, DeleteRemovesLinksAndNeverWhatTheyPointAt) {

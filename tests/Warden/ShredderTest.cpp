@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,8 +18,13 @@
 #include <linux/fs.h>
 #include <set>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -203,4 +212,139 @@ TEST(ShredderTest, WritesTheFilesOwnBlocksAndPutsThemOnTheDisk) {
                 << "the first block's bytes";
         }
     }
+}
+
+TEST(ShredderTest, ASparseFileIsOverwrittenWhereItHoldsDataAndTheVolumeKeepsItsFreeSpace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a volume needs root";
+    TempRoot root;
+    LoopVolume volume(root);
+    ASSERT_TRUE(volume.mounted()) << "cannot mount an ext4 image here";
+    // A gigabyte that holds three stretches of data on a volume of 64 MB.
+    const fs::path file = volume.mountPoint() / "sparse.bin";
+    const std::int64_t apparent = std::int64_t(1) << 30;
+    struct Stretch {
+        off_t at;
+        std::size_t size;
+    };
+    const Stretch stretches[] = {
+        {0, kShredBlockSize + 100}, {300 << 20, 3 * kShredBlockSize}, {apparent - 5000, 5000}};
+    {
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd.valid());
+        for (const auto& s : stretches) {
+            const std::string content(s.size, 'Q');
+            ASSERT_EQ(::pwrite(fd.get(), content.data(), content.size(), s.at), static_cast<ssize_t>(s.size));
+        }
+    }
+    fs::create_hard_link(file, volume.mountPoint() / "keep.bin");
+    ASSERT_EQ(runTool({"sync"}), 0);
+    struct statvfs before {};
+    struct stat stBefore {};
+    ASSERT_EQ(::statvfs(volume.mountPoint().c_str(), &before), 0);
+    ASSERT_EQ(::stat(file.c_str(), &stBefore), 0);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(shred_file(file.c_str()), 1);
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(runTool({"sync"}), 0);
+    struct statvfs after {};
+    struct stat stAfter {};
+    ASSERT_EQ(::statvfs(volume.mountPoint().c_str(), &after), 0);
+    ASSERT_EQ(::stat(file.c_str(), &stAfter), 0);
+    const auto freeBytes = [](const struct statvfs& v) {
+        return std::int64_t(v.f_bfree) * std::int64_t(v.f_frsize);
+    };
+    std::printf("free space of the volume: %lld bytes before the shred, %lld after\n",
+                static_cast<long long>(freeBytes(before)), static_cast<long long>(freeBytes(after)));
+    EXPECT_EQ(freeBytes(after), freeBytes(before)) << "the holes were written";
+    EXPECT_EQ(stAfter.st_blocks, stBefore.st_blocks);
+    EXPECT_EQ(stAfter.st_size, apparent);
+
+    FileDescriptor keep(::open((volume.mountPoint() / "keep.bin").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(keep.valid());
+    for (const auto& s : stretches) {
+        std::string now(s.size, '\0');
+        ASSERT_EQ(::pread(keep.get(), now.data(), now.size(), s.at), static_cast<ssize_t>(s.size));
+        EXPECT_EQ(now.find("QQQQQQQQ"), std::string::npos) << "the data at " << s.at << " is still there";
+    }
+    std::string first(kShredBlockSize, '\0');
+    ASSERT_EQ(::pread(keep.get(), first.data(), first.size(), 0), static_cast<ssize_t>(kShredBlockSize));
+    EXPECT_EQ(std::memcmp(first.data(), random_byte_ar, kShredBlockSize), 0)
+        << "a whole block takes the buffer";
+}
+
+TEST(ShredderTest, AWriteThatFailsIsToldAndLeavesTheRestAsItWas) {
+    TempRoot root;
+    const std::size_t size = 3 * kShredBlockSize;
+    const fs::path file = root.writeFile("/f", std::string(size, 'Q'));
+    // The file size limit makes the second block's write fail, as a full disk would.
+    const std::string failure = [&]() -> std::string {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return "no pipe";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipeFds[1], 2);
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{kShredBlockSize + 4096, kShredBlockSize + 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::fclose(stdout);
+            ::_exit(shred_file(file.c_str()));
+        }
+        ::close(pipeFds[1]);
+        std::string log;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            log.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 10)
+            return "result " + std::to_string(WEXITSTATUS(status));
+        if (log.find("stopped at byte") == std::string::npos ||
+            log.find("File too large") == std::string::npos)
+            return "the failure was not told: " + log;
+        return "";
+    }();
+    EXPECT_EQ(failure, "");
+    const std::string after = readAll(file);
+    ASSERT_EQ(after.size(), size) << "the file keeps its length";
+    EXPECT_EQ(after.substr(0, kShredBlockSize).find("QQQQQQQQ"), std::string::npos)
+        << "the first block overwritten";
+    const std::size_t limit = kShredBlockSize + 4096;
+    EXPECT_EQ(after.substr(limit), std::string(size - limit, 'Q'))
+        << "what could not be written is left as it was";
+}
+
+TEST(ShredderTest, WhatIsNoRegularFileIsNeverOpened) {
+    TempRoot root;
+    // A FIFO opened for writing lets a waiting reader go; root must not reach it.
+    const fs::path fifo = root / "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    std::atomic<bool> readerWoken{false};
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        readerWoken = true;
+        if (fd >= 0) ::close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(shred_file(fifo.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(readerWoken) << "the FIFO was opened";
+    FileDescriptor release(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    reader.join();
+
+    // A device node is not opened either: its open alone may act.
+    if (::geteuid() == 0) {
+        const fs::path device = root / "/device";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        ASSERT_TRUE(watch.valid());
+        ASSERT_GE(::inotify_add_watch(watch.get(), device.c_str(), IN_OPEN), 0);
+        EXPECT_EQ(shred_file(device.c_str()), 0);
+        char events[4096];
+        EXPECT_LE(::read(watch.get(), events, sizeof events), 0) << "the device was opened";
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no pass began";
 }

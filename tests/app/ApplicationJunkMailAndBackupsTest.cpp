@@ -85,6 +85,35 @@ TEST(MailAttachments, AttachmentsOfTheNamedAccounts) {
     EXPECT_NEAR(reports.sum(), 1.0f, 1e-4);
 }
 
+// Each key and each account posts its own share, an empty account table its key's share, and no
+// rounding remainder follows: five keys and five accounts are shares whose float sum falls short
+// of 1 by a last bit.
+TEST(MailAttachments, PercentStepsAreTheSharesOfKeysAndAccounts) {
+    struct Case {
+        int accounts;
+        int otherKeys;
+        std::size_t steps;
+    };
+    const Case cases[] = {{5, 4, 9}, {2, 2, 4}, {0, 2, 3}};
+    for (const auto& c : cases) {
+        TempRoot root;
+        PropertyList::Dictionary accounts;
+        for (int i = 0; i < c.accounts; ++i)
+            accounts["Missing-" + std::to_string(i)] = "Gone";
+        PropertyList settings(PropertyList::Dictionary{{"AccountDirectories", accounts}});
+        for (int i = 0; i < c.otherKeys; ++i)
+            settings.set("Other" + std::to_string(i), i);
+        root.makeFolder(mail);
+        ASSERT_TRUE(settings.write((root / (mail + "/PersistenceInfo.plist")).string()));
+        Reports reports;
+        run(&ApplicationJunkFolderInfo::getMailInfoList, root / mail, reports);
+        EXPECT_NEAR(reports.sum(), 1.0f, 1e-4) << c.accounts;
+        EXPECT_EQ(reports.percents.size(), c.steps) << c.accounts;
+        for (float step : reports.percents)
+            EXPECT_GT(step, 1e-4f) << c.accounts;
+    }
+}
+
 // Names read from Mail's settings never lead out of its data folder.
 TEST(MailAttachments, AccountNamesThatLeaveTheDataFolderAreRefused) {
     struct Case {

@@ -4,6 +4,7 @@
 #include "tests/platform/host/HostFixture.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using testing::internal::CaptureStdout;
@@ -128,16 +129,38 @@ TEST_F(BatteryTest, OpeningTwiceWarnsAndKeepsTheFirstHandle) {
 }
 
 TEST_F(BatteryTest, ADesktopHasNoBatteryEveryTime) {
+    // A battery found first, so whatever an earlier reader said does not count here.
+    host.laptop();
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    battery.close();
     host.mains(true);
+    std::filesystem::remove_all(host.root() + bat);
     CaptureStdout();
     EXPECT_EQ(battery.open(), kIOReturnNotFound);
     EXPECT_EQ(battery.open(), kIOReturnNotFound);
+    Battery another;
+    EXPECT_EQ(another.open(), kIOReturnNotFound);
     const std::string line = "ERROR - " + source + ":open() - AppleSmartBattery service not found\n";
-    EXPECT_EQ(GetCapturedStdout(), line + line);
+    // Said once, however often the panels ask.
+    EXPECT_EQ(GetCapturedStdout(), line);
     // Nothing is open: reads give zeros and closing fails.
     EXPECT_EQ(battery.currentCapacity(), 0);
     EXPECT_FALSE(battery.isCharging());
     CaptureStdout();
     EXPECT_NE(battery.close(), kIOReturnSuccess);
     EXPECT_EQ(GetCapturedStdout(), "ERROR - " + source + ":close() - Failed to close\n");
+}
+
+TEST_F(BatteryTest, ABatteryThatGoesAwayAgainIsSaidMissingAgain) {
+    const std::string line = "ERROR - " + source + ":open() - AppleSmartBattery service not found\n";
+    host.mains(true);
+    battery.open();
+    host.laptop();
+    ASSERT_EQ(battery.open(), kIOReturnSuccess);
+    battery.close();
+    std::filesystem::remove_all(host.root() + bat);
+    CaptureStdout();
+    EXPECT_EQ(battery.open(), kIOReturnNotFound);
+    EXPECT_EQ(battery.open(), kIOReturnNotFound);
+    EXPECT_EQ(GetCapturedStdout(), line);
 }

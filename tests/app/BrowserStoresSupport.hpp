@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,10 +103,39 @@ public:
         return std::stoll(scalar("select count(*) from " + table));
     }
     std::string integrity() { return scalar("PRAGMA integrity_check"); }
+    // The tables holding rows whose declared parent row is gone.
+    std::vector<std::string> orphans() { return column("PRAGMA foreign_key_check"); }
 
 private:
     sqlite3* db_ = nullptr;
 };
+
+// Every file below a folder with its bytes, to show that nothing in it changed.
+inline std::map<std::string, std::string> contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        out[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+// Each store whole and with no row left hanging on an erased one, as the browser checks it.
+inline void expectWhole(const std::vector<std::filesystem::path>& stores, const std::string& after) {
+    for (const auto& store : stores) {
+        if (!std::filesystem::exists(store)) continue;
+        Db db(store);
+        EXPECT_EQ(db.integrity(), "ok") << store << " after " << after;
+        EXPECT_EQ(db.orphans(), std::vector<std::string>{}) << store << " after " << after;
+    }
+}
+
+// Whether a kind row says its store could not be read, rather than that it holds nothing.
+inline bool saysUnreadable(const std::shared_ptr<FolderInfo>& row) {
+    return row && row->children.size() == 1 && row->children[0]->name == PrivacyService::unreadableName &&
+           row->size == 0;
+}
 
 inline std::vector<std::string> names(const FolderInfo::NodeList& nodes) {
     std::vector<std::string> out;

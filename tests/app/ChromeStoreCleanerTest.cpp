@@ -5,6 +5,7 @@
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
+#include <leveldb/db.h>
 
 #include <csignal>
 #include <filesystem>
@@ -16,6 +17,21 @@ using Kind = PrivacyService::BowserList;
 using browserstores::Db;
 
 namespace {
+
+// The keys of a LevelDB database, read as Chrome would at its next start.
+std::vector<std::string> levelKeys(const fs::path& folder) {
+    leveldb::DB* db = nullptr;
+    leveldb::Options options;
+    EXPECT_TRUE(leveldb::DB::Open(options, folder.string(), &db).ok()) << folder;
+    std::vector<std::string> keys;
+    if (!db) return keys;
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->SeekToFirst(); it->Valid(); it->Next())
+        keys.push_back(it->key().ToString());
+    it.reset();
+    delete db;
+    return keys;
+}
 
 class ChromeStoreCleanerTest : public ::testing::Test {
 protected:
@@ -60,7 +76,7 @@ TEST_F(ChromeStoreCleanerTest, AFullyTickedKindEmptiesItsTableAndItsRow) {
     Db history(folder / "History");
     EXPECT_EQ(history.integrity(), "ok");
     EXPECT_EQ(history.count("visits"), 0);
-    EXPECT_EQ(history.count("urls"), made["chrome"]["urls"].get<std::int64_t>()) << "the pages stay";
+    EXPECT_EQ(history.count("urls"), 0) << "no page without a visit or a bookmark stays";
     EXPECT_EQ(history.count("downloads"), 5);
     Db cookieStore(folder / "Cookies");
     EXPECT_EQ(cookieStore.integrity(), "ok");
@@ -97,7 +113,7 @@ TEST_F(ChromeStoreCleanerTest, TickedRecordsLeaveTheirStoresAndTheTableAndNothin
         EXPECT_EQ(history.scalar("select count(*) from visits where id = " + id), "0");
     EXPECT_EQ(history.scalar("select count(*) from keyword_search_terms where url_id = " + goneSearch), "0");
     EXPECT_EQ(history.count("keyword_search_terms"), made["chrome"]["searches"].get<std::int64_t>() - 1);
-    EXPECT_EQ(history.count("urls"), made["chrome"]["urls"].get<std::int64_t>());
+    EXPECT_EQ(history.scalar("select count(*) from urls where id not in (select url from visits)"), "0");
     Db cookieStore(folder / "Cookies");
     EXPECT_EQ(cookieStore.scalar("select count(*) from cookies where creation_utc = " + goneCookie), "0");
     EXPECT_EQ(cookieStore.count("cookies"), made["chrome"]["cookies"].get<std::int64_t>() - 1);
@@ -112,6 +128,9 @@ TEST_F(ChromeStoreCleanerTest, LoginsAndFormEntriesAreErasedOnlyWhenTheirKeyName
             "signon_realm,"
             " date_created, blacklisted_by_user, scheme) VALUES "
             "('https://a', 'u', 'c', 'p', 'b,x', 1, 0, 0), ('https://a,b', 'u', 'c', 'p', 'x', 1, 0, 0)");
+        // And two form entries that read the same once cut at their commas.
+        Db forms(folder / "Web Data");
+        forms.exec("INSERT INTO autofill (name, value) VALUES ('q', 'x,y'), ('q,x', 'y')");
     }
     cleaning::scanned(0);
     auto logins = row(Kind::Login);
@@ -123,15 +142,25 @@ TEST_F(ChromeStoreCleanerTest, LoginsAndFormEntriesAreErasedOnlyWhenTheirKeyName
             loginTicks.insert(i);
     }
     for (std::size_t i = 0; i < forms->children.size(); ++i)
-        if (forms->children[i]->dbNumber == "city,Berlin, Germany") formTicks.insert(i);
+        if (forms->children[i]->dbNumber == "city,Berlin, Germany" || forms->children[i]->dbNumber == "q,x,y")
+            formTicks.insert(i);
     ASSERT_EQ(loginTicks.size(), 3u);
-    ASSERT_EQ(formTicks.size(), 1u);
+    ASSERT_EQ(formTicks.size(), 3u);
     cleaning::tick(category, logins, loginTicks);
     cleaning::tick(category, forms, formTicks);
+    const std::size_t loginRows = logins->children.size();
+    const std::size_t formRows = forms->children.size();
 
-    // The router's login (empty user name) and "Berlin, Germany" go; the look-alikes stay.
-    EXPECT_EQ(clean(), (std::pair<std::int64_t, std::int64_t>{2 * 512, 2}));
-    EXPECT_EQ(logins->children.size(), 3u) << "all three ticked rows leave the table";
+    // The router's login (empty user name) and "Berlin, Germany" go; the look-alikes stay, are
+    // counted as failed and stay in the table for the user to see.
+    std::int64_t failed = 0;
+    EXPECT_EQ(cleaning::run([&] { return PrivacyService::cleanChrome(0, &failed); }),
+              (std::pair<std::int64_t, std::int64_t>{2 * 512, 2}));
+    EXPECT_EQ(failed, 4);
+    EXPECT_EQ(logins->children.size(), loginRows - 1);
+    EXPECT_EQ(forms->children.size(), formRows - 1);
+    for (const auto& login : logins->children)
+        EXPECT_NE(login->dbNumber, "https://router.local/,https://router.local/,");
     Db loginStore(folder / "Login Data");
     EXPECT_EQ(loginStore.integrity(), "ok");
     EXPECT_EQ(loginStore.scalar("select count(*) from logins where signon_realm = 'https://router.local/'"),
@@ -143,6 +172,20 @@ TEST_F(ChromeStoreCleanerTest, LoginsAndFormEntriesAreErasedOnlyWhenTheirKeyName
     Db forms2(folder / "Web Data");
     EXPECT_EQ(forms2.column("select value from autofill where name = 'city' order by value"),
               std::vector<std::string>{"Berlin"});
+    EXPECT_EQ(forms2.scalar("select count(*) from autofill where value in ('x,y', 'y')"), "2");
+}
+
+TEST_F(ChromeStoreCleanerTest, AFormEntryWhoseLookUpCannotRunStaysAndSaysSo) {
+    // A store of another version, without the column the look-up names.
+    Db(folder / "Web Data").exec("ALTER TABLE autofill RENAME COLUMN value TO field_value");
+    auto forms = row(Kind::Auto);
+    const std::size_t count = forms->children.size();
+    cleaning::tick(category, forms, {0});
+    std::int64_t failed = 0;
+    EXPECT_EQ(cleaning::run([&] { return PrivacyService::cleanChrome(0, &failed); }).second, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(forms->children.size(), count) << "the record stays in the table";
+    EXPECT_EQ(Db(folder / "Web Data").count("autofill"), static_cast<std::int64_t>(count));
 }
 
 TEST_F(ChromeStoreCleanerTest, DownloadedFilesAndLocalStorageLeaveTheDiskAndNothingBesideThem) {
@@ -253,6 +296,134 @@ TEST_F(ChromeStoreCleanerTest, AKindRowOfNoKnownKindErasesNothing) {
     EXPECT_EQ(Db(folder / "History").count("visits"), made["chrome"]["visits"].get<std::int64_t>());
     EXPECT_EQ(Db(folder / "Cookies").count("cookies"), made["chrome"]["cookies"].get<std::int64_t>());
     EXPECT_EQ(category.size, 100);
+}
+
+TEST_F(ChromeStoreCleanerTest, EveryKindErasedLeavesNoRowHangingOnAnErasedOne) {
+    const std::vector<fs::path> stores = {folder / "History", folder / "Cookies", folder / "Login Data",
+                                          folder / "Web Data"};
+    const Kind kinds[] = {Kind::Visit, Kind::Download, Kind::KeyWord, Kind::Cookie, Kind::Login, Kind::Auto};
+    for (bool whole : {false, true}) {
+        for (Kind kind : kinds) {
+            cleaning::scanned(0);
+            auto records = row(kind);
+            // Once every visit went, so did the searches of their pages.
+            if (!whole) {
+                ASSERT_GE(records->children.size(), 2u) << PrivacyService::rawValue(kind);
+            }
+            if (whole)
+                cleaning::tick(category, records);
+            else
+                cleaning::tick(category, records, {0, records->children.size() - 1});
+            clean();
+            browserstores::expectWhole(stores,
+                                       PrivacyService::rawValue(kind) + (whole ? " whole" : " in part"));
+        }
+    }
+    Db logins(folder / "Login Data");
+    EXPECT_EQ(logins.count("logins"), 0);
+    EXPECT_EQ(logins.count("password_notes"), 0) << "no note outlives its login";
+    EXPECT_EQ(logins.count("insecure_credentials"), 0);
+}
+
+TEST_F(ChromeStoreCleanerTest, ErasedDownloadsLeaveTheProtoDatabaseChromeWouldRestoreThemFrom) {
+    const std::vector<std::string> guids = made["chrome"]["download_guids"];
+    const fs::path proto = folder / "shared_proto_db";
+    auto downloadKeys = [&](const std::vector<std::string>& keys) {
+        std::set<std::string> out;
+        for (const auto& key : keys)
+            for (const auto& guid : guids)
+                if (key.find(guid) != std::string::npos) out.insert(guid);
+        return out;
+    };
+    ASSERT_EQ(downloadKeys(levelKeys(proto)).size(), guids.size());
+    // In part: only the ticked downloads' entries go.
+    auto downloads = row(Kind::Download);
+    Db history(folder / "History");
+    std::set<std::string> erased;
+    for (std::size_t i : {0u, 2u})
+        erased.insert(
+            history.scalar("select guid from downloads where id = " + downloads->children[i]->dbNumber));
+    cleaning::tick(category, downloads, {0, 2});
+    EXPECT_EQ(clean().second, 2);
+    std::set<std::string> left(guids.begin(), guids.end());
+    for (const auto& guid : erased)
+        left.erase(guid);
+    EXPECT_EQ(downloadKeys(levelKeys(proto)), left);
+    EXPECT_EQ(history.scalar(
+                  "select count(*) from downloads_url_chains where id not in (select id from downloads)"),
+              "0");
+
+    // Whole: every download's entry goes, the other clients' entries and the metadata stay.
+    cleaning::scanned(0);
+    cleaning::tick(category, row(Kind::Download));
+    EXPECT_EQ(clean().second, static_cast<std::int64_t>(left.size()));
+    const std::vector<std::string> keys = levelKeys(proto);
+    EXPECT_TRUE(downloadKeys(keys).empty());
+    EXPECT_EQ(keys, made["chrome"]["proto_db_others"].get<std::vector<std::string>>());
+    EXPECT_EQ(levelKeys(proto / "metadata"), std::vector<std::string>{"14"});
+    EXPECT_EQ(history.count("downloads_url_chains"), 0);
+}
+
+TEST_F(ChromeStoreCleanerTest, DownloadsStayWhileTheProtoDatabaseCannotBeChanged) {
+    // Chrome holds the database's lock while it runs.
+    leveldb::DB* holder = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (folder / "shared_proto_db").string(), &holder).ok());
+    cleaning::tick(category, row(Kind::Download), {1});
+    std::int64_t failed = 0;
+    const auto totals = cleaning::run([&] { return PrivacyService::cleanChrome(0, &failed); });
+    delete holder;
+    EXPECT_EQ(totals.second, 0);
+    EXPECT_EQ(failed, 1) << "a download Chrome would bring back is not reported erased";
+}
+
+TEST_F(ChromeStoreCleanerTest, ErasedVisitsTakeTheAddressesNoVisitOrBookmarkHolds) {
+    root.writeFile(
+        browserstores::chromeFolder() + "/Bookmarks",
+        R"({"roots":{"bookmark_bar":{"children":[{"type":"url","name":"GitHub",)"
+        R"("url":"https://github.com/"}],"type":"folder"},"other":{"children":[],"type":"folder"}},)"
+        R"("version":1})");
+    Db history(folder / "History");
+    const std::string twice =
+        history.scalar("select url from visits group by url having count(*) >= 2 limit 1");
+    const std::string once =
+        history.scalar("select url from visits where url != 2 group by url having count(*) = 1 limit 1");
+    ASSERT_FALSE(twice.empty());
+    ASSERT_FALSE(once.empty());
+    const std::string latest =
+        history.scalar("select id from visits where url = " + twice + " order by visit_time desc limit 1");
+    const std::string onlyVisit = history.scalar("select id from visits where url = " + once);
+    auto visits = row(Kind::Visit);
+    std::set<std::size_t> ticks;
+    for (std::size_t i = 0; i < visits->children.size(); ++i)
+        if (visits->children[i]->dbNumber == latest || visits->children[i]->dbNumber == onlyVisit)
+            ticks.insert(i);
+    ASSERT_EQ(ticks.size(), 2u);
+    cleaning::tick(category, visits, ticks);
+    EXPECT_EQ(clean().second, 2);
+
+    EXPECT_EQ(history.scalar("select count(*) from urls where id = " + once), "0");
+    EXPECT_EQ(history.scalar("select count(*) from visited_links where link_url_id = " + once), "0");
+    EXPECT_EQ(history.scalar("select count(*) from segments where url_id = " + once), "0");
+    EXPECT_EQ(
+        history.scalar("select visit_count = (select count(*) from visits where url = urls.id) and "
+                       "last_visit_time = (select max(visit_time) from visits where url = urls.id) from "
+                       "urls where id = " +
+                       twice),
+        "1");
+
+    cleaning::scanned(0);
+    cleaning::tick(category, row(Kind::Visit));
+    clean();
+    EXPECT_EQ(history.column("select url || ' ' || visit_count || ' ' || last_visit_time from urls"),
+              std::vector<std::string>{"https://github.com/ 0 0"})
+        << "only the bookmarked page stays, with no visit to count";
+    EXPECT_EQ(history.count("keyword_search_terms"), 0) << "no search keeps a page without visits";
+    EXPECT_EQ(history.count("visited_links"), 0);
+    EXPECT_EQ(history.column("select url_id from segments"), std::vector<std::string>{"2"});
+    EXPECT_EQ(history.scalar(
+                  "select count(*) from segment_usage where segment_id not in (select id from segments)"),
+              "0");
+    browserstores::expectWhole({folder / "History"}, "every visit");
 }
 
 } // namespace

@@ -75,15 +75,29 @@ TEST_F(ChromeStoreReaderTest, VisitsAreKeyedByTheVisitAndNamedByTheAddress) {
     EXPECT_EQ(cookieStore.scalar("select host_key from cookies where creation_utc = " + cookies[0]->dbNumber),
               cookies[0]->name);
 
+    // Each date from Chrome's own epoch and unit: microseconds since 1601.
+    auto chromeDate = [](const std::string& stamp) {
+        return std::stod(stamp) / 1e6 - ChromeStoreReader::epochOffset;
+    };
     for (const auto& search : rows[Kind::KeyWord]->children) {
-        EXPECT_TRUE(std::isinf(search->date.timeIntervalSince1970));
+        EXPECT_DOUBLE_EQ(
+            search->date.timeIntervalSince1970,
+            chromeDate(history.scalar("select last_visit_time from urls where id = " + search->dbNumber)));
         EXPECT_TRUE(search->url.absoluteString().starts_with("https://www.google.com/search?q="));
         EXPECT_EQ(
             history.scalar("select count(*) from keyword_search_terms where url_id = " + search->dbNumber),
             "1");
     }
-    for (const auto& login : rows[Kind::Login]->children)
+    Db logins(folder / "Login Data");
+    for (const auto& login : rows[Kind::Login]->children) {
         EXPECT_EQ(std::count(login->dbNumber.begin(), login->dbNumber.end(), ','), 2) << login->dbNumber;
+        const double date = login->date.timeIntervalSince1970;
+        EXPECT_DOUBLE_EQ(date,
+                         chromeDate(logins.scalar("select date_created from logins where signon_realm = '" +
+                                                  login->name + "'")));
+        EXPECT_GT(date, 1.5e9);
+        EXPECT_LT(date, 2.5e9) << "a date of this century";
+    }
 }
 
 TEST_F(ChromeStoreReaderTest, DownloadedFilesAreThoseStillOnDisk) {
@@ -91,8 +105,9 @@ TEST_F(ChromeStoreReaderTest, DownloadedFilesAreThoseStillOnDisk) {
     const auto& files = rows[Kind::DownloadFile]->children;
     std::vector<std::string> expected;
     std::int64_t bytes = 0;
+    // Named by the file's name; the row's path line shows its folder.
     for (const auto& f : chrome["download_files"]) {
-        expected.push_back(f["path"]);
+        expected.push_back(fs::path(f["path"].get<std::string>()).filename().string());
         bytes += f["size"].get<std::int64_t>();
     }
     std::vector<std::string> found = browserstores::names(files);
@@ -134,21 +149,17 @@ TEST_F(ChromeStoreReaderTest, MissingEmptyAndLockedStores) {
     EXPECT_EQ(rows[Kind::Cookie]->findex, 0);
     EXPECT_FALSE(fs::exists(folder / "History")) << "reading never creates a store";
 
-    // An empty store gives its kinds with no rows.
+    // An empty store says it could not be read: it is not a store that holds nothing.
     { Db empty(folder / "History", true); }
     rows = PrivacyFolderInfo::getChromeInfoList(nullptr);
-    for (Kind kind : {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord}) {
-        ASSERT_TRUE(rows.count(kind));
-        EXPECT_TRUE(rows[kind]->children.empty());
-        EXPECT_EQ(rows[kind]->size, 0);
-    }
+    for (Kind kind : {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord})
+        EXPECT_TRUE(browserstores::saysUnreadable(rows[kind])) << PrivacyService::rawValue(kind);
 
-    // A store another process holds locked is waited for briefly, then read as empty, unharmed.
+    // A store another process holds locked is waited for briefly, then said unreadable, unharmed.
     Db holder(folder / "Cookies");
     holder.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM cookies WHERE rowid = 1;");
     rows = PrivacyFolderInfo::getChromeInfoList(nullptr);
-    ASSERT_TRUE(rows.count(Kind::Cookie));
-    EXPECT_TRUE(rows[Kind::Cookie]->children.empty());
+    EXPECT_TRUE(browserstores::saysUnreadable(rows[Kind::Cookie]));
     EXPECT_FALSE(rows[Kind::Login]->children.empty());
     holder.exec("ROLLBACK");
     EXPECT_EQ(holder.count("cookies"), chrome["cookies"].get<std::int64_t>());

@@ -269,6 +269,46 @@ TEST(DuplicateFilterTest, TheMinimumSizeInBytesStaysInRange) {
         EXPECT_EQ(S::byteLimit(c.kilobytes), c.bytes) << c.kilobytes;
 }
 
+TEST_F(DuplicateScanTest, TopLevelFoldersWalkedAtOnceStillReportAndGroupInListingOrder) {
+    // Folders of very different sizes, so helpers finish them out of order; copies across them,
+    // a hard link (a copy like any other path) and a file of one size alone.
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    std::vector<std::string> top;
+    std::vector<std::vector<std::string>> want(3);
+    for (int f = 0; f < 12; ++f) {
+        const std::string name = "/Users/u/Documents/folder" + std::to_string(10 + f);
+        top.push_back(urlText(root.makeFolder(name), true));
+        for (int i = 0; i < (f % 3 == 0 ? 40 : 1); ++i)
+            root.writeFile(name + "/deep/er/unique" + std::to_string(i),
+                           std::string(500 + 37 * f + i, static_cast<char>('A' + f)));
+        for (int g = 0; g < 3; ++g)
+            want[static_cast<std::size_t>(g)].push_back(
+                urlText(root.writeFile(name + "/copy" + std::to_string(g), std::string(9000 + g, 'a' + g))));
+    }
+    const auto linked = docs / "folder10" / "linked";
+    fs::create_hard_link(docs / "folder10" / "copy0", linked);
+    want[0].push_back(urlText(linked));
+    root.writeFile("/Users/u/Documents/zlast.bin", std::string(77777, 'z'));
+    top.push_back(urlText(docs / "zlast.bin"));
+
+    S::size = 0;
+    ScanRun run = scan(docs);
+    std::vector<std::string> progress = top;
+    progress.push_back("Analyzing Data");
+    progress.push_back("Collating data");
+    EXPECT_EQ(run.progress, progress);
+    // The listing's steps, one an entry and one at the hand-over, before the hashing's own.
+    ASSERT_GE(run.percents.size(), top.size() + 1);
+    EXPECT_EQ(
+        std::vector<float>(run.percents.begin(), run.percents.begin() + static_cast<long>(top.size()) + 1),
+        std::vector<float>(top.size() + 1, 1.0f / static_cast<float>(top.size() + 2)));
+    for (auto& w : want)
+        w = descending(w);
+    std::sort(run.groups.begin(), run.groups.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(run.groups, want);
+}
+
 TEST_F(DuplicateScanTest, ThePercentMovesThroughTheHashingAndEndsBeforeCollating) {
     const auto docs = root.makeFolder("/Users/u/Documents");
     // Many copies of a few sizes, so the hashing has files to tell of one by one.

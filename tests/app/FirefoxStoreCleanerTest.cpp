@@ -160,4 +160,94 @@ TEST(FirefoxStoreCleanerWithoutProfileTest, NothingIsRemoved) {
     EXPECT_TRUE(fs::exists(root / (browserstores::userFolder() + "/Downloads/kept.zip")));
 }
 
+TEST_F(FirefoxStoreCleanerTest, EveryKindErasedLeavesNoRowHangingOnAnErasedOne) {
+    const std::vector<fs::path> stores = {profile / "places.sqlite", profile / "cookies.sqlite",
+                                          profile / "formhistory.sqlite"};
+    const Kind kinds[] = {Kind::Visit, Kind::Download, Kind::KeyWord, Kind::Cookie, Kind::Auto};
+    for (bool whole : {false, true}) {
+        for (Kind kind : kinds) {
+            cleaning::scanned(1);
+            auto records = row(kind);
+            if (!whole) {
+                ASSERT_GE(records->children.size(), 2u) << PrivacyService::rawValue(kind);
+            }
+            if (whole)
+                cleaning::tick(category, records);
+            else
+                cleaning::tick(category, records, {0, records->children.size() - 1});
+            clean();
+            browserstores::expectWhole(stores,
+                                       PrivacyService::rawValue(kind) + (whole ? " whole" : " in part"));
+        }
+    }
+    Db forms(profile / "formhistory.sqlite");
+    EXPECT_EQ(forms.count("moz_formhistory"), 0);
+    EXPECT_EQ(forms.count("moz_history_to_sources"), 0) << "no source outlives its entry";
+}
+
+TEST_F(FirefoxStoreCleanerTest, ErasedVisitsTakeThePlacesNothingElseHoldsAndTheCountsAreTrue) {
+    Db places(profile / "places.sqlite");
+    places.exec(
+        "INSERT INTO moz_bookmarks (id, type, fk, parent, position, title, guid) VALUES (2, 1, 2, 1, 0, "
+        "'GitHub', 'bookmark0002')");
+    places.exec("UPDATE moz_places SET foreign_count = 1 WHERE id = 2");
+    const std::string twice = places.scalar(
+        "select place_id from moz_historyvisits group by place_id having count(*) >= 2 limit 1");
+    const std::string once =
+        places.scalar("select place_id from moz_historyvisits where place_id not in (2, 3, 6, 11) and "
+                      "place_id not in (select "
+                      "place_id from moz_annos) group by place_id having count(*) = 1 limit 1");
+    ASSERT_FALSE(twice.empty());
+    ASSERT_FALSE(once.empty());
+    const std::string latest = places.scalar("select id from moz_historyvisits where place_id = " + twice +
+                                             " order by visit_date desc limit 1");
+    const std::string onlyVisit = places.scalar("select id from moz_historyvisits where place_id = " + once);
+    auto visits = row(Kind::Visit);
+    cleaning::tick(category, visits, positionsOf(visits, {latest, onlyVisit}));
+    EXPECT_EQ(clean().second, 2);
+    EXPECT_EQ(places.scalar("select count(*) from moz_places where id = " + once), "0");
+    EXPECT_EQ(
+        places.scalar("select visit_count = (select count(*) from moz_historyvisits where place_id = "
+                      "moz_places.id) and last_visit_date = (select max(visit_date) from moz_historyvisits "
+                      "where place_id = moz_places.id) from moz_places where id = " +
+                      twice),
+        "1");
+
+    cleaning::scanned(1);
+    cleaning::tick(category, row(Kind::Visit));
+    clean();
+    // The bookmarked place, the keywords' places and the downloads' places stay, with no visit.
+    EXPECT_EQ(places.scalar("select count(*) from moz_places where id not in (2, 3, 6, 11) and id not in "
+                            "(select place_id from moz_annos)"),
+              "0");
+    EXPECT_EQ(places.scalar(
+                  "select count(*) from moz_places where visit_count != 0 or last_visit_date is not null"),
+              "0");
+    EXPECT_EQ(
+        places.scalar("select count(*) from moz_origins where id not in (select origin_id from moz_places)"),
+        "0");
+    EXPECT_EQ(places.scalar("select count(*) from moz_origins where host = 'www.youtube.com'"), "0");
+    browserstores::expectWhole({profile / "places.sqlite"}, "every visit");
+}
+
+TEST_F(FirefoxStoreCleanerTest, ErasedLoginsLeaveTheBackupTooFromWhichFirefoxWouldRestoreThem) {
+    auto ids = [&](const std::string& file) {
+        std::vector<int> out;
+        auto text = FileManager::defaultManager().contentsAtPath((profile / file).string());
+        const nlohmann::json parsed = nlohmann::json::parse(*text);
+        for (const auto& login : parsed["logins"])
+            out.push_back(login["id"].get<int>());
+        return out;
+    };
+    auto loginRows = row(Kind::Login);
+    cleaning::tick(category, loginRows, positionsOf(loginRows, {"2"}));
+    EXPECT_EQ(clean().second, 1);
+    EXPECT_EQ(ids("logins.json"), (std::vector<int>{1, 3}));
+    EXPECT_EQ(ids("logins-backup.json"), (std::vector<int>{1, 3}));
+    cleaning::scanned(1);
+    cleaning::tick(category, row(Kind::Login));
+    clean();
+    EXPECT_TRUE(ids("logins-backup.json").empty());
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ TEST_F(FirefoxStoreReaderTest, TheReleaseProfileIsReadWithTheRowsStillInItsWAL) 
               (std::vector<Kind>{Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord, Kind::Cookie,
                                  Kind::Auto, Kind::Login, Kind::LocalStore}));
     EXPECT_EQ(rows[Kind::Visit]->children.size(), firefox["visits"].get<std::size_t>());
-    EXPECT_EQ(rows[Kind::Download]->children.size(), firefox["annos"].get<std::size_t>());
+    EXPECT_EQ(rows[Kind::Download]->children.size(), firefox["downloads"].size());
     EXPECT_EQ(rows[Kind::KeyWord]->children.size(), firefox["keywords"].get<std::size_t>());
     EXPECT_EQ(rows[Kind::Cookie]->children.size(), firefox["cookies"].get<std::size_t>());
     EXPECT_EQ(rows[Kind::Auto]->children.size(), firefox["forms"].get<std::size_t>());
@@ -64,11 +65,24 @@ TEST_F(FirefoxStoreReaderTest, KeysNamesAndDates) {
     for (const auto& keyword : rows[Kind::KeyWord]->children)
         EXPECT_EQ(keyword->name,
                   places.scalar("select keyword from moz_keywords where id = " + keyword->dbNumber));
+    // Firefox counts microseconds since 1970 in its stores.
+    Db forms(profile / "formhistory.sqlite");
     for (const auto& form : rows[Kind::Auto]->children) {
         auto comma = form->dbNumber.find(',');
         ASSERT_NE(comma, std::string::npos);
         EXPECT_EQ(form->dbNumber.substr(0, comma), form->dbNumber.substr(comma + 1));
+        EXPECT_DOUBLE_EQ(form->date.timeIntervalSince1970,
+                         std::stod(forms.scalar("select firstUsed from moz_formhistory where id = " +
+                                                form->dbNumber.substr(0, comma))) /
+                             1e6);
     }
+    for (const auto& keyword : rows[Kind::KeyWord]->children)
+        EXPECT_DOUBLE_EQ(
+            keyword->date.timeIntervalSince1970,
+            std::stod(places.scalar("select last_visit_date from moz_places join moz_keywords on "
+                                    "place_id = moz_places.id where moz_keywords.id = " +
+                                    keyword->dbNumber)) /
+                1e6);
     const auto& logins = rows[Kind::Login]->children;
     EXPECT_EQ(browserstores::keys(logins), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(logins[0]->name, "https://accounts.firefox.com");
@@ -76,8 +90,12 @@ TEST_F(FirefoxStoreReaderTest, KeysNamesAndDates) {
 
     std::vector<std::string> files;
     for (const auto& f : firefox["download_files"])
-        files.push_back(f["path"]);
+        files.push_back(fs::path(f["path"].get<std::string>()).filename().string());
     EXPECT_EQ(browserstores::names(rows[Kind::DownloadFile]->children), files);
+    // One row per download: its file's address, not the metadata beside it.
+    EXPECT_EQ(rows[Kind::Download]->children.size(), firefox["downloads"].size());
+    for (const auto& download : rows[Kind::Download]->children)
+        EXPECT_TRUE(download->name.starts_with("file://")) << download->name;
     const auto& first = rows[Kind::DownloadFile]->children.front();
     EXPECT_EQ(first->size, firefox["download_files"][0]["size"].get<std::int64_t>());
     EXPECT_EQ(places.scalar("select anno_attribute_id from moz_annos where id = " + first->dbNumber), "1");
@@ -139,7 +157,7 @@ TEST_F(FirefoxStoreReaderTest, LoginFilesThatCannotBeReadAndMissingStores) {
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1]->findex, 2) << "positions in the file, gaps kept";
     EXPECT_DOUBLE_EQ(logins[0]->date.timeIntervalSince1970, 5.0);
-    EXPECT_DOUBLE_EQ(logins[1]->date.timeIntervalSince1970, 0.001);
+    EXPECT_TRUE(std::isnan(logins[1]->date.timeIntervalSince1970)) << "no time kept, no date shown";
     EXPECT_EQ(logins[1]->name, "");
 
     fs::remove(profile / "logins.json");
@@ -163,10 +181,8 @@ TEST_F(FirefoxStoreReaderTest, EmptyAndLockedStores) {
         holder.exec(
             "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM moz_historyvisits WHERE rowid = 1;");
         PrivacyService::KindRows rows = PrivacyFolderInfo::getFireFoxInfoList(nullptr);
-        for (Kind kind : {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord}) {
-            ASSERT_TRUE(rows.count(kind));
-            EXPECT_TRUE(rows[kind]->children.empty()) << rows[kind]->name;
-        }
+        for (Kind kind : {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord})
+            EXPECT_TRUE(browserstores::saysUnreadable(rows[kind])) << PrivacyService::rawValue(kind);
         EXPECT_EQ(rows[Kind::Cookie]->children.size(), cookies);
         holder.exec("ROLLBACK");
         EXPECT_EQ(holder.integrity(), "ok");
@@ -176,9 +192,7 @@ TEST_F(FirefoxStoreReaderTest, EmptyAndLockedStores) {
     fs::remove(profile / "cookies.sqlite-wal");
     { Db empty(profile / "cookies.sqlite", true); }
     PrivacyService::KindRows rows = PrivacyFolderInfo::getFireFoxInfoList(nullptr);
-    ASSERT_TRUE(rows.count(Kind::Cookie));
-    EXPECT_TRUE(rows[Kind::Cookie]->children.empty());
-    EXPECT_EQ(rows[Kind::Cookie]->size, 0);
+    EXPECT_TRUE(browserstores::saysUnreadable(rows[Kind::Cookie]));
     EXPECT_EQ(rows[Kind::Visit]->children.size(), firefox["visits"].get<std::size_t>());
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -799,4 +800,120 @@ TEST(ModuleCleanServiceTest, AFolderAndAFileInItGoInTheCleansOrder) {
             sizes.push_back(size);
         EXPECT_EQ(sizes, c.progressSizes) << c.name;
     }
+}
+
+// Whoever hands them in, the engine leaves alone an item without a whole path and one that is or
+// holds the home folder or the root seam's folder: each stays on disk and in the results, goes to
+// no Warden, and the end names it as not removed. The clean is started from a working folder of
+// its own, as the application may be, with a ticked row made from the empty path there.
+TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome) {
+    TempRoot root;
+    table();
+    const fs::path work = root.makeFolder("/work");
+    const fs::path workKeep = root.writeFile("/work/Library/keep", 5);
+    const fs::path home = root.home();
+    fs::create_directories(home / "Library");
+    const fs::path homeKeep = home / "Library" / "keep";
+    std::ofstream(homeKeep) << "kept";
+    const fs::path removable = root.writeFile("/Library/Caches/x.cache", 10);
+
+    // From here on the working folder is the temporary one, where the rows are made too.
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    Category empty = category(1, {node(0, 0, 1, {}, URL::fileURLWithPath("", true).absoluteString())});
+    const std::string homeText = URL::fileURLWithPath(home.string(), true).absoluteString();
+    std::vector<std::shared_ptr<FolderInfo>> rows = {
+        node(0, 4, 1, {}, "file:Library"),
+        node(1, 4, 1, {}, homeText),
+        node(2, 4, 1, {}, homeText + "/"),
+        node(3, 4, 1, {}, URL::fileURLWithPath(root.path().string(), true).absoluteString()),
+        node(4, 4, 1, {}, homeText + "Library/.."),
+        fileRow(5, removable, 1),
+    };
+    setCategories(6, {empty, category(1, rows)});
+    // The home folder's second spelling is the same item: named once.
+    std::vector<std::string> refused = {empty.files[0]->url.absoluteString()};
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (i != 2) refused.push_back(rows[i]->url.absoluteString());
+
+    ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{}; });
+    CleanRun run;
+    run.start(6);
+    fs::current_path(before);
+
+    EXPECT_TRUE(fs::exists(workKeep));
+    EXPECT_TRUE(fs::exists(homeKeep));
+    EXPECT_FALSE(fs::exists(removable));
+    EXPECT_TRUE(warden.lists().empty());
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    const Done& d = run.screen->dones[0];
+    EXPECT_FALSE(d.result);
+    EXPECT_EQ(d.errorFiles, refused);
+    EXPECT_EQ(d.number, 1);
+    EXPECT_EQ(d.size, 10);
+    const auto& cats = *table()[6].categories;
+    EXPECT_EQ(cats[0].files.size(), 1u);
+    ASSERT_EQ(cats[1].files.size(), rows.size() - 1);
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        EXPECT_EQ(cats[1].files[i], rows[i]) << i;
+}
+
+// A clean re-sums what it pruned by the module's own rule: a duplicate group still weighs one
+// copy, a similar group the photos after its first, any other category every row.
+TEST(ModuleCleanServiceTest, TheReSumAfterACleanKeepsTheModulesOwnSizeRule) {
+    TempRoot root;
+    table();
+    struct Case {
+        std::int64_t module;
+        std::int64_t sizeAfter;
+    };
+    const Case cases[] = {{6, 100}, {7, 100}, {2, 200}};
+    for (const auto& c : cases) {
+        const std::string folder = "/m" + std::to_string(c.module) + "/";
+        std::vector<std::shared_ptr<FolderInfo>> rows;
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(fileRow(i, root.writeFile(folder + std::to_string(i), 100), i == 2 ? 1 : 0));
+        // Two unticked copies and a ticked one; a group nothing left is weighed by the same rule.
+        Category group = category(-1, rows);
+        Category untouched = category(0, {fileRow(0, root.writeFile(folder + "u0", 100), 0),
+                                          fileRow(1, root.writeFile(folder + "u1", 100), 0)});
+        untouched.size = 100 * 2;
+        setCategories(c.module, {group, untouched});
+        CleanRun run;
+        run.start(c.module);
+        const auto& cats = *table()[static_cast<std::size_t>(c.module)].categories;
+        ASSERT_EQ(cats[0].files.size(), 2u) << c.module;
+        EXPECT_EQ(cats[0].size, c.sizeAfter) << c.module;
+        EXPECT_EQ(cats[1].size, c.sizeAfter) << c.module;
+    }
+}
+
+// A category ticked before a scan gets new, unticked rows from it: its box follows them, so it
+// never reads ticked over nothing selected. Both ends of a scan do it.
+TEST(ModuleCleanServiceTest, AScansEndSetsEachCategorysBoxFromItsRows) {
+    table();
+    auto rowsTicked = [](std::vector<std::int64_t> ticks) {
+        std::vector<std::shared_ptr<FolderInfo>> rows;
+        for (std::int64_t t : ticks)
+            rows.push_back(node(static_cast<std::int64_t>(rows.size()), 1, t));
+        return rows;
+    };
+    const std::vector<Category> rescanned = {category(1, rowsTicked({0, 0})), category(1, {}),
+                                             category(0, rowsTicked({1, 0})),
+                                             category(-1, rowsTicked({1, 1}))};
+    const std::vector<std::int64_t> states = {0, 0, -1, 1};
+
+    setCategories(2, {});
+    ASSERT_TRUE(ModuleCleanService::beginScan(2));
+    bool done = false;
+    ModuleCleanService::endScan(2, rescanned, [&] { done = true; });
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return done; }));
+    for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(table()[2].categories->at(i).state, states[i]) << i;
+
+    setCategories(4, rescanned);
+    ASSERT_TRUE(ModuleCleanService::beginScan(4));
+    ModuleCleanService::endScan(4);
+    for (std::size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(table()[4].categories->at(i).state, states[i]) << i;
 }

@@ -56,11 +56,11 @@ TEST(PrivacyFolderInfoTest, RecordRowsTakeNamesKeysAndDatesFromTheirColumns) {
     }
     EXPECT_TRUE(visits[0]->url.path().empty()) << "the empty URL names no file";
 
-    // Without a time column the value is 1; a unit of 0 makes every such date infinitely late.
+    // A record without a time has no date, whatever the unit.
     auto [late, lateTotal] =
         PrivacyFolderInfo::getCategoryInfoList(rows, Kind::KeyWord, "url", "", 0, "chrome", "id", "url");
     for (const auto& row : late)
-        EXPECT_TRUE(std::isinf(row->date.timeIntervalSince1970));
+        EXPECT_TRUE(std::isnan(row->date.timeIntervalSince1970));
     EXPECT_EQ(late[0]->url.absoluteString(), "https://a");
     EXPECT_EQ(late[1]->url, PrivacyFolderInfo::emptyFileURL());
     auto [nan, nanTotal] = PrivacyFolderInfo::getCategoryInfoList(rowsOf(root, "select '0' as t"),
@@ -179,6 +179,104 @@ TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheLastDefaultFolder) {
     // Firefox names the folder "Profiles"; the look-up spells it "profiles" and finds it all the same.
     EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(),
               (root / profiles).string() + "/cd34 x%41.default-release/");
+}
+
+TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheOneTheBrowserUses) {
+    // A first run leaves the profile in use and an empty ".default" marked Default=1; their random
+    // names sort either way.
+    struct Names {
+        std::string used, empty;
+    };
+    const Names orders[] = {{"0ab1cd2e.default-esr", "zy9x8w7v.default"},
+                            {"zy9x8w7v.default-esr", "0ab1cd2e.default"}};
+    enum class Ini { installs, installSection, markedOnly, none };
+    const std::string firefox = browserstores::userFolder() + "/Library/Application Support/Firefox";
+    for (const Names& n : orders) {
+        for (Ini ini : {Ini::installs, Ini::installSection, Ini::markedOnly, Ini::none}) {
+            TempRoot root;
+            root.writeFile(firefox + "/Profiles/" + n.used + "/places.sqlite", 4096);
+            root.makeFolder(firefox + "/Profiles/" + n.empty);
+            std::string profiles = "[Profile1]\r\nName=default-esr\r\nIsRelative=1\r\nPath=Profiles/" +
+                                   n.used +
+                                   "\r\n\r\n[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=Profiles/" +
+                                   n.empty + "\r\nDefault=1\r\n\r\n[General]\r\nStartWithLastProfile=1\r\n";
+            if (ini == Ini::installSection)
+                profiles =
+                    "[Install2656FF1E876E9973]\nDefault=Profiles/" + n.used + "\nLocked=1\n\n" + profiles;
+            if (ini != Ini::none) root.writeFile(firefox + "/profiles.ini", profiles);
+            if (ini == Ini::installs)
+                root.writeFile(firefox + "/installs.ini",
+                               "[2656FF1E876E9973]\nDefault=Profiles/" + n.used + "\nLocked=1\n");
+            const std::string used = (root / firefox).string() + "/Profiles/" + n.used + "/";
+            const std::string marked = (root / firefox).string() + "/Profiles/" + n.empty + "/";
+            const std::string expected = ini == Ini::markedOnly ? marked
+                                         : ini == Ini::none     ? (n.used > n.empty ? used : marked)
+                                                                : used;
+            EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(), expected)
+                << n.used << " / " << n.empty << ", ini case " << static_cast<int>(ini);
+        }
+    }
+}
+
+TEST(PrivacyFolderInfoTest, AnInstallDefaultThatNamesNoProfileFolderIsPassedOver) {
+    TempRoot root;
+    const std::string firefox = browserstores::userFolder() + "/Library/Application Support/Firefox";
+    root.makeFolder(firefox + "/Profiles/k3j2h1g0.default-release");
+    root.makeFolder(browserstores::userFolder() + "/Documents/elsewhere.default");
+    root.writeFile(firefox + "/installs.ini",
+                   "[A]\nDefault=Profiles/gone.default-release\n[B]\nDefault=../../../../Documents/"
+                   "elsewhere.default\n[C]\nDefault=Profiles/k3j2h1g0.default-release\n");
+    EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(),
+              (root / firefox).string() + "/Profiles/k3j2h1g0.default-release/");
+}
+
+TEST(PrivacyFolderInfoTest, AStoreThatIsNoDatabaseSaysItCouldNotBeRead) {
+    struct Case {
+        std::string store;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {browserstores::chromeFolder() + "/Web Data", Kind::Auto},
+        {browserstores::firefoxProfile() + "/cookies.sqlite", Kind::Cookie},
+        {browserstores::safariFolder() + "/History.db", Kind::Visit},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        for (const std::string suffix : {"-wal", "-shm"})
+            fs::remove(root / (c.store + suffix));
+        root.writeFile(c.store, std::string(8192, 'x'));
+        const PrivacyService::KindRows rows =
+            c.store.find("Chrome") != std::string::npos    ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+            : c.store.find("Firefox") != std::string::npos ? PrivacyFolderInfo::getFireFoxInfoList(nullptr)
+                                                           : PrivacyFolderInfo::getSafariInfoList(nullptr);
+        MainQueue::drain();
+        ASSERT_TRUE(rows.count(c.kind)) << c.store;
+        EXPECT_TRUE(browserstores::saysUnreadable(rows.at(c.kind))) << c.store;
+    }
+}
+
+TEST(PrivacyFolderInfoTest, AScanLeavesTheBrowsersFoldersAsItFoundThem) {
+    TempRoot root;
+    browserstores::make(root);
+    auto listing = [&](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder))
+            out.push_back(entry.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string folders[] = {browserstores::chromeFolder(), browserstores::firefoxProfile(),
+                                   browserstores::safariFolder()};
+    std::vector<std::vector<std::string>> before;
+    for (const auto& folder : folders)
+        before.push_back(listing(folder));
+    PrivacyFolderInfo::getChromeInfoList(nullptr);
+    PrivacyFolderInfo::getFireFoxInfoList(nullptr);
+    PrivacyFolderInfo::getSafariInfoList(nullptr);
+    MainQueue::drain();
+    for (std::size_t i = 0; i < std::size(folders); ++i)
+        EXPECT_EQ(listing(folders[i]), before[i]) << folders[i];
 }
 
 } // namespace

@@ -267,4 +267,34 @@ TEST_F(SafariStoreCleanerTest, CookiesAreLeftAloneWhereTheSystemHasNoSharedStora
     EXPECT_TRUE(cookies->children.empty());
 }
 
+TEST_F(SafariStoreCleanerTest, AVisitRedirectedFromOrToAnErasedVisitGoesWithIt) {
+    const std::vector<fs::path> stores = {folder / "History.db", storageFolder / "StorageTracker.db"};
+    const std::string from = std::to_string(safari["visit_ids"][0].get<int>());
+    const std::string to = std::to_string(safari["visit_ids"][1].get<int>());
+    // Each end of the redirect, erased alone, takes the other with it.
+    for (const std::string& erased : {from, to}) {
+        TempRoot fresh;
+        browserstores::make(fresh);
+        Category& c = cleaning::scanned(2);
+        auto visits = cleaning::kindRow(c, Kind::Visit);
+        std::set<std::size_t> ticks;
+        for (std::size_t i = 0; i < visits->children.size(); ++i)
+            if (visits->children[i]->dbNumber == erased) ticks.insert(i);
+        ASSERT_EQ(ticks.size(), 1u);
+        cleaning::tick(c, visits, ticks);
+        clean();
+        const fs::path history = fresh / (browserstores::safariFolder() + "/History.db");
+        browserstores::expectWhole({history}, "visit " + erased);
+        EXPECT_EQ(
+            Db(history).scalar("select count(*) from history_visits where id in (" + from + ", " + to + ")"),
+            "0")
+            << "visit " << erased;
+    }
+    cleaning::scanned(2);
+    cleaning::tick(category, row(Kind::Visit));
+    cleaning::tick(category, row(Kind::LocalStore));
+    clean();
+    browserstores::expectWhole(stores, "every visit and origin");
+}
+
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(SafariStoreReaderTest, DownloadsAndTheFilesStillOnDisk) {
         EXPECT_EQ(files[i]->size, expected["size"].get<std::int64_t>());
         EXPECT_EQ(files[i]->dbNumber, entries[static_cast<std::size_t>(files[i]->findex)]->dbNumber);
     }
-    EXPECT_EQ(files[1]->name, "~/Downloads/a.zip") << "named as the list keeps it";
+    EXPECT_EQ(files[1]->name, "a.zip") << "named by the file's name";
     EXPECT_EQ(files[1]->size, 1000);
 
     // Entries that are no dictionaries keep their positions for those after them.
@@ -139,8 +139,7 @@ TEST_F(SafariStoreReaderTest, EmptyAndLockedStores) {
         holder.exec(
             "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM history_visits WHERE rowid = 1;");
         PrivacyService::KindRows rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
-        ASSERT_TRUE(rows.count(Kind::Visit));
-        EXPECT_TRUE(rows[Kind::Visit]->children.empty());
+        EXPECT_TRUE(browserstores::saysUnreadable(rows[Kind::Visit]));
         EXPECT_FALSE(rows[Kind::Download]->children.empty());
         holder.exec("ROLLBACK");
         EXPECT_EQ(holder.integrity(), "ok");
@@ -149,8 +148,7 @@ TEST_F(SafariStoreReaderTest, EmptyAndLockedStores) {
     fs::remove(folder / "LocalStorage/StorageTracker.db");
     { Db empty(folder / "LocalStorage/StorageTracker.db", true); }
     PrivacyService::KindRows rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
-    ASSERT_TRUE(rows.count(Kind::LocalStore));
-    EXPECT_TRUE(rows[Kind::LocalStore]->children.empty());
+    EXPECT_TRUE(browserstores::saysUnreadable(rows[Kind::LocalStore]));
     EXPECT_EQ(rows[Kind::Visit]->children.size(), safari["visits"].get<std::size_t>());
 }
 

@@ -178,7 +178,7 @@ TEST_F(ShredServiceTest, ThePickedItemsAreTestedAgainstTheListAndTheHomeFolder) 
         {home / "link-to-folder", false, mac(home) + "/link-to-folder is a link and can't be shredded"},
         {outside, false, ShredService::outsideHomeMessage()},
         {home / "Deep/shared/theirs.txt", false, ShredService::outsideHomeMessage()}, // out through a link
-        {home, false, ShredService::outsideHomeMessage()},                            // the home itself
+        {home, false, "The home folder itself cannot be shredded."},
         {temp.path() / "Users", false, ShredService::outsideHomeMessage()},
     };
     for (const Case& c : cases) {

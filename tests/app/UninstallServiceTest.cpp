@@ -198,8 +198,9 @@ TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) 
                                L + "/Preferences/com.forgeworks.toolforge.plist",
                                L + "/Containers/com.forgeworks.toolforge",
                                L + "/Saved Application State/com.forgeworks.toolforge.savedState",
-                               L + "/WebKit/com.forgeworks.toolforge", L + "/Application Support/Tool Forge",
-                               "/Users/Shared/Tool Forge Pro Templates"}));
+                               L + "/WebKit/com.forgeworks.toolforge", L + "/Application Support/Tool Forge"}));
+    // The shared folder's entry holds both names; it is the one's it holds most closely.
+    EXPECT_TRUE(leftovers("/Applications/Tool Forge Pro.app").count("/Users/Shared/Tool Forge Pro Templates"));
     EXPECT_EQ(leftovers("/Applications/Nameless.app"),
               (std::set<std::string>{L + "/Application Support/Nameless"}));
     const auto vault = leftovers("/Applications/Vault Keeper.app");
@@ -237,4 +238,34 @@ TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) 
             EXPECT_EQ(p.find("Family Photos"), std::string::npos) << p;
         }
     }
+}
+
+// Containment finds an entry for every application whose key it holds; it is the one's whose key
+// it holds most closely (the longest), so removing one application never takes what another,
+// still installed, owns.
+TEST_F(UninstallServiceTest, AnEntryTwoApplicationsMatchIsTheCloserOnesOnly) {
+    writeApp(root, "Tool Forge.app", "com.forge.tool");
+    writeApp(root, "Tool Forge Pro.app", "com.forge.tool.pro");
+    root.writeFile("/Users/Shared/Tool Forge Pro Templates/Poster.tft", 10);
+    root.writeFile("/Users/Shared/Tool Forge Brushes/b", 10);
+    root.writeFile("/Library/Preferences/com.forge.tool.plist", 10);
+    root.writeFile("/Library/Preferences/com.forge.tool.pro.plist", 10);
+
+    const Reports r = scan();
+    EXPECT_EQ(r.done, 1);
+    auto leftoversOf = [&](const std::string& app) {
+        std::set<std::string> out;
+        const Category c = byDescription().at("/Applications/" + app);
+        for (std::size_t k = 1; k < c.files.size(); ++k)
+            out.insert(HostPaths::unresolve(c.files[k]->url.path()));
+        return out;
+    };
+    EXPECT_EQ(leftoversOf("Tool Forge.app"), (std::set<std::string>{
+                                                 "/Library/Preferences/com.forge.tool.plist",
+                                                 "/Users/Shared/Tool Forge Brushes",
+                                             }));
+    EXPECT_EQ(leftoversOf("Tool Forge Pro.app"), (std::set<std::string>{
+                                                     "/Library/Preferences/com.forge.tool.pro.plist",
+                                                     "/Users/Shared/Tool Forge Pro Templates",
+                                                 }));
 }

@@ -6,6 +6,8 @@
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/statvfs.h>
 
 using testing::internal::CaptureStderr;
@@ -174,10 +176,13 @@ TEST_F(MainVolumeTest, TheRootVolumeIsReadOnceAndItsFoldersAreSizedInTheBackgrou
     EXPECT_EQ(first[0].bytes + first[1].bytes, main->capacity);
     EXPECT_EQ(main->getDistribution()->size(), 2u);
     ASSERT_TRUE(MainQueue::drainUntil([&] { return main->fileDistribution->distribution.size() == 4; }));
-    const std::string out = GetCapturedStdout();
-    EXPECT_NE(out.find("THE Apps SIZE IS 3500\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("THE IOS SIZE IS 0\n"), std::string::npos) << out;
+    // The sizes go into the distribution, not onto the console.
+    EXPECT_EQ(GetCapturedStdout(), "");
     auto segments = *main->getDistribution();
+    ASSERT_EQ(segments.size(), 4u);
+    const auto apps = std::ranges::find(segments, FileTypeName::Apps, &FileType::name);
+    ASSERT_NE(apps, segments.end());
+    EXPECT_EQ(apps->bytes, 3500);
     EXPECT_EQ(segments[0].name, FileTypeName::Other);
     EXPECT_EQ(segments[1].name, FileTypeName::Available);
 }

@@ -131,14 +131,23 @@ protected:
         ASSERT_EQ(admit::user(unprivileged::uid), "");
     }
 
-    // Lays the sample home out at the unprivileged user's home folder, and gives the user the
-    // whole tree.
+    // Lays the sample home out at the unprivileged user's home folder, and shares the tree.
     void shareSampleHome() {
         const passwd* nobody = ::getpwuid(unprivileged::uid);
         ASSERT_NE(nobody, nullptr);
         home_ = nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
         sample_ = SampleHome::make(root_.path(), home_);
+        shareTree();
+    }
+
+    // Gives the user the whole tree but the folders that hold launchd's jobs and sockets, which
+    // stay root's as on a Mac: root trusts nothing in a folder a user could change.
+    void shareTree() {
         unprivileged::share(root_.path(), root_.path(), true);
+        for (const char* system :
+             {"/", "/Library", "/Library/LaunchDaemons", "/Library/PrivilegedHelperTools", "/var", "/var/run",
+              "/var/run/launchd", "/var/run/launchd/services"})
+            (void)::lchown((root_ / system).c_str(), 0, 0);
     }
 
     // Runs the registered entry in a fresh process of this executable as the unprivileged user;

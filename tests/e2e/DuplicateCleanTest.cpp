@@ -91,7 +91,7 @@ TEST_F(DuplicateCleanTest, EveryGroupKeepsTheUntickedCopyAndRootsFolderGoesThrou
     SampleHome::make(root_.path(), home);
 
     // The user owns the tree but for one folder of music copies, which root keeps.
-    unprivileged::share(root_.path(), root_.path(), true);
+    shareTree();
     const fs::path copies = root_ / (home + "/Documents/Duplicates/Music/Copies");
     ASSERT_TRUE(onDisk((copies / "Loop.wav").string()));
     ASSERT_EQ(::lchown(copies.c_str(), 0, 0), 0);

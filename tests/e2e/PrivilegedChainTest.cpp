@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,8 +30,10 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <set>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -175,11 +178,59 @@ int versionClient() {
     return n > static_cast<ssize_t>(XPCCodec::kHeaderSize) ? 0 : 3;
 }
 
+// The socket an attacker aims at: Warden's, or the launchd stand-in's control socket.
+std::string targetSocket(const std::string& name) {
+    return name == "control" ? Launchd::controlSocketPath() : xpcMachServiceSocketPath(kWarden);
+}
+
+// Connects to a socket and closes again, without end, from several processes of its own (the
+// cap on what one process may hold then does not apply); they end with it.
+[[noreturn]] void knocker(const std::string& path) {
+    const pid_t self = ::getpid();
+    for (int i = 0; i < 16; ++i) {
+        if (::fork() != 0) continue;
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != self) ::_exit(0);
+        for (;;) {
+            int fd = connectUnixSocket(path);
+            // Nobody listens there yet.
+            if (fd < 0) std::this_thread::sleep_for(1ms);
+            ::close(fd);
+        }
+    }
+    for (;;)
+        ::pause();
+}
+
+// Holds `count` idle connections to a socket, opening a new one for each that is closed on it.
+[[noreturn]] void holder(const std::string& path, std::size_t count) {
+    std::vector<pollfd> held;
+    for (;;) {
+        while (held.size() < count) {
+            int fd = connectUnixSocket(path);
+            if (fd < 0) break;
+            held.push_back({fd, POLLIN, 0});
+        }
+        if (held.size() < count) std::this_thread::sleep_for(1ms);
+        ::poll(held.data(), held.size(), 100);
+        for (std::size_t i = held.size(); i-- > 0;)
+            if (held[i].revents) {
+                ::close(held[i].fd);
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+    }
+}
+
 [[maybe_unused]] const int kRawClient = [] {
     if (const char* mode = std::getenv("TIDVEL_E2E_RAW_CLIENT")) {
         const std::string m = mode;
         if (m.rfind("stall:", 0) == 0) ::_exit(stalledClient(m.substr(6)));
         if (m.rfind("hoard:", 0) == 0) ::_exit(hoarder(std::atoi(m.c_str() + 6)));
+        if (m.rfind("knock:", 0) == 0) knocker(targetSocket(m.substr(6)));
+        if (m.rfind("hold:", 0) == 0) {
+            const auto colon = m.find(':', 5);
+            holder(targetSocket(m.substr(5, colon - 5)), std::stoul(m.substr(colon + 1)));
+        }
         ::_exit(rawClient());
     }
     if (std::getenv("TIDVEL_E2E_VERSION_CLIENT")) ::_exit(versionClient());
@@ -330,6 +381,22 @@ protected:
         while (::read(out[0], &c, 1) == 1 && c != '\n')
             firstLine.push_back(c);
         ::close(out[0]);
+        return child;
+    }
+
+    // Starts the fake Courier `exe` in a raw-client mode as the unprivileged user, whom this
+    // root's Warden was never installed for.
+    pid_t startAttacker(const std::string& exe, const std::string& mode) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged::gid) != 0 ||
+                ::setuid(unprivileged::uid) != 0)
+                ::_exit(126);
+            ::setenv("TIDVEL_E2E_RAW_CLIENT", mode.c_str(), 1);
+            ::execl(exe.c_str(), exe.c_str(), nullptr);
+            ::_exit(127);
+        }
+        clients_.push_back(child);
         return child;
     }
 
@@ -735,4 +802,64 @@ TEST_F(PrivilegedChainTest, AFolderSwappedForALinkDuringALargeDeleteLeavesRootsF
     EXPECT_EQ(r->processed_.size() + r->errorFiles_.size(), static_cast<std::size_t>(kItems));
     for (const auto& [url, size] : r->processed_)
         EXPECT_FALSE(fs::exists(pathOf[url])) << "reported processed but still there: " << url;
+}
+
+TEST_F(PrivilegedChainTest, AnUnadmittedUsersFloodsLeaveRootAndTheInstallerServed) {
+    struct Attack {
+        const char* mode;
+        int processes;
+    };
+    // The first request installs Warden and joins it, under the first attack; the last row, with
+    // no attack, gives the figures to compare with.
+    const Attack attacks[] = {
+        {"knock:warden", 2},
+        {"hold:control:16", 2},
+        {"knock:control", 2},
+        {"no attack", 0},
+    };
+    const std::string client = fakeCourier(root_);
+    int round = 0;
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(std::to_string(attack.processes) + " processes of the unprivileged user, " +
+                     attack.mode);
+        std::vector<pid_t> attackers;
+        for (int i = 0; i < attack.processes; ++i)
+            attackers.push_back(startAttacker(client, attack.mode));
+        std::this_thread::sleep_for(500ms);
+
+        const auto start = std::chrono::steady_clock::now();
+        auto file = root_.writeFile("/Users/u/flood/" + std::to_string(round++), 5);
+        auto r = run({fileURL(file.string())}, XPCUtil::operaKind::delete_);
+        const std::chrono::duration<double> deleteTime = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r->events_, (std::vector<std::string>{"processed", "finished"}));
+        EXPECT_TRUE(r->result_);
+        EXPECT_EQ(r->processed_.size(), 1u);
+        EXPECT_FALSE(fs::exists(file));
+
+        // Root's own client of Warden, and launchd's answers to root.
+        constexpr int kCalls = 20;
+        int versions = 0, statuses = 0;
+        const auto calls = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCalls; ++i)
+            versions += runAs(0, client, "TIDVEL_E2E_VERSION_CLIENT") == 0;
+        const std::chrono::duration<double> versionTime = std::chrono::steady_clock::now() - calls;
+        for (int i = 0; i < kCalls; ++i) {
+            auto status = Launchd::jobStatus(kWarden);
+            statuses += status && status->loaded;
+        }
+        EXPECT_EQ(versions, kCalls) << "version calls of root's client answered";
+        EXPECT_EQ(statuses, kCalls) << "status requests of root answered";
+        // The installer, as the administrator prompt runs it, adding another user.
+        EXPECT_EQ(admit::user(1), "");
+        std::printf("[ figures  ] %d x %s: %d of %d version calls served, %.1f ms each; %d of %d status "
+                    "requests; delete %.2f s\n",
+                    attack.processes, attack.mode, versions, kCalls, versionTime.count() * 1000 / kCalls,
+                    statuses, kCalls, deleteTime.count());
+
+        for (pid_t a : attackers) {
+            ::kill(a, SIGKILL);
+            ::waitpid(a, nullptr, 0);
+            clients_.erase(std::find(clients_.begin(), clients_.end(), a));
+        }
+    }
 }

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <pwd.h>
 #include <sstream>
@@ -87,6 +88,11 @@ public:
         std::lock_guard lock(m);
         done_.insert(url);
     }
+    void processing(const std::string& url) override {
+        std::lock_guard lock(m);
+        // Said of a file already done, it would be no news of the file under way.
+        ++(done_.count(url) ? late : underWay[url]);
+    }
     void finished(bool, const std::vector<std::string>& errorFiles) override {
         std::lock_guard lock(m);
         failed = errorFiles;
@@ -99,6 +105,8 @@ public:
 
     std::mutex m;
     std::set<std::string> done_;
+    std::map<std::string, int> underWay;
+    int late = 0;
     std::vector<std::string> failed;
     std::string installError;
     bool ended = false;
@@ -143,7 +151,43 @@ int shredAppSide() {
 
 [[maybe_unused]] const bool shredAppSideAdded = childrun::add("shred-app-side", shredAppSide);
 
+const char* const kSlow = "slow.mov";
+
+// The app side of a shred that takes seconds: Warden says the file is under way while it is.
+int slowShredAppSide() {
+    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+    if (!bundle) return fail("no bundle");
+    Bundle::setMain(*bundle);
+    const fs::path file = std::string(std::getenv("TIDVEL_ROOT")) + homeOfNobody() + "/" + kSlow;
+    const std::string url = URL::fileURLWithPath(file.string()).absoluteString();
+    if (auto [added, message] = ShredService::addFileOrDict(url); !added) return fail(message);
+    auto recorder = std::make_shared<RunRecorder>();
+    ShredService::shredWithDelegate(recorder);
+    if (!MainQueue::drainUntil([&] { return recorder->hasEnded(); }, std::chrono::milliseconds(120000)))
+        return fail("the run did not end");
+    if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
+    if (!recorder->failed.empty() || !recorder->done_.count(url)) return fail("the file was not shredded");
+    if (recorder->underWay[url] < 1) return fail("nothing was heard of the file while it was shredded");
+    if (recorder->late != 0) return fail("the file was said to be under way once done");
+    return 0;
+}
+
+[[maybe_unused]] const bool slowShredAppSideAdded = childrun::add("slow-shred-app-side", slowShredAppSide);
+
 class ShredChainTest : public ChainTest {};
+
+// Warden's blocks made slow, so a small file takes seconds.
+class SlowShredChainTest : public ChainTest {
+protected:
+    void SetUp() override {
+        ::setenv("TIDVEL_WARDEN_SHRED_BLOCK_MS", "300", 1);
+        ChainTest::SetUp();
+    }
+    void TearDown() override {
+        ChainTest::TearDown();
+        ::unsetenv("TIDVEL_WARDEN_SHRED_BLOCK_MS");
+    }
+};
 
 } // namespace
 
@@ -199,4 +243,14 @@ TEST_F(ShredChainTest, AListOfAFolderAFileAndARootOwnedFileIsOverwrittenAndRemov
             same += after[i] == c.before[i];
         EXPECT_LT(same, c.before.size() / 8) << c.name << ": most bytes must have changed";
     }
+}
+
+TEST_F(SlowShredChainTest, AFileThatTakesSecondsIsToldUnderWayUntilItIsShredded) {
+    const fs::path home = root_ / homeOfNobody();
+    fs::create_directories(home);
+    std::ofstream(home / kSlow) << pattern(8 << 20, 's');
+    unprivileged::share(root_.path(), home, true);
+    installWardenForTheUser();
+    EXPECT_EQ(runAsUser("slow-shred-app-side"), 0) << "the app side reported a failure (see its line above)";
+    EXPECT_FALSE(onDisk((home / kSlow).string()));
 }

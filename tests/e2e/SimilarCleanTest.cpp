@@ -98,7 +98,7 @@ TEST_F(SimilarCleanTest, TheTickedLookalikesGoThoseOfRootsFolderThroughWarden) {
     SampleHome::make(root_.path(), home);
 
     // The user owns the tree but for one folder of photos, which root keeps.
-    unprivileged::share(root_.path(), root_.path(), true);
+    shareTree();
     const fs::path holiday = root_ / (home + "/Pictures/Holiday 2024");
     const fs::path brighter = holiday / "Beach brighter.jpg";
     ASSERT_TRUE(onDisk(brighter.string()));

@@ -92,25 +92,48 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 
 namespace {
 
+std::string pngHeader(int width, int height, int channels, bool interlaced) {
+    std::string header;
+    putWord(header, static_cast<std::uint32_t>(width));
+    putWord(header, static_cast<std::uint32_t>(height));
+    header += std::string(channels == 4 ? "\x08\x06\x00\x00" : "\x08\x02\x00\x00", 4);
+    header.push_back(interlaced ? '\x01' : '\x00');
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    return out;
+}
+
+// Adam7: each pass's first column and row, and its steps across and down.
+constexpr int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
 // channels bytes a pixel: 3 for RGB (PNG colour type 2), 4 for RGBA (type 6).
-std::string pngOf(int width, int height, int channels, const unsigned char* pixels) {
+std::string pngOf(int width, int height, int channels, const unsigned char* pixels, bool interlaced = false) {
     std::string raw;
     const auto stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-    for (int y = 0; y < height; ++y) {
-        raw.push_back('\0'); // no filter
-        raw.append(reinterpret_cast<const char*>(pixels) + static_cast<std::size_t>(y) * stride, stride);
+    if (interlaced) {
+        for (const auto& [x0, y0, dx, dy] : passes) {
+            if (x0 >= width || y0 >= height) continue;
+            for (int y = y0; y < height; y += dy) {
+                raw.push_back('\0');
+                for (int x = x0; x < width; x += dx)
+                    raw.append(reinterpret_cast<const char*>(pixels) + static_cast<std::size_t>(y) * stride +
+                                   static_cast<std::size_t>(x * channels),
+                               static_cast<std::size_t>(channels));
+            }
+        }
+    } else {
+        for (int y = 0; y < height; ++y) {
+            raw.push_back('\0'); // no filter
+            raw.append(reinterpret_cast<const char*>(pixels) + static_cast<std::size_t>(y) * stride, stride);
+        }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
     compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
               reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 6);
     packed.resize(packedSize);
-    std::string header;
-    putWord(header, static_cast<std::uint32_t>(width));
-    putWord(header, static_cast<std::uint32_t>(height));
-    header += std::string(channels == 4 ? "\x08\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    chunk(out, "IHDR", header);
+    std::string out = pngHeader(width, height, channels, interlaced);
     chunk(out, "IDAT", packed);
     chunk(out, "IEND", "");
     return out;
@@ -122,12 +145,56 @@ std::string GeneratedPhoto::png() const {
     return pngOf(width, height, 3, rgb.data());
 }
 
-std::string GeneratedPhoto::rgbaPng(int width, int height, const std::vector<std::uint32_t>& words) {
+std::string GeneratedPhoto::rgbaPng(int width, int height, const std::vector<std::uint32_t>& words,
+                                    bool interlaced) {
     std::vector<unsigned char> bytes;
     for (std::uint32_t word : words)
         for (int shift = 24; shift >= 0; shift -= 8)
             bytes.push_back(static_cast<unsigned char>((word >> shift) & 0xFF));
-    return pngOf(width, height, 4, bytes.data());
+    return pngOf(width, height, 4, bytes.data(), interlaced);
+}
+
+bool GeneratedPhoto::writeBandsPng(const std::string& path, int width, int height) {
+    std::ofstream out(path, std::ios::binary);
+    const std::string header = pngHeader(width, height, 3, false);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::string row(1 + static_cast<std::size_t>(width) * 3, '\0');
+    for (int x = 0; x < width; ++x) {
+        const auto level = static_cast<char>(bandLevel(std::min(8, x * 9 / width)));
+        row.replace(1 + static_cast<std::size_t>(x) * 3, 3, 3, level);
+    }
+    // Every row is the same; each IDAT chunk carries what the stream gives out so far.
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::string packed(1 << 16, '\0');
+    const auto flush = [&] {
+        const std::size_t n = packed.size() - z.avail_out;
+        if (n > 0) {
+            std::string chunkBytes;
+            chunk(chunkBytes, "IDAT", packed.substr(0, n));
+            out.write(chunkBytes.data(), static_cast<std::streamsize>(chunkBytes.size()));
+        }
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = static_cast<uInt>(packed.size());
+    };
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    for (int y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = static_cast<uInt>(row.size());
+        while (z.avail_in > 0) {
+            deflate(&z, Z_NO_FLUSH);
+            if (z.avail_out == 0) flush();
+        }
+    }
+    while (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        flush();
+    flush();
+    deflateEnd(&z);
+    std::string end;
+    chunk(end, "IEND", "");
+    out.write(end.data(), static_cast<std::streamsize>(end.size()));
+    return static_cast<bool>(out.flush());
 }
 
 bool GeneratedPhoto::write(const std::string& path, const std::string& bytes) {

@@ -20,8 +20,15 @@ struct GeneratedPhoto {
     // The encoded file's bytes.
     std::string jpeg(int quality) const;
     std::string png() const;
-    // A PNG with an alpha channel, from words with red in bits 31-24 and alpha in bits 7-0.
-    static std::string rgbaPng(int width, int height, const std::vector<std::uint32_t>& words);
+    // A PNG with an alpha channel, from words with red in bits 31-24 and alpha in bits 7-0;
+    // interlaced, its pixels stored in the seven passes of Adam7.
+    static std::string rgbaPng(int width, int height, const std::vector<std::uint32_t>& words,
+                               bool interlaced = false);
+    // A PNG written straight to the path as it is made, so that a picture of any size costs
+    // no memory: nine upright bands of grey, bandLevel(0) at the left to bandLevel(8) at the
+    // right, each a ninth of the width. False when it cannot be written.
+    static bool writeBandsPng(const std::string& path, int width, int height);
+    static constexpr int bandLevel(int band) { return 240 - 25 * band; }
 
     // Writes the bytes to the path; false when it cannot.
     static bool write(const std::string& path, const std::string& bytes);

@@ -20,6 +20,10 @@
 
 namespace {
 
+constexpr const char* notAnInteger = "The number entered can only be an integer";
+constexpr const char* negativeSize = "The minimum size cannot be negative";
+constexpr const char* tooLargeSize = "The number entered is too large";
+
 std::string text(const std::string& key) {
     return UIUtil::localizedString(key);
 }
@@ -109,7 +113,8 @@ void DuplicateAndSimilarController::viewWillAppear() {
         if (item.title == current) item.state = StateOn;
         item.title = text(item.title);
     }
-    if (!sortBtn->itemArray().empty()) sortBtn->setTitle(sortBtn->itemArray().front().title);
+    // The caption names the threshold in force, as it does after a choice.
+    if (!sortBtn->itemArray().empty()) sortBtn->setTitle(text("Threshold") + ":" + current);
     if (auto* window = dynamic_cast<Window*>(view()->window())) {
         window->titleVisible = false;
         window->isMovableByWindowBackground = true;
@@ -165,7 +170,7 @@ void DuplicateAndSimilarController::saveAction(QObject*) {
     if (!size) {
         Alert alert;
         alert.messageText = text("ERROR");
-        alert.informativeText = text("The number entered can only be an integer");
+        alert.informativeText = text(refusal(duplicateText->stringValue()).value_or(notAnInteger));
         alert.addButton(text("OK"));
         alert.runModal();
         return;
@@ -175,6 +180,13 @@ void DuplicateAndSimilarController::saveAction(QObject*) {
     // Only the sheet's own window goes: closing every window without the main window's identifier
     // would also close windows that have nothing to do with the settings.
     if (QWidget* own = view()->window(); own && own != view()) own->close();
+}
+
+std::optional<std::string> DuplicateAndSimilarController::refusal(const std::string& text) {
+    if (minimumSize(text)) return std::nullopt;
+    if (!isPurnInt(text)) return notAnInteger;
+    if (trimmed(text).front() == '-') return std::string(negativeSize);
+    return std::string(tooLargeSize);
 }
 
 bool DuplicateAndSimilarController::isPurnInt(const std::string& string) {

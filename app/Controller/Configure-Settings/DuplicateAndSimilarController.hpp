@@ -45,6 +45,9 @@ public:
     // not negative and small enough for the scan's byte count (size x 1024 in 64 bits); nothing
     // for any other text.
     static std::optional<std::int64_t> minimumSize(const std::string& text);
+    // The key of what is wrong with a text minimumSize() refuses: not an integer, a negative size
+    // or one too large; nothing for a text it takes.
+    static std::optional<std::string> refusal(const std::string& text);
 
 protected:
     void loadView() override;

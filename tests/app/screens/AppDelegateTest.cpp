@@ -6,6 +6,7 @@
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
 #include "app/Controller/StatusView/StatusViewController.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/System.hpp"
 #include "platform/appkit/Application.hpp"
@@ -333,4 +334,37 @@ TEST_F(AppDelegateTest, TheMenusReadInTheInterfaceLanguageAndMarkItFromTheStart)
     delegate.languageAction(languages->item("français"));
     EXPECT_EQ(marked(), std::vector<std::string>{"français"});
     EXPECT_EQ(SwitchLanguageService::userLanguage(), "fr");
+}
+
+// Quitting while a clean, a shred or a store's erase runs would leave it half done: the
+// application asks first, and quits only when told to. With nothing running it asks nothing.
+TEST_F(AppDelegateTest, QuittingWhileACleanRunsAsksFirst) {
+    UserDefaults::standard().set(PropertyList(true), "HasLaunchedOnce");
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(delegate.applicationShouldTerminate());
+    Application::shared().terminate();
+    EXPECT_TRUE(alerts.empty());
+
+    // The engine's clean of Junk File, the Shredder's run and the Privacy erase each take their
+    // module's turn.
+    for (const std::int64_t module : {std::int64_t{2}, std::int64_t{9}, std::int64_t{11}}) {
+        ASSERT_TRUE(ModuleCleanService::beginClean(module));
+        alerts.clear();
+        answer = alertFirstButtonReturn;
+        EXPECT_FALSE(delegate.applicationShouldTerminate()) << module;
+        ASSERT_EQ(alerts.size(), 1u) << module;
+        EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Cancel", "Quit"}));
+        answer = alertSecondButtonReturn;
+        EXPECT_TRUE(delegate.applicationShouldTerminate()) << module;
+        // The application's own Quit asks the same question.
+        alerts.clear();
+        answer = alertFirstButtonReturn;
+        Application::shared().terminate();
+        EXPECT_EQ(alerts.size(), 1u) << module;
+        ModuleCleanService::endClean(module);
+    }
+    alerts.clear();
+    EXPECT_TRUE(delegate.applicationShouldTerminate());
+    EXPECT_TRUE(alerts.empty());
 }

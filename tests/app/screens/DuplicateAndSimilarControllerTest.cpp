@@ -55,36 +55,42 @@ protected:
 
 TEST_F(DuplicateAndSimilarControllerTest, TheSizeTextsASaveTakes) {
     const std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 1024;
+    const std::string integer = "The number entered can only be an integer";
+    const std::string negative = "The minimum size cannot be negative";
+    const std::string large = "The number entered is too large";
     struct Case {
         const char* text;
         bool integer;
         std::optional<std::int64_t> size;
+        std::optional<std::string> refusal;
     };
     const Case cases[] = {
-        {"12", true, 12},
-        {"+12", true, 12},
-        {"0", true, 0},
-        {"-0", true, 0},
-        {" 12", true, 12},
-        {"12 ", true, 12},
-        {"\t12\n", true, 12},
-        {"007", true, 7},
-        {"-5", true, std::nullopt},
-        {"", false, std::nullopt},
-        {"   ", false, std::nullopt},
-        {"abc", false, std::nullopt},
-        {"12abc", false, std::nullopt},
-        {"1.5", false, std::nullopt},
-        {"1 2", false, std::nullopt},
-        {"+", false, std::nullopt},
-        {"--1", false, std::nullopt},
-        {"9007199254740991", true, largest},
-        {"9007199254740992", true, std::nullopt},
-        {"99999999999999999999999", true, std::nullopt},
+        {"12", true, 12, {}},
+        {"+12", true, 12, {}},
+        {"0", true, 0, {}},
+        {"-0", true, 0, {}},
+        {" 12", true, 12, {}},
+        {"12 ", true, 12, {}},
+        {"\t12\n", true, 12, {}},
+        {"007", true, 7, {}},
+        {"-5", true, std::nullopt, negative},
+        {" -12 ", true, std::nullopt, negative},
+        {"", false, std::nullopt, integer},
+        {"   ", false, std::nullopt, integer},
+        {"abc", false, std::nullopt, integer},
+        {"12abc", false, std::nullopt, integer},
+        {"1.5", false, std::nullopt, integer},
+        {"1 2", false, std::nullopt, integer},
+        {"+", false, std::nullopt, integer},
+        {"--1", false, std::nullopt, integer},
+        {"9007199254740991", true, largest, {}},
+        {"9007199254740992", true, std::nullopt, large},
+        {"99999999999999999999999", true, std::nullopt, large},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sheet::isPurnInt(c.text), c.integer) << '"' << c.text << '"';
         EXPECT_EQ(Sheet::minimumSize(c.text), c.size) << '"' << c.text << '"';
+        EXPECT_EQ(Sheet::refusal(c.text), c.refusal) << '"' << c.text << '"';
     }
 }
 
@@ -103,7 +109,8 @@ TEST_F(DuplicateAndSimilarControllerTest, TheFirstOpeningShowsTheSettingsAndMark
     for (const PopUpButton::Item& item : sheet->sortBtn->itemArray())
         if (item.state == StateOn) marked.push_back(item.title);
     EXPECT_EQ(marked, std::vector<std::string>{"3"});
-    EXPECT_EQ(sheet->sortBtn->title(), "Threshold");
+    // The caption names the threshold in force, not only what the list is for.
+    EXPECT_EQ(sheet->sortBtn->title(), "Threshold:3");
     EXPECT_FALSE(window.titleVisible);
     EXPECT_TRUE(window.isMovableByWindowBackground);
     EXPECT_TRUE(window.styleMask & WindowStyleMaskFullSizeContentView);
@@ -142,20 +149,25 @@ TEST_F(DuplicateAndSimilarControllerTest, APickedThresholdAppliesAtOnceAndStaysM
               StateOn);
     EXPECT_EQ(sheet->sortBtn->itemArray()[static_cast<std::size_t>(itemOf(*sheet->sortBtn, "3"))].state,
               StateOff);
+    EXPECT_EQ(sheet->sortBtn->title(), "Threshold:5");
 }
 
 TEST_F(DuplicateAndSimilarControllerTest, TheConfigureActionRunsTheSheetUntilAValidSave) {
     TempRoot temp;
     auto main = MainStoryboard::instantiateMainWindow();
     main->showWindow();
+    main->contentWindow()->move(240, 160);
     Window other("Other");
     other.show();
     QApplication::processEvents();
     std::vector<std::string> tries;
     bool refusedStaysOpen = false;
+    QPoint sheetCentre, mainCentre;
     QTimer::singleShot(0, [&] {
         Sheet* sheet = sheetOf(openSheet());
         ASSERT_NE(sheet, nullptr);
+        sheetCentre = openSheet()->frameGeometry().center();
+        mainCentre = main->contentWindow()->frameGeometry().center();
         for (const char* text : {"-5", "12abc", " 64 "}) {
             tries.push_back(text);
             sheet->duplicateText->setStringValue(text);
@@ -169,10 +181,16 @@ TEST_F(DuplicateAndSimilarControllerTest, TheConfigureActionRunsTheSheetUntilAVa
     QApplication::processEvents();
 
     EXPECT_TRUE(refusedStaysOpen);
+    // The sheet comes up over the main window.
+    EXPECT_LE((sheetCentre - mainCentre).manhattanLength(), 2) << sheetCentre.x() << "," << sheetCentre.y();
     ASSERT_EQ(alerts.size(), 2u);
-    for (const screens::ShownAlert& a : alerts) {
+    // Each refusal says what is wrong with the text.
+    const char* const said[] = {"The minimum size cannot be negative",
+                                "The number entered can only be an integer"};
+    for (std::size_t i = 0; i < alerts.size(); ++i) {
+        const screens::ShownAlert& a = alerts[i];
         EXPECT_EQ(a.message, UIUtil::localizedString("ERROR"));
-        EXPECT_EQ(a.informative, UIUtil::localizedString("The number entered can only be an integer"));
+        EXPECT_EQ(a.informative, UIUtil::localizedString(said[i]));
         EXPECT_EQ(a.buttons, std::vector<std::string>{UIUtil::localizedString("OK")});
     }
     EXPECT_EQ(DuplicateService::size, 64);

@@ -306,6 +306,39 @@ TEST_F(JunkFileDetailTest, SelectAllOverTheOutlineTakesTheShownFilesOnly) {
     topDetail->searchField->typeText("");
 }
 
+// The outline's select-all box reads what the rows it shows hold, however they came to it: on once
+// every row is ticked, mixed while some are, off again with none.
+TEST_F(JunkFileDetailTest, TheSelectAllBoxFollowsTheTicksOfTheShownRows) {
+    showCategory(trash);
+    const std::int64_t rows = static_cast<std::int64_t>(junk()[trash].files.size());
+    ASSERT_GT(rows, 1);
+    Button* all = topDetail->selectAllDetailBtn;
+    EXPECT_EQ(all->state(), StateOff);
+    for (std::int64_t row = 0; row < rows; ++row) {
+        topDetail->detailOutlineView->scrollRowToVisible(row);
+        QApplication::processEvents();
+        ASSERT_NE(detailBox(row), nullptr) << row;
+        detailBox(row)->performClick();
+        EXPECT_EQ(all->state(), row + 1 == rows ? StateOn : StateMixed) << row;
+    }
+    EXPECT_EQ(all->title(), "Deselect All");
+    // Ticked through the category's own box, the same, whatever the scan left ticked.
+    showCategory(cache);
+    EXPECT_EQ(all->state(), junk()[cache].state);
+    for (int clicks = 0; clicks < 2 && junk()[cache].state != 1; ++clicks) {
+        Button* box = categoryBox(cache);
+        ASSERT_NE(box, nullptr);
+        box->performClick();
+    }
+    ASSERT_EQ(junk()[cache].state, 1);
+    EXPECT_EQ(all->state(), StateOn);
+    // A click on the box now takes every shown row off.
+    all->performClick();
+    EXPECT_EQ(junk()[cache].state, 0);
+    EXPECT_EQ(all->state(), StateOff);
+    EXPECT_EQ(all->title(), "Select All");
+}
+
 TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone) {
     chooseModule();
     bottomOverview->scan();
@@ -338,7 +371,8 @@ TEST_F(JunkFileScreensTest, CleanConfirmsRemovesTheTickedRowsAndEndsOnCleanDone)
     // While the clean runs: both buttons off, Re-Scan and the overview's scan refused.
     EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
-    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning… 0% · Items removed: 0");
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Cleaning…");
+    EXPECT_EQ(bottomDetail->cleanProgressLabel->stringValue(), "0% · Items removed: 0");
     EXPECT_TRUE(ModuleCleanService::isCleaning(JunkFileService::moduleIndex));
     bottomOverview->scan();
     EXPECT_EQ(SystemStatusService::scanDict["Junk File"], -1) << "no scan while the module is cleaned";

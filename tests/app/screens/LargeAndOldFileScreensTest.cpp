@@ -264,9 +264,9 @@ TEST_F(LargeAndOldFileScreensTest, CleanKeepsTheBarsTextsRemovesEachFileOnceAndE
     EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
     EXPECT_TRUE(bottomDetail->backBtn->isEnabled());
     EXPECT_EQ(bottomDetail->cleanBtn->title(), "Clean");
-    EXPECT_EQ(
-        bottomDetail->totalSize->stringValue().rfind(UIUtil::localizedString("Cleanning") + " 0% · ", 0), 0u)
-        << bottomDetail->totalSize->stringValue();
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(S::totalSize()) + " in Total");
+    EXPECT_EQ(bottomDetail->cleanProgressLabel->stringValue().rfind("0% · ", 0), 0u)
+        << bottomDetail->cleanProgressLabel->stringValue();
 
     ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
                                       std::chrono::seconds(30)));

@@ -17,6 +17,7 @@
 #include "tests/app/screens/ScreensSupport.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <optional>
 
@@ -115,7 +116,8 @@ TEST_F(ModuleTopDetailControllerTest, SearchAndSortActOnTheListThePartsName) {
     EXPECT_EQ(categories->categoryTableView->numberOfRows(), 2);
     EXPECT_EQ(categories->detailOutlineView->numberOfRows(), 3);
     categories->searchField->typeText("");
-    categories->sortBtn->chooseItem(4); // Descending, by name
+    categories->sortBtn->chooseItem(0); // Name, ascending already checked
+    categories->sortBtn->chooseItem(3); // Descending
     std::vector<std::string> titles;
     for (const Category& c : categories->categoryDD->filterFiles)
         titles.push_back(c.title);
@@ -126,7 +128,7 @@ TEST_F(ModuleTopDetailControllerTest, SearchAndSortActOnTheListThePartsName) {
 // keep that order.
 TEST_F(ModuleTopDetailControllerTest, TheSortPopUpShowsKeyAndDirectionAndASearchKeepsTheOrder) {
     auto screen = shown(ModuleTopDetailController::Parts{});
-    EXPECT_EQ(screen->sortBtn->title(), "Name ↑");
+    EXPECT_EQ(screen->sortBtn->title(), "Sort");
     struct Step {
         std::int64_t item;
         const char* title;
@@ -153,6 +155,84 @@ TEST_F(ModuleTopDetailControllerTest, TheSortPopUpShowsKeyAndDirectionAndASearch
     LeftTableViewController::languageBundle = screens::languageFolder("de");
     screen->viewWillAppear();
     EXPECT_EQ(screen->sortBtn->title(), UIUtil::localizedString("Size") + " ↓");
+}
+
+// Before a key is picked the lists are in the module's order, and the pop-up names no key; a
+// direction alone sorts nothing. Every item a pop-up offers sorts its list: the category list
+// offers no date.
+TEST_F(ModuleTopDetailControllerTest, ThePopUpNamesTheOrderOnScreenAndOffersOnlyKeysThatSort) {
+    using Parts = ModuleTopDetailController::Parts;
+    auto outline = shown(Parts{});
+    auto sizes = [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& f : outline->detailDD->filterFiles)
+            out.push_back(f->size);
+        return out;
+    };
+    const std::vector<std::int64_t> moduleOrder = sizes();
+    ASSERT_NE(moduleOrder, (std::vector<std::int64_t>{100, 200, 300})) << "the fixture is not sorted";
+    EXPECT_EQ(outline->sortBtn->title(), "Sort");
+    for (const auto& item : outline->sortBtn->itemArray())
+        if (item.tag <= 4) {
+            EXPECT_EQ(item.state, StateOff) << item.title;
+        }
+    outline->sortBtn->chooseItem(4); // Descending, no key yet
+    EXPECT_EQ(sizes(), moduleOrder);
+    EXPECT_EQ(outline->sortBtn->title(), "Sort");
+
+    auto& cates = *AppModuleService::appModules()[fixtureModule].categories;
+    for (auto [at, size] : {std::pair{0, 600}, {1, 10}, {2, 50}})
+        cates[static_cast<std::size_t>(at)].size = size;
+    auto categories = shown(Parts{true, true, true, Parts::List::categories});
+    std::vector<std::string> offered;
+    for (const auto& item : categories->sortBtn->itemArray())
+        offered.push_back(item.title);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Name", "Size", "Ascending", "Descending"}));
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const Category& c : categories->categoryDD->filterFiles)
+            out.push_back(c.title);
+        return out;
+    };
+    const std::vector<std::string> before = titles();
+    // Each key the pop-up offers changes the order it names.
+    for (std::int64_t at = 0; at < 2; ++at) {
+        categories->sortBtn->chooseItem(at);
+        categories->sortBtn->chooseItem(3);
+        EXPECT_NE(titles(), before) << offered[static_cast<std::size_t>(at)];
+        EXPECT_EQ(categories->sortBtn->title(), offered[static_cast<std::size_t>(at)] + " ↓");
+        categories->sortBtn->chooseItem(2);
+    }
+}
+
+// The space bar ticks and unticks the selected row of either list, as a click on its box does.
+TEST_F(ModuleTopDetailControllerTest, TheSpaceBarTicksTheSelectedRow) {
+    auto screen = shown(ModuleTopDetailController::Parts{});
+    auto space = [](QWidget* list) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QApplication::sendEvent(list, &press);
+        QApplication::processEvents();
+    };
+    auto categories = [] { return *AppModuleService::appModules()[fixtureModule].categories; };
+    screen->categoryTableView->userSelectRow(2);
+    space(screen->categoryTableView);
+    EXPECT_EQ(categories()[2].state, 1);
+    EXPECT_EQ(categories()[0].state, 0) << "only the selected row";
+    const std::vector<Category> ticked = categories();
+    for (const auto& f : ticked[2].files)
+        EXPECT_EQ(f->checked, 1) << "the rows of the category follow";
+    space(screen->categoryTableView);
+    EXPECT_EQ(categories()[2].state, 0);
+
+    screen->categoryTableView->userSelectRow(0);
+    screen->detailOutlineView->userSelectRow(1);
+    space(screen->detailOutlineView);
+    int rows = 0;
+    const std::vector<Category> after = categories();
+    for (const auto& f : after[0].files)
+        rows += f->checked == 1;
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(categories()[0].state, -1) << "one of three rows ticked";
 }
 
 TEST_F(ModuleTopDetailControllerTest, AChosenCategoryTheTableNoLongerHasFallsBackToTheFirst) {

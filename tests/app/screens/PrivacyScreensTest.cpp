@@ -15,11 +15,14 @@
 #include "app/PrivacyDetailDD.hpp"
 #include "app/PrivacyService.hpp"
 #include "app/SystemStatusService.hpp"
+#include "app/UsageReporter.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/SearchField.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/host/HostRoot.hpp"
+#include "platform/reporting/ReportingKit.hpp"
 #include "tests/app/screens/ModuleScreensFixture.hpp"
+#include "tests/support/JsonLines.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 
 #include <QApplication>
@@ -29,8 +32,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using Kind = PrivacyService::BowserList;
@@ -232,6 +237,11 @@ TEST_F(PrivacyScreensTest, CleanFromTheScreensErasesTheTickedRecordsOfEveryBrows
     AppModuleService::updateState(1, PrivacyService::moduleIndex, static_cast<std::int64_t>(chrome),
                                   kindRow(chrome, Kind::Visit)->findex, -1);
     auto visits = kindRow(safari, Kind::Visit);
+    // A visit redirected from or to an erased one goes with it, as in Safari.
+    const std::string ticked = visits->children[0]->dbNumber + ", " + visits->children[1]->dbNumber;
+    const std::int64_t erasedVisits =
+        rows(safariHistory, "history_visits where id in (" + ticked + ") or redirect_source in (" + ticked +
+                                ") or redirect_destination in (" + ticked + ")");
     for (std::int64_t j : {0, 1})
         AppModuleService::updateState(1, PrivacyService::moduleIndex, static_cast<std::int64_t>(safari),
                                       visits->findex, j);
@@ -262,7 +272,7 @@ TEST_F(PrivacyScreensTest, CleanFromTheScreensErasesTheTickedRecordsOfEveryBrows
     EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_FALSE(ModuleCleanService::isCleaning(PrivacyService::moduleIndex));
     EXPECT_EQ(rows(chromeHistory, "visits"), 0);
-    EXPECT_EQ(rows(safariHistory, "history_visits"), safariVisits - 2);
+    EXPECT_EQ(rows(safariHistory, "history_visits"), safariVisits - erasedVisits);
     EXPECT_TRUE(kindRow(safari, Kind::Cookie)->children.empty());
     EXPECT_GT(cookieCount, 0);
     for (const Category& c : privacy())
@@ -287,4 +297,60 @@ TEST_F(PrivacyScreensTest, ACleanThatLeavesRecordsBehindSaysSo) {
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].informative, "Some items could not be removed.");
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 0) << "what stayed is not counted";
+}
+
+TEST_F(PrivacyScreensTest, TheConfirmationCountsTheDownloadedFilesTheCleanRemoves) {
+    chooseModule();
+    bottomOverview->scan();
+    waitForScan();
+    // Chrome's downloaded files ticked whole, one of Safari's besides.
+    auto chromeFiles = kindRow(chrome, Kind::DownloadFile);
+    auto safariFiles = kindRow(safari, Kind::DownloadFile);
+    ASSERT_TRUE(chromeFiles && safariFiles && !safariFiles->children.empty());
+    AppModuleService::updateState(1, PrivacyService::moduleIndex, static_cast<std::int64_t>(chrome),
+                                  chromeFiles->findex, -1);
+    AppModuleService::updateState(1, PrivacyService::moduleIndex, static_cast<std::int64_t>(safari),
+                                  safariFiles->findex, 0);
+    const std::size_t files = chromeFiles->children.size() + 1;
+    // The rows name each document and show the folder that holds it.
+    for (const auto& file : chromeFiles->children)
+        EXPECT_EQ(file->name, fs::path(file->url.path()).filename().string());
+    answer = alertSecondButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Confirmation");
+    EXPECT_EQ(alerts[0].informative, "Are you sure to delete selected files?\n\nThis also deletes " +
+                                         std::to_string(files) + " downloaded files from your disk.");
+    for (const auto& file : chromeFiles->children)
+        EXPECT_TRUE(fs::exists(file->url.path())) << "cancelled: nothing removed";
+
+    // Without a downloaded file ticked, the question is the plain one.
+    AppModuleService::updateState(0, PrivacyService::moduleIndex, static_cast<std::int64_t>(chrome),
+                                  chromeFiles->findex, -1);
+    AppModuleService::updateState(0, PrivacyService::moduleIndex, static_cast<std::int64_t>(safari),
+                                  safariFiles->findex, 0);
+    AppModuleService::updateState(1, PrivacyService::moduleIndex, static_cast<std::int64_t>(chrome),
+                                  kindRow(chrome, Kind::Cookie)->findex, -1);
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informative, "Are you sure to delete selected files?");
+}
+
+TEST_F(PrivacyScreensTest, ASearchPostsNoUsageEvent) {
+    const fs::path events = temp.path() / "events";
+    ASSERT_TRUE(ReportingKit::start(events.string(), {}));
+    chooseModule();
+    bottomOverview->scan();
+    waitForScan();
+    ASSERT_TRUE(topDetail->searchField);
+    topDetail->searchField->typeText("history");
+    EXPECT_EQ(topDetail->detailOutlineView->numberOfRows(), 5);
+    topDetail->searchField->typeText("");
+    // A mark posted after the search: once it is in, anything the search posted would be too.
+    UsageReporter::logEvent("MarkEvent", "mark");
+    const auto lines = waitForJsonLines(events / ReportingKit::eventsFileName, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const auto& line : waitForJsonLines(events / ReportingKit::eventsFileName, lines.size()))
+        EXPECT_NE(line["name"], "SearchButtonEvent");
+    ReportingKit::stop();
 }

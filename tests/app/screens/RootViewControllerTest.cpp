@@ -48,8 +48,8 @@ struct Frame {
         top = static_cast<CountingTop*>(upper->addChild(std::make_unique<CountingTop>()));
         bottom = static_cast<CountingBottom*>(lower->addChild(std::make_unique<CountingBottom>()));
         for (int i = 1; i < 21; ++i) {
-            upper->addChild(std::make_unique<ViewController>());
-            lower->addChild(std::make_unique<ViewController>());
+            upper->addChild(std::make_unique<CountingTop>());
+            lower->addChild(std::make_unique<CountingBottom>());
         }
         root.view()->resize(1000, 760);
         root.view()->show();
@@ -59,6 +59,14 @@ struct Frame {
         top->appeared = bottom->appeared = 0;
     }
     ~Frame() { root.view()->hide(); }
+    // How often each half of a screen pair was asked to appear.
+    std::pair<int, int> appearances(const std::string& screen) const {
+        auto* t =
+            dynamic_cast<CountingTop*>(RightSplitController::tabChild(split->rightTopController, screen));
+        auto* b = dynamic_cast<CountingBottom*>(
+            RightSplitController::tabChild(split->rightBottomController, screen));
+        return {t ? t->appeared : -1, b ? b->appeared : -1};
+    }
     void changeLanguage() {
         NotificationCenter::defaultCenter().post(AppModuleService::fileName() + "changeLanguage");
     }
@@ -81,20 +89,26 @@ protected:
     }
 };
 
-TEST_F(RootViewControllerTest, ALanguageChangeWhileAModuleShowsReturnsToSystemStatus) {
+// The user stays on the module they are on; its two screens write their texts again.
+TEST_F(RootViewControllerTest, ALanguageChangeWhileAModuleShowsKeepsItsRowAndScreens) {
     Frame f;
     EXPECT_EQ(SwitchLanguageService::userLanguage(), SwitchLanguageService::detectLanguage());
     f.list->tableViewShouldSelectRow(*f.list->moduleView, 2);
     f.list->moduleView->selectRowIndexes({2}, false);
     ASSERT_EQ(f.split->currentRightTopController, "Junk File Overview");
+    const auto before = f.appearances("Junk File Overview");
 
     SwitchLanguageService::setUserLanguage("de");
     f.changeLanguage();
     EXPECT_EQ(LeftTableViewController::languageBundle->bundlePath(),
               SwitchLanguageService::getBundle()->bundlePath());
-    EXPECT_EQ(f.list->moduleView->selectedRowIndexes(), IndexSet{0});
-    EXPECT_EQ(f.list->currentRow, 0);
-    EXPECT_EQ(f.split->currentRightTopController, "System Status Overview");
+    EXPECT_EQ(f.list->moduleView->selectedRowIndexes(), IndexSet{2});
+    EXPECT_EQ(f.list->currentRow, 2);
+    EXPECT_EQ(f.split->currentRightTopController, "Junk File Overview");
+    EXPECT_EQ(f.split->currentRightBottomController, "Junk File Overview");
+    const auto after = f.appearances("Junk File Overview");
+    EXPECT_EQ(after.first, before.first + 1);
+    EXPECT_EQ(after.second, before.second + 1);
     EXPECT_EQ(f.list->brandTitle->stringValue(), LeftTableViewController::localizedString("Tidvel"));
 }
 

@@ -5,6 +5,7 @@
 #include "app/CleanProtocol.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
+#include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomDetailController.hpp"
@@ -286,6 +287,33 @@ TEST_F(ScanAllScreensTest, StepsReachOnlyTheModuleOnScreen) {
     ASSERT_TRUE(MainQueue::drainUntil([] { return SystemStatusService::scanStatus == -1; }));
 }
 
+// The scan of all modules sets each overview's scale as the overview's own Scan does, so a module
+// on screen reads 100% only at its end and its share of the bar fills with its steps.
+TEST_F(ScanAllScreensTest, TheScanOfAllModulesSetsEachOverviewsScale) {
+    holdScans();
+    openWindow();
+    const char* scaled[] = {"Junk File", "Clutter", "Duplicate", "Similar", "Uninstall", "Extensions"};
+    for (const char* key : scaled) {
+        auto* top = dynamic_cast<ModuleTopOverviewController*>(topChild(std::string(key) + " Overview"));
+        ASSERT_TRUE(top) << key;
+        top->percentScale = -7;
+    }
+    dashboard->scanBtn->performClick();
+    ASSERT_TRUE(allStarted());
+    settle();
+    for (const char* key : scaled) {
+        auto* top = dynamic_cast<ModuleTopOverviewController*>(topChild(std::string(key) + " Overview"));
+        const float set = top->percentScale;
+        EXPECT_GT(set, 0) << key;
+        // What the overview's own start of a scan takes now.
+        top->setScanScale();
+        EXPECT_FLOAT_EQ(top->percentScale, set) << key;
+    }
+    for (const auto& [position, key] : modules)
+        end(position);
+    ASSERT_TRUE(MainQueue::drainUntil([] { return SystemStatusService::scanStatus == -1; }));
+}
+
 // Privacy is passed over while a browser runs, and says so; the scan still finishes, and Re-Scan
 // starts every module again.
 TEST_F(ScanAllScreensTest, APassedOverRowCountsAsEndedAndReScanStartsAgain) {
@@ -348,7 +376,20 @@ TEST_F(ScanAllScreensTest, TheEightScansOnTheSampleHome) {
         if (position == 2) junk = sum;
         auto* c = cell(row);
         ASSERT_TRUE(c);
-        EXPECT_EQ(c->categorySize->stringValue(), bytes.string(sum)) << modules.at(position);
+        // Each row shows the total the module's own bar shows (Large & Old counts a file in two
+        // buckets once); a module whose bar shows none, its categories' sum.
+        const std::string key = RightSplitController::viewNumberConvertViewName(static_cast<int>(position));
+        auto* bar = dynamic_cast<ModuleBottomDetailController*>(bottomChild(key + " Detail"));
+        if (bar) {
+            bar->view();
+            bar->updateSizeView();
+        }
+        if (bar && bar->totalSize && !bar->totalSize->stringValue().empty()) {
+            EXPECT_EQ(c->categorySize->stringValue() + " in Total", bar->totalSize->stringValue())
+                << modules.at(position);
+        } else {
+            EXPECT_EQ(c->categorySize->stringValue(), bytes.string(sum)) << modules.at(position);
+        }
         EXPECT_TRUE(c->categorySize->isVisibleTo(c));
         EXPECT_EQ(rows()[std::size_t(row)].state, SystemStatusCategoryDD::ended);
     }

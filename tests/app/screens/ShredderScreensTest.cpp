@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -239,6 +240,19 @@ TEST_F(ShredderScreensTest, RefusedItemsAreToldAndAnItemOutsideTheHomeEndsThePas
     EXPECT_EQ(topDetail->shredTableView->selectedRowIndexes(), IndexSet{0});
 }
 
+// The home folder itself is refused for what it is, and the items after it are still handled.
+TEST_F(ShredderScreensTest, TheHomeFolderItselfIsRefusedAsSuch) {
+    toDetail();
+    const fs::path a = write("a.txt");
+    const fs::path c = write("c.txt");
+    pick({a, home, c});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Error");
+    EXPECT_EQ(alerts[0].informative, "The home folder itself cannot be shredded.");
+    EXPECT_EQ(ShredService::shredFile, (std::set<std::string>{fileURL(a), fileURL(c)}));
+    EXPECT_EQ(topDetail->shredTableView->selectedRowIndexes(), IndexSet{0}) << "the pass ends as usual";
+}
+
 TEST_F(ShredderScreensTest, DeselectTakesTheRowLastChosenOffTheList) {
     toDetail();
     topDetail->deselectBtn->performClick();
@@ -355,6 +369,30 @@ TEST_F(ShredderScreensTest, ARunThatHearsNothingEndsAsFailedAndTellsTheUser) {
     settle();
     EXPECT_EQ(ShredService::shredFile, std::set<std::string>{fileURL(file)});
     EXPECT_EQ(alerts.size(), 2u);
+}
+
+// A file that takes Warden longer than the time without a report, while Warden says it is still
+// being overwritten: the run goes on and ends as Warden ends it.
+TEST_F(ShredderScreensTest, ALongFileThatWardenSaysIsStillUnderWayKeepsTheRunAlive) {
+    toDetail();
+    const fs::path big = write("big.mov", "123456");
+    const fs::path other = write("other.txt", "12");
+    pick({big, other});
+    ShredderBottomDetailController::reportTimeout = std::chrono::milliseconds(200);
+    standIn([](const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            d->processing(urls.front());
+        }
+        shredAll(urls, d, {});
+    });
+    bottomDetail->shredBtn->performClick();
+    runToEnd();
+    EXPECT_EQ(bottomDetail->totalSize->stringValue(), "Shred Done");
+    EXPECT_EQ(ShredService::numberOfRows(), 0);
+    EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 6 + 2);
+    EXPECT_EQ(alerts.size(), 1u) << "only the confirmation";
+    EXPECT_FALSE(fs::exists(big));
 }
 
 TEST_F(ShredderScreensTest, ShredWaitsWhileItemsAreBeingAddedAndWhileARunGoesOn) {

@@ -1,14 +1,17 @@
 // The System Status overview: the pies and legends it fills at each show, its refresh timers on
 // the manual clock, the battery panel, and the Scan button below.
 #include "app/AppModuleService.hpp"
+#include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/Controller/Right/Bottom/SystemStatus/StatusBottomOverviewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "app/SettingInfo.hpp"
 #include "app/SystemStatusLegendCellView.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/SystemStatusTableView.hpp"
@@ -333,6 +336,40 @@ TEST_F(SystemStatusOverviewTest, ScanOpensTheScanOfAllModulesUnlessABrowserRuns)
     EXPECT_EQ(alerts.size(), 1u);
     EXPECT_EQ(split->currentRightTopController, "System Status Detail");
     EXPECT_EQ(split->currentRightBottomController, "System Status Detail");
+}
+
+// A machine the model table does not know reads "Unknown" in the interface language.
+TEST_F(SystemStatusOverviewTest, AnUnknownMachineSaysSoInTheInterfaceLanguage) {
+    figures.host.write("/sys/class/dmi/id/product_name", "Workstation 9000\n");
+    openWindow();
+    EXPECT_EQ(bottom->macInfo->stringValue(), "Unknown");
+    LeftTableViewController::languageBundle = screens::languageFolder("ja");
+    bottom->viewWillAppear();
+    EXPECT_EQ(bottom->macInfo->stringValue(), "不明");
+    EXPECT_EQ(bottom->macDesc->stringValue(), "不明");
+}
+
+// The dashboard asks for Safari to be closed by its own key, the Privacy screens by theirs.
+TEST_F(SystemStatusOverviewTest, EachAskerNamesSafarisRequestByItsOwnKey) {
+    struct Case {
+        const char* running;
+        RunningBrowserCheck::Asker asker;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Safari", RunningBrowserCheck::Asker::dashboard, "close_safari_browser"},
+        {"Safari", RunningBrowserCheck::Asker::privacy, "Please close safari browser"},
+        {"Firefox", RunningBrowserCheck::Asker::dashboard, "close_firefox_browser"},
+    };
+    for (const auto& c : cases) {
+        applications->running = {{13, c.running}};
+        EXPECT_EQ(RunningBrowserCheck::runningBrowserKey(c.asker).value_or(""), c.key) << c.running;
+    }
+    applications->running = {{13, "Safari"}};
+    openWindow();
+    bottom->scanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative, UIUtil::localizedString(SettingInfo::valueOf("close_safari_browser")));
 }
 
 TEST_F(SystemStatusOverviewTest, OnceAScanOfAllModulesHasStartedTheButtonReviewsWithoutAsking) {

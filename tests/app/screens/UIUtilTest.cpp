@@ -158,3 +158,25 @@ TEST_F(UIUtilTest, ByteCountsInTheInterfaceLanguage) {
     LeftTableViewController::languageBundle = screens::languageFolder("de");
     EXPECT_EQ(formatter.string(1), "1 Byte");
 }
+
+// A fraction is written as the interface language writes it, also by a formatter made before the
+// language changed.
+TEST_F(UIUtilTest, NumbersTakeTheDecimalSeparatorOfTheInterfaceLanguage) {
+    const ByteCountFormatter formatter = UIUtil::byteCountFormatter();
+    struct Case {
+        const char* code;
+        const char* size;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"en", "60.4 MB", "12.50GB"}, {"ja", "60.4 MB", "12.50GB"}, {"zh-Hant", "60.4 MB", "12.50GB"},
+        {"de", "60,4 MB", "12,50GB"}, {"fr", "60,4 Mo", "12,50GB"}, {"es", "60,4 MB", "12,50GB"},
+    };
+    for (const Case& c : cases) {
+        LeftTableViewController::languageBundle = screens::languageFolder(c.code);
+        EXPECT_EQ(formatter.string(60'400'000), c.size) << c.code;
+        EXPECT_EQ(UIUtil::localizedNumber("12.50GB"), c.number) << c.code;
+    }
+    LeftTableViewController::languageBundle.reset();
+    EXPECT_EQ(formatter.string(1'230'000'000), "1.23 GB");
+}

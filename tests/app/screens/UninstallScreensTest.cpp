@@ -34,8 +34,10 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/reporting/ReportingKit.hpp"
 #include "tests/app/screens/ModuleScreensFixture.hpp"
 #include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/support/JsonLines.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -49,6 +51,7 @@
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using S = UninstallService;
@@ -155,11 +158,11 @@ TEST_F(UninstallScreensTest, CleanRemovesAnApplicationWithItsLeftoversAndNothing
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, goneBytes);
     for (const auto& p : gone)
         EXPECT_FALSE(onDisk(p)) << p;
-    // An entry of the shared folder can belong to two applications; it goes with either.
+    // What the applications still installed own stays, also where the shared folder's entry holds
+    // the removed one's name: "Tool Forge Pro Templates" is Tool Forge Pro's.
     for (const auto& p : kept)
-        if (std::find(gone.begin(), gone.end(), p) == gone.end()) {
-            EXPECT_TRUE(onDisk(p)) << p;
-        }
+        EXPECT_TRUE(onDisk(p)) << p;
+    EXPECT_TRUE(onDisk((temp / "Users/Shared/Tool Forge Pro Templates/Poster.tft").string()));
     // The application with nothing left has left the list; every other one is still there.
     EXPECT_EQ(apps().size(), applications - 1);
     for (const Category& c : apps())
@@ -175,4 +178,33 @@ TEST_F(UninstallScreensTest, ACleanThatLeavesItemsBehindSaysSoAndCountsWhatWent)
     EXPECT_EQ(alerts[0].informative, "Items that could not be removed: 1");
     EXPECT_EQ(split->currentRightTopController, "cleanDoneView");
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, 3000);
+}
+
+// The category box's usage event names the application whose box it is, found by its category
+// index, also when a search shows it in another row than its own.
+TEST_F(UninstallScreensTest, TheCategoryTickIsLoggedUnderItsOwnApplication) {
+    scanToDetail();
+    const fs::path kit = temp.path() / "kit";
+    ASSERT_TRUE(ReportingKit::start(kit.string(), {}));
+    topDetail->searchField->typeText("Tool Forge Pro");
+    QApplication::processEvents();
+    ASSERT_EQ(topDetail->categoryDD->filterFiles.size(), 1u);
+    std::size_t index = apps().size();
+    for (std::size_t i = 0; i < apps().size(); ++i)
+        if (apps()[i].description == "/Applications/Tool Forge Pro.app") index = i;
+    ASSERT_LT(index, apps().size());
+    ASSERT_NE(index, 0u) << "the row shown first is not the category at index 0";
+    ASSERT_NE(categoryBox(0), nullptr);
+    categoryBox(0)->performClick();
+    settle();
+    EXPECT_EQ(apps()[index].state, 1);
+    // The search posts events of its own; the tick's is the one under its own name.
+    std::vector<std::string> titles;
+    for (int tries = 0; tries < 400 && titles.empty(); ++tries) {
+        for (const auto& line : waitForJsonLines(kit / ReportingKit::eventsFileName, 1))
+            if (line["name"] == "CategoryButtonEvent") titles.push_back(line["attributes"]["title"]);
+        if (titles.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ReportingKit::stop();
+    EXPECT_EQ(titles, std::vector<std::string>{apps()[index].title + " Category Button"});
 }

@@ -68,3 +68,44 @@ TEST(TextField, BackgroundOnlyWhenDrawn) {
     field.setDrawsBackground(true);
     EXPECT_TRUE(shows(render(field), Qt::green));
 }
+
+// Lines break between words: a word too wide for the field is cut at its end with an ellipsis and
+// no part of it starts the next line.
+TEST(TextField, WrappedLinesBreakBetweenWordsOnly) {
+    struct Case {
+        const char* text;
+        int width;
+    };
+    const Case cases[] = {
+        {"Benutzerprotokolle Sammelordner", 90},
+        {"Sketchbook.app Sketchbook.app", 80},
+        {"Caches der Anwendungen", 200},
+    };
+    for (const Case& c : cases) {
+        TextField field;
+        field.setFont(Font::fontWithName("DejaVu Sans", 14));
+        field.setMaximumNumberOfLines(2);
+        field.resize(c.width, 40);
+        field.setStringValue(c.text);
+        const QStringList words = QString(c.text).split(' ');
+        const QStringList lines = QString::fromStdString(field.shownText()).split('\n');
+        ASSERT_FALSE(lines.isEmpty()) << c.text;
+        for (const QString& line : lines) {
+            for (QString token : line.split(' ', Qt::SkipEmptyParts)) {
+                const bool cut = token.endsWith(QChar(0x2026));
+                if (cut) token.chop(1);
+                bool whole = false;
+                for (const QString& word : words)
+                    whole |= cut ? word.startsWith(token) : word == token;
+                EXPECT_TRUE(whole) << c.text << ": \"" << line.toStdString() << "\"";
+            }
+        }
+    }
+    TextField roomy;
+    roomy.setFont(Font::fontWithName("DejaVu Sans", 14));
+    roomy.setMaximumNumberOfLines(2);
+    roomy.resize(400, 40);
+    roomy.setStringValue("Caches der Anwendungen");
+    EXPECT_EQ(roomy.shownText(), "Caches der Anwendungen");
+    EXPECT_FALSE(roomy.isTruncated());
+}

@@ -74,3 +74,11 @@ TEST(ByteCountFormatterTest, WordsComeFromTheGivenTable) {
     for (const auto& c : cases)
         EXPECT_EQ(formatter.string(c.bytes), c.text) << c.bytes;
 }
+
+TEST(ByteCountFormatterTest, AskedSeparatorIsReadAtEachCount) {
+    std::string separator = ".";
+    const ByteCountFormatter formatter([&separator] { return separator; }, {});
+    EXPECT_EQ(formatter.string(1'500'000), "1.5 MB");
+    separator = ",";
+    EXPECT_EQ(formatter.string(1'500'000), "1,5 MB");
+}

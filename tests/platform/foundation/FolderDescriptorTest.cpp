@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -180,7 +186,159 @@ TEST(FolderDescriptorTest, MovesBetweenOpenFoldersNeverOverAnItemOrThroughALink)
 
     fs::create_symlink(root / "/To/twin", root / "/From/fileLink");
     FileDescriptor file;
-    EXPECT_EQ(from.openFile("fileLink", O_WRONLY, file), std::errc::too_many_symbolic_link_levels);
-    EXPECT_FALSE(from.openFile("twin", O_RDONLY, file));
+    struct stat st {};
+    EXPECT_EQ(from.openRegularFile("fileLink", O_WRONLY, file, st), std::errc::too_many_symbolic_link_levels);
+    EXPECT_FALSE(from.openRegularFile("twin", O_RDONLY, file, st));
     EXPECT_TRUE(file.valid());
+}
+
+namespace {
+int runTool(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+// Whether a thread blocked in opening a FIFO's other end is let through within a while.
+class WaitingPeer {
+public:
+    WaitingPeer(const fs::path& fifo, int flags)
+        : thread_([this, fifo, flags] {
+              const int fd = ::open(fifo.c_str(), flags | O_CLOEXEC);
+              opened_ = true;
+              if (fd >= 0) ::close(fd);
+          }) {}
+    ~WaitingPeer() { thread_.join(); }
+    bool openedWithin(std::chrono::milliseconds wait) const {
+        std::this_thread::sleep_for(wait);
+        return opened_;
+    }
+
+private:
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
+};
+} // namespace
+
+TEST(FolderDescriptorTest, OnlyARegularFileIsEverOpenedForTheCaller) {
+    TempRoot root;
+    root.writeFile("/A/file", "data");
+    root.writeFile("/Other/target", "not this");
+    fs::create_symlink(root / "/Other/target", root / "/A/link");
+    root.makeFolder("/A/folder");
+    ASSERT_EQ(::mkfifo((root / "/A/fifo").c_str(), 0666), 0);
+    FolderDescriptor folder;
+    ASSERT_FALSE(FolderDescriptor::open((root / "/A").string(), folder));
+
+    FileDescriptor fd;
+    struct stat st {};
+    ASSERT_FALSE(folder.openRegularFile("file", O_RDONLY, fd, st));
+    EXPECT_EQ(fd.read(100), "data");
+    EXPECT_EQ(st.st_size, 4);
+    struct Case {
+        const char* name;
+        std::errc error;
+    };
+    const Case cases[] = {{"link", std::errc::too_many_symbolic_link_levels},
+                          {"folder", std::errc::is_a_directory},
+                          {"fifo", std::errc::invalid_argument},
+                          {"none", std::errc::no_such_file_or_directory}};
+    for (const auto& c : cases)
+        for (int flags : {O_RDONLY, O_WRONLY}) {
+            FileDescriptor other;
+            EXPECT_EQ(folder.openRegularFile(c.name, flags, other, st), c.error) << c.name;
+            EXPECT_FALSE(other.valid()) << c.name;
+        }
+
+    // Opening a FIFO would let through whoever waits at its other end, were it only for a moment.
+    for (int flags : {O_RDONLY, O_WRONLY}) {
+        WaitingPeer peer(root / "/A/fifo", flags == O_RDONLY ? O_WRONLY : O_RDONLY);
+        FileDescriptor other;
+        EXPECT_TRUE(folder.openRegularFile("fifo", flags, other, st));
+        EXPECT_FALSE(peer.openedWithin(std::chrono::milliseconds(200)))
+            << "the FIFO was opened, flags " << flags;
+        // Let the peer go.
+        FileDescriptor release(::open((root / "/A/fifo").c_str(),
+                                      (flags == O_RDONLY ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC));
+    }
+}
+
+TEST(FolderDescriptorTest, OnlyFoldersThatRootAloneCanChangeAreClosed) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        const char* folder; // the folder changed, below the temporary root
+        mode_t mode;
+        bool othersOwn;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"every folder closed", "/Library", 0755, false, true},
+        {"a folder others may write", "/Library", 0777, false, false},
+        {"a folder its group may write", "/Library/LaunchDaemons", 0775, false, false},
+        {"a sticky folder others may write", "/Library", 01777, false, true},
+        {"another user's folder above", "/Library", 0755, true, false},
+        {"another user's folder itself", "/Library/LaunchDaemons", 0755, true, false},
+    };
+    for (const auto& c : cases) {
+        if (c.othersOwn && !root) continue;
+        TempRoot temp;
+        const fs::path folder = temp.makeFolder("/Library/LaunchDaemons");
+        ASSERT_EQ(::chmod((temp / "/Library").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        const fs::path changed = temp / c.folder;
+        ASSERT_EQ(::chmod(changed.c_str(), c.mode), 0);
+        if (c.othersOwn) {
+            ASSERT_EQ(::chown(changed.c_str(), unprivileged::uid, unprivileged::gid), 0);
+        }
+        FolderDescriptor open;
+        std::string refused;
+        const std::error_code ec = FolderDescriptor::openClosed(folder.string(), open, &refused);
+        EXPECT_EQ(!ec, c.closed) << c.what;
+        if (c.closed) {
+            EXPECT_TRUE(isFolder(open, folder)) << c.what;
+        } else {
+            EXPECT_EQ(ec, std::errc::operation_not_permitted) << c.what;
+            EXPECT_EQ(refused, changed.string()) << c.what;
+        }
+        EXPECT_FALSE(FolderDescriptor::open(folder.string(), open))
+            << "an ordinary open asks nothing, " << c.what;
+    }
+}
+
+TEST(FolderDescriptorTest, ARemovalStaysOnTheFileSystemItStartedOn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    struct Case {
+        const char* what;
+        const char* mount;
+    };
+    const Case cases[] = {{"another file system", "mount -t tmpfs -o size=1m tmpfs"},
+                          {"a bind mount of this one", "mount --bind"}};
+    for (const auto& c : cases) {
+        TempRoot root;
+        root.writeFile("/Elsewhere/precious", "keep me");
+        root.writeFile("/A/Tree/top", "y");
+        root.writeFile("/A/Tree/a/b/file", "x");
+        const fs::path point = root.makeFolder("/A/Tree/a/Mounted");
+        const std::string source = std::string(c.mount).find("tmpfs") != std::string::npos
+                                       ? ""
+                                       : (root / "/Elsewhere").string() + " ";
+        ASSERT_EQ(runTool(std::string(c.mount) + " " + source + point.string()), 0) << c.what;
+        if (source.empty()) std::ofstream(point / "precious") << "keep me";
+        FolderDescriptor folder;
+        ASSERT_FALSE(FolderDescriptor::open((root / "/A").string(), folder));
+        const std::error_code ec = folder.removeItem("Tree");
+        const bool kept = fs::exists(point / "precious");
+        // A mount point the item itself is: not entered either.
+        FolderDescriptor tree;
+        std::error_code itself;
+        if (!FolderDescriptor::open((root / "/A/Tree/a").string(), tree)) itself = tree.removeItem("Mounted");
+        const bool keptToo = fs::exists(point / "precious");
+        EXPECT_EQ(runTool("umount " + point.string()), 0) << c.what;
+        EXPECT_EQ(ec, std::errc::cross_device_link) << c.what;
+        EXPECT_TRUE(kept) << "the removal went into " << c.what;
+        EXPECT_EQ(itself, std::errc::cross_device_link) << c.what;
+        EXPECT_TRUE(keptToo) << "the mount point was emptied, " << c.what;
+        EXPECT_TRUE(fs::exists(root / "/Elsewhere/precious")) << c.what;
+        EXPECT_FALSE(fs::exists(root / "/A/Tree/top")) << "what is on this file system goes, " << c.what;
+        EXPECT_FALSE(fs::exists(root / "/A/Tree/a/b")) << c.what;
+    }
 }

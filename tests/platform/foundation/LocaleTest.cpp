@@ -111,3 +111,12 @@ TEST(Locale, AvailableIdentifiersComeFromTheLocaleData) {
     for (const char* id : {"fr", "fr_CA", "de", "zh_Hans_CN"})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
 }
+
+TEST(Locale, DecimalSeparatorOfEachInterfaceLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "."}, {"ja", "."}, {"zh_Hant", "."},    {"de", ","},
+        {"fr", ","}, {"es", ","}, {"xx_nothing", "."},
+    };
+    for (const auto& [identifier, separator] : cases)
+        EXPECT_EQ(Locale(identifier).decimalSeparator(), separator) << identifier;
+}

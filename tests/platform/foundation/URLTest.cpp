@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 TEST(URLTest, FileURLsEncodeEveryByteOutsideTheKeptSet) {
     struct Case {
         std::string path;
@@ -30,6 +32,26 @@ TEST(URLTest, FileURLsEncodeEveryByteOutsideTheKeptSet) {
             c.path.size() > 1 && c.path.back() == '/' ? c.path.substr(0, c.path.size() - 1) : c.path;
         EXPECT_EQ(url.path(), expected) << c.url;
     }
+}
+
+// An empty path is no relative path: it never stands for the current folder, nor for "/".
+TEST(URLTest, AnEmptyPathNamesNoFile) {
+    TempRoot root;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    const URL urls[] = {URL::fileURLWithPath("", false), URL::fileURLWithPath("", true),
+                        URL::fileURLWithPath("")};
+    std::filesystem::current_path(before);
+    for (const URL& url : urls) {
+        EXPECT_EQ(url.absoluteString(), "file://");
+        EXPECT_EQ(url.path(), "");
+        EXPECT_FALSE(url.hasDirectoryPath());
+    }
+    // A relative path still starts from the current folder.
+    std::filesystem::current_path(root.path());
+    const URL relative = URL::fileURLWithPath("Library", true);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(relative.path(), (std::filesystem::canonical(root.path()) / "Library").string());
 }
 
 TEST(URLTest, PathIsDecodedWithoutTheTrailingSlash) {
@@ -78,6 +100,18 @@ TEST(URLTest, MalformedStringsDoNotParse) {
         EXPECT_FALSE(URL::string(s)) << s;
     for (const char* s : {"file:///a%20b", "~/.nonepath", "http://example.com/x?y=1"})
         EXPECT_TRUE(URL::string(s)) << s;
+}
+
+// "x%2Fy" would name the item "y" in the folder "x", not the item it shows; no file URL of ours
+// holds one, as the encoder keeps "/" as it is.
+TEST(URLTest, AFileURLWhoseNameHoldsAnEscapedSeparatorIsRefused) {
+    for (const char* s :
+         {"file:///Users/a/x%2Fy", "file:///Users/a/x%2fy", "FILE:///a%2F", "file://host/a/%2F/b"})
+        EXPECT_FALSE(URL::string(s)) << s;
+    for (const char* s : {"file:///Users/a/x%252Fy", "file:///Users/a/x%2Ey", "http://example.com/a%2Fb"})
+        EXPECT_TRUE(URL::string(s)) << s;
+    EXPECT_EQ(URL::string("file:///Users/a/x%252Fy")->path(), "/Users/a/x%2Fy");
+    EXPECT_EQ(URL::fileURLWithPath("/Users/a/x/y", false).absoluteString(), "file:///Users/a/x/y");
 }
 
 TEST(URLTest, AppendingAComponentUsesTheSameEncoder) {

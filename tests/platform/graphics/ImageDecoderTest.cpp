@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <zlib.h>
+
 namespace {
 
 int channel(std::uint32_t word, int k) {
@@ -122,4 +124,129 @@ TEST(ImageDecoderTest, JpegIsDecodedAtTheSmallestScaleThatStillFeedsTheResamplin
     for (const Case& c : cases)
         EXPECT_EQ(ImageDecoder::jpegScaleDenominator(c.width, c.height, 9, 8), c.denominator)
             << c.width << "x" << c.height;
+}
+
+namespace {
+
+// The bytes of a JPEG with the width and height of its frame header changed.
+std::string withFrameSize(std::string jpeg, int width, int height) {
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF &&
+            (static_cast<unsigned char>(jpeg[i + 1]) & 0xF0) == 0xC0 &&
+            static_cast<unsigned char>(jpeg[i + 1]) != 0xC4) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height & 0xFF);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+    return jpeg;
+}
+
+// The bytes of a PNG with the width and height of its header changed, its checksum made anew.
+std::string withHeaderSize(std::string png, std::uint32_t width, std::uint32_t height) {
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (std::size_t k = 0; k < 4; ++k)
+            png[at + k] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+    return png;
+}
+
+} // namespace
+
+TEST(ImageDecoderTest, PngLargerThanQtsAllocationLimitIsDecoded) {
+    // A 9000 x 6000 photo takes 216 MB decoded whole; it is decoded row by row instead.
+    TempRoot root;
+    const std::filesystem::path path = root / "/p/large.png";
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(GeneratedPhoto::writeBandsPng(path.string(), 9000, 6000));
+    const auto picture = ImageDecoder::workingPicture(path.string(), 9, 8);
+    ASSERT_TRUE(picture);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const auto level = static_cast<std::uint32_t>(GeneratedPhoto::bandLevel(x));
+            EXPECT_EQ((*picture)[static_cast<std::size_t>(y * 9 + x)],
+                      level << 24 | level << 16 | level << 8 | 0xFF)
+                << x << "," << y;
+        }
+}
+
+TEST(ImageDecoderTest, InterlacedPngGivesThePictureItsPlainCopyGives) {
+    std::vector<std::uint32_t> words;
+    const GeneratedPhoto photo = GeneratedPhoto::render(9, 61, 43);
+    for (std::size_t i = 0; i < photo.rgb.size(); i += 3)
+        words.push_back(std::uint32_t{photo.rgb[i]} << 24 | std::uint32_t{photo.rgb[i + 1]} << 16 |
+                        std::uint32_t{photo.rgb[i + 2]} << 8 | (i % 7 == 0 ? 0x80u : 0xFFu));
+    const std::string plain = GeneratedPhoto::rgbaPng(61, 43, words);
+    const std::string interlaced = GeneratedPhoto::rgbaPng(61, 43, words, true);
+    ASSERT_NE(plain, interlaced);
+    for (const auto& [w, h] : {std::pair{9, 8}, std::pair{61, 43}, std::pair{100, 90}}) {
+        const auto a = ImageDecoder::workingPicture(std::string_view(plain), w, h);
+        const auto b = ImageDecoder::workingPicture(std::string_view(interlaced), w, h);
+        ASSERT_TRUE(a && b) << w << "x" << h;
+        EXPECT_EQ(*a, *b) << w << "x" << h;
+    }
+    EXPECT_FALSE(
+        ImageDecoder::workingPicture(std::string_view(interlaced.substr(0, interlaced.size() / 2)), 9, 8))
+        << "an interlaced picture cut short";
+}
+
+TEST(ImageDecoderTest, PicturesNoCameraMakesAreRefused) {
+    const std::string jpeg = GeneratedPhoto::render(4, 64, 48).jpeg(90);
+    const std::string png = GeneratedPhoto::render(4, 64, 48).png();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"JPEG as it is", jpeg, true},
+        {"PNG as it is", png, true},
+        {"JPEG of 65,000 x 65,000", withFrameSize(jpeg, 65000, 65000), false},
+        {"PNG of 30,000 x 30,000", withHeaderSize(png, 30000, 30000), false},
+        {"PNG 70,000 wide", withHeaderSize(png, 70000, 10), false},
+        {"PNG of 1 x 2^31 - 1", withHeaderSize(png, 1, 0x7FFFFFFF), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageDecoder::workingPicture(std::string_view(c.bytes), 9, 8).has_value(), c.decodes)
+            << c.what;
+
+    // Whole and valid, but wider than any photo.
+    TempRoot root;
+    const std::filesystem::path strip = root / "/p/strip.png";
+    std::filesystem::create_directories(strip.parent_path());
+    ASSERT_TRUE(GeneratedPhoto::writeBandsPng(strip.string(), 70000, 8));
+    EXPECT_FALSE(ImageDecoder::workingPicture(strip.string(), 9, 8));
+    ASSERT_TRUE(GeneratedPhoto::writeBandsPng(strip.string(), 65000, 8));
+    EXPECT_TRUE(ImageDecoder::workingPicture(strip.string(), 9, 8));
+}
+
+TEST(ImageDecoderTest, AFileIsReadOnlyAsFarAsItsPictureGoes) {
+    // Files of 2 GiB named like pictures, mostly holes: read whole, each would cost its size.
+    TempRoot root;
+    const GeneratedPhoto photo = GeneratedPhoto::render(6, 320, 240);
+    constexpr std::uintmax_t huge = std::uintmax_t{2} << 30;
+    struct Case {
+        const char* name;
+        std::string start;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"zeros.jpg", "", false},
+        {"text.png", "not a picture\n", false},
+        {"jpeg-then-zeros.jpg", photo.jpeg(90), true},
+        {"png-then-zeros.png", photo.png(), true},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = root.writeFile(std::string("/p/") + c.name, c.start);
+        std::filesystem::resize_file(path, huge);
+        const auto picture = ImageDecoder::workingPicture(path.string(), 9, 8);
+        ASSERT_EQ(picture.has_value(), c.decodes) << c.name;
+        if (c.decodes) {
+            EXPECT_EQ(*picture, decoded(c.start)) << c.name;
+        }
+    }
 }

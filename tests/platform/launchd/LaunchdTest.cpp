@@ -7,6 +7,7 @@
 #include "platform/xpc/UnixSocket.hpp"
 #include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,54 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+// Runs `body` in a child that has become `uid`; gives its exit status, 126 when it could not.
+int runAsUser(uid_t uid, const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child of `uid` that holds `count` idle connections to the control socket until it is killed,
+// opening a new one for each that launchd closes.
+pid_t holdControlConnections(uid_t uid, std::size_t count) {
+    pid_t child = ::fork();
+    if (child != 0) return child;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+    std::vector<pollfd> held;
+    for (;;) {
+        while (held.size() < count) {
+            int fd = connectUnixSocket(Launchd::controlSocketPath());
+            if (fd < 0) break;
+            held.push_back({fd, POLLIN, 0});
+        }
+        ::poll(held.data(), held.size(), 100);
+        for (std::size_t i = held.size(); i-- > 0;)
+            if (held[i].revents) {
+                ::close(held[i].fd);
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+    }
+}
+
 class LaunchdTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,4 +129,116 @@ TEST_F(LaunchdTest, AJobThatFailsToStartIsStartedAgainAtMostEveryTenSeconds) {
     EXPECT_LE(failedStarts(), 1u) << "the job was started again at once after failing";
     // launchd still answers.
     EXPECT_TRUE(Launchd::jobStatus("com.example.missing"));
+}
+
+TEST_F(LaunchdTest, RootAndEveryOtherUserAreServedWhateverOneUserHoldsOpen) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    unprivileged::share(root_.path(), root_.path(), false);
+    std::vector<pid_t> holders;
+    for (int i = 0; i < 2; ++i)
+        holders.push_back(holdControlConnections(unprivileged::uid, 16));
+    std::this_thread::sleep_for(500ms);
+
+    int served = 0;
+    for (int i = 0; i < 20; ++i)
+        served += Launchd::jobStatus("com.example.missing").has_value();
+    EXPECT_EQ(served, 20) << "status requests of root answered";
+    std::string error;
+    EXPECT_TRUE(Launchd::loadJob("com.example.missing", error)) << error;
+
+    // Another user has a share of its own, and is given what anyone may ask for, and no more.
+    EXPECT_EQ(runAsUser(unprivileged::uid - 1,
+                        [] {
+                            auto status = Launchd::jobStatus("com.example.missing");
+                            if (!status || !status->loaded) return 1;
+                            std::string why;
+                            if (Launchd::loadJob("com.example.missing", why)) return 2;
+                            return why == "only root may load jobs" ? 0 : 3;
+                        }),
+              0);
+
+    for (pid_t h : holders) {
+        ::kill(h, SIGKILL);
+        ::waitpid(h, nullptr, 0);
+    }
+}
+
+namespace {
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// launchd runs a job's program as root and hands its sockets out: whoever could change a job
+// file, or a folder above it or above a socket, would run what they like as root or point the
+// socket's mode change at a file of root's.
+TEST(LaunchdTrustTest, AJobFileOrASocketIsTrustedOnlyWhereRootAloneCanChangeIt) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void(TempRoot&, const fs::path& badJob)> plant;
+        bool goodLoads;   // whether the job nobody touched loads too
+        const char* told; // what the log says of it
+    };
+    const Case cases[] = {
+        {"a job file of another user",
+         [](TempRoot&, const fs::path& job) { ASSERT_EQ(::chown(job.c_str(), 65534, 65534), 0); }, true,
+         "others than root may change it"},
+        {"a job file others may write",
+         [](TempRoot&, const fs::path& job) { fs::permissions(job, fs::perms(0666)); }, true,
+         "others than root may change it"},
+        {"a link to a job file",
+         [](TempRoot& temp, const fs::path& job) {
+             const fs::path real = temp / "/Elsewhere/job.plist";
+             fs::create_directories(real.parent_path());
+             fs::rename(job, real);
+             fs::create_symlink(real, job);
+         },
+         true, "it is no regular file"},
+        {"a folder of jobs others may write",
+         [](TempRoot&, const fs::path& job) { fs::permissions(job.parent_path(), fs::perms(0777)); }, false,
+         "which others than root may change"},
+        {"a folder above the jobs of another user",
+         [](TempRoot&, const fs::path& job) {
+             ASSERT_EQ(::chown(job.parent_path().parent_path().c_str(), 65534, 65534), 0);
+         },
+         false, "which others than root may change"},
+        {"a folder of sockets others may write, with a link to a file of root's in a socket's place",
+         [](TempRoot& temp, const fs::path&) {
+             const fs::path services = temp / "/var/run/launchd/services";
+             fs::create_directories(services);
+             fs::permissions(services, fs::perms(0777));
+             const fs::path secret = temp.writeFile("/private/secret", "root's");
+             fs::permissions(secret, fs::perms(0600));
+             fs::create_symlink(secret, services / "com.example.bad");
+         },
+         false, "refused the socket"},
+    };
+    for (const auto& c : cases) {
+        if (!root && std::string(c.what).find("another user") != std::string::npos) continue;
+        TempRoot temp;
+        fs::create_directories(JobDescription::launchDaemonsFolder());
+        for (const char* label : {"com.example.good", "com.example.bad"}) {
+            JobDescription job{label, "/Library/PrivilegedHelperTools/none", {label}};
+            ASSERT_TRUE(job.propertyList().write(JobDescription::jobPath(label)));
+            fs::permissions(JobDescription::jobPath(label), fs::perms(0644));
+        }
+        c.plant(temp, JobDescription::jobPath("com.example.bad"));
+        const fs::path log = temp / "/launchd.log";
+        LaunchdStandIn launchd;
+        ASSERT_TRUE(launchd.start(log.string())) << c.what;
+        const auto bad = Launchd::jobStatus("com.example.bad");
+        const auto good = Launchd::jobStatus("com.example.good");
+        launchd.stop();
+        ASSERT_TRUE(bad && good) << c.what;
+        EXPECT_FALSE(bad->loaded) << c.what;
+        EXPECT_EQ(good->loaded, c.goodLoads) << c.what;
+        const std::string told = readAll(log);
+        EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        if (fs::exists(temp / "/private/secret")) {
+            EXPECT_EQ(fs::status(temp / "/private/secret").permissions(), fs::perms(0600)) << c.what;
+            EXPECT_TRUE(fs::is_symlink(temp / "/var/run/launchd/services/com.example.bad")) << c.what;
+        }
+    }
 }

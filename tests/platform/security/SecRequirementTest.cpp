@@ -104,6 +104,16 @@ TEST(SecCodeTest, AClientsInfoPlistCannotHoldOrSwellTheCheck) {
     };
     const Case cases[] = {
         {"a FIFO that no one writes", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        // Whatever the link leads to is not the bundle's own file.
+        {"a link to a Courier's Info.plist elsewhere",
+         [](const fs::path& p) {
+             PropertyList info{PropertyList::Dictionary{}};
+             info.set("CFBundleIdentifier", "com.korvan.Tidvel.Courier");
+             info.set("CFBundleExecutable", "Courier");
+             const fs::path elsewhere = p.parent_path().parent_path().parent_path() / "Elsewhere.plist";
+             ASSERT_TRUE(info.write(elsewhere.string()));
+             fs::create_symlink(elsewhere, p);
+         }},
         {"a gigabyte of file",
          [](const fs::path& p) {
              PropertyList info{PropertyList::Dictionary{}};

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
+#include <functional>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -229,6 +232,56 @@ TEST(XPCConnectionTest, RefusedConnectionIsInvalidatedAndItsRepliesFail) {
      })->echo("x", [&](std::string) { replied = true; });
     ASSERT_TRUE(w.until([&] { return invalidated && error.has_value(); }));
     EXPECT_FALSE(replied);
+}
+
+namespace {
+// Serves only while it is told to admit the peers' user; counts the peers that reached its check.
+class UserDelegate : public Delegate {
+public:
+    std::atomic<bool> admitUser{false};
+    std::atomic<int> checked{0};
+    bool admitsPeerUser(uid_t) override { return admitUser; }
+    bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection c) override {
+        ++checked;
+        return Delegate::shouldAcceptNewConnection(listener, c);
+    }
+};
+} // namespace
+
+TEST(XPCConnectionTest, PeersOfAUserTheListenerDoesNotServeAreClosedBeforeTheyTakeAPlace) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<UserDelegate>();
+    listener.setDelegate(delegate);
+    listener.resume();
+    // More peers than the process serves at once, each held open until it is closed on.
+    int closed = 0;
+    for (int i = 0; i < 80; ++i) {
+        int fd = xpcConnectThroughChannel(listener.endpoint().fd());
+        ASSERT_GE(fd, 0);
+        timeval tv{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char c;
+        closed += ::read(fd, &c, 1) == 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(closed, 80);
+    EXPECT_EQ(delegate->checked, 0) << "refused peers took the listener's queue";
+
+    // None of them kept a place: a peer of a user it serves is answered.
+    delegate->admitUser = true;
+    auto c = XPCConnection::listenerEndpoint(listener.endpoint());
+    c.setRemoteObjectInterface(echoInterface());
+    c.resume();
+    Waiter w;
+    std::string got;
+    c.remoteObjectProxy<EchoProtocol>()->echo("in", [&](std::string s) {
+        std::lock_guard lock(w.m);
+        got = s;
+        w.cv.notify_all();
+    });
+    EXPECT_TRUE(w.until([&] { return !got.empty(); }));
+    EXPECT_EQ(got, "echo in");
+    c.invalidate();
 }
 
 TEST(XPCConnectionTest, StaleEndpointFails) {
@@ -599,4 +652,110 @@ TEST(XPCConnectionTest, PeersFloodingBusyConnectionsAreHeldToWhatTheyMayBuffer) 
             ::close(fd);
         delegate->gate->release();
     }
+}
+
+namespace {
+// A peer of a process of its own (one process may hold only a few connections), joined through
+// the listener's channel: it sends what `send` sends, reports on `report` how many bytes were
+// taken, and holds its connection until it is killed.
+pid_t peerProcess(int channel, int report, const std::function<std::size_t(int)>& send) {
+    pid_t child = ::fork();
+    if (child != 0) return child;
+    const int fd = xpcConnectThroughChannel(channel);
+    const std::uint64_t taken = fd < 0 ? 0 : send(fd);
+    if (::write(report, &taken, sizeof taken) != sizeof taken) ::_exit(1);
+    for (;;)
+        ::pause();
+}
+
+// What `count` peers reported, once all have.
+std::size_t takenBy(int count, int report) {
+    std::size_t all = 0;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t taken = 0;
+        if (::read(report, &taken, sizeof taken) != sizeof taken) break;
+        all += taken;
+    }
+    return all;
+}
+} // namespace
+
+TEST(XPCConnectionTest, HalfReceivedFramesCountInTheProcessBudget) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<BusyDelegate>();
+    listener.setDelegate(delegate);
+    listener.resume();
+    const XPCListenerEndpoint endpoint = listener.endpoint();
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    std::vector<pid_t> peers;
+
+    // Peers that each send all but the end of a frame as large as the cap allows...
+    XPCMessage call;
+    call.selector = "echo:withReply:";
+    call.replyId = 1;
+    call.arguments = {XPCValue(std::string(XPCCodec::kMaxPayloadSize - 1024, 'x'))};
+    const std::string frame = XPCCodec::encode(call)->bytes;
+    const std::string half = frame.substr(0, frame.size() - 100);
+    constexpr int kHalves = 4;
+    for (int i = 0; i < kHalves; ++i)
+        peers.push_back(peerProcess(endpoint.fd(), report[1], [&half](int fd) {
+            std::size_t at = 0;
+            auto quietSince = std::chrono::steady_clock::now();
+            while (at < half.size() &&
+                   std::chrono::steady_clock::now() - quietSince < std::chrono::seconds(1)) {
+                ssize_t n = ::send(fd, half.data() + at, half.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n <= 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                quietSince = std::chrono::steady_clock::now();
+                at += static_cast<std::size_t>(n);
+            }
+            return at;
+        }));
+    const std::size_t halves = takenBy(kHalves, report[0]);
+    EXPECT_EQ(halves, kHalves * half.size()) << "the half frames were not taken whole";
+    // ... then others that flood busy connections with whole frames.
+    constexpr int kFloods = 4;
+    for (int i = 0; i < kFloods; ++i)
+        peers.push_back(
+            peerProcess(endpoint.fd(), report[1], [](int fd) { return flood(fd, 1024 * 1024, 200u << 20); }));
+    const std::size_t floods = takenBy(kFloods, report[0]);
+    EXPECT_LT(halves + floods, std::size_t{150} << 20)
+        << (halves >> 20) << " MB of half frames and " << (floods >> 20) << " MB of whole ones were taken";
+    for (pid_t p : peers) {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+    }
+    ::close(report[0]);
+    ::close(report[1]);
+    delegate->gate->release();
+
+    // What they held is given back: a new peer is served (once the closed ones have gone).
+    auto again = XPCListener::anonymous();
+    again.setDelegate(std::make_shared<Delegate>());
+    again.resume();
+    bool answered = false;
+    for (int attempt = 0; attempt < 20 && !answered; ++attempt) {
+        auto c = XPCConnection::listenerEndpoint(again.endpoint());
+        c.setRemoteObjectInterface(echoInterface());
+        c.resume();
+        struct Outcome {
+            Waiter w;
+            std::atomic<int> value{0}; // 1 answered, 2 failed
+        };
+        auto o = std::make_shared<Outcome>();
+        c.remoteObjectProxyWithErrorHandler<EchoProtocol>([o](const XPCError&) {
+             o->value = 2;
+             o->w.notify();
+         })->echo("hi", [o](std::string) {
+            o->value = 1;
+            o->w.notify();
+        });
+        o->w.until([&] { return o->value != 0; }, 1000);
+        answered = o->value == 1;
+        c.invalidate();
+    }
+    EXPECT_TRUE(answered) << "the budget was not given back";
 }

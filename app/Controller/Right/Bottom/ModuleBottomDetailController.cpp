@@ -11,6 +11,7 @@
 #include "app/UsageReporter.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Button.hpp"
+#include "platform/appkit/ProgressIndicator.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 
@@ -97,6 +98,15 @@ void ModuleBottomDetailController::loadView() {
     selectItemNumberAndSizeLabel->setMinimumHeight(20);
     labels->addWidget(totalSize);
     labels->addWidget(selectItemNumberAndSizeLabel);
+    cleanProgressBar = new ProgressIndicator(ProgressIndicator::Style::bar, root);
+    cleanProgressBar->setFixedHeight(4);
+    cleanProgressBar->hide();
+    cleanProgressLabel = new TextField(root);
+    cleanProgressLabel->setMinimumHeight(16);
+    cleanProgressLabel->hide();
+    labels->addSpacing(2);
+    labels->addWidget(cleanProgressBar);
+    labels->addWidget(cleanProgressLabel);
     labels->addStretch(1);
     bar->addWidget(backBtn, 0, Qt::AlignTop);
     bar->addLayout(labels, 1);
@@ -210,21 +220,42 @@ void ModuleBottomDetailController::cleanProgressChanged() {
 }
 
 void ModuleBottomDetailController::showCleanProgress() {
-    if (!totalSize) return;
+    if (!cleanProgressBar || !cleanProgressLabel) return;
+    const float done = std::clamp(shareDone_, 0.0f, 1.0f);
     // Rounded down: 100% only once everything is done.
-    const long share = static_cast<long>(std::floor(std::clamp(shareDone_, 0.0f, 1.0f) * 100));
+    const long share = static_cast<long>(std::floor(done * 100));
     std::string removed = UIUtil::localizedString("Items removed: %@");
     if (auto at = removed.find("%@"); at != std::string::npos)
         removed.replace(at, 2, std::to_string(itemsRemoved_));
-    totalSize->setStringValue(UIUtil::localizedString("Cleanning") + " " + std::to_string(share) + "% · " +
-                              removed);
-    UIUtil::setTextAttribute(*totalSize, UIInfo::nsMyUI("select_size_font"), TextAlignment::left);
+    std::string text = std::to_string(share) + "% · " + removed;
+    cleanProgressBar->show();
+    cleanProgressLabel->show();
+    if (text == shownProgress_) return;
+    shownProgress_ = std::move(text);
+    cleanProgressBar->setDoubleValue(done * 100.0);
+    cleanProgressLabel->setStringValue(shownProgress_);
+    UIUtil::setTextAttribute(*cleanProgressLabel, UIInfo::nsMyUI("select_numberAndsize_font"),
+                             TextAlignment::left);
+    // The reports of a clean keep the main queue full; a paint left to the event loop would wait
+    // behind them until the clean is over.
+    if (cleanProgressBar->isVisible()) {
+        cleanProgressBar->repaint();
+        cleanProgressLabel->repaint();
+    }
+}
+
+void ModuleBottomDetailController::hideCleanProgress() {
+    shownProgress_.clear();
+    if (cleanProgressBar) cleanProgressBar->hide();
+    if (cleanProgressLabel) cleanProgressLabel->hide();
 }
 void ModuleBottomDetailController::installFail(const std::string&) {}
 void ModuleBottomDetailController::finished(bool, const std::vector<std::string>&) {}
 
 void ModuleBottomDetailController::done(bool result, const std::vector<std::string>& errorFiles,
                                         std::int64_t number, std::int64_t size) {
+    // Every module's end, whatever its own done() does.
+    hideCleanProgress();
     done(size, number);
     // What is still on disk must not pass for cleaned.
     if (!errorFiles.empty())
@@ -236,12 +267,14 @@ void ModuleBottomDetailController::done(bool result, const std::vector<std::stri
 
 void ModuleBottomDetailController::installErrorAndDeleteFile(const std::string& message, std::int64_t number,
                                                              std::int64_t size) {
+    hideCleanProgress();
     done(size, number);
     tellUser(message);
 }
 
 void ModuleBottomDetailController::done(std::int64_t size, std::int64_t number) {
     view();
+    hideCleanProgress();
     if (reScanBtn && cleanBtn) cleanDone(*reScanBtn, *cleanBtn, *totalSize);
     updateSizeView();
     updateSelectItemNumberAndSize();

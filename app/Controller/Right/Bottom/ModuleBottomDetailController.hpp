@@ -18,6 +18,7 @@
 
 class Button;
 class ModuleTopDetailController;
+class ProgressIndicator;
 class QHBoxLayout;
 class TextField;
 
@@ -35,6 +36,9 @@ public:
     QPointer<Button> cleanBtn;
     QPointer<TextField> selectItemNumberAndSizeLabel;
     QPointer<Button> reScanBtn;
+    // The slim bar of a clean that runs, and its line: hidden otherwise.
+    QPointer<ProgressIndicator> cleanProgressBar;
+    QPointer<TextField> cleanProgressLabel;
     const std::string controllerName;
     const std::int64_t moduleIndex;
     // The module's overview: where Back and Re-Scan go.
@@ -53,8 +57,10 @@ public:
     // The top half of the pair shows the module table again.
     virtual void updateTopView();
 
-    // What the clean engine reports, on the main queue. While a clean runs the bar shows the share
-    // done and the number of items removed.
+    // What the clean engine reports, on the main queue. While a clean runs, a slim bar under the
+    // labels shows the share done and the number of items removed, drawn at once as they move so
+    // that a busy main queue does not hold them back; it goes when the clean ends. The labels and
+    // the Clean title are the module's own (see cleaning()).
     void progress(const std::string& text, std::int64_t size) override;
     void processed(const std::string& url, std::int64_t size) override;
     void showPercent(float percent) override;
@@ -81,14 +87,17 @@ protected:
     QHBoxLayout* bar = nullptr;
 
 private:
-    // The bar's text while a clean runs, once for all the reports of one turn of the main queue.
+    // The slim bar and its line while a clean runs, once for all the reports of one turn of the
+    // main queue.
     void showCleanProgress();
+    void hideCleanProgress();
     void cleanProgressChanged();
 
     const Clean moduleClean_;
     // Of the clean that runs: main queue only.
     std::int64_t itemsRemoved_ = 0;
     float shareDone_ = 0;
+    std::string shownProgress_;
     bool cleanProgressPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -7,6 +7,7 @@
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/RootViewController.hpp"
+#include "app/ModuleSizes.hpp"
 #include "app/Services.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
@@ -68,12 +69,7 @@ void RightBottomViewController::showPopup(const std::string& title, const std::s
 }
 
 void RightBottomViewController::updateSizeView(std::int64_t moduleIndex, TextField& totalSize) {
-    std::int64_t sum = 0;
-    const auto& module = AppModuleService::appModules()[static_cast<std::size_t>(moduleIndex)];
-    if (module.categories)
-        for (const Category& category : *module.categories)
-            sum += category.size;
-    showTotalSize(sum, totalSize);
+    showTotalSize(ModuleSizes::totalSize(moduleIndex), totalSize);
 }
 
 void RightBottomViewController::showTotalSize(std::int64_t bytes, TextField& totalSize) {
@@ -151,6 +147,11 @@ void RightBottomViewController::cleaning(Button& reScanBtn, Button& cleanBtn, Te
     cleanBtn.setEnabled(false);
     retitle(cleanBtn, localised("Cleanning"));
     totalSize.setStringValue(localised("Cleanning"));
+}
+
+void RightBottomViewController::cleaningKeepingTexts(Button& reScanBtn, Button& cleanBtn) {
+    reScanBtn.setEnabled(false);
+    cleanBtn.setEnabled(false);
 }
 
 void RightBottomViewController::systemStatusScanDone(TextField& pathDesc, Button& scanBtn) {

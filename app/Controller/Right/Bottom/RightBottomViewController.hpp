@@ -49,6 +49,9 @@ public:
     virtual bool convertView(std::int64_t moduleIndex);
     virtual void cleanDone(Button& reScanBtn, Button& cleanBtn, TextField& totalSize);
     virtual void cleaning(Button& reScanBtn, Button& cleanBtn, TextField& totalSize);
+    // The cleaning state of a bar that keeps its Clean title and its total: only Re-Scan and
+    // Clean are disabled.
+    static void cleaningKeepingTexts(Button& reScanBtn, Button& cleanBtn);
     virtual bool determineCurrentView(std::int64_t moduleIndex);
     // The overview's end look after a dashboard scan; any thread: the change is made on the main
     // queue. The controls must outlive the queued work, as the screens do.

@@ -8,12 +8,12 @@
 #include <array>
 #include <utility>
 
-std::optional<std::string> RunningBrowserCheck::runningBrowserKey() {
+std::optional<std::string> RunningBrowserCheck::runningBrowserKey(Asker asker) {
     // In this order: a name holding two of the words is the earlier one's.
-    static const std::array<std::pair<const char*, const char*>, 3> browsers = {{
+    const std::array<std::pair<const char*, const char*>, 3> browsers = {{
         {"Chrome", "close_chrome_browser"},
         {"Firefox", "close_firefox_browser"},
-        {"Safari", "Please close safari browser"},
+        {"Safari", asker == Asker::dashboard ? "close_safari_browser" : "Please close safari browser"},
     }};
     for (const RunningApplication& app : Workspace::shared().runningApplications()) {
         if (!app.localizedName) continue;
@@ -23,8 +23,14 @@ std::optional<std::string> RunningBrowserCheck::runningBrowserKey() {
     return std::nullopt;
 }
 
-bool RunningBrowserCheck::closeBowser() {
-    const std::optional<std::string> key = runningBrowserKey();
+bool RunningBrowserCheck::isRunning(const std::string& word) {
+    for (const RunningApplication& app : Workspace::shared().runningApplications())
+        if (app.localizedName && app.localizedName->find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool RunningBrowserCheck::closeBowser(Asker asker) {
+    const std::optional<std::string> key = runningBrowserKey(asker);
     if (!key) return true;
     Alert alert;
     alert.messageText = UIUtil::localizedString("Warnning");

@@ -11,10 +11,15 @@ class RunningBrowserCheck {
 public:
     RunningBrowserCheck() = delete;
 
+    // Who asks: the Privacy screens and the dashboard name Safari's request by different keys.
+    enum class Asker { privacy, dashboard };
+
     // The setting-table key of the request to close the first running browser; nothing when none
     // of Chrome, Firefox and Safari runs.
-    static std::optional<std::string> runningBrowserKey();
+    static std::optional<std::string> runningBrowserKey(Asker asker = Asker::privacy);
+    // Whether a running application's name holds the word ("Chrome", "Firefox", "Safari").
+    static bool isRunning(const std::string& word);
     // True when no browser runs; otherwise shows the request, waits until the user dismisses it,
     // and gives false.
-    static bool closeBowser();
+    static bool closeBowser(Asker asker = Asker::privacy);
 };

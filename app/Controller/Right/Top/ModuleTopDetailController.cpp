@@ -33,6 +33,25 @@ struct SortItem {
 constexpr SortItem sortItems[] = {
     {"Name", 1}, {"Size", 2}, {"Date", 3}, {"Ascending", 5}, {"Descending", 6},
 };
+constexpr std::int64_t dateTag = 3;
+constexpr std::int64_t ascendingTag = 5;
+
+// The English title of an item, which is what the lists' sorts read.
+const char* englishTitle(std::int64_t tag) {
+    for (const SortItem& s : sortItems)
+        if (s.tag == tag) return s.title;
+    return "";
+}
+
+// On when every state is on, off when every one is off or there is none, mixed otherwise.
+template <typename States> std::int64_t combined(const States& states) {
+    bool on = false, off = false;
+    for (std::int64_t state : states) {
+        on |= state != StateOff;
+        off |= state != StateOn;
+    }
+    return on && !off ? StateOn : on ? StateMixed : StateOff;
+}
 
 Button* selectAllBox(QWidget* parent) {
     Button* box = Button::checkbox(UIUtil::localizedString("Select All"), parent);
@@ -83,11 +102,13 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
     strip->addStretch(1);
     if (parts.sortPopUp) {
         sortBtn = new PopUpButton(detailScrollTopView);
+        // The category list sorts by name and size only, so it offers no date.
         for (const SortItem& s : sortItems)
-            sortBtn->addItem(s.title, s.tag);
-        // Name and ascending checked: choosing a key or a direction sorts at once.
-        sortBtn->itemArray()[0].state = StateOn;
-        sortBtn->itemArray()[3].state = StateOn;
+            if (s.tag != dateTag || parts.on != Parts::List::categories) sortBtn->addItem(s.title, s.tag);
+        // The lists come in the module's order, which no key names: no key is checked until the
+        // user picks one, and ascending is checked so that picking a key sorts at once.
+        for (PopUpButton::Item& item : sortBtn->itemArray())
+            if (item.tag == ascendingTag) item.state = StateOn;
         // Both shrink with the pane, so at the window's least width they stay inside it.
         sortBtn->setFixedHeight(24);
         sortBtn->setMinimumWidth(100);
@@ -164,11 +185,9 @@ void ModuleTopDetailController::viewWillAppear() {
     if (selectCategoryBtn) updateSelectName(*selectCategoryBtn);
     if (selectAllDetailBtn) updateSelectName(*selectAllDetailBtn);
     // From the English titles each time, so a change of language shows in full.
-    if (sortBtn) {
-        auto& items = sortBtn->itemArray();
-        for (std::size_t i = 0; i < items.size() && i < std::size(sortItems); ++i)
-            items[i].title = UIUtil::localizedString(sortItems[i].title);
-    }
+    if (sortBtn)
+        for (PopUpButton::Item& item : sortBtn->itemArray())
+            item.title = UIUtil::localizedString(englishTitle(item.tag));
     showSortOrder();
     if (searchField) searchField->setPlaceholderString(UIUtil::localizedString("Search"));
     reloadData();
@@ -236,6 +255,26 @@ void ModuleTopDetailController::reloadDetail() {
     }
     detailDD->reloadData(files);
     detailOutlineView->reloadData();
+    showSelectAllStates();
+}
+
+// The select-all boxes read what their lists hold: the category list's box the categories, the
+// outline's box the rows it shows, so a box reads on once every row is ticked however that came.
+void ModuleTopDetailController::showSelectAllStates() {
+    if (selectAllDetailBtn && detailDD) {
+        std::vector<std::int64_t> states;
+        for (const auto& file : detailDD->filterFiles)
+            states.push_back(file->checked);
+        selectAllDetailBtn->setState(combined(states));
+        updateSelectName(*selectAllDetailBtn);
+    }
+    if (selectCategoryBtn && categoryDD) {
+        std::vector<std::int64_t> states;
+        for (const Category& category : categoryDD->filterFiles)
+            states.push_back(category.state);
+        selectCategoryBtn->setState(combined(states));
+        updateSelectName(*selectCategoryBtn);
+    }
 }
 
 void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
@@ -252,8 +291,9 @@ void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
     }
     selectCategoryRow(row);
     refreshBottom();
+    // Titled by the category the box belongs to, not the row a sorted or searched list shows it in.
     UsageReporter::logEvent(UsageEvent::categoryButton,
-                            UsageEvent::getCategoryScanButtonName(moduleIndex, row));
+                            UsageEvent::getCategoryScanButtonName(moduleIndex, *index));
 }
 
 // The outline is not rebuilt, so its order and its expanded items stay; the category table takes
@@ -270,6 +310,7 @@ void ModuleTopDetailController::detailUpdateStatus(Button& sender) {
         categoryTableView->selectRowIndexes({categoryRow}, false);
     }
     detailOutlineView->reloadData({row}, {0});
+    showSelectAllStates();
     refreshBottom();
 }
 
@@ -304,9 +345,9 @@ void ModuleTopDetailController::sortAction(View& sender) {
     // lists know, whatever language the pop-up shows.
     auto& items = pub->itemArray();
     std::vector<std::string> shown;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        shown.push_back(items[i].title);
-        if (pub == sortBtn.data() && i < std::size(sortItems)) items[i].title = sortItems[i].title;
+    for (PopUpButton::Item& item : items) {
+        shown.push_back(item.title);
+        if (pub == sortBtn.data()) item.title = englishTitle(item.tag);
     }
     if (parts.on == Parts::List::categories) {
         categorySort(*pub, categoryDD.get());
@@ -325,7 +366,8 @@ void ModuleTopDetailController::sortAction(View& sender) {
     if (pub == sortBtn.data()) showSortOrder();
 }
 
-// The closed pop-up names the key and the direction the list is in, not only the last choice.
+// The closed pop-up names the key and the direction the list is in, not only the last choice; before
+// a key is picked the list is in the module's order and the pop-up reads "Sort".
 void ModuleTopDetailController::showSortOrder() {
     if (!sortBtn) return;
     std::string key, direction;
@@ -336,7 +378,10 @@ void ModuleTopDetailController::showSortOrder() {
         else
             direction = item.tag == 5 ? "↑" : "↓";
     }
-    sortBtn->setTitle(direction.empty() ? key : key + " " + direction);
+    if (key.empty())
+        sortBtn->setTitle(UIUtil::localizedString("Sort"));
+    else
+        sortBtn->setTitle(direction.empty() ? key : key + " " + direction);
 }
 
 void ModuleTopDetailController::selectFiles(View& sender) {
@@ -352,8 +397,10 @@ void ModuleTopDetailController::selectFiles(View& sender) {
     } else {
         if (field && detailDD) detailDD->searchFiles(field->stringValue());
         if (detailOutlineView) detailOutlineView->reloadData();
+        showSelectAllStates();
     }
-    UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
+    if (parts.searchEvent)
+        UsageReporter::logEvent(UsageEvent::searchButton, UsageEvent::getSearchButtonName(moduleIndex));
 }
 
 void ModuleTopDetailController::refreshBottom() {

@@ -58,6 +58,8 @@ public:
         bool edgeLines = true;
         // The list the sort pop-up and the search field act on.
         List on = List::outline;
+        // Whether a search posts its usage event.
+        bool searchEvent = true;
 
         // The two lists alone: the detail of a module that has no screen of its own yet.
         static Parts listsOnly() { return {false, false, false, List::outline}; }
@@ -106,6 +108,8 @@ public:
     virtual void selectFiles(View& sender);
     // The sort pop-up's title from the key and direction ticked in it.
     void showSortOrder();
+    // The two select-all boxes from the ticks of what their lists show.
+    void showSelectAllStates();
     virtual void sortAction(View& sender);
     // After a clean: every tick of the module off.
     virtual void cannelSelectAllDetail();

@@ -62,8 +62,13 @@ void ModuleTopOverviewController::viewWillAppear() {
     }
 }
 
-void ModuleTopOverviewController::startScan() {
+void ModuleTopOverviewController::prepareScan() {
     per = 0;
+    setScanScale();
+}
+
+void ModuleTopOverviewController::startScan() {
+    prepareScan();
     view();
     percentLabel->setStringValue("");
     percentLabel->show();

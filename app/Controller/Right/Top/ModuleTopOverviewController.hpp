@@ -1,8 +1,8 @@
 #pragma once
 // The upper half of a module's overview: the module's title, description and picture, and while
 // the module scans the ring and the share done. A module's own overview sets percentScale to what
-// its scan's steps add up to (see ModuleTopDetailController.hpp for how the four screens of a
-// module build on the bases).
+// its scan's steps add up to, each time a scan starts (see ModuleTopDetailController.hpp for how the four
+// screens of a module build on the bases).
 
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
 
@@ -30,7 +30,13 @@ public:
 
     void viewWillAppear() override;
 
+    // The ring and the label of a scan started here (by Scan or Re-Scan), ready for its steps.
     virtual void startScan();
+    // Ready for the steps of a scan, whoever starts it (this screen, or the scan of all modules):
+    // the share counts from nothing against this scan's scale.
+    void prepareScan();
+    // Sets percentScale to what the steps of the scan about to start add up to.
+    virtual void setScanScale() {}
     virtual void endScan();
     // One step of the module's scan, from any thread; added up on the main queue.
     virtual void percent(float percent);

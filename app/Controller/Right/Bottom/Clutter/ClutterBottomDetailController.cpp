@@ -4,3 +4,7 @@
 
 ClutterBottomDetailController::ClutterBottomDetailController()
     : ModuleBottomDetailController("Clutter", ApplicationJunkService::cleanModule) {}
+
+void ClutterBottomDetailController::cleaning(Button& reScanBtn, Button& cleanBtn, TextField&) {
+    cleaningKeepingTexts(reScanBtn, cleanBtn);
+}

@@ -7,4 +7,7 @@
 class ClutterBottomDetailController : public ModuleBottomDetailController {
 public:
     ClutterBottomDetailController();
+
+    // The Clean title and the total stay while a clean runs.
+    void cleaning(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) override;
 };

@@ -7,11 +7,6 @@
 LargeAndOldFileBottomDetailController::LargeAndOldFileBottomDetailController()
     : ModuleBottomDetailController("LargeAndOld File", LargeAndOldFileService::cleanModule) {}
 
-void LargeAndOldFileBottomDetailController::updateSizeView() {
-    view();
-    showTotalSize(LargeAndOldFileService::totalSize(), *totalSize);
-}
-
 void LargeAndOldFileBottomDetailController::updateSelectItemNumberAndSize() {
     view();
     const auto [bytes, count] = LargeAndOldFileService::calculateSizeAndNumber();
@@ -19,6 +14,5 @@ void LargeAndOldFileBottomDetailController::updateSelectItemNumberAndSize() {
 }
 
 void LargeAndOldFileBottomDetailController::cleaning(Button& reScanBtn, Button& cleanBtn, TextField&) {
-    cleanBtn.setEnabled(false);
-    reScanBtn.setEnabled(false);
+    cleaningKeepingTexts(reScanBtn, cleanBtn);
 }

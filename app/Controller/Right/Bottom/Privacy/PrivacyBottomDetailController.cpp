@@ -2,6 +2,7 @@
 
 #include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 #include "app/PrivacyService.hpp"
+#include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
 
@@ -14,6 +15,16 @@ void PrivacyBottomDetailController::reScanAction(Button& sender) {
         return;
     }
     ModuleBottomDetailController::reScanAction(sender);
+}
+
+bool PrivacyBottomDetailController::cleanModule(std::int64_t index) {
+    const std::int64_t files = PrivacyService::tickedDownloadedFiles();
+    if (files == 0) return ModuleBottomDetailController::cleanModule(index);
+    std::string also = UIUtil::localizedString("This also deletes %@ downloaded files from your disk.");
+    if (auto at = also.find("%@"); at != std::string::npos) also.replace(at, 2, std::to_string(files));
+    return UIUtil::dialogOKCancel(UIUtil::localizedString("Confirmation"),
+                                  UIUtil::localizedString("Are you sure to delete selected files?") + "\n\n" +
+                                      also);
 }
 
 bool PrivacyBottomDetailController::mayClean() {

@@ -11,6 +11,8 @@ public:
 
     void reScanAction(Button& sender) override;
     bool closeBowser();
+    // The confirmation says how many of the user's downloaded files the clean removes.
+    bool cleanModule(std::int64_t moduleIndex) override;
 
 protected:
     bool mayClean() override;

@@ -4,6 +4,7 @@
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/ShredService.hpp"
 #include "app/UIInfo.hpp"
@@ -39,6 +40,9 @@ public:
     }
     void processed(const std::string& url, std::int64_t size) override {
         post([url, size](Target& s) { s.processed(url, size); });
+    }
+    void processing(const std::string& url) override {
+        post([url](Target& s) { s.processing(url); });
     }
     void finished(bool result, const std::vector<std::string>& errorFiles) override {
         post([result, errorFiles](Target& s) { s.finished(result, errorFiles); });
@@ -145,6 +149,8 @@ void ShredderBottomDetailController::shredAction(Button&) {
                                UIUtil::localizedString(SettingInfo::valueOf("delete_shred_title")))) {
         setShredTitle("Shredding");
         scanning = true;
+        // The run takes the module's turn, so quitting asks first while it goes on.
+        ModuleCleanService::beginClean(ShredService::moduleIndex);
         shredBtn->setEnabled(false);
         processed_.clear();
         lastReport_ = std::chrono::steady_clock::now();
@@ -184,6 +190,7 @@ void ShredderBottomDetailController::installFail(const std::string& error) {
     if (!scanning) return;
     view();
     scanning = false;
+    ModuleCleanService::endClean(ShredService::moduleIndex);
     setShredTitle("Shred");
     ShredService::shred.clear();
     ShredService::shredFolders.clear();
@@ -201,6 +208,11 @@ void ShredderBottomDetailController::processed(const std::string& url, std::int6
     UIUtil::setTextAttribute(*totalSize, UIInfo::nsMyUI("select_size_font"), TextAlignment::left);
 }
 
+void ShredderBottomDetailController::processing(const std::string&) {
+    // A long file under way: the chain is not silent.
+    if (scanning) lastReport_ = std::chrono::steady_clock::now();
+}
+
 void ShredderBottomDetailController::finished(bool, const std::vector<std::string>&) {
     if (scanning) endRun("");
 }
@@ -208,6 +220,7 @@ void ShredderBottomDetailController::finished(bool, const std::vector<std::strin
 void ShredderBottomDetailController::endRun(const std::string& problem) {
     view();
     scanning = false;
+    ModuleCleanService::endClean(ShredService::moduleIndex);
     setShredTitle("Shred");
     const ShredService::Outcome outcome = ShredService::settle(processed_);
     processed_.clear();

@@ -5,7 +5,8 @@
 // not be shredded is told and stays chosen, and the clean-done screens get what was freed.
 //
 // Shred waits while picked items are being added and from the confirmed click to the run's end,
-// so runs never overlap. A run that hears nothing from Warden for reportTimeout ends as failed.
+// so runs never overlap. A run that hears nothing from Warden for reportTimeout ends as failed;
+// Warden says now and then that a long file is still being overwritten, which counts as hearing.
 
 #include "app/CleanProtocol.hpp"
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
@@ -27,7 +28,7 @@ public:
     ShredderBottomDetailController();
     ~ShredderBottomDetailController() override;
 
-    // How long a run waits for a report of Warden's before it ends as failed.
+    // How long a run waits for a report of Warden's before it ends as failed (shortened by tests).
     static inline std::chrono::milliseconds reportTimeout{60000};
 
     QPointer<Button> backBtn;
@@ -58,6 +59,7 @@ public:
     // those of a run that has ended).
     void installFail(const std::string& error) override;
     void processed(const std::string& url, std::int64_t size) override;
+    void processing(const std::string& url) override;
     void finished(bool result, const std::vector<std::string>& errorFiles) override;
 
 protected:

@@ -48,8 +48,9 @@ void StatusBottomOverviewController::viewWillAppear() {
     RightBottomViewController::viewWillAppear();
     view();
     const auto [model, marketing] = SystemStatusService::getModelData();
-    macInfo->setStringValue(model);
-    macDesc->setStringValue(marketing);
+    // Model names read the same in every language; "Unknown" does not.
+    macInfo->setStringValue(UIUtil::localizedString(model));
+    macDesc->setStringValue(UIUtil::localizedString(marketing));
     const bool started = SystemStatusService::scanStatus == -1 || SystemStatusService::scanStatus == 1;
     UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString(started ? "Review" : "Scan"),
                             UIInfo::nsMyUI("scan_button_font"));
@@ -74,5 +75,5 @@ void StatusBottomOverviewController::scan(Button* sender) {
 }
 
 bool StatusBottomOverviewController::closeBowser() {
-    return RunningBrowserCheck::closeBowser();
+    return RunningBrowserCheck::closeBowser(RunningBrowserCheck::Asker::dashboard);
 }

@@ -10,3 +10,7 @@ void UninstallBottomDetailController::done(std::int64_t size, std::int64_t numbe
     updateDeleteAfterCategory(moduleIndex, 0);
     ModuleBottomDetailController::done(size, number);
 }
+
+void UninstallBottomDetailController::cleaning(Button& reScanBtn, Button& cleanBtn, TextField&) {
+    cleaningKeepingTexts(reScanBtn, cleanBtn);
+}

@@ -10,6 +10,9 @@ class UninstallBottomDetailController : public ModuleBottomDetailController {
 public:
     UninstallBottomDetailController();
 
+    // The Clean title and the total stay while a clean runs.
+    void cleaning(Button& reScanBtn, Button& cleanBtn, TextField& totalSize) override;
+
     void done(std::int64_t size, std::int64_t number) override;
     using ModuleBottomDetailController::done;
 };

@@ -18,7 +18,6 @@ ClutterTopOverviewController::ClutterTopOverviewController() : ModuleTopOverview
     percentScale = clutterScale(modules);
 }
 
-void ClutterTopOverviewController::startScan() {
+void ClutterTopOverviewController::setScanScale() {
     percentScale = clutterScale(AppModuleService::appModules());
-    ModuleTopOverviewController::startScan();
 }

@@ -8,5 +8,5 @@ class ClutterTopOverviewController : public ModuleTopOverviewController {
 public:
     ClutterTopOverviewController();
 
-    void startScan() override;
+    void setScanScale() override;
 };

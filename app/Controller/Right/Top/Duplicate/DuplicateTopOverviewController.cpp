@@ -49,10 +49,9 @@ void DuplicateTopOverviewController::showPath() {
     if (selectPathBtn) selectPathBtn->setTitle(PathText::shown(DuplicateService::path(), 60));
 }
 
-void DuplicateTopOverviewController::startScan() {
+void DuplicateTopOverviewController::setScanScale() {
     scaleFromFirstStep_ = true;
     percentScale = 2;
-    ModuleTopOverviewController::startScan();
 }
 
 void DuplicateTopOverviewController::percentChangeInScan(float percent, TextField& percentLabel,

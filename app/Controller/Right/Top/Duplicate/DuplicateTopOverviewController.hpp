@@ -21,7 +21,7 @@ public:
     QPointer<Button> selectPathBtn;
 
     void viewWillAppear() override;
-    void startScan() override;
+    void setScanScale() override;
     void percentChangeInScan(float percent, TextField& percentLabel, std::int64_t moduleIndex) override;
     virtual void selectScanPathAction(QObject* sender);
 

@@ -17,7 +17,6 @@ ExtensionsTopOverviewController::ExtensionsTopOverviewController()
     percentScale = extensionsScale(modules);
 }
 
-void ExtensionsTopOverviewController::startScan() {
+void ExtensionsTopOverviewController::setScanScale() {
     percentScale = extensionsScale(AppModuleService::appModules());
-    ModuleTopOverviewController::startScan();
 }

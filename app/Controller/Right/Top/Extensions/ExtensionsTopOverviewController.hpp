@@ -8,5 +8,5 @@ class ExtensionsTopOverviewController : public ModuleTopOverviewController {
 public:
     ExtensionsTopOverviewController();
 
-    void startScan() override;
+    void setScanScale() override;
 };

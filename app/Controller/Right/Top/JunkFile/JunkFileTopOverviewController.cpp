@@ -19,7 +19,6 @@ JunkFileTopOverviewController::JunkFileTopOverviewController() : ModuleTopOvervi
     percentScale = junkScale(modules);
 }
 
-void JunkFileTopOverviewController::startScan() {
+void JunkFileTopOverviewController::setScanScale() {
     percentScale = junkScale(AppModuleService::appModules());
-    ModuleTopOverviewController::startScan();
 }

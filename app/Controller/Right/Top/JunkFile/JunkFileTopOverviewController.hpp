@@ -8,5 +8,5 @@ class JunkFileTopOverviewController : public ModuleTopOverviewController {
 public:
     JunkFileTopOverviewController();
 
-    void startScan() override;
+    void setScanScale() override;
 };

@@ -10,6 +10,7 @@ ModuleTopDetailController::Parts privacyParts() {
     ModuleTopDetailController::Parts parts;
     // The kinds come in one fixed order; there is nothing to sort.
     parts.sortPopUp = false;
+    parts.searchEvent = false;
     return parts;
 }
 } // namespace

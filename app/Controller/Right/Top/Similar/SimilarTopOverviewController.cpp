@@ -43,9 +43,8 @@ void SimilarTopOverviewController::showPath() {
     selectPathBtn->setTitle(PathText::shown(SimilarService::path(), 60));
 }
 
-void SimilarTopOverviewController::startScan() {
+void SimilarTopOverviewController::setScanScale() {
     percentScale = SimilarService::percentScale(SimilarService::listing().size());
-    ModuleTopOverviewController::startScan();
 }
 
 void SimilarTopOverviewController::selectScanPathAction(Button&) {

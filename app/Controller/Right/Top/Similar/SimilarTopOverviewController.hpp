@@ -16,7 +16,7 @@ public:
     QPointer<Button> selectPathBtn;
 
     void viewWillAppear() override;
-    void startScan() override;
+    void setScanScale() override;
     // Asks for a folder in a sheet; a folder chosen becomes the scan folder and the overview's
     // button reads Scan again.
     virtual void selectScanPathAction(Button& sender);

@@ -97,7 +97,8 @@ void StatusTopDetailController::scan() {
     scanDoneNumber = 0;
     std::set<std::int64_t> skipped;
     if (std::vector<Category>* current = rows()) {
-        const bool browser = RunningBrowserCheck::runningBrowserKey().has_value();
+        const bool browser =
+            RunningBrowserCheck::runningBrowserKey(RunningBrowserCheck::Asker::dashboard).has_value();
         for (Category& row : *current) {
             const std::string key = keyOfRow(row);
             const auto position = SystemStatusService::positionOf(key);
@@ -114,10 +115,11 @@ void StatusTopDetailController::scan() {
             row.state = SystemStatusCategoryDD::scanning;
             SystemStatusService::scanDict[key] = 1;
             RightSplitController::viewStatusDict[key] = 0;
-            // The module's own overview counts this scan's steps from nothing.
+            // The module's own overview counts this scan's steps from nothing, against this scan's
+            // scale.
             if (auto* top = dynamic_cast<ModuleTopOverviewController*>(
                     RightSplitController::tabChild(rightTopTabSwitchController, key + " Overview")))
-                top->per = 0;
+                top->prepareScan();
         }
     }
     SystemStatusService::Progress progress;

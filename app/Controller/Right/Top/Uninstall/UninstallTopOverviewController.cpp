@@ -9,7 +9,6 @@ float UninstallTopOverviewController::scaleFor(std::size_t applications) {
     return (n + 1) / (n + 2);
 }
 
-void UninstallTopOverviewController::startScan() {
+void UninstallTopOverviewController::setScanScale() {
     percentScale = scaleFor(UninstallFolderInfo::getAppPaths().size());
-    ModuleTopOverviewController::startScan();
 }

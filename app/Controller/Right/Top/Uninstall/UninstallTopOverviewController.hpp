@@ -8,7 +8,7 @@ class UninstallTopOverviewController : public ModuleTopOverviewController {
 public:
     UninstallTopOverviewController();
 
-    void startScan() override;
+    void setScanScale() override;
 
     // What the steps of a scan of that many applications add up to.
     static float scaleFor(std::size_t applications);

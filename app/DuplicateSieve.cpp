@@ -1,0 +1,313 @@
+#include "app/DuplicateSieve.hpp"
+
+#include "app/FileHash.hpp"
+#include "platform/foundation/FileReadStream.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+using Block = std::string_view;
+
+// A crowd's files are read one at a time, in steps of this size.
+constexpr std::size_t crowdBlock = 64 * 1024;
+
+// Up to `capacity` bytes, reading on until the buffer is full or the file ends; -1 on an error.
+// Every file is read in the same steps, so two files' blocks line up.
+long readUpTo(FileReadStream& stream, unsigned char* buffer, std::size_t capacity) {
+    std::size_t filled = 0;
+    while (filled < capacity) {
+        const long n = stream.read(buffer + filled, capacity - filled);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(filled);
+}
+
+// The read buffer of the calling thread, kept from call to call: the sieve runs many times on
+// each pool thread, and a fresh megabyte each time would be mapped and faulted in anew.
+unsigned char* threadBuffer(std::size_t bytes) {
+    thread_local std::vector<unsigned char> buffer;
+    if (buffer.size() < bytes) buffer.resize(bytes);
+    return buffer.data();
+}
+
+// The same for the first blocks of one size, which stay while the files are read on.
+char* startBuffer(std::size_t bytes) {
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < bytes) buffer.resize(bytes);
+    return buffer.data();
+}
+
+struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+
+Context md5Context(Block start) {
+    Context context(EVP_MD_CTX_new());
+    if (context && (EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
+                    EVP_DigestUpdate(context.get(), start.data(), start.size()) != 1))
+        context.reset();
+    return context;
+}
+
+Context copyOf(const EVP_MD_CTX* from) {
+    Context context(EVP_MD_CTX_new());
+    if (context && EVP_MD_CTX_copy_ex(context.get(), from) != 1) context.reset();
+    return context;
+}
+
+std::string finish(EVP_MD_CTX* context) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (!context || EVP_DigestFinal_ex(context, digest.data(), &length) != 1) return {};
+    return FileHash::hexText(digest.data(), length);
+}
+
+// A quick mix of a block into a running value, four lanes wide. No digest: it only parts
+// look-alikes cheaply before the files still alike are compared byte for byte.
+std::uint64_t mixIn(std::uint64_t seed, Block block) {
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::array<std::uint64_t, 4> lane = {seed, seed ^ k, seed + k, ~seed};
+    std::size_t i = 0;
+    for (; i + 32 <= block.size(); i += 32)
+        for (std::size_t l = 0; l < 4; ++l) {
+            std::uint64_t w;
+            std::memcpy(&w, block.data() + i + 8 * l, 8);
+            lane[l] = ((lane[l] ^ w) * k) ^ (lane[l] >> 29);
+        }
+    std::uint64_t h = block.size();
+    for (; i < block.size(); ++i)
+        h = (h ^ static_cast<unsigned char>(block[i])) * 0x100000001B3ull;
+    for (std::uint64_t l : lane)
+        h = ((h ^ l) * k) ^ (h >> 31);
+    return h;
+}
+
+// One file of a size: where it is in the caller's list and, while it is being read, its stream.
+struct File {
+    std::size_t position;
+    std::optional<FileReadStream> stream;
+};
+
+// Files whose contents agree so far, read side by side from where they stand, a block at a
+// time, and parted wherever their blocks differ. Each set of files still alike carries the digest
+// of what they have in common so far, so a set is digested once however many files it holds.
+class SideBySide {
+public:
+    SideBySide(std::vector<File> files, Block start, std::size_t left)
+        : slot_(std::clamp<std::size_t>(
+              left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
+          buffer_(threadBuffer(files.size() * slot_)) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            files_.push_back({std::move(files[i]), i, 0});
+        sets_.push_back(Set{md5Context(start), {}});
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            sets_.back().members.push_back(i);
+    }
+
+    void groups(std::vector<DuplicateSieve::Group>& out) {
+        while (!sets_.empty()) {
+            Set set = std::move(sets_.back());
+            sets_.pop_back();
+            if (set.context && readNext(set)) part(std::move(set), out);
+        }
+    }
+
+private:
+    struct Member {
+        File file;
+        std::size_t slot; // where its blocks are read to
+        long length;      // of its last block
+    };
+    struct Set {
+        Context context;
+        std::vector<std::size_t> members;
+    };
+
+    // Reads the next block of each file of the set; one that cannot be read leaves the set.
+    bool readNext(Set& set) {
+        std::erase_if(set.members, [&](std::size_t m) {
+            Member& f = files_[m];
+            f.length = f.file.stream ? readUpTo(*f.file.stream, buffer_ + f.slot * slot_, slot_) : -1;
+            return f.length < 0;
+        });
+        return set.members.size() > 1;
+    }
+
+    Block block(std::size_t m) const {
+        const Member& f = files_[m];
+        return {reinterpret_cast<const char*>(buffer_ + f.slot * slot_), static_cast<std::size_t>(f.length)};
+    }
+
+    // Parts the set by its files' last blocks: a part of one file is dropped, a part whose files
+    // have ended is a group, the others go on to their next block.
+    void part(Set set, std::vector<DuplicateSieve::Group>& out) {
+        std::vector<std::vector<std::size_t>> parts;
+        for (std::size_t m : set.members) {
+            auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<std::size_t>& p) {
+                return block(p.front()) == block(m);
+            });
+            if (same == parts.end())
+                parts.push_back({m});
+            else
+                same->push_back(m);
+        }
+        std::erase_if(parts, [](const std::vector<std::size_t>& p) { return p.size() < 2; });
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            Set next{last ? std::move(set.context) : copyOf(set.context.get()), std::move(parts[i])};
+            const Block bytes = block(next.members.front());
+            if (!next.context || EVP_DigestUpdate(next.context.get(), bytes.data(), bytes.size()) != 1)
+                continue;
+            if (!bytes.empty()) {
+                sets_.push_back(std::move(next));
+                continue;
+            }
+            DuplicateSieve::Group g{finish(next.context.get()), {}};
+            for (std::size_t m : next.members)
+                g.files.push_back(files_[m].file.position);
+            if (!g.digest.empty()) out.push_back(std::move(g));
+        }
+    }
+
+    std::size_t slot_;
+    unsigned char* buffer_;
+    std::vector<Member> files_;
+    std::vector<Set> sets_;
+};
+
+// A crowd of files that share their first block, too many to read side by side: each is read
+// through once for a quick mix of its contents, and only those whose mix another shares are
+// compared, side by side, from the start.
+void sieveCrowd(const std::vector<std::string>& paths, const std::vector<std::size_t>& crowd,
+                std::size_t size, std::vector<DuplicateSieve::Group>& out) {
+    // The thread's buffer, until the side-by-side reads below take it over.
+    unsigned char* buffer = threadBuffer(crowdBlock);
+    std::map<std::uint64_t, std::vector<std::size_t>> byMix;
+    for (std::size_t position : crowd) {
+        std::optional<FileReadStream> stream = FileReadStream::open(paths[position]);
+        if (!stream) continue;
+        std::uint64_t mix = 0;
+        long n = 0;
+        while ((n = readUpTo(*stream, buffer, crowdBlock)) > 0)
+            mix = mixIn(mix, Block(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)));
+        if (n == 0) byMix[mix].push_back(position);
+    }
+    for (auto& [mix, alike] : byMix) {
+        if (alike.size() < 2) continue;
+        // More files of one mix than are read side by side are taken a slice at a time: copies
+        // in two slices come out as two groups of one digest, which are joined at the end.
+        for (std::size_t from = 0; from < alike.size(); from += DuplicateSieve::sideBySide) {
+            std::vector<File> files;
+            for (std::size_t i = from; i < std::min(alike.size(), from + DuplicateSieve::sideBySide); ++i)
+                files.push_back({alike[i], FileReadStream::open(paths[alike[i]])});
+            if (files.size() > 1) SideBySide(std::move(files), {}, size).groups(out);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<DuplicateSieve::Group>
+DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size) {
+    std::vector<Group> out;
+    if (paths.size() < 2 || size < 0) return out;
+    const std::size_t bytes = static_cast<std::size_t>(size);
+    const std::size_t head = std::min(bytes, firstBlock);
+    const bool whole = bytes <= firstBlock;
+    // A few files of a size stay open after their first block, to be read on from there.
+    const bool keepOpen = !whole && paths.size() <= sideBySide;
+
+    // The first block of each file that can be read as far as that; for a file of one block,
+    // one byte more shows that it ends there. Of many files only a quick mix of the block is
+    // kept, so a crowd of one size costs a few bytes a file, and the files whose mixes agree
+    // are compared from their start.
+    const bool exact = paths.size() <= blocksKept;
+    std::vector<File> files;
+    const std::size_t keyLength = exact ? head : sizeof(std::uint64_t);
+    char* const keys = startBuffer(paths.size() * keyLength);
+    std::vector<Block> starts;
+    std::array<unsigned char, firstBlock + 1> buffer;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::optional<FileReadStream> stream = FileReadStream::open(paths[i], FileReadStream::Reach::start);
+        if (!stream) continue;
+        const long n = readUpTo(*stream, buffer.data(), whole ? head + 1 : head);
+        if (n != static_cast<long>(head)) continue;
+        const std::uint64_t mix =
+            exact ? 0 : mixIn(0, Block(reinterpret_cast<const char*>(buffer.data()), head));
+        char* at = keys + starts.size() * keyLength;
+        std::memcpy(at, exact ? static_cast<const void*>(buffer.data()) : &mix, keyLength);
+        starts.emplace_back(at, keyLength);
+        files.push_back({i, keepOpen ? std::move(stream) : std::nullopt});
+    }
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return starts[a] != starts[b] ? starts[a] < starts[b] : files[a].position < files[b].position;
+    });
+
+    for (std::size_t begin = 0, end = 0; begin < order.size(); begin = end) {
+        end = begin + 1;
+        while (end < order.size() && starts[order[end]] == starts[order[begin]])
+            ++end;
+        if (end - begin < 2) continue;
+        if (end - begin > sideBySide) {
+            std::vector<std::size_t> crowd;
+            for (std::size_t i = begin; i < end; ++i)
+                crowd.push_back(files[order[i]].position);
+            sieveCrowd(paths, crowd, bytes, out);
+        } else if (!exact) {
+            std::vector<File> alike;
+            for (std::size_t i = begin; i < end; ++i)
+                alike.push_back(
+                    {files[order[i]].position, FileReadStream::open(paths[files[order[i]].position])});
+            SideBySide(std::move(alike), {}, bytes).groups(out);
+        } else if (whole) {
+            // The block is the whole file.
+            Group g{finish(md5Context(starts[order[begin]]).get()), {}};
+            for (std::size_t i = begin; i < end; ++i)
+                g.files.push_back(files[order[i]].position);
+            if (!g.digest.empty()) out.push_back(std::move(g));
+        } else {
+            const Block start = starts[order[begin]];
+            std::vector<File> alike;
+            for (std::size_t i = begin; i < end; ++i) {
+                File& f = files[order[i]];
+                if (!f.stream) {
+                    // Opened again and read on past a block that must still be the one compared.
+                    f.stream = FileReadStream::open(paths[f.position]);
+                    if (f.stream && (readUpTo(*f.stream, buffer.data(), head) != static_cast<long>(head) ||
+                                     std::memcmp(buffer.data(), start.data(), head) != 0))
+                        f.stream.reset();
+                }
+                alike.push_back(std::move(f));
+            }
+            SideBySide(std::move(alike), start, bytes - head).groups(out);
+        }
+    }
+    // One group per digest, its files in the order of the caller's list.
+    std::sort(out.begin(), out.end(), [](const Group& a, const Group& b) { return a.digest < b.digest; });
+    std::vector<Group> joined;
+    for (Group& g : out) {
+        if (!joined.empty() && joined.back().digest == g.digest)
+            joined.back().files.insert(joined.back().files.end(), g.files.begin(), g.files.end());
+        else
+            joined.push_back(std::move(g));
+    }
+    for (Group& g : joined)
+        std::sort(g.files.begin(), g.files.end());
+    return joined;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Tells the files of one size apart by their contents, for the duplicate finder, reading as
+// little of them as the answer needs. A home folder holds far more files than copies, so the
+// cheap answers come first: a file whose first block no other file of its size shares is no copy
+// and is read no further; files of one block are told apart by that block alone; a few files
+// that share their first block are read side by side and compared, so each set of copies is
+// digested once rather than once per copy, and the ones that differ drop out where they differ.
+// Only a crowd of look-alikes too large to read side by side is digested file by file.
+//
+// The digest of a set is the MD5 of its contents as FileHash gives it, so a set stands where the
+// file-by-file digests would have put it. Calls share nothing and may run on any number of
+// queues at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DuplicateSieve {
+public:
+    DuplicateSieve() = delete;
+
+    // Files of equal contents: the digest text of those contents and the positions of the files
+    // in the list the call was given, in that list's order.
+    struct Group {
+        std::string digest;
+        std::vector<std::size_t> files;
+        bool operator==(const Group&) const = default;
+    };
+
+    // The files at the paths, which the listing found to be `size` bytes each, that hold the same
+    // contents as at least one other of them, one group of two or more per digest, in no set
+    // order. Files are grouped by what they hold as they are read; one that cannot be opened or
+    // read to its end is in no group, nor is one too short for its first block or, when the size
+    // is one block, longer than that.
+    static std::vector<Group> groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size);
+
+    // Bytes of a file's start that are compared before anything else is read of it.
+    static constexpr std::size_t firstBlock = 4096;
+    // At most this many files of a size are read side by side (each holds a descriptor and a
+    // share of the read budget meanwhile); a larger crowd of look-alikes is first parted by a
+    // quick mix of each file, read through a block at a time.
+    static constexpr std::size_t sideBySide = 16;
+    // What the files read side by side share of read blocks, each reading no less than a read
+    // block at a time: a few large files are read in large steps.
+    static constexpr std::size_t readBudget = 512 * 1024;
+    static constexpr std::size_t readBlock = 8 * 1024;
+    // Of a size with more files than this only a quick mix of each first block is kept.
+    static constexpr std::size_t blocksKept = 16;
+};

@@ -1,0 +1,145 @@
+#include "app/DuplicateSieve.hpp"
+
+#include "app/FileHash.hpp"
+#include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Groups = std::vector<DuplicateSieve::Group>;
+
+// What the sieve must find, found the plain way: every file read whole and set beside the others.
+Groups byWholeContents(const std::vector<std::string>& paths) {
+    std::map<std::string, std::vector<std::size_t>> byContents;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::ifstream in(paths[i], std::ios::binary);
+        if (!in) continue;
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        byContents[contents.str()].push_back(i);
+    }
+    Groups out;
+    for (const auto& [contents, files] : byContents)
+        if (files.size() > 1) out.push_back({FileHash::md5HashOfFileAtPath(paths[files.front()]), files});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.digest < b.digest; });
+    return out;
+}
+
+std::string describe(const Groups& groups) {
+    std::string text;
+    for (const auto& g : groups) {
+        text += g.digest.substr(0, 8) + ":";
+        for (std::size_t f : g.files)
+            text += " " + std::to_string(f);
+        text += "\n";
+    }
+    return text;
+}
+
+Groups sorted(Groups groups) {
+    std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.digest < b.digest; });
+    return groups;
+}
+
+std::string patterned(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+} // namespace
+
+// Files of one size in every shape the sieve takes apart differently: one block or more, a few
+// files kept open, more with their first blocks kept, more still with only a mix of them kept,
+// and crowds of look-alikes sharing their first block. Look-alikes differ from the copies in one
+// byte, at the start, the end, the second block, the middle or a read block's edge, and some are
+// there twice; fillers have a start of their own.
+TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        int copies, lookAlikes, twins, fillers;
+    };
+    const std::size_t block = DuplicateSieve::firstBlock, read = DuplicateSieve::readBlock;
+    const Case cases[] = {
+        {"one byte", 1, 3, 0, 0, 0},
+        {"a block less a byte", block - 1, 2, 4, 1, 3},
+        {"one block", block, 3, 4, 1, 2},
+        {"a block and a byte", block + 1, 2, 3, 1, 0},
+        {"some read blocks", 3 * read + 5, 3, 8, 2, 0},
+        {"many large read blocks", 3 * DuplicateSieve::readBudget + 5, 2, 4, 1, 0},
+        {"first blocks kept", 5 * read, 4, 8, 1, 30},
+        {"mixes kept", 2 * read + 7, 3, 8, 1, 80},
+        {"a crowd of look-alikes", read + block, 20, 40, 2, 10},
+        {"many copies of one block", 100, 30, 3, 0, 5},
+        {"many copies, mixes kept", 3 * block, 40, 6, 1, 60},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        const std::string body = patterned(c.size, 1);
+        std::vector<std::string> paths;
+        const auto add = [&](const std::string& contents) {
+            paths.push_back(root.writeFile("/Users/u/f" + std::to_string(paths.size()), contents).string());
+        };
+        for (int i = 0; i < c.copies; ++i)
+            add(body);
+        const std::vector<std::size_t> spots = {
+            0, c.size - 1, block, c.size / 2, read, read - 1, DuplicateSieve::readBudget / 8 + 1};
+        for (int i = 0; i < c.lookAlikes; ++i) {
+            std::string near = body;
+            const std::size_t spot = spots[static_cast<std::size_t>(i) % spots.size()] % c.size;
+            near[spot] = static_cast<char>(near[spot] ^ (1 + i / static_cast<int>(spots.size())));
+            add(near);
+            if (i < c.twins) add(near);
+        }
+        for (int i = 0; i < c.fillers; ++i)
+            add(patterned(c.size, 100 + static_cast<unsigned>(i)));
+
+        const Groups want = byWholeContents(paths);
+        const Groups got =
+            sorted(DuplicateSieve::groupsOfEqualContents(paths, static_cast<std::int64_t>(c.size)));
+        EXPECT_EQ(got, want) << c.name << "\ngot\n" << describe(got) << "want\n" << describe(want);
+    }
+}
+
+TEST(DuplicateSieveTest, FilesThatCannotBeReadOrAreNoLongerTheirSizeAreInNoGroup) {
+    for (const std::size_t size :
+         {std::size_t{300}, DuplicateSieve::firstBlock, 3 * DuplicateSieve::readBlock}) {
+        TempRoot root;
+        const std::string body = patterned(size, 7);
+        std::vector<std::string> paths;
+        const auto add = [&](const std::string& name, const std::string& contents) {
+            paths.push_back(root.writeFile("/Users/u/" + name, contents).string());
+        };
+        add("a", body);
+        add("b", body);
+        add("locked", body);
+        ::chmod(paths.back().c_str(), 0);
+        add("grown", body + "x");
+        add("shrunk", body.substr(0, size - 1));
+        paths.push_back((root / "/Users/u/gone").string());
+        add("c", body);
+
+        unprivileged::share(root.path(), root.path(), false);
+        const std::string failure = unprivileged::run([&]() -> std::string {
+            const Groups got = DuplicateSieve::groupsOfEqualContents(paths, static_cast<std::int64_t>(size));
+            const Groups want = {{FileHash::md5HashOfFileAtPath(paths[0]), {0, 1, 6}}};
+            return got == want ? "" : "got\n" + describe(got) + "want\n" + describe(want);
+        });
+        EXPECT_EQ(failure, "") << size;
+    }
+}
