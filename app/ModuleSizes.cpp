@@ -1,10 +1,10 @@
 #include "app/ModuleSizes.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 #include "app/FolderInfo.hpp"
-#include "app/LargeAndOldFileService.hpp"
-#include "app/SimilarService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
+#include "app/Similar/SimilarService.hpp"
 
 std::int64_t ModuleSizes::categorySize(std::int64_t moduleIndex, const Category& category) {
     const auto& rows = category.files;

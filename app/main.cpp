@@ -1,6 +1,6 @@
 // Tidvel's entry point: checks that there is a display to show the window on, then hands control
 // to the application loop.
-#include "app/AppDelegate.hpp"
+#include "app/Controller/AppDelegate.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/mainWindowController.hpp"
 #include "platform/appkit/Application.hpp"

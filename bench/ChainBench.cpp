@@ -7,7 +7,7 @@
 
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
-#include "app/ShredService.hpp"
+#include "app/Shredder/ShredService.hpp"
 #include "app/XPCUtil.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"

@@ -5,8 +5,8 @@
 //
 //     ClutterScanBench BUNDLE RUNS FOLDERS-FILE NAMES-FILE
 
-#include "app/ApplicationJunkFolderInfo.hpp"
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkFolderInfo.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 #include "bench/ScanBench.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 

@@ -3,7 +3,7 @@
 // pane draws. The figures are the running machine's, with a laptop battery from a fixture.
 #include "app/BatteryPanel.hpp"
 #include "app/Controller/Right/Top/SystemStatus/StatusTopOverviewContoller.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
 #include "bench/ScreenBench.hpp"
 #include "platform/appkit/TableView.hpp"

@@ -8,7 +8,7 @@
 //     DuplicateBench BUNDLE FOLDER RUNS GROUPS-FILE
 
 #include "app/AppModuleService.hpp"
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"

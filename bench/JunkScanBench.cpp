@@ -5,7 +5,7 @@
 //
 //     JunkScanBench BUNDLE [RUNS]
 
-#include "app/JunkFileService.hpp"
+#include "app/JunkFile/JunkFileService.hpp"
 #include "bench/ScanBench.hpp"
 
 #include <cstdio>

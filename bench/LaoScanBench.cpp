@@ -5,7 +5,7 @@
 //
 //     LaoScanBench BUNDLE RUNS PATHS-FILE
 
-#include "app/LargeAndOldFileService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 #include "bench/ScanBench.hpp"
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 // One refresh of the menu-bar popover, offscreen: the four graphs read their figures and draw,
 // and the memory gauge takes a tick and draws. The figures are the running machine's, with a
 // laptop battery added from a fixture when the machine has none, so every graph does its work.
-#include "app/BatteryView.hpp"
-#include "app/CPUView.hpp"
 #include "app/Controller/StatusView/StatusViewController.hpp"
-#include "app/DiskView.hpp"
-#include "app/MemoryView.hpp"
-#include "app/StatusDetailMemoryView.hpp"
+#include "app/View/BatteryView.hpp"
+#include "app/View/CPUView.hpp"
+#include "app/View/DiskView.hpp"
+#include "app/View/MemoryView.hpp"
+#include "app/View/StatusDetailMemoryView.hpp"
 #include "bench/ScreenBench.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Timer.hpp"

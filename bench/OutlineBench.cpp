@@ -2,8 +2,8 @@
 // the first painted frame, then each scrolled page (scroll, the rows that come into sight made
 // and filled, the frame painted, what left sight cleared away). Prints the figures tools/bench
 // reports.
-#include "app/DetailCellView.hpp"
-#include "app/DetailDD.hpp"
+#include "app/View/DetailCellView.hpp"
+#include "app/View/DetailDD.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/foundation/Bundle.hpp"
 

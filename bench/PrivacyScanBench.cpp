@@ -4,7 +4,7 @@
 //
 //     PrivacyScanBench BUNDLE [RUNS]
 
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 #include "bench/ScanBench.hpp"
 
 #include <cstdio>

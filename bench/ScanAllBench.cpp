@@ -5,7 +5,7 @@
 //     ScanAllBench BUNDLE PAIRS
 
 #include "app/AppModuleService.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"

@@ -7,7 +7,7 @@
 //     SimilarScanBench scan BUNDLE FOLDER RUNS GROUPS-FILE
 
 #include "app/AppModuleService.hpp"
-#include "app/SimilarService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"

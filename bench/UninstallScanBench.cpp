@@ -5,7 +5,7 @@
 //
 //     UninstallScanBench BUNDLE RUNS PATHS-FILE
 
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 #include "bench/ScanBench.hpp"
 
 #include <cstdio>

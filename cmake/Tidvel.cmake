@@ -3,6 +3,25 @@
 
 include_guard(GLOBAL)
 
+# tidvel_split_screens(<base folder> <files> <core out> <screens out>)
+# The one rule that tells Tidvel's screen code from its core, in app/ and in its tests alike: a
+# file under a folder named Controller or View (below <base folder>) is screen code; every other
+# file is the core.
+function(tidvel_split_screens base files core_out screens_out)
+    set(core)
+    set(screens)
+    foreach(file IN LISTS files)
+        file(RELATIVE_PATH shown ${base} ${file})
+        if(shown MATCHES "(^|/)(Controller|View)/")
+            list(APPEND screens ${file})
+        else()
+            list(APPEND core ${file})
+        endif()
+    endforeach()
+    set(${core_out} ${core} PARENT_SCOPE)
+    set(${screens_out} ${screens} PARENT_SCOPE)
+endfunction()
+
 # tidvel_library(NAME <target> DIR <folder> [RECURSE] [EXCLUDE_REGEX <re>] [LIBS <deps...>])
 function(tidvel_library)
     cmake_parse_arguments(L "RECURSE" "NAME;DIR;EXCLUDE_REGEX;INCLUDE_REGEX" "LIBS" ${ARGN})
@@ -29,17 +48,31 @@ function(tidvel_library)
     endif()
 endfunction()
 
-# tidvel_test(DIR <folder under tests/> [LIBS <deps...>] [LABELS <labels...>] [OWN_MAIN])
+# tidvel_test(DIR <folder under tests/> [CORE | SCREENS] [LIBS <deps...>] [LABELS <labels...>] [OWN_MAIN])
 # Builds one executable from the folder's *Test.cpp files and registers its cases with CTest.
+# With CORE or SCREENS it takes the folder's whole tree, the core's tests or the screens' tests
+# (tidvel_split_screens), and the screens' executable is named after the folder with "_screens".
 # Without OWN_MAIN the executable uses tests/support/TestMain.cpp, which drains the main queue
 # on the test thread.
 function(tidvel_test)
-    cmake_parse_arguments(T "OWN_MAIN" "DIR" "LIBS;LABELS;PROPERTIES" ${ARGN})
-    file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp")
+    cmake_parse_arguments(T "OWN_MAIN;CORE;SCREENS" "DIR" "LIBS;LABELS;PROPERTIES" ${ARGN})
+    set(name "test_${T_DIR}")
+    if(T_CORE OR T_SCREENS)
+        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp")
+        tidvel_split_screens(${PROJECT_SOURCE_DIR}/tests/${T_DIR} "${srcs}" core_srcs screen_srcs)
+        if(T_CORE)
+            set(srcs ${core_srcs})
+        else()
+            set(srcs ${screen_srcs})
+            set(name "${name}_screens")
+        endif()
+    else()
+        file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp")
+    endif()
     if(NOT srcs)
         return()
     endif()
-    string(REPLACE "/" "_" name "test_${T_DIR}")
+    string(REPLACE "/" "_" name "${name}")
     string(REPLACE "-" "_" name "${name}")
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE ${T_LIBS} tidvel_test_support GTest::gmock tidvel_warnings)

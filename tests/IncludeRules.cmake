@@ -1,8 +1,7 @@
 # The layering rules read off the include lines, run as a test:
 #   cmake -DSOURCE_DIR=<tree> -P IncludeRules.cmake
-# - The core of app/ (every file directly in app/ that app/ScreenSources.cmake does not name)
-#   includes no Qt header, no appkit header but the plain value records, and nothing of
-#   app/Controller/.
+# - The core of app/ (every file under app/ that lies under no folder named Controller or View)
+#   includes no Qt header, no appkit header but the plain value records, and no screen file.
 # - Nothing in app/ includes <sys/...> or <unistd.h>: system calls go through platform/.
 # - Nothing in Warden/ or Courier/ includes Qt.
 # Each broken rule is one line "<file>: <include> (<rule>)"; any makes the script fail.
@@ -13,7 +12,8 @@ if(NOT SOURCE_DIR)
     message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<tree> -P IncludeRules.cmake")
 endif()
 
-include(${SOURCE_DIR}/app/ScreenSources.cmake)
+# The rule that tells a screen file from a core file, as the build uses it.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Tidvel.cmake)
 # The appkit headers that hold plain values, which the core may use.
 set(appkit_values AttributedString Color Font Geometry)
 
@@ -35,17 +35,15 @@ function(includes_of file out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-file(GLOB app_top ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp)
-foreach(file IN LISTS app_top)
-    get_filename_component(name ${file} NAME_WE)
-    if(name IN_LIST TIDVEL_SCREEN_SOURCES OR name STREQUAL "main")
-        continue()
-    endif()
+file(GLOB_RECURSE app_all ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp)
+tidvel_split_screens(${SOURCE_DIR}/app "${app_all}" app_core app_screens)
+list(REMOVE_ITEM app_core ${SOURCE_DIR}/app/main.cpp)
+foreach(file IN LISTS app_core)
     includes_of(${file} headers)
     foreach(header IN LISTS headers)
         if(header MATCHES "^Q")
             report(${file} ${header} "the core includes no Qt")
-        elseif(header MATCHES "^app/Controller/")
+        elseif(header MATCHES "^app/(.*/)?(Controller|View)/")
             report(${file} ${header} "the core includes no screen")
         elseif(header MATCHES "^platform/appkit/([A-Za-z]+)\\.hpp$")
             if(NOT CMAKE_MATCH_1 IN_LIST appkit_values)
@@ -55,7 +53,6 @@ foreach(file IN LISTS app_top)
     endforeach()
 endforeach()
 
-file(GLOB_RECURSE app_all ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp)
 foreach(file IN LISTS app_all)
     includes_of(${file} headers)
     foreach(header IN LISTS headers)

@@ -1,8 +1,8 @@
-#include "app/ApplicationJunkFolderInfo.hpp"
+#include "app/Clutter/ApplicationJunkFolderInfo.hpp"
 
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 #include "app/MainQueueReporter.hpp"
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 

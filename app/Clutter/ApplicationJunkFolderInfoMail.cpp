@@ -1,4 +1,4 @@
-#include "app/ApplicationJunkFolderInfo.hpp"
+#include "app/Clutter/ApplicationJunkFolderInfo.hpp"
 
 #include "app/MainQueueReporter.hpp"
 #include "platform/foundation/FileManager.hpp"

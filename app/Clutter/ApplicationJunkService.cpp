@@ -1,7 +1,7 @@
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/ApplicationJunkFolderInfo.hpp"
+#include "app/Clutter/ApplicationJunkFolderInfo.hpp"
 #include "app/ModuleCleanService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"

@@ -1,4 +1,4 @@
-#include "app/LanguageController.hpp"
+#include "app/Controller/LanguageController.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/SwitchLanguageService.hpp"

@@ -1,7 +1,7 @@
 #include "app/Controller/MainStoryboard.hpp"
 
-#include "app/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
+#include "app/Controller/AppDelegate.hpp"
 #include "app/Controller/Configure-Settings/DuplicateAndSimilarController.hpp"
 #include "app/Controller/First-Start/LaunchController.hpp"
 
@@ -58,7 +58,7 @@
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/Controller/mainWindowController.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/Window.hpp"

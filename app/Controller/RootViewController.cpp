@@ -11,7 +11,7 @@
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/Menu.hpp"

@@ -1,6 +1,6 @@
-#include "app/DuplicateFolderInfo.hpp"
+#include "app/Duplicate/DuplicateFolderInfo.hpp"
 
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 
 Category DuplicateFolderInfo::emptyCategory() {
     Category c;

@@ -1,4 +1,4 @@
-#include "app/DuplicateHashProgress.hpp"
+#include "app/Duplicate/DuplicateHashProgress.hpp"
 
 #include "platform/dispatch/DispatchQueue.hpp"
 

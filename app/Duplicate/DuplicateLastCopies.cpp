@@ -1,4 +1,4 @@
-#include "app/DuplicateLastCopies.hpp"
+#include "app/Duplicate/DuplicateLastCopies.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "platform/foundation/FileManager.hpp"

@@ -1,4 +1,4 @@
-#include "app/FileHash.hpp"
+#include "app/Duplicate/FileHash.hpp"
 
 #include "platform/foundation/FileReadStream.hpp"
 

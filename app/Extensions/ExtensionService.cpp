@@ -1,8 +1,8 @@
-#include "app/ExtensionService.hpp"
+#include "app/Extensions/ExtensionService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/FolderInfo.hpp"
-#include "app/JunkFileService.hpp"
+#include "app/JunkFile/JunkFileService.hpp"
 #include "app/MainQueueReporter.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 

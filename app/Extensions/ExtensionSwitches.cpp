@@ -1,8 +1,8 @@
-#include "app/ExtensionSwitches.hpp"
+#include "app/Extensions/ExtensionSwitches.hpp"
 
 #include "Warden/HelperProtocol.hpp"
 #include "app/AppModuleService.hpp"
-#include "app/ExtensionService.hpp"
+#include "app/Extensions/ExtensionService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 
 #include <atomic>

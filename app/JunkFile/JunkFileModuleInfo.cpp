@@ -1,4 +1,4 @@
-#include "app/JunkFileModuleInfo.hpp"
+#include "app/JunkFile/JunkFileModuleInfo.hpp"
 
 #include "app/MainQueueReporter.hpp"
 #include "platform/foundation/FileManager.hpp"

@@ -3,7 +3,7 @@
 // with byte totals, writes them back on the main queue and hands a clean to the clean engine.
 
 #include "app/Category.hpp"
-#include "app/JunkFileModuleInfo.hpp"
+#include "app/JunkFile/JunkFileModuleInfo.hpp"
 #include "app/Services.hpp"
 
 #include <cstdint>

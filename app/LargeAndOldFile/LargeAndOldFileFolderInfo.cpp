@@ -1,7 +1,7 @@
-#include "app/LargeAndOldFileFolderInfo.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileFolderInfo.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/LargeAndOldFileService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 
 #include <optional>
 

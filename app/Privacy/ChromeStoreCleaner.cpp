@@ -1,6 +1,6 @@
-#include "app/ChromeStoreCleaner.hpp"
+#include "app/Privacy/ChromeStoreCleaner.hpp"
 
-#include "app/SQLiteUtil.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
 #include "platform/foundation/FileManager.hpp"
 
 #include <leveldb/db.h>

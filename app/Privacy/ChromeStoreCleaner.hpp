@@ -4,7 +4,7 @@
 // themselves. Chrome writes back into History the downloads it still finds in its shared proto
 // database, so an erased download's entries there go too, once History has given it up.
 
-#include "app/PrivacyCleaner.hpp"
+#include "app/Privacy/PrivacyCleaner.hpp"
 
 #include <set>
 #include <string>

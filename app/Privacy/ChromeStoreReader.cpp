@@ -1,6 +1,6 @@
-#include "app/ChromeStoreReader.hpp"
+#include "app/Privacy/ChromeStoreReader.hpp"
 
-#include "app/PrivacyFolderInfo.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 

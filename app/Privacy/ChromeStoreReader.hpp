@@ -4,7 +4,7 @@
 // rows in the order Visit, Download, DownloadFile, KeyWord, Cookie, Login, Auto, LocalStore.
 // Chrome counts its times in microseconds since 1601.
 
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 
 class ChromeStoreReader {
 public:

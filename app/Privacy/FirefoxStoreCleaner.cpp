@@ -1,7 +1,7 @@
-#include "app/FirefoxStoreCleaner.hpp"
+#include "app/Privacy/FirefoxStoreCleaner.hpp"
 
-#include "app/PrivacyFolderInfo.hpp"
-#include "app/SQLiteUtil.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
 #include "platform/foundation/FileManager.hpp"
 
 #include <charconv>

@@ -3,7 +3,7 @@
 // single rows by their ids for partly ticked ones, saved logins out of "logins.json", and the
 // downloaded files and storage entries themselves. Without a profile nothing is touched.
 
-#include "app/PrivacyCleaner.hpp"
+#include "app/Privacy/PrivacyCleaner.hpp"
 
 class FirefoxStoreCleaner : public PrivacyCleaner {
 public:

@@ -1,6 +1,6 @@
-#include "app/FirefoxStoreReader.hpp"
+#include "app/Privacy/FirefoxStoreReader.hpp"
 
-#include "app/PrivacyFolderInfo.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 

@@ -4,7 +4,7 @@
 // entries of "storage/default", as kind rows in the order Visit, Download, DownloadFile,
 // KeyWord, Cookie, Auto, Login, LocalStore. Without a profile there is nothing to read.
 
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 
 class FirefoxStoreReader {
 public:

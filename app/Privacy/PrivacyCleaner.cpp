@@ -1,7 +1,7 @@
-#include "app/PrivacyCleaner.hpp"
+#include "app/Privacy/PrivacyCleaner.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/SQLiteUtil.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 

@@ -14,7 +14,7 @@
 // attempt. Something found already gone is neither erased nor a failure.
 
 #include "app/FolderInfo.hpp"
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 
 #include <cstdint>
 #include <string>

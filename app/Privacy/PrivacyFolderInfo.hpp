@@ -8,8 +8,8 @@
 // record again, and for a file the file's URL. A kind row groups the record rows of one kind.
 
 #include "app/FolderInfo.hpp"
-#include "app/PrivacyService.hpp"
-#include "app/QueryResult.hpp"
+#include "app/Privacy/PrivacyService.hpp"
+#include "app/Privacy/QueryResult.hpp"
 
 #include <cstdint>
 #include <memory>

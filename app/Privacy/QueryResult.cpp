@@ -1,4 +1,4 @@
-#include "app/QueryResult.hpp"
+#include "app/Privacy/QueryResult.hpp"
 
 QueryResult::QueryResult(std::vector<std::string> columns) : columns_(std::move(columns)) {
     for (std::size_t i = 0; i < columns_.size(); ++i)

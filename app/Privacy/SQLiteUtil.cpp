@@ -1,4 +1,4 @@
-#include "app/SQLiteUtil.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
 
 #include <cstring>
 #include <sqlite3.h>

@@ -7,7 +7,7 @@
 // stores read-only. File names are taken as names only, never as "file:" URIs, so a path cannot
 // carry open options. Every value that comes from a store or a row is bound as a parameter.
 
-#include "app/QueryResult.hpp"
+#include "app/Privacy/QueryResult.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "app/SafariStoreCleaner.hpp"
+#include "app/Privacy/SafariStoreCleaner.hpp"
 
-#include "app/SQLiteUtil.hpp"
-#include "app/SafariStoreReader.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
+#include "app/Privacy/SafariStoreReader.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HTTPCookieStorage.hpp"
 #include "platform/foundation/HostPaths.hpp"

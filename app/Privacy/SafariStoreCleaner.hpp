@@ -8,7 +8,7 @@
 // a download entry is the one whose identifier is the record's key; a local-storage file is
 // removed only when it is a regular file inside Safari's local-storage folder.
 
-#include "app/PrivacyCleaner.hpp"
+#include "app/Privacy/PrivacyCleaner.hpp"
 #include "platform/foundation/HTTPCookie.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
-#include "app/SafariStoreReader.hpp"
+#include "app/Privacy/SafariStoreReader.hpp"
 
-#include "app/PrivacyFolderInfo.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HTTPCookieStorage.hpp"

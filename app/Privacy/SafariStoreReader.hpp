@@ -5,7 +5,7 @@
 // LocalStore; Safari keeps no search terms, logins or form entries here, so those kind rows are
 // always there and always empty (Auto, KeyWord, Login).
 
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 
 class SafariStoreReader {
 public:

@@ -1,4 +1,4 @@
-#include "app/AHAAlgorithm.hpp"
+#include "app/Similar/AHAAlgorithm.hpp"
 
 #include "platform/graphics/ImageDecoder.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/DHAAlgorithm.hpp"
+#include "app/Similar/DHAAlgorithm.hpp"
 
 #include "platform/graphics/ImageDecoder.hpp"
 

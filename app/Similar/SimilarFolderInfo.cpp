@@ -1,6 +1,6 @@
-#include "app/SimilarFolderInfo.hpp"
+#include "app/Similar/SimilarFolderInfo.hpp"
 
-#include "app/SimilarService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 #include <cmath>

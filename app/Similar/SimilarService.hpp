@@ -7,10 +7,10 @@
 // A photo in two groups (the first row of one, a later row of another) is counted once in every
 // total; the clean engine removes it once.
 
-#include "app/BKTreeService.hpp"
 #include "app/Category.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/Services.hpp"
+#include "app/Similar/BKTreeService.hpp"
 
 #include <atomic>
 #include <cstdint>

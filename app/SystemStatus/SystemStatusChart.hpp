@@ -5,7 +5,7 @@
 // look of the pies in each edition. Slice k and legend row k share rank k, so each swatch matches
 // its slice.
 
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 
 #include <cstddef>
 #include <optional>

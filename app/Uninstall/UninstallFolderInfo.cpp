@@ -1,7 +1,7 @@
-#include "app/UninstallFolderInfo.hpp"
+#include "app/Uninstall/UninstallFolderInfo.hpp"
 
 #include "app/Services.hpp"
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"

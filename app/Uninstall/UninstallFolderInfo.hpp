@@ -9,7 +9,7 @@
 // for each (HostPaths), and the leftover paths returned are host paths.
 
 #include "app/FolderInfo.hpp"
-#include "app/UninstallFolderListing.hpp"
+#include "app/Uninstall/UninstallFolderListing.hpp"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/UninstallFolderListing.hpp"
+#include "app/Uninstall/UninstallFolderListing.hpp"
 
 #include "app/Services.hpp"
 #include "platform/foundation/FileManager.hpp"

@@ -1,9 +1,9 @@
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/Category.hpp"
 #include "app/ModuleCleanService.hpp"
-#include "app/UninstallFolderInfo.hpp"
+#include "app/Uninstall/UninstallFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"

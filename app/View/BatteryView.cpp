@@ -1,4 +1,4 @@
-#include "app/BatteryView.hpp"
+#include "app/View/BatteryView.hpp"
 
 #include "app/Battery.hpp"
 #include "app/BatteryPanel.hpp"

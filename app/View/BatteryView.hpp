@@ -3,7 +3,7 @@
 // levels with the time remaining, and two legend columns (charging state and cycle count; current
 // and maximum capacity). Once a drawing finds no battery, no graph asks for refreshes any more.
 
-#include "app/GraphView.hpp"
+#include "app/View/GraphView.hpp"
 
 class BatteryView : public GraphView {
 public:

@@ -1,7 +1,7 @@
-#include "app/CPUView.hpp"
+#include "app/View/CPUView.hpp"
 
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 
 #include <cstdio>
 #include <utility>

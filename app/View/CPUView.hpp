@@ -6,8 +6,8 @@
 // counted since then keeps the figures it showed before.
 
 #include "app/CPUSampler.hpp"
-#include "app/GraphView.hpp"
 #include "app/System.hpp"
+#include "app/View/GraphView.hpp"
 
 class CPUView : public GraphView {
 public:

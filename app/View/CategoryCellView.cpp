@@ -1,4 +1,4 @@
-#include "app/CategoryCellView.hpp"
+#include "app/View/CategoryCellView.hpp"
 
 #include "platform/appkit/QtConversions.hpp"
 

@@ -1,9 +1,9 @@
-#include "app/CategoryDD.hpp"
+#include "app/View/CategoryDD.hpp"
 
-#include "app/CategoryCellView.hpp"
-#include "app/CustomHighlineRowView.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/CategoryCellView.hpp"
+#include "app/View/CustomHighlineRowView.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/Locale.hpp"
 

@@ -6,7 +6,7 @@
 // is handed over; their result rows stay shared. Main thread only.
 
 #include "app/Category.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
 

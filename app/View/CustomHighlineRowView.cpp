@@ -1,4 +1,4 @@
-#include "app/CustomHighlineRowView.hpp"
+#include "app/View/CustomHighlineRowView.hpp"
 
 #include "platform/appkit/Drawing.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/DetailCellView.hpp"
+#include "app/View/DetailCellView.hpp"
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Image.hpp"

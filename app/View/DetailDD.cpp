@@ -1,10 +1,10 @@
-#include "app/DetailDD.hpp"
+#include "app/View/DetailDD.hpp"
 
-#include "app/CustomHighlineRowView.hpp"
-#include "app/DetailCellView.hpp"
 #include "app/PathText.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/CustomHighlineRowView.hpp"
+#include "app/View/DetailCellView.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/Locale.hpp"
 

@@ -6,7 +6,7 @@
 // Main thread only.
 
 #include "app/FolderInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
 #include "platform/foundation/DateFormatter.hpp"

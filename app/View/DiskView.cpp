@@ -1,4 +1,4 @@
-#include "app/DiskView.hpp"
+#include "app/View/DiskView.hpp"
 
 #include "app/UIInfo.hpp"
 #include "app/VolumeInfo.hpp"

@@ -4,8 +4,8 @@
 // always drawn last, at the right end. Its first drawing starts the sizing of the folders.
 
 #include "app/FileTypeName.hpp"
-#include "app/GraphView.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/GraphView.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
 
 #include <memory>

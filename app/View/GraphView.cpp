@@ -1,7 +1,7 @@
-#include "app/GraphView.hpp"
+#include "app/View/GraphView.hpp"
 
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 
 #include <QApplication>
 

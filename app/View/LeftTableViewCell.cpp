@@ -1,4 +1,4 @@
-#include "app/LeftTableViewCell.hpp"
+#include "app/View/LeftTableViewCell.hpp"
 
 #include "platform/appkit/Box.hpp"
 #include "platform/appkit/TextField.hpp"

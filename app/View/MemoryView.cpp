@@ -1,8 +1,8 @@
-#include "app/MemoryView.hpp"
+#include "app/View/MemoryView.hpp"
 
 #include "app/System.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 
 #include <cmath>
 #include <cstdio>

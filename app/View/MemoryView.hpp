@@ -2,7 +2,7 @@
 // The popover's memory graph: the machine's memory split into wired, active, inactive, compressed
 // and free pages, the memory icon with the installed memory, and a legend of five columns.
 
-#include "app/GraphView.hpp"
+#include "app/View/GraphView.hpp"
 
 class MemoryView : public GraphView {
 public:

@@ -1,4 +1,4 @@
-#include "app/ScanAnimationView.hpp"
+#include "app/View/ScanAnimationView.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/UIInfo.hpp"

@@ -1,4 +1,4 @@
-#include "app/StatusDetailMemoryView.hpp"
+#include "app/View/StatusDetailMemoryView.hpp"
 
 #include "app/System.hpp"
 #include "platform/appkit/Drawing.hpp"

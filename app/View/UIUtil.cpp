@@ -1,4 +1,4 @@
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "platform/appkit/Alert.hpp"

@@ -1,7 +1,7 @@
 // The string tables "English" of the six localisation folders: the same keys in each, every key
 // the code looks up among them, and real translations rather than English copies.
-#include "app/DuplicateService.hpp"
-#include "app/SimilarService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 #include <gtest/gtest.h>

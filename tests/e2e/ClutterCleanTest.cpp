@@ -4,7 +4,7 @@
 // the bundle's other folders, and folders of the same names in other bundles, stay.
 
 #include "app/AppModuleService.hpp"
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 #include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
 #include "tests/support/ScopedEnvironment.hpp"

@@ -5,7 +5,7 @@
 // file once: the hard link beside a kept copy frees nothing.
 
 #include "app/AppModuleService.hpp"
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"

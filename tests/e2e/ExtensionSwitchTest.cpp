@@ -5,8 +5,8 @@
 // and leaves both where they were.
 
 #include "app/AppModuleService.hpp"
-#include "app/ExtensionService.hpp"
-#include "app/ExtensionSwitches.hpp"
+#include "app/Extensions/ExtensionService.hpp"
+#include "app/Extensions/ExtensionSwitches.hpp"
 #include "app/FolderInfo.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"

@@ -4,7 +4,7 @@
 // stand-in. Afterwards exactly the ticked items are gone from the disk.
 
 #include "app/AppModuleService.hpp"
-#include "app/JunkFileService.hpp"
+#include "app/JunkFile/JunkFileService.hpp"
 #include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
 

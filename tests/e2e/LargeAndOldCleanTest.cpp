@@ -4,7 +4,7 @@
 // twice is sent once, freed once and leaves both categories; exactly the ticked files are gone.
 
 #include "app/AppModuleService.hpp"
-#include "app/LargeAndOldFileService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 #include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
 

@@ -6,7 +6,7 @@
 // file put into the chosen folder after it was chosen must be shredded too.
 
 #include "app/CleanProtocol.hpp"
-#include "app/ShredService.hpp"
+#include "app/Shredder/ShredService.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileDescriptor.hpp"

@@ -4,7 +4,7 @@
 // photos are gone, each counted once.
 
 #include "app/AppModuleService.hpp"
-#include "app/SimilarService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"

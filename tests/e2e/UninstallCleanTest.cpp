@@ -4,7 +4,7 @@
 // Afterwards exactly that application and its leftovers are gone from the disk.
 
 #include "app/AppModuleService.hpp"
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 #include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
 

@@ -1,9 +1,9 @@
 #include "app/Controller/Configure-Settings/DuplicateAndSimilarController.hpp"
 
-#include "app/DuplicateService.hpp"
-#include "app/SimilarService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Button.hpp"

@@ -5,7 +5,7 @@
 // bundle that every screen reads its texts from. Main thread only.
 
 #include "app/Module.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/ViewController.hpp"

@@ -1,4 +1,4 @@
-#include "app/DuplicateCellView.hpp"
+#include "app/Duplicate/View/DuplicateCellView.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/ExtensionCategoryCellView.hpp"
+#include "app/Extensions/View/ExtensionCategoryCellView.hpp"
 
 ExtensionCategoryCellView::ExtensionCategoryCellView(const Rect& frame) : CategoryCellView(frame) {}
 

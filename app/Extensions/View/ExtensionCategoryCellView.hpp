@@ -2,7 +2,7 @@
 // The cell of one Extensions category: the category cell without its check box. Extension
 // categories carry no tick; each item is switched off or on by itself.
 
-#include "app/CategoryCellView.hpp"
+#include "app/View/CategoryCellView.hpp"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The Extensions category table: the shared category table over cells without a check box.
 
-#include "app/CategoryDD.hpp"
+#include "app/View/CategoryDD.hpp"
 
 class ExtensionCategoryDD : public CategoryDD {
 public:

@@ -1,6 +1,6 @@
-#include "app/ExtensionDetailCellView.hpp"
+#include "app/Extensions/View/ExtensionDetailCellView.hpp"
 
-#include "app/ExtensionMoveController.hpp"
+#include "app/Extensions/ExtensionMoveController.hpp"
 #include "platform/appkit/Image.hpp"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // switch at the end of the row. The switch shows where the item lies now and asks the screen to
 // move it; it changes nothing of itself, since the row is built again once the move has ended.
 
-#include "app/DetailCellView.hpp"
+#include "app/View/DetailCellView.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <QPointer>

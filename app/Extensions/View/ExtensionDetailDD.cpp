@@ -1,8 +1,8 @@
-#include "app/ExtensionDetailDD.hpp"
+#include "app/Extensions/View/ExtensionDetailDD.hpp"
 
-#include "app/ExtensionDetailCellView.hpp"
-#include "app/ExtensionMoveController.hpp"
-#include "app/ExtensionService.hpp"
+#include "app/Extensions/ExtensionMoveController.hpp"
+#include "app/Extensions/ExtensionService.hpp"
+#include "app/Extensions/View/ExtensionDetailCellView.hpp"
 
 ExtensionDetailDD::ExtensionDetailDD(std::vector<std::shared_ptr<FolderInfo>> files)
     : DetailDD(std::move(files)) {

@@ -3,7 +3,7 @@
 // place of the check box. Each row's state is worked out from the folder that holds its item each
 // time the row is built.
 
-#include "app/DetailDD.hpp"
+#include "app/View/DetailDD.hpp"
 
 class ExtensionMoveController;
 

@@ -1,4 +1,4 @@
-#include "app/PrivacyCellView.hpp"
+#include "app/Privacy/View/PrivacyCellView.hpp"
 
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Image.hpp"

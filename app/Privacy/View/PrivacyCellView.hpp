@@ -3,7 +3,7 @@
 // whose reveal button opens the record's web address in the default browser or shows its file in
 // the file viewer, and stays hidden for a record that has neither.
 
-#include "app/DetailCellView.hpp"
+#include "app/View/DetailCellView.hpp"
 
 #include <memory>
 

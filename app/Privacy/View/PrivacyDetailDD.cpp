@@ -1,7 +1,7 @@
-#include "app/PrivacyDetailDD.hpp"
+#include "app/Privacy/View/PrivacyDetailDD.hpp"
 
 #include "app/PathText.hpp"
-#include "app/PrivacyCellView.hpp"
+#include "app/Privacy/View/PrivacyCellView.hpp"
 #include "app/UIInfo.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/FileManager.hpp"

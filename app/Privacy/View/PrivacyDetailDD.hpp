@@ -3,7 +3,7 @@
 // records, each row in a PrivacyCellView whose reveal button is given the row's file, when one is
 // on disk, or else its web address. Main thread only.
 
-#include "app/DetailDD.hpp"
+#include "app/View/DetailDD.hpp"
 
 class PrivacyDetailDD : public DetailDD {
 public:

@@ -1,6 +1,6 @@
-#include "app/ShredCellView.hpp"
+#include "app/Shredder/View/ShredCellView.hpp"
 
-#include "app/DetailCellView.hpp"
+#include "app/View/DetailCellView.hpp"
 #include "platform/appkit/Image.hpp"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "app/SimilarCategoryDD.hpp"
+#include "app/Similar/View/SimilarCategoryDD.hpp"
 
-#include "app/CustomHighlineRowView.hpp"
-#include "app/DetailDD.hpp"
-#include "app/SimilarCellView.hpp"
+#include "app/Similar/View/SimilarCellView.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/CustomHighlineRowView.hpp"
+#include "app/View/DetailDD.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Image.hpp"
 
 SimilarCategoryDD::SimilarCategoryDD(std::vector<Category> cates, SelectCategoryRow onSelectRow)

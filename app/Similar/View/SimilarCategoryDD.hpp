@@ -3,7 +3,7 @@
 // row a filled SimilarCellView. A group's title is a photo's own name, shown as it is and never
 // looked up as a text to translate.
 
-#include "app/CategoryDD.hpp"
+#include "app/View/CategoryDD.hpp"
 
 class SimilarCategoryDD : public CategoryDD {
 public:

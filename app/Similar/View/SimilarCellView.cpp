@@ -1,4 +1,4 @@
-#include "app/SimilarCellView.hpp"
+#include "app/Similar/View/SimilarCellView.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

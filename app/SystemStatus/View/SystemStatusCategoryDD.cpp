@@ -1,8 +1,8 @@
-#include "app/SystemStatusCategoryDD.hpp"
+#include "app/SystemStatus/View/SystemStatusCategoryDD.hpp"
 
 #include "app/ModuleSizes.hpp"
-#include "app/SystemStatusCellView.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
+#include "app/SystemStatus/View/SystemStatusCellView.hpp"
 #include "app/UIInfo.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ProgressIndicator.hpp"

@@ -4,7 +4,7 @@
 // while the module scans and then what its categories add up to with a Review button. A row the
 // scan passed over says why in place of its description. Rows are 50 points high.
 
-#include "app/CategoryDD.hpp"
+#include "app/View/CategoryDD.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/SystemStatusCellView.hpp"
+#include "app/SystemStatus/View/SystemStatusCellView.hpp"
 
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ProgressIndicator.hpp"

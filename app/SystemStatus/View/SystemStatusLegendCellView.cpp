@@ -1,4 +1,4 @@
-#include "app/SystemStatusLegendCellView.hpp"
+#include "app/SystemStatus/View/SystemStatusLegendCellView.hpp"
 
 #include "platform/appkit/TextField.hpp"
 

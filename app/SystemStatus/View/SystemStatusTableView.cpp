@@ -1,9 +1,9 @@
-#include "app/SystemStatusTableView.hpp"
+#include "app/SystemStatus/View/SystemStatusTableView.hpp"
 
-#include "app/SystemStatusChart.hpp"
-#include "app/SystemStatusLegendCellView.hpp"
+#include "app/SystemStatus/SystemStatusChart.hpp"
+#include "app/SystemStatus/View/SystemStatusLegendCellView.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/TextField.hpp"
 
 SystemStatusTableView::SystemStatusTableView(SystemStatusService::FigureList info, std::string cellName)

@@ -3,7 +3,7 @@
 // (largest first, set by the dashboard), each with the swatch of its rank's colour, its name in
 // the interface language and its value. Rows are 20 points high and cannot be selected.
 
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 #include "platform/appkit/TableView.hpp"
 
 #include <string>

@@ -1,5 +1,5 @@
-#include "app/ApplicationJunkFolderInfo.hpp"
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkFolderInfo.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 
 #include "platform/dispatch/MainQueue.hpp"
 #include "tests/support/TempRoot.hpp"

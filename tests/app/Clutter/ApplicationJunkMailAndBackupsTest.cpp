@@ -1,4 +1,4 @@
-#include "app/ApplicationJunkFolderInfo.hpp"
+#include "app/Clutter/ApplicationJunkFolderInfo.hpp"
 
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/PropertyList.hpp"

@@ -1,4 +1,4 @@
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"

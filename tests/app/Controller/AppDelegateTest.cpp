@@ -1,7 +1,7 @@
 // The application delegate: the first-launch check with a fresh and a used defaults file, the
 // launch work (kit, status item, popover, monitor, dock menu), re-opening the main window, the
 // web links and the language menu.
-#include "app/AppDelegate.hpp"
+#include "app/Controller/AppDelegate.hpp"
 #include "app/AppModuleService.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/StatusView/EventMonitor.hpp"
@@ -18,7 +18,7 @@
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/reporting/ReportingKit.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/JsonLines.hpp"
 #include "tests/support/TempRoot.hpp"
 

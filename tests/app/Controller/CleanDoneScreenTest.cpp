@@ -10,7 +10,7 @@
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ImageView.hpp"
 #include "platform/appkit/TextField.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 class CleanDoneScreenTest : public screens::ScreenTest, private screens::BuiltBundleFirst {
 protected:

@@ -1,19 +1,19 @@
 // The settings sheet of the two finders: which size texts a save takes, the threshold list, and
 // the sheet opened by the configure action, saved and refused.
 #include "app/Controller/Configure-Settings/DuplicateAndSimilarController.hpp"
-#include "app/AppDelegate.hpp"
+#include "app/Controller/AppDelegate.hpp"
 #include "app/Controller/MainStoryboard.hpp"
 #include "app/Controller/mainWindowController.hpp"
-#include "app/DuplicateService.hpp"
-#include "app/SimilarService.hpp"
-#include "app/UIUtil.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
+#include "app/Similar/SimilarService.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Application.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/InputField.hpp"
 #include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "app/LanguageController.hpp"
+#include "app/Controller/LanguageController.hpp"
 #include "app/AppModuleService.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/MenuItem.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/UserDefaults.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 namespace {

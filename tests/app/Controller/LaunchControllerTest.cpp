@@ -11,7 +11,7 @@
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <QApplication>

@@ -12,12 +12,12 @@
 #include "app/Controller/mainWindowController.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/Module.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

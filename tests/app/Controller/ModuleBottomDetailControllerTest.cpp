@@ -10,7 +10,7 @@
 #include "platform/appkit/ProgressIndicator.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include <QApplication>
 #include <QEvent>

@@ -6,12 +6,12 @@
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
-#include "app/ScanAnimationView.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
+#include "app/View/ScanAnimationView.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include <QLayout>
 

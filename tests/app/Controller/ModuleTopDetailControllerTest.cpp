@@ -4,17 +4,17 @@
 
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/AppModuleService.hpp"
-#include "app/CategoryDD.hpp"
-#include "app/DetailDD.hpp"
 #include "app/FolderInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/CategoryDD.hpp"
+#include "app/View/DetailDD.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Box.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/SearchField.hpp"
 #include "platform/appkit/TableView.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "app/Controller/Right/RightSplitController.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // two select-all boxes and the same-file variants), the percent label, texts and sort pop-ups.
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
 #include "app/AppModuleService.hpp"
-#include "app/DetailCellView.hpp"
-#include "app/DetailDD.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/Module.hpp"
-#include "app/ScanAnimationView.hpp"
+#include "app/View/DetailCellView.hpp"
+#include "app/View/DetailDD.hpp"
+#include "app/View/ScanAnimationView.hpp"
 #include "platform/appkit/Box.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ImageView.hpp"
@@ -15,7 +15,7 @@
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include <QApplication>
 

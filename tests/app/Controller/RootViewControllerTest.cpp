@@ -14,7 +14,7 @@
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <QLayout>

@@ -1,4 +1,4 @@
-#include "app/DuplicateLastCopies.hpp"
+#include "app/Duplicate/DuplicateLastCopies.hpp"
 
 #include "platform/foundation/URL.hpp"
 #include "tests/support/TempRoot.hpp"

@@ -1,4 +1,4 @@
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/SwitchLanguageService.hpp"

@@ -1,7 +1,7 @@
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/DuplicateFolderInfo.hpp"
+#include "app/Duplicate/DuplicateFolderInfo.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"

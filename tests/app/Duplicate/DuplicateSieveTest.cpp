@@ -1,6 +1,6 @@
-#include "app/DuplicateSieve.hpp"
+#include "app/Duplicate/DuplicateSieve.hpp"
 
-#include "app/FileHash.hpp"
+#include "app/Duplicate/FileHash.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 

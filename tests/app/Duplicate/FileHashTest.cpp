@@ -1,4 +1,4 @@
-#include "app/FileHash.hpp"
+#include "app/Duplicate/FileHash.hpp"
 
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"

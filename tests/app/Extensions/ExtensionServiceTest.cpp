@@ -1,4 +1,4 @@
-#include "app/ExtensionService.hpp"
+#include "app/Extensions/ExtensionService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/FolderInfo.hpp"

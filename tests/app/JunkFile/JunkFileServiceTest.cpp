@@ -1,4 +1,4 @@
-#include "app/JunkFileService.hpp"
+#include "app/JunkFile/JunkFileService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/CleanProtocol.hpp"

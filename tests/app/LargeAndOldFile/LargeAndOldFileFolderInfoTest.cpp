@@ -1,6 +1,6 @@
-#include "app/LargeAndOldFileFolderInfo.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileFolderInfo.hpp"
 
-#include "app/LargeAndOldFileService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

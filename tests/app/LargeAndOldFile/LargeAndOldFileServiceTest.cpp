@@ -1,4 +1,4 @@
-#include "app/LargeAndOldFileService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/FolderInfo.hpp"

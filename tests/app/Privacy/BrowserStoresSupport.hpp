@@ -4,7 +4,7 @@
 // small look-ups on kind rows.
 
 #include "app/FolderInfo.hpp"
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "tests/support/FixtureScript.hpp"
 #include "tests/support/TempRoot.hpp"

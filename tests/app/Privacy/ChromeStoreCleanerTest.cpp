@@ -1,7 +1,7 @@
-#include "app/ChromeStoreCleaner.hpp"
+#include "app/Privacy/ChromeStoreCleaner.hpp"
 
-#include "tests/app/BrowserStoresSupport.hpp"
-#include "tests/app/CleanerSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

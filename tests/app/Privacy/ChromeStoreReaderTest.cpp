@@ -1,7 +1,7 @@
-#include "app/ChromeStoreReader.hpp"
+#include "app/Privacy/ChromeStoreReader.hpp"
 
-#include "app/PrivacyFolderInfo.hpp"
-#include "tests/app/BrowserStoresSupport.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/ScanRecorder.hpp"
 #include "tests/support/TempRoot.hpp"
 

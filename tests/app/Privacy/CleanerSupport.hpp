@@ -4,8 +4,8 @@
 // the test thread serves the main queue, as the application does.
 
 #include "app/AppModuleService.hpp"
-#include "app/PrivacyFolderInfo.hpp"
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 

@@ -1,8 +1,8 @@
-#include "app/FirefoxStoreCleaner.hpp"
+#include "app/Privacy/FirefoxStoreCleaner.hpp"
 
 #include "platform/foundation/FileManager.hpp"
-#include "tests/app/BrowserStoresSupport.hpp"
-#include "tests/app/CleanerSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "app/PrivacyCleaner.hpp"
+#include "app/Privacy/PrivacyCleaner.hpp"
 
-#include "tests/app/BrowserStoresSupport.hpp"
-#include "tests/app/CleanerSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "app/PrivacyFolderInfo.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
 
-#include "app/ChromeStoreReader.hpp"
-#include "app/SQLiteUtil.hpp"
+#include "app/Privacy/ChromeStoreReader.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/DateFormatter.hpp"
-#include "tests/app/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/ScanRecorder.hpp"
 #include "tests/support/TempRoot.hpp"
 

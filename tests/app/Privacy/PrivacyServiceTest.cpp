@@ -1,12 +1,12 @@
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 
 #include "app/ModuleCleanService.hpp"
-#include "app/PrivacyFolderInfo.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "tests/app/BrowserStoresSupport.hpp"
 #include "tests/app/CleanSupport.hpp"
-#include "tests/app/CleanerSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

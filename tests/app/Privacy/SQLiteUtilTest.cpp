@@ -1,6 +1,6 @@
-#include "app/SQLiteUtil.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
 
-#include "tests/app/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

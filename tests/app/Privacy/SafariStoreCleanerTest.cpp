@@ -1,11 +1,11 @@
-#include "app/SafariStoreCleaner.hpp"
+#include "app/Privacy/SafariStoreCleaner.hpp"
 
 #include "platform/foundation/BinaryCookies.hpp"
 #include "platform/foundation/HTTPCookieStorage.hpp"
 #include "platform/foundation/NSProcessInfo.hpp"
 #include "platform/foundation/PropertyList.hpp"
-#include "tests/app/BrowserStoresSupport.hpp"
-#include "tests/app/CleanerSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "app/SafariStoreReader.hpp"
+#include "app/Privacy/SafariStoreReader.hpp"
 
-#include "app/PrivacyFolderInfo.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "platform/foundation/BinaryCookies.hpp"
 #include "platform/foundation/NSProcessInfo.hpp"
 #include "platform/foundation/PropertyList.hpp"
-#include "tests/app/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/ScanRecorder.hpp"
 #include "tests/support/TempRoot.hpp"
 

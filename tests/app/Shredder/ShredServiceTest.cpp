@@ -1,4 +1,4 @@
-#include "app/ShredService.hpp"
+#include "app/Shredder/ShredService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/CleanProtocol.hpp"

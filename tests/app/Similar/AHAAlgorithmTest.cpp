@@ -1,4 +1,4 @@
-#include "app/AHAAlgorithm.hpp"
+#include "app/Similar/AHAAlgorithm.hpp"
 
 #include "tests/support/GeneratedPhoto.hpp"
 #include "tests/support/TempRoot.hpp"

@@ -1,4 +1,4 @@
-#include "app/BKTreeService.hpp"
+#include "app/Similar/BKTreeService.hpp"
 
 #include <gtest/gtest.h>
 

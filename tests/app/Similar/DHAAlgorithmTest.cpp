@@ -1,4 +1,4 @@
-#include "app/DHAAlgorithm.hpp"
+#include "app/Similar/DHAAlgorithm.hpp"
 
 #include "tests/support/GeneratedPhoto.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -195,12 +195,13 @@ TEST(DHAAlgorithmTest, FilesWithNoPictureHaveNoHash) {
 
 // The hashes of checked-in pictures, so that a change in the decoding pipeline shows here.
 TEST(DHAAlgorithmTest, GoldenHashesOfTheFixturePictures) {
-    const std::string folder = std::string(TIDVEL_SOURCE_DIR) + "/tests/app/photo-fixtures/";
+    const std::string folder = std::string(TIDVEL_SOURCE_DIR) + "/tests/app/Similar/photo-fixtures/";
     const struct {
         const char* name;
         std::uint64_t hash;
     } golden[] = {
-        {"meadow.jpg", 0xe080000880c00000}, {"meadow-small.jpg", 0xe080000880c00000}, {"harbour.png", 0x41c34c7c7cfcbfef}, {"harbour-png-inside.jpg", 0x41c34c7c7cfcbfef},
+        {"meadow.jpg", 0xe080000880c00000},  {"meadow-small.jpg", 0xe080000880c00000},
+        {"harbour.png", 0x41c34c7c7cfcbfef}, {"harbour-png-inside.jpg", 0x41c34c7c7cfcbfef},
         {"dunes.jpg", 0x3838789d9999fbf7},
     };
     for (const auto& g : golden) {

@@ -1,4 +1,4 @@
-#include "app/SimilarFolderInfo.hpp"
+#include "app/Similar/SimilarFolderInfo.hpp"
 
 #include "platform/foundation/PropertyList.hpp"
 

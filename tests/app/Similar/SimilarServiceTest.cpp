@@ -1,4 +1,4 @@
-#include "app/SimilarService.hpp"
+#include "app/Similar/SimilarService.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/SystemStatusChart.hpp"
+#include "app/SystemStatus/SystemStatusChart.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 
 #include "app/VolumeInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"

@@ -1,8 +1,8 @@
-#include "app/UninstallFolderInfo.hpp"
+#include "app/Uninstall/UninstallFolderInfo.hpp"
 
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 #include "platform/foundation/HostPaths.hpp"
-#include "tests/app/UninstallFixture.hpp"
+#include "tests/app/Uninstall/UninstallFixture.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/UninstallFolderListing.hpp"
+#include "app/Uninstall/UninstallFolderListing.hpp"
 
 #include "tests/support/TempRoot.hpp"
 

@@ -1,14 +1,14 @@
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/Category.hpp"
-#include "app/UninstallFolderInfo.hpp"
+#include "app/Uninstall/UninstallFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "tests/app/ModuleTableTest.hpp"
-#include "tests/app/UninstallFixture.hpp"
+#include "tests/app/Uninstall/UninstallFixture.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -192,15 +192,16 @@ TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) 
         return out;
     };
     const std::string L = home + "/Library";
-    EXPECT_EQ(
-        leftovers("/Applications/Tool Forge.app"),
-        (std::set<std::string>{"/Library/Preferences/com.forgeworks.toolforge.plist",
-                               L + "/Preferences/com.forgeworks.toolforge.plist",
-                               L + "/Containers/com.forgeworks.toolforge",
-                               L + "/Saved Application State/com.forgeworks.toolforge.savedState",
-                               L + "/WebKit/com.forgeworks.toolforge", L + "/Application Support/Tool Forge"}));
+    EXPECT_EQ(leftovers("/Applications/Tool Forge.app"),
+              (std::set<std::string>{"/Library/Preferences/com.forgeworks.toolforge.plist",
+                                     L + "/Preferences/com.forgeworks.toolforge.plist",
+                                     L + "/Containers/com.forgeworks.toolforge",
+                                     L + "/Saved Application State/com.forgeworks.toolforge.savedState",
+                                     L + "/WebKit/com.forgeworks.toolforge",
+                                     L + "/Application Support/Tool Forge"}));
     // The shared folder's entry holds both names; it is the one's it holds most closely.
-    EXPECT_TRUE(leftovers("/Applications/Tool Forge Pro.app").count("/Users/Shared/Tool Forge Pro Templates"));
+    EXPECT_TRUE(
+        leftovers("/Applications/Tool Forge Pro.app").count("/Users/Shared/Tool Forge Pro Templates"));
     EXPECT_EQ(leftovers("/Applications/Nameless.app"),
               (std::set<std::string>{L + "/Application Support/Nameless"}));
     const auto vault = leftovers("/Applications/Vault Keeper.app");

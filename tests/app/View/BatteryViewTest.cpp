@@ -1,7 +1,7 @@
-#include "app/BatteryView.hpp"
+#include "app/View/BatteryView.hpp"
 
-#include "tests/app/screens/RecordingGraphContext.hpp"
-#include "tests/app/screens/ScreensFixture.hpp"
+#include "tests/app/View/RecordingGraphContext.hpp"
+#include "tests/app/View/ScreensFixture.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/CategoryCellView.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "app/View/CategoryCellView.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 TEST(CategoryCellView, MadeInCodeItHasNoSubviews) {
     CategoryCellView cell(Rect{0, 0, 300, 69});

@@ -1,9 +1,9 @@
-#include "app/CategoryDD.hpp"
-#include "app/CategoryCellView.hpp"
-#include "app/CustomHighlineRowView.hpp"
+#include "app/View/CategoryDD.hpp"
 #include "app/UIInfo.hpp"
+#include "app/View/CategoryCellView.hpp"
+#include "app/View/CustomHighlineRowView.hpp"
 #include "platform/foundation/PropertyList.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include <QApplication>
 #include <QLayout>

@@ -1,5 +1,5 @@
-#include "app/CustomHighlineRowView.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "app/View/CustomHighlineRowView.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 using screens::render;
 

@@ -1,5 +1,5 @@
-#include "app/DetailCellView.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "app/View/DetailCellView.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/platform/appkit/PointerEvents.hpp"
 
 namespace {

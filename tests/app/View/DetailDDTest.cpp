@@ -1,8 +1,8 @@
-#include "app/DetailDD.hpp"
-#include "app/CustomHighlineRowView.hpp"
-#include "app/DetailCellView.hpp"
+#include "app/View/DetailDD.hpp"
 #include "app/UIInfo.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "app/View/CustomHighlineRowView.hpp"
+#include "app/View/DetailCellView.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include "tests/support/TempRoot.hpp"
 #include <QLayout>

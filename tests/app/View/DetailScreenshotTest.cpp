@@ -1,13 +1,13 @@
 // Renders a module's detail pair, the category table and the item outline, over a fixture module
 // under the offscreen platform, and saves it as <build>/screenshots/detail-lists.png for a
 // reviewer to look at.
-#include "app/CategoryCellView.hpp"
-#include "app/CategoryDD.hpp"
-#include "app/DetailCellView.hpp"
-#include "app/DetailDD.hpp"
 #include "app/UIInfo.hpp"
+#include "app/View/CategoryCellView.hpp"
+#include "app/View/CategoryDD.hpp"
+#include "app/View/DetailCellView.hpp"
+#include "app/View/DetailDD.hpp"
 #include "platform/appkit/QtConversions.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include <QHBoxLayout>
 #include <QPixmap>

@@ -1,9 +1,9 @@
-#include "app/DiskView.hpp"
+#include "app/View/DiskView.hpp"
 
 #include "app/VolumeInfo.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "tests/app/screens/RecordingGraphContext.hpp"
-#include "tests/app/screens/ScreensFixture.hpp"
+#include "tests/app/View/RecordingGraphContext.hpp"
+#include "tests/app/View/ScreensFixture.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "app/GraphView.hpp"
+#include "app/View/GraphView.hpp"
 
-#include "tests/app/screens/RecordingGraphContext.hpp"
-#include "tests/app/screens/ScreensFixture.hpp"
+#include "tests/app/View/RecordingGraphContext.hpp"
+#include "tests/app/View/ScreensFixture.hpp"
 
 #include <QApplication>
 

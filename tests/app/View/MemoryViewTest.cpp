@@ -1,7 +1,7 @@
-#include "app/MemoryView.hpp"
+#include "app/View/MemoryView.hpp"
 
-#include "tests/app/screens/RecordingGraphContext.hpp"
-#include "tests/app/screens/ScreensFixture.hpp"
+#include "tests/app/View/RecordingGraphContext.hpp"
+#include "tests/app/View/ScreensFixture.hpp"
 
 #include <gtest/gtest.h>
 

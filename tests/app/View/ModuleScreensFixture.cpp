@@ -1,4 +1,4 @@
-#include "tests/app/screens/ModuleScreensFixture.hpp"
+#include "tests/app/View/ModuleScreensFixture.hpp"
 
 #include "app/AppModuleService.hpp"
 #include "app/Controller/MainStoryboard.hpp"
@@ -6,8 +6,8 @@
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Controller/RootViewController.hpp"
 #include "app/ModuleCleanService.hpp"
-#include "app/SystemStatusService.hpp"
-#include "app/UIUtil.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/PropertyList.hpp"

@@ -4,20 +4,20 @@
 
 #pragma once
 
-#include "app/CategoryCellView.hpp"
-#include "app/CategoryDD.hpp"
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/mainWindowController.hpp"
-#include "app/DetailCellView.hpp"
-#include "app/DetailDD.hpp"
-#include "app/SimilarCellView.hpp"
+#include "app/Similar/View/SimilarCellView.hpp"
+#include "app/View/CategoryCellView.hpp"
+#include "app/View/CategoryDD.hpp"
+#include "app/View/DetailCellView.hpp"
+#include "app/View/DetailDD.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 

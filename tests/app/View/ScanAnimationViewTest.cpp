@@ -1,8 +1,8 @@
 // The scanning ring: its layer's geometry and colour, the two animations and their removal, and
 // the conversion of a path element by element.
-#include "app/ScanAnimationView.hpp"
+#include "app/View/ScanAnimationView.hpp"
 #include "app/UIInfo.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 using ScanAnimationViewTest = screens::ScreenTest;
 

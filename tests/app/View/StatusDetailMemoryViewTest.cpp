@@ -1,4 +1,4 @@
-#include "app/StatusDetailMemoryView.hpp"
+#include "app/View/StatusDetailMemoryView.hpp"
 
 #include "platform/foundation/Timer.hpp"
 #include "platform/host/HostRoot.hpp"

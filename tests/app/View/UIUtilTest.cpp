@@ -1,5 +1,5 @@
-#include "app/UIUtil.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "app/View/UIUtil.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 using UIUtilTest = screens::ScreenTest;

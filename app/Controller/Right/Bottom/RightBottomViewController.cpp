@@ -10,7 +10,7 @@
 #include "app/ModuleSizes.hpp"
 #include "app/Services.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/Image.hpp"

@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 
 #include "app/SettingInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Workspace.hpp"
 

@@ -1,8 +1,8 @@
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 
 #include "app/Controller/Right/RightSplitController.hpp"
-#include "app/ScanAnimationView.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
+#include "app/View/ScanAnimationView.hpp"
 #include "platform/appkit/ImageView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"

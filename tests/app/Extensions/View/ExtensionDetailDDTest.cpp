@@ -1,9 +1,9 @@
-#include "app/ExtensionDetailDD.hpp"
+#include "app/Extensions/View/ExtensionDetailDD.hpp"
 
-#include "app/ExtensionDetailCellView.hpp"
-#include "app/ExtensionMoveController.hpp"
+#include "app/Extensions/ExtensionMoveController.hpp"
+#include "app/Extensions/View/ExtensionDetailCellView.hpp"
 #include "platform/appkit/OutlineView.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 #include <gtest/gtest.h>
 

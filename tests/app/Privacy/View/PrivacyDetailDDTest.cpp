@@ -1,8 +1,8 @@
-#include "app/PrivacyDetailDD.hpp"
+#include "app/Privacy/View/PrivacyDetailDD.hpp"
 
-#include "app/PrivacyCellView.hpp"
+#include "app/Privacy/View/PrivacyCellView.hpp"
 #include "platform/appkit/Event.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <QApplication>

@@ -8,18 +8,18 @@
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopDetailController.hpp"
 #include "app/Controller/Right/Top/Shredder/ShredderTopOverviewController.hpp"
-#include "app/ScanAnimationView.hpp"
 #include "app/SettingInfo.hpp"
-#include "app/ShredCellView.hpp"
-#include "app/ShredService.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/Shredder/ShredService.hpp"
+#include "app/Shredder/View/ShredCellView.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
+#include "app/View/ScanAnimationView.hpp"
 #include "platform/appkit/OpenPanel.hpp"
 #include "platform/appkit/ProgressIndicator.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/URL.hpp"
-#include "tests/app/screens/ModuleScreensFixture.hpp"
+#include "tests/app/View/ModuleScreensFixture.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>

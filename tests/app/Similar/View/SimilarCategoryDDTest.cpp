@@ -1,14 +1,14 @@
-#include "app/SimilarCategoryDD.hpp"
+#include "app/Similar/View/SimilarCategoryDD.hpp"
 #include "app/FolderInfo.hpp"
-#include "app/SimilarCellView.hpp"
+#include "app/Similar/View/SimilarCellView.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/ColorState.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/ImageHandle.hpp"
 #include "platform/foundation/URL.hpp"
-#include "tests/app/screens/ScreensSupport.hpp"
+#include "tests/app/View/ScreensSupport.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/CleanDone/RightTopCleanDoneViewController.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomDetailController.hpp"
 
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 
 ClutterBottomDetailController::ClutterBottomDetailController()
     : ModuleBottomDetailController("Clutter", ApplicationJunkService::cleanModule) {}

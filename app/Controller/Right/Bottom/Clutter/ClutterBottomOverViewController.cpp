@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Bottom/Clutter/ClutterBottomOverViewController.hpp"
 
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 
 ClutterBottomOverViewController::ClutterBottomOverViewController()
     : ModuleBottomOverviewController("Clutter", ApplicationJunkService::scan) {}

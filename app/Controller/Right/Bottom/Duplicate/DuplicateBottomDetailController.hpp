@@ -5,7 +5,7 @@
 // with one copy are dropped and the per-kind pane above follows.
 
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 
 #include <vector>
 

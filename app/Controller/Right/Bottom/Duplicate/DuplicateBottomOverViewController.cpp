@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/Duplicate/DuplicateBottomOverViewController.hpp"
 
 #include "app/Controller/Right/Top/Duplicate/DuplicateTopOverviewController.hpp"
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 
 DuplicateBottomOverViewController::DuplicateBottomOverViewController()
     : ModuleBottomOverviewController("Duplicate", DuplicateService::scan) {}

@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomDetailController.hpp"
 
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 
 #include <QHBoxLayout>

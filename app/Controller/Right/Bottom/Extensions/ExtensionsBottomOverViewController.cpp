@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/Extensions/ExtensionsBottomOverViewController.hpp"
 
 #include "app/Controller/Right/Top/Extensions/ExtensionsTopOverviewController.hpp"
-#include "app/ExtensionService.hpp"
+#include "app/Extensions/ExtensionService.hpp"
 
 ExtensionsBottomOverViewController::ExtensionsBottomOverViewController()
     : ModuleBottomOverviewController("Extensions", ExtensionService::scan) {}

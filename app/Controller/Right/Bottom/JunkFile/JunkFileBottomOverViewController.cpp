@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/JunkFile/JunkFileBottomOverViewController.hpp"
 
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
-#include "app/JunkFileService.hpp"
+#include "app/JunkFile/JunkFileService.hpp"
 
 JunkFileBottomOverViewController::JunkFileBottomOverViewController()
     : ModuleBottomOverviewController("Junk File", JunkFileService::scan) {}

@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomDetailController.hpp"
 
-#include "app/LargeAndOldFileService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
 

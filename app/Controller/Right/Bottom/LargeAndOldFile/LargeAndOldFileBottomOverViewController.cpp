@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/LargeAndOldFile/LargeAndOldFileBottomOverViewController.hpp"
 
 #include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopOverviewController.hpp"
-#include "app/LargeAndOldFileService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 
 LargeAndOldFileBottomOverViewController::LargeAndOldFileBottomOverViewController()
     : ModuleBottomOverviewController("LargeAndOld File", LargeAndOldFileService::scan) {}

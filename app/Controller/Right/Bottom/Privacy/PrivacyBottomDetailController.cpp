@@ -1,10 +1,10 @@
 #include "app/Controller/Right/Bottom/Privacy/PrivacyBottomDetailController.hpp"
 
 #include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
-#include "app/PrivacyService.hpp"
-#include "app/UIUtil.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
+#include "app/View/UIUtil.hpp"
 
 PrivacyBottomDetailController::PrivacyBottomDetailController()
     : ModuleBottomDetailController("Privacy", PrivacyService::cleanModule) {}

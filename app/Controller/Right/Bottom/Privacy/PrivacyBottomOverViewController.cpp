@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/Privacy/PrivacyBottomOverViewController.hpp"
 
 #include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
-#include "app/PrivacyService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 
 PrivacyBottomOverViewController::PrivacyBottomOverViewController()
     : ModuleBottomOverviewController("Privacy", PrivacyService::scan) {}

@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/Shredder/ShredderBottomOverViewController.hpp"
 
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 
 ShredderBottomOverViewController::ShredderBottomOverViewController()

@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
 
-#include "app/SimilarService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "platform/appkit/TextField.hpp"
 
 SimilarBottomDetailController::SimilarBottomDetailController()

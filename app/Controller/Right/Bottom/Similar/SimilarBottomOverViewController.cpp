@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
 
 #include "app/Controller/Right/Top/Similar/SimilarTopOverviewController.hpp"
-#include "app/SimilarService.hpp"
+#include "app/Similar/SimilarService.hpp"
 
 SimilarBottomOverViewController::SimilarBottomOverViewController()
     : ModuleBottomOverviewController("Similar", SimilarService::scan) {}

@@ -2,11 +2,11 @@
 
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
 

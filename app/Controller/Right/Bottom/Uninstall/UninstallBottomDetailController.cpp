@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomDetailController.hpp"
 
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 
 UninstallBottomDetailController::UninstallBottomDetailController()
     : ModuleBottomDetailController("Uninstall", UninstallService::cleanModule) {}

@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Bottom/Uninstall/UninstallBottomOverViewController.hpp"
 
 #include "app/Controller/Left/LeftTableViewController.hpp"
-#include "app/UninstallService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 
 UninstallBottomOverViewController::UninstallBottomOverViewController()
     : ModuleBottomOverviewController("Uninstall", UninstallService::scan) {}

@@ -2,7 +2,7 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/appkit/ImageView.hpp"
 #include "platform/appkit/TextField.hpp"

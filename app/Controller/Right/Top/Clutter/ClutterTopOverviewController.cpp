@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Top/Clutter/ClutterTopOverviewController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/ApplicationJunkService.hpp"
+#include "app/Clutter/ApplicationJunkService.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The kind names the duplicate screens pass between them ("Video", "Music", "Image",
 // "Ducoument", anything else the other kind) as the finder's kinds.
 
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 
 #include <string>
 

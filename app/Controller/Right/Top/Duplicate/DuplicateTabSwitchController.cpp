@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Top/Duplicate/DuplicateTabSwitchController.hpp"
 
 #include "app/Controller/Right/Top/Duplicate/All/DuplicateTopAllKindController.hpp"
-#include "app/Controller/Right/Top/Duplicate/Other Kind/DuplicateTopKindController.hpp"
+#include "app/Controller/Right/Top/Duplicate/OtherKind/DuplicateTopKindController.hpp"
 
 DuplicateTabSwitchController::DuplicateTabSwitchController() {
     addChild(std::make_unique<DuplicateTopAllKindController>());

@@ -2,8 +2,8 @@
 
 #include "app/Controller/Right/Top/Duplicate/DuplicateKinds.hpp"
 #include "app/Controller/Right/Top/Duplicate/DuplicateTabSwitchController.hpp"
-#include "app/DuplicateService.hpp"
-#include "app/UIUtil.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/Image.hpp"
 

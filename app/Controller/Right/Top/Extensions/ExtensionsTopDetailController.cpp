@@ -1,10 +1,10 @@
 #include "app/Controller/Right/Top/Extensions/ExtensionsTopDetailController.hpp"
 
-#include "app/ExtensionCategoryCellView.hpp"
-#include "app/ExtensionCategoryDD.hpp"
-#include "app/ExtensionDetailCellView.hpp"
-#include "app/ExtensionDetailDD.hpp"
-#include "app/UIUtil.hpp"
+#include "app/Extensions/View/ExtensionCategoryCellView.hpp"
+#include "app/Extensions/View/ExtensionCategoryDD.hpp"
+#include "app/Extensions/View/ExtensionDetailCellView.hpp"
+#include "app/Extensions/View/ExtensionDetailDD.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/appkit/TableView.hpp"
 

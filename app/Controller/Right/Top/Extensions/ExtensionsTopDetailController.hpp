@@ -7,8 +7,8 @@
 // move runs.
 
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
-#include "app/ExtensionMoveController.hpp"
-#include "app/ExtensionSwitches.hpp"
+#include "app/Extensions/ExtensionMoveController.hpp"
+#include "app/Extensions/ExtensionSwitches.hpp"
 
 #include <memory>
 #include <string>

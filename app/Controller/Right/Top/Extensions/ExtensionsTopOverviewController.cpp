@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Top/Extensions/ExtensionsTopOverviewController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/ExtensionService.hpp"
+#include "app/Extensions/ExtensionService.hpp"
 
 namespace {
 float extensionsScale(const std::vector<Module>& modules) {

@@ -1,7 +1,7 @@
 #include "app/Controller/Right/Top/JunkFile/JunkFileTopOverviewController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/JunkFileService.hpp"
+#include "app/JunkFile/JunkFileService.hpp"
 
 #include <algorithm>
 

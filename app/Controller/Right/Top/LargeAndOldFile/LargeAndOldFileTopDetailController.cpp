@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Top/LargeAndOldFile/LargeAndOldFileTopDetailController.hpp"
 
-#include "app/CategoryDD.hpp"
+#include "app/View/CategoryDD.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/appkit/TableView.hpp"

@@ -1,8 +1,8 @@
 #include "app/Controller/Right/Top/Privacy/PrivacyTopDetailController.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "app/PrivacyCellView.hpp"
-#include "app/PrivacyDetailDD.hpp"
+#include "app/Privacy/View/PrivacyCellView.hpp"
+#include "app/Privacy/View/PrivacyDetailDD.hpp"
 #include "platform/appkit/OutlineView.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 // and folders are walked off the main queue; the Shred button waits until they are in.
 
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
-#include "app/ShredService.hpp"
+#include "app/Shredder/ShredService.hpp"
 #include "platform/appkit/TableView.hpp"
 
 #include <QPointer>

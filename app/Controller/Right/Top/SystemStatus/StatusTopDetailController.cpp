@@ -11,9 +11,9 @@
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/ModuleCleanService.hpp"
-#include "app/SystemStatusCategoryDD.hpp"
-#include "app/SystemStatusCellView.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
+#include "app/SystemStatus/View/SystemStatusCategoryDD.hpp"
+#include "app/SystemStatus/View/SystemStatusCellView.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 

@@ -6,7 +6,7 @@
 // figure once, so a pie and its legend always show the same reading.
 
 #include "app/Controller/Right/Top/RightTopViewController.hpp"
-#include "app/SystemStatusService.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 #include "platform/appkit/Color.hpp"
 
 #include <QPointer>

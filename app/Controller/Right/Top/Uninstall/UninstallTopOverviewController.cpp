@@ -1,6 +1,6 @@
 #include "app/Controller/Right/Top/Uninstall/UninstallTopOverviewController.hpp"
 
-#include "app/UninstallFolderInfo.hpp"
+#include "app/Uninstall/UninstallFolderInfo.hpp"
 
 UninstallTopOverviewController::UninstallTopOverviewController() : ModuleTopOverviewController("Uninstall") {}
 

@@ -1,8 +1,8 @@
 #include "app/Controller/Right/Top/Duplicate/All/DuplicateTopAllKindController.hpp"
 
-#include "app/DuplicateService.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
 #include "app/UIInfo.hpp"
-#include "app/UIUtil.hpp"
+#include "app/View/UIUtil.hpp"
 #include "platform/appkit/TextField.hpp"
 
 #include <QHBoxLayout>
