@@ -210,7 +210,9 @@ void Helper::uninstall() {
 }
 
 bool Helper::admitsPeerUser(uid_t user) {
-    if (AdmittedUsers::admits(requiredString(infoDictionary(), "CFBundleIdentifier"), user)) return true;
+    std::string recordRefused;
+    if (AdmittedUsers::admits(requiredString(infoDictionary(), "CFBundleIdentifier"), user, &recordRefused))
+        return true;
     const std::uint64_t refused = ++refusedSinceLog_;
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -219,7 +221,9 @@ bool Helper::admitsPeerUser(uid_t user) {
     if (last != now && lastRefusalLog_.compare_exchange_strong(last, now)) {
         refusedSinceLog_ -= refused;
         NSLog("refused " + std::to_string(refused) + " connection" + (refused == 1 ? "" : "s") +
-              " of users whom Warden does not serve, the last of user " + std::to_string(user));
+              " of users whom Warden does not serve, the last of user " + std::to_string(user) +
+              (recordRefused.empty() ? ""
+                                     : " (the record of its users was not trusted: " + recordRefused + ")"));
     }
     return false;
 }

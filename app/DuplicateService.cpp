@@ -220,13 +220,16 @@ std::int64_t DuplicateService::freedSize(const std::vector<Category>& groups) {
     for (const Category& c : groups)
         for (const auto& row : c.files) {
             const bool ticked = row->checked == 1;
-            const std::optional<FileManager::Stamp> stamp =
-                FileManager::defaultManager().stampOfItem(row->url.path());
-            if (!stamp) {
+            std::optional<Identity> identity = listedIdentity(row);
+            if (!identity) {
+                if (const auto stamp = FileManager::defaultManager().stampOfItem(row->url.path()))
+                    identity = Identity{stamp->device, stamp->inode};
+            }
+            if (!identity) {
                 if (ticked && counted.insert(row->url.absoluteString()).second) loose += row->size;
                 continue;
             }
-            File& f = linked[{stamp->device, stamp->inode}];
+            File& f = linked[*identity];
             f.size = row->size;
             f.kept = f.kept || !ticked;
         }
@@ -238,9 +241,39 @@ std::int64_t DuplicateService::freedSize(const std::vector<Category>& groups) {
 
 namespace {
 
+// The identities of the listed files by size, each beside the hash of its URL text: no text is
+// copied for them, and a row finds its own by its size and text.
+using ListedIdentities = std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>;
+
+std::size_t textHash(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+// One top-level entry's candidates, and the identity of each as the walk saw it.
+struct EntryBatch {
+    struct Identity {
+        std::int64_t size;
+        std::size_t hash;
+        FileResourceIdentifier identity;
+    };
+    DuplicateSizeTable table;
+    std::vector<Identity> identities;
+};
+
 const std::vector<URLResourceKey>& walkKeys() {
     static const std::vector<URLResourceKey> keys = {URLResourceKey::fileSizeKey,
-                                                     URLResourceKey::isRegularFileKey};
+                                                     URLResourceKey::isRegularFileKey,
+                                                     URLResourceKey::fileResourceIdentifierKey};
+    return keys;
+}
+
+// What the scan reads of a top-level entry: what every scanner reads, and the identity.
+const std::vector<URLResourceKey>& entryKeys() {
+    static const std::vector<URLResourceKey> keys = [] {
+        std::vector<URLResourceKey> k = FolderInfo::keysToRead();
+        k.push_back(URLResourceKey::fileResourceIdentifierKey);
+        return k;
+    }();
     return keys;
 }
 
@@ -249,14 +282,18 @@ constexpr DirectoryEnumerationOptions walkOptions =
 
 // A regular file above the limit joins the batch under its exact size.
 void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, std::int64_t limit,
-                     DuplicateSizeTable& batch) {
+                     EntryBatch& batch) {
     if (!v || !v->isRegularFile.value_or(false)) return;
     const std::int64_t bytes = v->fileSize.value_or(0);
-    if (bytes > limit) batch.add(bytes, url.absoluteString());
+    if (bytes <= limit) return;
+    const std::string text = url.absoluteString();
+    if (v->fileResourceIdentifier)
+        batch.identities.push_back({bytes, textHash(text), *v->fileResourceIdentifier});
+    batch.table.add(bytes, text);
 }
 
 // The candidates below one top-level folder, the skip list keeping the walk out of what it names.
-void walkFolder(const URL& folder, std::int64_t limit, DuplicateSizeTable& batch) {
+void walkFolder(const URL& folder, std::int64_t limit, EntryBatch& batch) {
     std::unique_ptr<DirectoryEnumerator> walk =
         FileManager::defaultManager().enumerator(folder, walkKeys(), walkOptions);
     if (!walk) return;
@@ -289,7 +326,7 @@ public:
     }
 
     // The candidates of entry i, once it has been walked, by this thread or a helper.
-    DuplicateSizeTable take(std::size_t i) {
+    EntryBatch take(std::size_t i) {
         if (!walkIfWaiting(i)) {
             std::unique_lock lock(mutex_);
             walked_.wait(lock, [&] { return states_[i].load() == walkedState; });
@@ -305,7 +342,7 @@ private:
         if (!states_[i].compare_exchange_strong(waiting, walkingState)) return false;
         const URL& entry = entries_[i];
         if (DuplicateService::duplicateFilter(entry)) {
-            const std::optional<URLResourceValues> values = entry.resourceValues(FolderInfo::keysToRead());
+            const std::optional<URLResourceValues> values = entry.resourceValues(entryKeys());
             if (values && values->isDirectory.value_or(false))
                 walkFolder(entry, limit_, batches_[i]);
             else
@@ -320,7 +357,7 @@ private:
     }
 
     std::vector<URL> entries_;
-    std::vector<DuplicateSizeTable> batches_; // entry i's written by whoever walks it
+    std::vector<EntryBatch> batches_; // entry i's written by whoever walks it
     std::unique_ptr<std::atomic<int>[]> states_;
     std::int64_t limit_;
     std::atomic<std::size_t> next_{0};
@@ -447,7 +484,10 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     // The module is being cleaned: its rows are about to change under the engine.
     if (!ModuleCleanService::beginScan(moduleIndex, scanDone)) return;
     // Runs on the main queue right after the groups are published.
-    Done done = [scanDone] {
+    auto identities = std::make_shared<ListedIdentities>();
+    Done done = [scanDone, identities] {
+        takeListedIdentities(*identities);
+        identities->clear();
         ModuleCleanService::endScan(moduleIndex);
         if (scanDone) scanDone();
     };
@@ -475,12 +515,14 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         DispatchQueue::main().async([progress, text = entries[i].absoluteString()] {
             if (progress) progress(text, 0);
         });
-        DuplicateSizeTable batch = listing->take(i);
+        EntryBatch batch = listing->take(i);
         // One store step per top-level entry rather than per file: the table ends the same, in
         // the walk's order, with far fewer hand-overs.
-        if (!batch.empty())
-            queue.async(group, [table, batch = std::make_shared<DuplicateSizeTable>(std::move(batch))] {
-                table->append(std::move(*batch));
+        if (!batch.table.empty())
+            queue.async(group, [table, identities, batch = std::make_shared<EntryBatch>(std::move(batch))] {
+                for (const EntryBatch::Identity& id : batch->identities)
+                    (*identities)[id.size].emplace_back(id.hash, id.identity);
+                table->append(std::move(batch->table));
             });
         postStep();
     }
@@ -491,7 +533,9 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     ShowPercent hashing = [showPercent, listed](float share) {
         if (showPercent) showPercent(share * listed);
     };
-    group.notify(queue, [table, progress, showPercent, hashing, done, step] {
+    group.notify(queue, [table, identities, progress, showPercent, hashing, done, step] {
+        // Only a size two files share can make a group.
+        std::erase_if(*identities, [](const auto& listed) { return listed.second.size() < 2; });
         DispatchQueue::main().async([progress, showPercent, step] {
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
@@ -561,4 +605,29 @@ std::string DuplicateService::dataConversionToMD5String(const std::string& data)
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha1(), nullptr) != 1) return {};
     return FileHash::hexText(digest, length);
+}
+
+void DuplicateService::takeListedIdentities(
+    const std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>& listed) {
+    listedIdentities_.clear();
+    const std::optional<std::vector<Category>>& groups = moduleGroups();
+    if (!groups) return;
+    for (const Category& c : *groups)
+        for (const auto& row : c.files) {
+            const auto bucket = listed.find(row->size);
+            if (bucket == listed.end()) continue;
+            const std::size_t hash = textHash(row->url.absoluteString());
+            for (const auto& [h, identity] : bucket->second)
+                if (h == hash) {
+                    listedIdentities_[row] = {identity.device, identity.inode};
+                    break;
+                }
+        }
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>>
+DuplicateService::listedIdentity(const std::shared_ptr<FolderInfo>& row) {
+    const auto found = listedIdentities_.find(row);
+    if (found == listedIdentities_.end()) return std::nullopt;
+    return found->second;
 }

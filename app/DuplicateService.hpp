@@ -99,8 +99,18 @@ public:
 
     // What a clean of the ticked rows frees. Copies that are hard links to one file free its
     // bytes once, and only when every listed link to it is ticked; a row whose file cannot be
-    // looked at counts as a file of its own.
+    // looked at counts as a file of its own. A row's file is known by the identity the scan listed
+    // it with, so the figure is read from memory at each tick; only a row the scan did not list is
+    // looked at on the disk.
     static std::int64_t freedSize(const std::vector<Category>& groups);
+
+    // Keeps the identities the last scan listed, by size and URL text hash, for the rows of the
+    // module's groups. Main queue only.
+    static void takeListedIdentities(
+        const std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>& listed);
+    // The device and inode the scan listed the row's file with; none for a row it did not list.
+    static std::optional<std::pair<std::uint64_t, std::uint64_t>>
+    listedIdentity(const std::shared_ptr<FolderInfo>& row);
 
     // A file that ticked rows name: its bytes and the paths of every listed link to it.
     struct ListedFile {
@@ -124,4 +134,8 @@ public:
 private:
     static inline std::mutex pathMutex_;
     static inline std::optional<std::string> path_; // under pathMutex_
+    // The rows of the last scan's groups and the identities they were listed with; main queue only.
+    static inline std::map<std::weak_ptr<FolderInfo>, std::pair<std::uint64_t, std::uint64_t>,
+                           std::owner_less<>>
+        listedIdentities_;
 };

@@ -24,6 +24,8 @@ set(TIDVEL_SCREEN_SOURCES
     PrivacyDetailDD
     ScanAnimationView
     ShredCellView
+    SimilarCategoryDD
+    SimilarCellView
     StatusDetailMemoryView
     SystemStatusCategoryDD
     SystemStatusCellView

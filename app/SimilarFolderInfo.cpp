@@ -1,6 +1,9 @@
 #include "app/SimilarFolderInfo.hpp"
 
 #include "app/SimilarService.hpp"
+#include "platform/foundation/PropertyList.hpp"
+
+#include <cmath>
 
 Category SimilarFolderInfo::emptyCategory() {
     Category c;
@@ -31,4 +34,20 @@ bool SimilarFolderInfo::isPlaceholder(const FolderInfo& row) {
 bool SimilarFolderInfo::isPlaceholderList(const std::vector<Category>& groups) {
     return !groups.empty() && !groups.front().files.empty() &&
            groups.front().files.front()->name == SimilarService::emptyFileName;
+}
+
+std::vector<std::int64_t> SimilarFolderInfo::getOsxBlock(const PropertyList& value) {
+    const PropertyList::Array* array = value.arrayValue();
+    if (!array) return {};
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(array->size());
+    for (const PropertyList& element : *array) {
+        if (const std::optional<std::int64_t> n = element.intValue())
+            numbers.push_back(*n);
+        else if (const std::optional<double> r = element.realValue(); r && std::isfinite(*r))
+            numbers.push_back(static_cast<std::int64_t>(std::trunc(*r)));
+        else
+            return {};
+    }
+    return numbers;
 }

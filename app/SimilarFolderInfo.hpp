@@ -1,11 +1,15 @@
 #pragma once
 // The similar-image finder's nodes: plain FolderInfo rows. The class only holds the placeholder
-// group a scan publishes when it finds no similar photos; it is never instantiated.
+// group a scan publishes when it finds no similar photos and a reader of hashes kept as property
+// list arrays; it is never instantiated.
 
 #include "app/Category.hpp"
 #include "app/FolderInfo.hpp"
 
+#include <cstdint>
 #include <vector>
+
+class PropertyList;
 
 class SimilarFolderInfo : public FolderInfo {
 public:
@@ -18,4 +22,7 @@ public:
     static bool isPlaceholder(const Category& group);
     static bool isPlaceholder(const FolderInfo& row);
     static bool isPlaceholderList(const std::vector<Category>& groups);
+    // The numbers of an array value, in order, as integers (a real cut toward zero). Nothing for
+    // a value that is no array of numbers.
+    static std::vector<std::int64_t> getOsxBlock(const PropertyList& value);
 };

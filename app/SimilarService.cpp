@@ -281,6 +281,10 @@ void SimilarService::scan(Progress progress, ShowPercent showPercent, Done scanD
         state->group.notify(state->queues[i], completion);
 }
 
+bool SimilarService::getHammingResult(std::uint64_t pic1, std::uint64_t pic2, std::int64_t threshold) {
+    return BKTreeService::calculateHamming(pic1, pic2) < threshold;
+}
+
 bool SimilarService::inPictures(const std::string& folder) {
     return folder.find(FolderInfo::getUserHomeDirectory() + "/Pictures") != std::string::npos;
 }

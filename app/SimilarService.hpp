@@ -95,6 +95,10 @@ public:
     static std::int64_t removableSize(const std::vector<std::vector<std::string>>& groups,
                                       const std::function<std::int64_t(const std::string&)>& sizeOf);
 
+    // Whether two hashes differ in fewer than threshold bits: strictly fewer, where a group's query
+    // takes photos at most threshold bits apart.
+    static bool getHammingResult(std::uint64_t pic1, std::uint64_t pic2, std::int64_t threshold);
+
     // Whether the folder is the user's Pictures folder or lies below it.
     static bool inPictures(const std::string& folder);
 

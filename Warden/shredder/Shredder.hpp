@@ -35,8 +35,8 @@ int rand_byte();
 // writable); 10 a block could not be written; 20 the tail of a stretch of data could not be
 // written; 30 the data could not be flushed to the disk; 40 left alone, being linked elsewhere
 // too and not the requester's to write. A write that fails is logged, and what was not written
-// is left as it was. Without a requester the process's own rights decide. afterBlock runs after every block
-// written and every stretch flushed, so a watchdog can tell a long file from a stuck one.
+// is left as it was. Without a requester the process's own rights decide. afterBlock runs after
+// every block written and every stretch flushed, so a watchdog can tell a long file from a stuck one.
 int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.
 int shred_file(const FolderDescriptor& folder, const std::string& name,

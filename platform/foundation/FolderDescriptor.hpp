@@ -46,15 +46,16 @@ public:
     // own descriptor. A folder is emptied only when this process may then take it out of this one.
     // The removal stays on this folder's file system: a folder on another one, or where another
     // mount is, is left as it is (EXDEV). Goes on past what it cannot remove and gives the first
-    // failure. onEntry runs before each
-    // item and each entry, so a watchdog can tell a large folder from a stuck one.
+    // failure. onEntry runs before each item and each entry, so a watchdog can tell a large
+    // folder from a stuck one.
     std::error_code removeItem(const std::string& name, const std::function<void()>& onEntry = {}) const;
     // A folder inside this one, never through a link.
     std::error_code openFolder(const std::string& name, FolderDescriptor& out) const;
     std::error_code makeFolder(const std::string& name, mode_t mode) const;
     // Opens a regular file inside this one and gives its status. Whatever is in its place is
     // looked at before it is opened, so a link (ELOOP), a folder (EISDIR), a FIFO, a socket or a
-    // device (EINVAL) is never opened, and opening never waits.
+    // device (EINVAL) is never opened, and opening never waits. The file is opened again through
+    // its path descriptor in /proc, which must be mounted.
     std::error_code openRegularFile(const std::string& name, int flags, FileDescriptor& out,
                                     struct stat& st) const;
     // Renames an item into another open folder; never over an item that is already there.

@@ -19,6 +19,8 @@ struct EntryStat {
     EntryType type = EntryType::unknown;
     std::int64_t size = 0;
     Date modified;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     unsigned have = 0; // the STATX_* bits that are filled
 };
 

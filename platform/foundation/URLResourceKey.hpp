@@ -17,6 +17,8 @@ enum class URLResourceKey : std::uint8_t {
     isDirectoryKey,
     isPackageKey,
     isHiddenKey,
+    // The file's identity on its volume: two names with the same one are links to one file.
+    fileResourceIdentifierKey,
 };
 
 // A set of keys as bits, for the readers.

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -180,6 +181,7 @@ unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat) {
     using K = URLResourceKey;
     if (keys.contains(K::fileSizeKey)) want |= STATX_TYPE | STATX_SIZE;
     if (keys.contains(K::contentModificationDateKey)) want |= STATX_MTIME;
+    if (keys.contains(K::fileResourceIdentifierKey)) want |= STATX_INO;
     if (keys.contains(K::isRegularFileKey) || keys.contains(K::isDirectoryKey) ||
         keys.contains(K::isPackageKey) || keys.contains(K::typeIdentifierKey))
         want |= STATX_TYPE;
@@ -215,7 +217,12 @@ bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std:
     if (sx.stx_mask & STATX_SIZE) stat.size = static_cast<std::int64_t>(sx.stx_size);
     if (sx.stx_mask & STATX_MTIME)
         stat.modified = Date(static_cast<double>(sx.stx_mtime.tv_sec) + sx.stx_mtime.tv_nsec / 1e9);
-    stat.have |= sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME);
+    if (sx.stx_mask & STATX_INO) {
+        stat.inode = sx.stx_ino;
+        // The device is always filled in.
+        stat.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    }
+    stat.have |= sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO);
     return true;
 }
 
@@ -251,6 +258,8 @@ URLResourceValues makeValues(std::string_view folder, std::string_view name, con
     if (keys.contains(K::isDirectoryKey)) v.isDirectory = isDir;
     if (keys.contains(K::isPackageKey)) v.isPackage = isDir && URLResourceValues::isPackageName(base);
     if (keys.contains(K::isHiddenKey)) v.isHidden = !base.empty() && base.front() == '.';
+    if (keys.contains(K::fileResourceIdentifierKey) && (stat.have & STATX_INO))
+        v.fileResourceIdentifier = FileResourceIdentifier{stat.device, stat.inode};
     return v;
 }
 

@@ -11,10 +11,18 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/ImageHandle.hpp"
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The device and the inode of an item, links not followed.
+struct FileResourceIdentifier {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileResourceIdentifier&) const = default;
+};
 
 struct URLResourceValues {
     std::optional<std::string> localizedName;
@@ -28,6 +36,7 @@ struct URLResourceValues {
     std::optional<bool> isDirectory;
     std::optional<bool> isPackage;
     std::optional<bool> isHidden;
+    std::optional<FileResourceIdentifier> fileResourceIdentifier;
 
     // True for a folder name whose extension marks it as a bundle shown as one item.
     static bool isPackageName(std::string_view name);

@@ -24,24 +24,32 @@
 
 namespace {
 
+// Where a decode puts the picture: its size first, then its pixels a row (or an interlaced
+// pass's share of a row) at a time. rgba: count pixels of 4 bytes, red first, colour
+// premultiplied, lying in source row y at the columns first, first + step, ...
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void start(int sourceWidth, int sourceHeight) = 0;
+    virtual void addRow(int y, const unsigned char* rgba, int count, int first = 0, int step = 1) = 0;
+};
+
 // The area sums of the working picture, fed one source row at a time. Each working pixel covers
 // an equal, generally fractional, stretch of source pixels each way; a source pixel adds to every
 // working pixel it overlaps, weighted by the overlap. So the same scene averages alike at any
 // size, and a picture smaller than the working one still fills every working pixel.
-class AreaAverage {
+class AreaAverage final : public RowSink {
 public:
     AreaAverage(int width, int height) : width_(width), height_(height) {}
 
-    void start(int sourceWidth, int sourceHeight) {
+    void start(int sourceWidth, int sourceHeight) override {
         columns_ = overlaps(sourceWidth, width_);
         rows_ = overlaps(sourceHeight, height_);
         sums_.assign(static_cast<std::size_t>(width_ * height_) * 4, 0.0);
         weights_.assign(static_cast<std::size_t>(width_ * height_), 0.0);
     }
 
-    // rgba: count pixels of 4 bytes, red first, colour premultiplied, lying in source row y at
-    // the columns first, first + step, ... (an interlaced picture's passes fill rows piecemeal).
-    void addRow(int y, const unsigned char* rgba, int count, int first = 0, int step = 1) {
+    void addRow(int y, const unsigned char* rgba, int count, int first = 0, int step = 1) override {
         for (const auto& [cy, wy] : rows_[static_cast<std::size_t>(y)])
             for (int i = 0; i < count; ++i) {
                 const unsigned char* p = rgba + 4 * static_cast<std::size_t>(i);
@@ -90,6 +98,25 @@ private:
     std::vector<std::vector<Overlap>> columns_, rows_;
     std::vector<double> sums_;
     std::vector<double> weights_;
+};
+
+// The picture whole, at its own size.
+class WholePicture final : public RowSink {
+public:
+    void start(int sourceWidth, int sourceHeight) override {
+        picture.width = sourceWidth;
+        picture.height = sourceHeight;
+        picture.rgba.assign(
+            static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight) * 4, 0);
+    }
+    void addRow(int y, const unsigned char* rgba, int count, int first = 0, int step = 1) override {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+        for (int i = 0; i < count; ++i)
+            std::memcpy(&picture.rgba[4 * (row + static_cast<std::size_t>(first + i * step))],
+                        rgba + 4 * static_cast<std::size_t>(i), 4);
+    }
+
+    ImageDecoder::Picture picture;
 };
 
 // Bytes read front to back, from memory or from a file, in the decoder's own buffer: nothing
@@ -220,7 +247,10 @@ void cmykToRgba(unsigned char* row, int width, bool inverted) {
 }
 
 // Nothing in this frame that has a destructor is made after setjmp, so the jump back skips none.
-bool decodeJpeg(Input& input, std::string_view head, int width, int height, AreaAverage& area) {
+// working: the size of the picture wanted, which lets libjpeg decode at a reduced scale; none for
+// the full size.
+bool decodeJpeg(Input& input, std::string_view head, std::optional<std::pair<int, int>> working,
+                RowSink& area) {
     jpeg_decompress_struct info{};
     JpegErrors errors;
     JpegSource source;
@@ -251,8 +281,11 @@ bool decodeJpeg(Input& input, std::string_view head, int width, int height, Area
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned int>(ImageDecoder::jpegScaleDenominator(
-        static_cast<int>(info.image_width), static_cast<int>(info.image_height), width, height));
+    info.scale_denom = static_cast<unsigned int>(
+        working ? ImageDecoder::jpegScaleDenominator(static_cast<int>(info.image_width),
+                                                     static_cast<int>(info.image_height), working->first,
+                                                     working->second)
+                : 1);
     info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&info);
     const auto outWidth = static_cast<int>(info.output_width);
@@ -313,7 +346,7 @@ void premultiply(unsigned char* rgba, std::size_t count) {
 
 // Row by row into the area sums, the whole picture at full resolution and never more than one
 // row of it in memory; an interlaced picture's passes add each pixel where it lies.
-bool decodePng(Input& input, std::string_view head, AreaAverage& area) {
+bool decodePng(Input& input, std::string_view head, RowSink& area) {
     PngReading reading;
     reading.input = &input;
     reading.head = head;
@@ -369,7 +402,7 @@ bool decodePng(Input& input, std::string_view head, AreaAverage& area) {
 }
 
 // The other formats, through Qt's reader of that format alone, under Qt's own allocation limit.
-bool decodeWithQt(QIODevice& device, const char* format, AreaAverage& area) {
+bool decodeWithQt(QIODevice& device, const char* format, RowSink& area) {
     QImageReader reader(&device, format);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
@@ -398,32 +431,31 @@ std::string readHead(Input& input) {
     return std::string(reinterpret_cast<const char*>(head.data()), have);
 }
 
-// The working picture of what the input holds. A format Qt reads is read again from the start,
-// from the device that makeDevice opens.
-std::optional<std::vector<std::uint32_t>>
-decodeInput(Input& input, int width, int height,
-            const std::function<std::unique_ptr<QIODevice>()>& makeDevice) {
+// Decodes what the input holds into the sink, at the working size when there is one. A format
+// Qt reads is read again from the start, from the device that makeDevice opens.
+bool decodeInput(Input& input, std::optional<std::pair<int, int>> working, RowSink& sink,
+                 const std::function<std::unique_ptr<QIODevice>()>& makeDevice) {
     const std::string head = readHead(input);
     const char* qtFormat = nullptr;
-    AreaAverage area(width, height);
-    bool decoded = false;
     switch (formatOf(head, qtFormat)) {
     case Format::jpeg:
-        decoded = decodeJpeg(input, head, width, height, area);
-        break;
+        return decodeJpeg(input, head, working, sink);
     case Format::png:
-        decoded = decodePng(input, head, area);
-        break;
+        return decodePng(input, head, sink);
     case Format::qt: {
         const std::unique_ptr<QIODevice> device = makeDevice();
-        decoded = device->open(QIODevice::ReadOnly) && decodeWithQt(*device, qtFormat, area);
-        break;
+        return device->open(QIODevice::ReadOnly) && decodeWithQt(*device, qtFormat, sink);
     }
     case Format::none:
         break;
     }
-    if (!decoded) return std::nullopt;
-    return area.words();
+    return false;
+}
+
+std::function<std::unique_ptr<QIODevice>()> fileDevice(const std::string& path) {
+    return [path]() -> std::unique_ptr<QIODevice> {
+        return std::make_unique<QFile>(QString::fromStdString(path));
+    };
 }
 
 } // namespace
@@ -441,11 +473,15 @@ std::optional<std::vector<std::uint32_t>> ImageDecoder::workingPicture(std::stri
                                                                        int height) {
     if (width < 1 || height < 1) return std::nullopt;
     Input input(data);
-    return decodeInput(input, width, height, [data]() -> std::unique_ptr<QIODevice> {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(data.data(), static_cast<qsizetype>(data.size()));
-        return buffer;
-    });
+    AreaAverage area(width, height);
+    const bool decoded =
+        decodeInput(input, std::pair{width, height}, area, [data]() -> std::unique_ptr<QIODevice> {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(data.data(), static_cast<qsizetype>(data.size()));
+            return buffer;
+        });
+    if (!decoded) return std::nullopt;
+    return area.words();
 }
 
 std::optional<std::vector<std::uint32_t>> ImageDecoder::workingPicture(const std::string& path, int width,
@@ -454,7 +490,16 @@ std::optional<std::vector<std::uint32_t>> ImageDecoder::workingPicture(const std
     std::optional<FileReadStream> stream = FileReadStream::open(path);
     if (!stream) return std::nullopt;
     Input input(std::move(*stream));
-    return decodeInput(input, width, height, [&path]() -> std::unique_ptr<QIODevice> {
-        return std::make_unique<QFile>(QString::fromStdString(path));
-    });
+    AreaAverage area(width, height);
+    if (!decodeInput(input, std::pair{width, height}, area, fileDevice(path))) return std::nullopt;
+    return area.words();
+}
+
+std::optional<ImageDecoder::Picture> ImageDecoder::fullPicture(const std::string& path) {
+    std::optional<FileReadStream> stream = FileReadStream::open(path);
+    if (!stream) return std::nullopt;
+    Input input(std::move(*stream));
+    WholePicture whole;
+    if (!decodeInput(input, std::nullopt, whole, fileDevice(path))) return std::nullopt;
+    return std::move(whole.picture);
 }

@@ -28,6 +28,17 @@ public:
     static std::optional<std::vector<std::uint32_t>> workingPicture(std::string_view data, int width,
                                                                     int height);
 
+    // A picture at its own size: width x height pixels of 4 bytes (red, green, blue, alpha, colour
+    // premultiplied), row by row from the top.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgba;
+    };
+    // The file's first image whole, through the same readers; nothing where workingPicture gives
+    // nothing. It holds the whole picture, so it is for what needs every pixel.
+    static std::optional<Picture> fullPicture(const std::string& path);
+
     // The reduction libjpeg-turbo decodes a picture of that size at: the largest of 8, 4, 2 and 1
     // that leaves at least minimumSamples source pixels across every working pixel, each way.
     static int jpegScaleDenominator(int imageWidth, int imageHeight, int width, int height);

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Animation.hpp"
 #include "platform/appkit/Drawing.hpp"
+#include "platform/appkit/Font.hpp"
 #include "platform/appkit/QtConversions.hpp"
 
 #include <QMouseEvent>
@@ -106,6 +107,7 @@ void PieChartView::draw(const Rect&) {
               holeRadiusPercent,
               transparentCircleRadiusPercent,
               transparentCircleColor,
+              drawEntryLabelsEnabled,
               width(),
               height(),
               scale};
@@ -157,6 +159,7 @@ void PieChartView::paint(QPainter& on, bool slices, bool over) const {
                              int(std::lround(-drawn * 16)));
             start -= sweep;
         }
+        if (drawEntryLabelsEnabled) paintLabels(*painter, centre, radius);
     }
 
     if (!over) {
@@ -179,6 +182,28 @@ void PieChartView::paint(QPainter& on, bool slices, bool over) const {
                           QString::fromStdString(centerAttributedText.string));
     }
     painter->restore();
+}
+
+void PieChartView::paintLabels(QPainter& painter, QPointF centre, double radius) const {
+    const PieChartDataSet& set = data_->dataSets.front();
+    const std::vector<double> angles = sliceAngles();
+    // Halfway out from the hole's edge (the centre when there is none) to the rim.
+    const double hole = std::clamp(holeRadiusPercent, 0.0, 1.0);
+    const double out = radius * (hole > 0 ? (1 + hole) / 2 : 0.6);
+    painter.setPen(toQColor(Color::white()));
+    painter.setFont(toQFont(Font::systemFont(11)));
+    double start = 90.0 + (1.0 - phaseX_) * 270.0;
+    for (std::size_t i = 0; i < angles.size() && i < set.entries.size(); ++i) {
+        const double sweep = angles[i];
+        if (sweep <= 0) continue;
+        const double middle = (start - sweep / 2) * std::numbers::pi / 180.0;
+        start -= sweep;
+        if (set.entries[i].label.empty()) continue;
+        const QPointF at = centre + QPointF(std::cos(middle) * out, -std::sin(middle) * out);
+        const QRectF box(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+                         QString::fromStdString(set.entries[i].label));
+    }
 }
 
 void PieChartView::mousePressEvent(QMouseEvent* event) {

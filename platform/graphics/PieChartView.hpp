@@ -1,14 +1,16 @@
 #pragma once
 // A pie graph: one data set of slices, each a value and a colour, drawn clockwise from the top in
 // list order, with an optional hole in the middle, a transparent ring around the hole, a text in
-// the centre and a build-up animation. A slice never carries a text and the view draws no legend
-// or description of its own: the screens put their legends beside it.
+// the centre and a build-up animation. Each slice carries its entry's label, when it has one and
+// entry labels are on; the view draws no legend or description of its own: the screens put their
+// legends beside it.
 
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/Color.hpp"
 #include "platform/appkit/View.hpp"
 
 #include <QImage>
+#include <QPointF>
 
 #include <functional>
 #include <memory>
@@ -58,6 +60,7 @@ public:
     double transparentCircleRadiusPercent = 0.55;
     Color transparentCircleColor = Color::colorWithRed(1, 1, 1, 0.4);
     bool usePercentValuesEnabled = false;
+    // Each slice's label drawn on it, midway along its sweep.
     bool drawEntryLabelsEnabled = true;
     bool legendEnabled = true;
     std::string descriptionText = "Description Label";
@@ -92,12 +95,14 @@ private:
         double holeRadius = 0;
         double ringRadius = 0;
         Color ring;
+        bool labels = true;
         int width = 0;
         int height = 0;
         double scale = 1;
         bool operator==(const Drawn&) const = default;
     };
     void paint(QPainter& painter, bool slices, bool over) const;
+    void paintLabels(QPainter& painter, QPointF centre, double radius) const;
 
     std::optional<PieChartData> data_;
     std::optional<Drawn> drawn_;

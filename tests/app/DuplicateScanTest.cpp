@@ -341,3 +341,38 @@ TEST_F(DuplicateScanTest, ThePercentMovesThroughTheHashingAndEndsBeforeCollating
     EXPECT_GT(hashingSteps, 2u) << "the hashing tells of its progress";
     EXPECT_NEAR(sum, 2 * listing, 1e-5);
 }
+
+TEST_F(DuplicateScanTest, TheFreedSizeGoesByTheIdentitiesTheScanListed) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    const std::string x(3000, 'x');
+    const auto a = root.writeFile("/Users/u/Documents/a.bin", x);
+    const auto b = root.writeFile("/Users/u/Documents/b.bin", x);
+    const auto linked = root.writeFile("/Users/u/Documents/c.bin", std::string(4000, 'c'));
+    fs::create_hard_link(linked, docs / "c link.bin");
+    const ScanRun run = scan(docs);
+    ASSERT_EQ(run.groups.size(), 2u);
+    auto& groups = *AppModuleService::appModules()[S::moduleIndex].categories;
+    const auto rowOf = [&](const fs::path& p) {
+        for (Category& c : groups)
+            for (const auto& f : c.files)
+                if (f->url.path() == p.string()) return f;
+        ADD_FAILURE() << p;
+        return std::shared_ptr<FolderInfo>();
+    };
+    for (const fs::path& p : {a, b, linked, docs / "c link.bin"})
+        ASSERT_TRUE(S::listedIdentity(rowOf(p))) << p;
+    EXPECT_EQ(S::listedIdentity(rowOf(linked)), S::listedIdentity(rowOf(docs / "c link.bin")));
+    EXPECT_NE(S::listedIdentity(rowOf(a)), S::listedIdentity(rowOf(b)));
+
+    // After the scan b becomes a link to a on the disk; the figure stays with what was listed,
+    // and is not read from the disk again.
+    fs::remove(b);
+    fs::create_hard_link(a, b);
+    rowOf(b)->checked = 1;
+    EXPECT_EQ(S::freedSize(groups), 3000);
+    // The two listed links to one file free it once, when both are ticked.
+    rowOf(linked)->checked = 1;
+    EXPECT_EQ(S::freedSize(groups), 3000);
+    rowOf(docs / "c link.bin")->checked = 1;
+    EXPECT_EQ(S::freedSize(groups), 7000);
+}

@@ -111,3 +111,23 @@ TEST(SimilarServiceTest, RemovableSizeCountsEveryPathOnce) {
     for (const auto& c : cases)
         EXPECT_EQ(SimilarService::removableSize(c.groups, sizeOf), c.total) << c.total;
 }
+
+TEST(SimilarServiceTest, HammingResultHoldsBelowTheThresholdOnly) {
+    struct Case {
+        std::uint64_t pic1, pic2;
+        std::int64_t threshold;
+        bool similar;
+    };
+    const Case cases[] = {
+        {0, 0, 1, true},
+        {0, 0, 0, false},     // nothing is below 0
+        {0b111, 0, 3, false}, // three bits apart: not below 3, where a query takes it
+        {0b111, 0, 4, true},
+        {~std::uint64_t{0}, 0, 64, false},
+        {~std::uint64_t{0}, 0, 65, true},
+        {std::uint64_t{1} << 63, 1, 3, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimilarService::getHammingResult(c.pic1, c.pic2, c.threshold), c.similar)
+            << std::hex << c.pic1 << " " << c.pic2 << " " << std::dec << c.threshold;
+}

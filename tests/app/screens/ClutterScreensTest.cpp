@@ -30,6 +30,7 @@
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/appkit/PopUpButton.hpp"
+#include "platform/appkit/ProgressIndicator.hpp"
 #include "platform/appkit/SearchField.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/appkit/TableView.hpp"
@@ -116,12 +117,15 @@ protected:
         bottomDetail->cleanBtn->performClick();
         EXPECT_FALSE(bottomDetail->cleanBtn->isEnabled());
         EXPECT_FALSE(bottomDetail->reScanBtn->isEnabled());
-        EXPECT_EQ(bottomDetail->cleanBtn->title(), "Cleaning…");
+        // The bar keeps its Clean title while it cleans; the slim bar tells how far it is.
+        EXPECT_EQ(bottomDetail->cleanBtn->title(), "Clean");
+        EXPECT_FALSE(bottomDetail->cleanProgressBar->isHidden());
         ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
                                           std::chrono::seconds(30)));
         QApplication::processEvents();
         EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
         EXPECT_EQ(bottomDetail->cleanBtn->title(), "Clean");
+        EXPECT_TRUE(bottomDetail->cleanProgressBar->isHidden());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "app/DuplicateCellView.hpp"
 #include "app/DuplicateService.hpp"
 #include "app/FolderInfo.hpp"
+#include "app/PathText.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
@@ -23,6 +24,7 @@
 #include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/SearchField.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/HostPaths.hpp"
 #include "platform/graphics/PieChartView.hpp"
 #include "tests/app/screens/ModuleScreensFixture.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -121,7 +124,7 @@ protected:
 TEST_F(DuplicateScreensTest, ScanEndsAtAHundredAndShowsThePieOfAllKinds) {
     chooseModule();
     EXPECT_EQ(split->currentRightTopController, "Duplicate Overview");
-    EXPECT_EQ(topOverview->selectPathBtn->title(), S::path());
+    EXPECT_EQ(topOverview->selectPathBtn->title(), PathText::shown(S::path(), 60));
     EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
     shoot("duplicate-overview.png");
 
@@ -316,7 +319,26 @@ TEST_F(DuplicateScreensTest, ThePreviewShowsAPictureAndAnIconOtherwise) {
     ASSERT_TRUE(image);
     EXPECT_NE(image->name(), S::defaultIcon);
 
+    // A copy that begins like a picture but breaks off shows its own icon.
+    topDetail->imageKindBtn->performClick();
+    showGroupHolding("IMG_0001 copy.png");
+    waitForPreview();
+    std::shared_ptr<FolderInfo> broken;
+    for (const Category& g : *pane()->cate)
+        for (const auto& f : g.files)
+            if (f->url.lastPathComponent() == "IMG_0001 copy.png") broken = f;
+    ASSERT_TRUE(broken);
+    std::ofstream(broken->url.path(), std::ios::binary | std::ios::trunc)
+        << std::string("\x89PNG\r\n\x1a\n", 8) << "and then nothing of a picture";
+    pane()->reloadShowImageView(broken->url);
+    waitForPreview();
+    image = pane()->showImageView->image();
+    ASSERT_TRUE(image);
+    EXPECT_NE(image->name(), S::defaultIcon) << broken->url.path();
+
     // A copy gone since the scan shows the placeholder picture.
+    topDetail->videoKindBtn->performClick();
+    waitForPreview();
     const auto gone = (*pane()->cate)[0].files[1];
     std::filesystem::remove(gone->url.path());
     pane()->reloadShowImageView(gone->url);
@@ -583,4 +605,32 @@ TEST_F(DuplicateScreensTest, ThePercentIsHalfWhenTheHashingStartsAndEndsAtAHundr
     EXPECT_EQ(topOverview->percentLabel->stringValue(), "50%");
     waitForScan();
     EXPECT_EQ(topOverview->percentLabel->stringValue(), "100%");
+}
+
+TEST_F(DuplicateScreensTest, ThePathButtonNamesTheFolderByItsMacPath) {
+    chooseModule();
+    const std::string home = HostPaths::unresolve(FolderInfo::getUserHomeDirectory());
+    ASSERT_EQ(home.find(temp.path().string()), std::string::npos) << home;
+    const std::string chosen = FolderInfo::getUserHomeDirectory() + "/Documents/Duplicates/Music";
+    OpenPanel::setPresenter([&](OpenPanel& panel) {
+        panel.setURLs({URL::fileURLWithPath(chosen, true).absoluteString()});
+        return modalResponseOK;
+    });
+    struct Case {
+        const char* when;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"before any choice", home + "/Documents"},
+        {"after a choice", home + "/Documents/Duplicates/Music"},
+    };
+    for (const Case& c : cases) {
+        if (&c != &cases[0]) {
+            topOverview->selectPathBtn->performClick();
+            MainQueue::drain();
+        }
+        const std::string title = topOverview->selectPathBtn->title();
+        EXPECT_EQ(title, c.shown) << c.when;
+        EXPECT_EQ(title.find(temp.path().string()), std::string::npos) << c.when << ": " << title;
+    }
 }

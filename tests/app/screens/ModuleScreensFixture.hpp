@@ -11,6 +11,7 @@
 #include "app/Controller/mainWindowController.hpp"
 #include "app/DetailCellView.hpp"
 #include "app/DetailDD.hpp"
+#include "app/SimilarCellView.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OutlineView.hpp"
 #include "platform/appkit/TableView.hpp"
@@ -95,8 +96,9 @@ protected:
     Button* categoryBox(std::size_t category) {
         topDetail->categoryTableView->scrollRowToVisible(static_cast<std::int64_t>(category));
         QApplication::processEvents();
-        auto* cell = dynamic_cast<CategoryCellView*>(
-            topDetail->categoryTableView->view(static_cast<std::int64_t>(category)));
+        View* view = topDetail->categoryTableView->view(static_cast<std::int64_t>(category));
+        if (auto* similar = dynamic_cast<SimilarCellView*>(view)) return similar->categoryCheck.data();
+        auto* cell = dynamic_cast<CategoryCellView*>(view);
         return cell ? cell->categoryCheck.data() : nullptr;
     }
     // The box of the shown row that holds this file.

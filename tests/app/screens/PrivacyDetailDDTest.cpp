@@ -103,3 +103,17 @@ TEST_F(PrivacyDetailDDTest, ANameLongerThanFortyUnitsIsCutAndWholeInItsToolTip) 
     EXPECT_EQ(cell->detailTitle->stringValue(), forty + "...");
     EXPECT_EQ(cell->detailTitle->toolTipText(), forty + "b");
 }
+
+TEST_F(PrivacyDetailDDTest, ARowNamedByItsFileShowsTheFolderThatHoldsIt) {
+    root.writeFile("/Users/a/Downloads/Quarterly Report.pdf", "pdf");
+    const URL file = URL::fileURLWithPath((root / "/Users/a/Downloads/Quarterly Report.pdf").string(), false);
+    PrivacyDetailDD dd({});
+    // A downloaded file: its name as the title, the folder on the path line, both whole.
+    PrivacyCellView* cell = cellFor(dd, record("Quarterly Report.pdf", file));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->detailTitle->stringValue(), "Quarterly Report.pdf");
+    EXPECT_EQ(cell->detailPath->stringValue(), "/Users/a/Downloads");
+    // A row named otherwise keeps the whole path.
+    cell = cellFor(dd, record("https://example.com/files/3", file));
+    EXPECT_EQ(cell->detailPath->stringValue(), "/Users/a/Downloads/Quarterly Report.pdf");
+}

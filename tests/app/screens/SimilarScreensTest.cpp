@@ -4,7 +4,6 @@
 // the detail go to the build folder.
 
 #include "app/AppModuleService.hpp"
-#include "app/CategoryCellView.hpp"
 #include "app/CategoryDD.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomDetailController.hpp"
 #include "app/Controller/Right/Bottom/Similar/SimilarBottomOverViewController.hpp"
@@ -14,6 +13,7 @@
 #include "app/DetailCellView.hpp"
 #include "app/DetailDD.hpp"
 #include "app/PathText.hpp"
+#include "app/SimilarCellView.hpp"
 #include "app/SimilarService.hpp"
 #include "app/SystemStatusService.hpp"
 #include "app/UIUtil.hpp"
@@ -109,6 +109,16 @@ TEST_F(SimilarScreensTest, ScanReviewAndTheGroupsWithTheirPreview) {
 
     ASSERT_EQ(topDetail->categoryTableView->numberOfRows(), 3);
     EXPECT_EQ(bottomDetail->totalSize->stringValue(), bytes(S::totalSize()) + " in Total");
+    // Each group's row: its photos counted, under the module's image.
+    for (std::int64_t row = 0; row < 3; ++row) {
+        auto* cell = dynamic_cast<SimilarCellView*>(topDetail->categoryTableView->view(row));
+        ASSERT_NE(cell, nullptr) << row;
+        const Category& shown = topDetail->categoryDD->filterFiles[static_cast<std::size_t>(row)];
+        EXPECT_EQ(cell->childNumber->stringValue(), std::to_string(shown.files.size()));
+        EXPECT_EQ(cell->categoryTitle->toolTipText(), shown.title);
+        ASSERT_TRUE(cell->categoryImage->image());
+        EXPECT_EQ(cell->categoryImage->image()->name(), S::defaultIcon);
+    }
     const std::int64_t beach = rowOf("Beach.jpg");
     ASSERT_GE(beach, 0);
     showCategory(static_cast<std::size_t>(beach));
@@ -297,7 +307,7 @@ TEST_F(SimilarScreensTest, APhotoListedInTwoGroupsTakesEveryTickInBoth) {
     EXPECT_EQ(photo->checked, 1);
     EXPECT_EQ(again->checked, 1);
     EXPECT_EQ(second.state, -1);
-    auto* cell = dynamic_cast<CategoryCellView*>(topDetail->categoryTableView->view(1));
+    auto* cell = dynamic_cast<SimilarCellView*>(topDetail->categoryTableView->view(1));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->categoryCheck->state(), StateMixed) << "the group list shows it";
 

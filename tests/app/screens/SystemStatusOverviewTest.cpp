@@ -242,6 +242,21 @@ TEST_F(SystemStatusOverviewTest, EachTimerRenewsItsOwnFigureAtItsInterval) {
     overview.viewDidDisappear();
 }
 
+// Shown twice in a row, the overview keeps four timers, none of which outlives it.
+TEST_F(SystemStatusOverviewTest, ShownTwiceInARowFourTimersRunAndGoWithTheScreen) {
+    Timer::ManualClock clock;
+    testing::internal::CaptureStdout();
+    {
+        StatusTopOverviewContoller overview;
+        shown(overview);
+        overview.viewWillAppear();
+        EXPECT_EQ(clock.scheduledCount(), 4);
+    }
+    EXPECT_EQ(clock.scheduledCount(), 0);
+    clock.advance(30);
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(SystemStatusOverviewTest, HiddenNothingRefreshesAndShownAgainFourTimersRun) {
     Timer::ManualClock clock;
     StatusTopOverviewContoller overview;

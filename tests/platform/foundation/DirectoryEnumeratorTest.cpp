@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -216,4 +217,37 @@ TEST(DirectoryEnumeratorTest, ReadingAheadChangesNothing) {
     });
     EXPECT_EQ(alone, "");
     EXPECT_GT(std::count(ahead.begin(), ahead.end(), '\n'), 300);
+}
+
+TEST(DirectoryEnumeratorTest, TheFileIdentifierNamesTheFileNotTheName) {
+    TempRoot root;
+    const fs::path top = root.makeFolder("/ids");
+    const fs::path a = root.writeFile("/ids/a", 3);
+    root.writeFile("/ids/b", 3);
+    fs::create_hard_link(a, top / "a link");
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    std::map<std::string, FileResourceIdentifier> seen;
+    DirectoryEnumerator walk(URL::fileURLWithPath(top.string(), true),
+                             std::vector<URLResourceKey>{URLResourceKey::fileResourceIdentifierKey},
+                             DirectoryEnumerationOptions::none);
+    while (std::optional<URL> item = walk.nextObject()) {
+        const auto values = walk.resourceValues({URLResourceKey::fileResourceIdentifierKey});
+        ASSERT_TRUE(values && values->fileResourceIdentifier) << item->path();
+        seen[item->lastPathComponent()] = *values->fileResourceIdentifier;
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen["a"], (FileResourceIdentifier{static_cast<std::uint64_t>(st.st_dev),
+                                                 static_cast<std::uint64_t>(st.st_ino)}));
+    EXPECT_EQ(seen["a"], seen["a link"]);
+    EXPECT_NE(seen["a"], seen["b"]);
+    // A lone item's values say the same, and a key not asked for stays absent.
+    const auto lone = URL::fileURLWithPath((top / "a link").string(), false)
+                          .resourceValues({URLResourceKey::fileResourceIdentifierKey});
+    ASSERT_TRUE(lone && lone->fileResourceIdentifier);
+    EXPECT_EQ(*lone->fileResourceIdentifier, seen["a"]);
+    const auto without =
+        URL::fileURLWithPath(a.string(), false).resourceValues({URLResourceKey::fileSizeKey});
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->fileResourceIdentifier);
 }

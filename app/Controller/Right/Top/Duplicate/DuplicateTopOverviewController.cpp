@@ -4,6 +4,7 @@
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/DuplicateService.hpp"
+#include "app/PathText.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UIUtil.hpp"
 #include "app/UsageEvent.hpp"
@@ -43,8 +44,9 @@ void DuplicateTopOverviewController::viewWillAppear() {
     showPath();
 }
 
+// The Mac path of the folder, as every screen names a path, cut in the middle when long.
 void DuplicateTopOverviewController::showPath() {
-    if (selectPathBtn) selectPathBtn->setTitle(DuplicateService::path());
+    if (selectPathBtn) selectPathBtn->setTitle(PathText::shown(DuplicateService::path(), 60));
 }
 
 void DuplicateTopOverviewController::setScanScale() {

@@ -2,6 +2,8 @@
 
 #include "app/CategoryDD.hpp"
 #include "app/DetailDD.hpp"
+#include "app/SimilarCategoryDD.hpp"
+#include "app/SimilarCellView.hpp"
 #include "app/SimilarFolderInfo.hpp"
 #include "app/SimilarService.hpp"
 #include "app/UIUtil.hpp"
@@ -41,6 +43,21 @@ void SimilarTopDetailController::loadView() {
     showImageView = new ImageView(column);
     showImageView->setFixedHeight(190);
     stack->addWidget(showImageView);
+    categoryTableView->registerLayout(SimilarCellView::cellViewName, [this] {
+        auto cell = SimilarCellView::fromLayout();
+        cell->categoryCheck->setAction([this](Button& b) { categoryUpdateStatus(b); });
+        return cell;
+    });
+}
+
+void SimilarTopDetailController::reloadCategory() {
+    if (categoryTableView && !categoryDD) {
+        categoryDD = std::make_unique<SimilarCategoryDD>(
+            categories(), [this](std::int64_t row) { selectCategoryRow(row); });
+        categoryTableView->setDelegate(categoryDD.get());
+        categoryTableView->setDataSource(categoryDD.get());
+    }
+    ModuleTopDetailController::reloadCategory();
 }
 
 void SimilarTopDetailController::reloadData() {

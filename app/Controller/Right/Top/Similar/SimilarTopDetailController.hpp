@@ -1,8 +1,8 @@
 #pragma once
-// The upper half of "Similar Detail": the groups of similar photos in the category list, which the
-// search field and the sort pop-up act on; the chosen group's photos in the outline; and a preview
-// of the photo chosen, or of the group's first photo. Ticks address a group by its `finder` and a
-// photo by its `findex`, so they reach the right rows of the module table whatever the list's
+// The upper half of "Similar Detail": the groups of similar photos in the category list, one
+// SimilarCellView a group, which the search field and the sort pop-up act on; the chosen group's photos in
+// the outline; and a preview of the photo chosen, or of the group's first photo. Ticks address a group by its
+// `finder` and a photo by its `findex`, so they reach the right rows of the module table whatever the list's
 // search and order. Its bottom half is SimilarBottomDetailController.
 
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
@@ -23,6 +23,7 @@ public:
     QPointer<ImageView> showImageView;
 
     void reloadData() override;
+    void reloadCategory() override;
     void reloadDetail() override;
     // The placeholder group and its row refuse every tick, the select-alls included. A photo may
     // stand in more than one group: a tick of its row, and the select-all of rows, tick it in every

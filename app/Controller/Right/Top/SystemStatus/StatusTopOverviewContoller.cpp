@@ -268,6 +268,10 @@ void StatusTopOverviewContoller::firstShowView() {
         return Timer::scheduledTimer(interval, true, PropertyList(tag),
                                      [this](Timer& timer) { startTimer(timer); });
     };
+    // Shown again without being hidden (a change of language): the timers of the last showing go,
+    // or they would fire on after the screen is gone.
+    for (auto* timer : {&memoryTimer, &cpuTimer, &dbTimer, &batteryTimer})
+        if (*timer) (*timer)->invalidate();
     cpuTimer = schedule(3, "cpu");
     memoryTimer = schedule(3, "memory");
     dbTimer = schedule(3, "disk");

@@ -280,9 +280,9 @@ void DuplicateTopKindController::reloadShowImageView(const URL& url) {
             if (generation != previewGeneration_) return;
             previewPending_ = false;
             if (!showImageView) return;
-            if (picture)
-                showImageView->setImage(picture);
-            else if (kind == PreviewDecoder::Kind::other && icon)
+            if (picture) showImageView->setImage(picture);
+            // A file that begins like a picture but does not decode shows its own icon too.
+            else if (kind != PreviewDecoder::Kind::missing && icon)
                 showImageView->setImage(Image::fromHandle(*icon));
             else
                 showImageView->setImage(Image::named(DuplicateService::defaultIcon));
