@@ -427,8 +427,8 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Pro
     }
     // The share of the stage done goes by the bytes of the sizes sieved, copies or not.
     auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
-    // The whole pool: large copies keep every core digesting.
-    shareOut(tasks.size(), std::max(1u, std::thread::hardware_concurrency()) - 1, [&](std::size_t t) {
+    // Half the pool: the reads keep pace with it, and each sieving thread holds read blocks.
+    shareOut(tasks.size(), std::max(2u, std::thread::hardware_concurrency()) / 2 - 1, [&](std::size_t t) {
         auto found = std::make_shared<Found>();
         for (const auto& [first, end] : tasks[t]) {
             sieve(&entries[first], end - first, *found);

@@ -43,7 +43,7 @@ public:
     static constexpr std::size_t sideBySide = 16;
     // What the files read side by side share of read blocks, each reading no less than a read
     // block at a time: a few large files are read in large steps.
-    static constexpr std::size_t readBudget = 512 * 1024;
+    static constexpr std::size_t readBudget = 256 * 1024;
     static constexpr std::size_t readBlock = 8 * 1024;
     // Of a size with more files than this only a quick mix of each first block is kept.
     static constexpr std::size_t blocksKept = 16;
