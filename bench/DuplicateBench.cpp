@@ -9,14 +9,12 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/Duplicate/DuplicateService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
+#include "bench/ScanBench.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,16 +43,7 @@ std::string escaped(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: DuplicateBench BUNDLE FOLDER RUNS GROUPS-FILE\n");
-        return 2;
-    }
-    auto bundle = Bundle::atPath(argv[1]);
-    if (!bundle) {
-        std::fprintf(stderr, "DuplicateBench: no bundle at %s\n", argv[1]);
-        return 2;
-    }
-    Bundle::setMain(*bundle);
+    if (!scanbench::openBundle(argc, argv, 5, "DuplicateBench", "BUNDLE FOLDER RUNS GROUPS-FILE")) return 2;
     DuplicateService::setPath(argv[2]);
     DuplicateService::size = 0;
     const int runs = std::max(1, std::atoi(argv[3]));
@@ -64,7 +53,6 @@ int main(int argc, char** argv) {
     // The stage texts mark when the listing and the comparing end, as the main queue hears them.
     double best = 1e9, listed = 0, compared = 0;
     for (int run = 0; run < runs; ++run) {
-        std::atomic<bool> finished{false};
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         auto listedAt = start, comparedAt = start;
@@ -72,11 +60,7 @@ int main(int argc, char** argv) {
             if (text == "Analyzing Data") listedAt = Clock::now();
             if (text == "Collating data") comparedAt = Clock::now();
         };
-        DispatchQueue::global().async([&finished, progress] {
-            DuplicateService::scan(
-                progress, [](float) {}, [&finished] { finished = true; });
-        });
-        MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::minutes(10));
+        scanbench::scanOnce(DuplicateService::scan, progress, std::chrono::minutes(10));
         const auto seconds = [](auto from, auto to) {
             return std::chrono::duration<double>(to - from).count();
         };

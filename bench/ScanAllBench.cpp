@@ -6,11 +6,9 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/SystemStatus/SystemStatusService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
+#include "bench/ScanBench.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,14 +38,8 @@ double seconds(std::chrono::steady_clock::time_point start) {
 
 double oneAfterAnother() {
     const auto start = std::chrono::steady_clock::now();
-    for (std::int64_t position : positions) {
-        std::atomic<bool> finished{false};
-        auto scan = SystemStatusService::moduleScan(position);
-        DispatchQueue::global().async([scan, &finished] {
-            scan([](const std::string&, std::int64_t) {}, [](float) {}, [&finished] { finished = true; });
-        });
-        MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::minutes(5));
-    }
+    for (std::int64_t position : positions)
+        scanbench::scanOnce(SystemStatusService::moduleScan(position));
     return seconds(start);
 }
 
@@ -63,16 +55,7 @@ double allAtOnce() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: ScanAllBench BUNDLE PAIRS\n");
-        return 2;
-    }
-    auto bundle = Bundle::atPath(argv[1]);
-    if (!bundle) {
-        std::fprintf(stderr, "ScanAllBench: no bundle at %s\n", argv[1]);
-        return 2;
-    }
-    Bundle::setMain(*bundle);
+    if (!scanbench::openBundle(argc, argv, 3, "ScanAllBench", "BUNDLE PAIRS")) return 2;
     const int pairs = std::atoi(argv[2]);
     MainQueue::drain();
     AppModuleService::appModules();

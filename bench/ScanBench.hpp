@@ -17,20 +17,40 @@
 
 namespace scanbench {
 
-// Opens the bundle of argv[1] as the main one once at least `needed` arguments are given; false
-// after saying why on standard error.
+using Progress = std::function<void(const std::string&, std::int64_t)>;
+
+// Opens the bundle at `path` as the main one; false after saying why on standard error.
+inline bool openBundleAt(const char* path, const char* program) {
+    auto bundle = Bundle::atPath(path);
+    if (!bundle) {
+        std::fprintf(stderr, "%s: no bundle at %s\n", program, path);
+        return false;
+    }
+    Bundle::setMain(*bundle);
+    return true;
+}
+
+// Opens the bundle of argv[1] as the main one once at least `needed` arguments are given;
+// false after saying why on standard error.
 inline bool openBundle(int argc, char** argv, int needed, const char* program, const char* usage) {
     if (argc < needed) {
         std::fprintf(stderr, "usage: %s %s\n", program, usage);
         return false;
     }
-    auto bundle = Bundle::atPath(argv[1]);
-    if (!bundle) {
-        std::fprintf(stderr, "%s: no bundle at %s\n", program, argv[1]);
-        return false;
-    }
-    Bundle::setMain(*bundle);
-    return true;
+    return openBundleAt(argv[1], program);
+}
+
+// One scan of a module, started on a worker, its reports drained on this thread until it ends.
+template <class Scan>
+void scanOnce(Scan scan, const Progress& progress = {},
+              std::chrono::milliseconds limit = std::chrono::minutes(5)) {
+    std::atomic<bool> finished{false};
+    const Progress told = progress ? progress : Progress([](const std::string&, std::int64_t) {});
+    DispatchQueue::global().async([&finished, scan, told] {
+        scan(
+            told, [](float) {}, [&finished] { finished = true; });
+    });
+    MainQueue::drainUntil([&] { return finished.load(); }, limit);
 }
 
 // The best wall seconds of `runs` runs of `work`, each followed by `untimed`.
@@ -49,16 +69,11 @@ template <class Work> double bestSeconds(int runs, Work work, const std::functio
 
 // The best wall seconds of `runs` scans of a module (the module table read beforehand, as the
 // application has it when a scan starts).
-template <class Scan> double bestScanSeconds(int runs, Scan scan) {
+template <class Scan>
+double bestScanSeconds(int runs, Scan scan, std::chrono::milliseconds limit = std::chrono::minutes(5)) {
     MainQueue::drain();
     AppModuleService::appModules();
-    return bestSeconds(runs, [scan] {
-        std::atomic<bool> finished{false};
-        DispatchQueue::global().async([&finished, scan] {
-            scan([](const std::string&, std::int64_t) {}, [](float) {}, [&finished] { finished = true; });
-        });
-        MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::minutes(5));
-    });
+    return bestSeconds(runs, [scan, limit] { scanOnce(scan, {}, limit); });
 }
 
 } // namespace scanbench

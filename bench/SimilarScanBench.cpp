@@ -8,9 +8,7 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/Similar/SimilarService.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
-#include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/Bundle.hpp"
+#include "bench/ScanBench.hpp"
 #include "tests/support/GeneratedPhoto.hpp"
 
 #include <algorithm>
@@ -57,27 +55,9 @@ std::string name(const std::string& path) {
 }
 
 int scan(const char* bundlePath, const std::string& folder, int runs, const char* out) {
-    auto bundle = Bundle::atPath(bundlePath);
-    if (!bundle) {
-        std::fprintf(stderr, "SimilarScanBench: no bundle at %s\n", bundlePath);
-        return 2;
-    }
-    Bundle::setMain(*bundle);
-    MainQueue::drain();
-    AppModuleService::appModules();
+    if (!scanbench::openBundleAt(bundlePath, "SimilarScanBench")) return 2;
     SimilarService::setPath(folder);
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        std::atomic<bool> finished{false};
-        const auto start = std::chrono::steady_clock::now();
-        DispatchQueue::global().async([&finished] {
-            SimilarService::scan([](const std::string&, std::int64_t) {}, [](float) {},
-                                 [&finished] { finished = true; });
-        });
-        MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::minutes(10));
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const double best = scanbench::bestScanSeconds(runs, SimilarService::scan, std::chrono::minutes(10));
     std::vector<std::string> lines;
     for (const Category& c : *AppModuleService::appModules()[SimilarService::moduleIndex].categories) {
         if (c.title == SimilarService::emptyCateName) continue;

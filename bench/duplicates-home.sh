@@ -9,8 +9,8 @@ build=$1
 cd "$(dirname "$0")/.."
 scale=${DUPLICATES_HOME_SCALE:-1.0}
 rounds=${DUPLICATES_ROUNDS:-3}
-work=$(mktemp -d /tmp/duplicates-home-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source bench/scan.bash
+make_work duplicates-home
 python3 bench/duplicate_tree_home.py "$work/tree" "$scale" 1
 # Warm the cache with every reader once.
 find "$work/tree" -type f -exec cat {} + >/dev/null

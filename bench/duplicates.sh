@@ -11,8 +11,8 @@ files=${DUPLICATES_FILES:-20000}
 bytes=${DUPLICATES_BYTES:-4000000000}
 many=${DUPLICATES_MANY:-200000}
 rounds=${DUPLICATES_ROUNDS:-3}
-work=$(mktemp -d /tmp/duplicates-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source bench/scan.bash
+make_work duplicates
 python3 bench/duplicate_tree.py "$work/tree" "$files" "$bytes" 0.3 1
 # Warm the cache with every reader once.
 find "$work/tree" -type f -exec cat {} + >/dev/null

@@ -7,9 +7,8 @@ build=$1
 cd "$(dirname "$0")/.."
 files=${SCAN_ALL_FILES:-20000}
 pairs=${SCAN_ALL_PAIRS:-7}
-work=$(mktemp -d /tmp/scan-all-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-root="$work/root"
+source bench/scan.bash
+make_work scan-all
 # The sample home with every module's items, and the bulk of junk and home files over it.
 tools/make-sample-home "$root" >/dev/null
 tools/make-sample-home "$root" --files "$files" --home-files "$files" >/dev/null

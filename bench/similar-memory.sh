@@ -7,9 +7,8 @@ set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
 limit_mb=${SIMILAR_MEMORY_LIMIT_MB:-100}
-work=$(mktemp -d /tmp/similar-memory-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-root="$work/root"
+source bench/scan.bash
+make_work similar-memory
 photos="$root/Photos"
 mkdir -p "$photos"
 "$build/bench/SimilarScanBench" make "$photos" 5

@@ -7,9 +7,8 @@ set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
 scenes=${SIMILAR_SCENES:-500}
-work=$(mktemp -d /tmp/similar-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-root="$work/root"
+source bench/scan.bash
+make_work similar-bench
 photos="$root/Photos"
 mkdir -p "$photos"
 "$build/bench/SimilarScanBench" make "$photos" "$scenes"
