@@ -3,7 +3,6 @@
 #include "app/PathText.hpp"
 #include "app/Privacy/View/PrivacyCellView.hpp"
 #include "app/UIInfo.hpp"
-#include "platform/appkit/Image.hpp"
 #include "platform/foundation/FileManager.hpp"
 
 PrivacyDetailDD::PrivacyDetailDD(std::vector<std::shared_ptr<FolderInfo>> files)
@@ -16,20 +15,21 @@ bool PrivacyDetailDD::isWebAddress(const std::string& text) {
     return scheme == "http" || scheme == "https";
 }
 
-TableCellView* PrivacyDetailDD::outlineView(OutlineView& outlineView, TableColumn*, const OutlineItem& item) {
+TableCellView* PrivacyDetailDD::outlineView(OutlineView& outlineView, TableColumn* viewFor,
+                                            const OutlineItem& item) {
     const auto node = item.as<FolderInfo>();
     if (!node) return nullptr;
-    auto* cell = dynamic_cast<PrivacyCellView*>(outlineView.makeView(cellViewName, this));
+    // The detail outline's cell, filled as every outline fills it; what a browser record shows
+    // otherwise is set over it.
+    auto* cell = dynamic_cast<PrivacyCellView*>(DetailDD::outlineView(outlineView, viewFor, item));
     if (!cell) return nullptr;
 
-    cell->detailImage->setImage(Image::fromHandle(node->icon));
     // Kind rows are named in the interface language; a record keeps the name its browser gave it.
     const std::string title = UIUtil::localizedString(node->name);
     if (cell->detailTitle) {
         cell->detailTitle->setStringValue(node->name == shortened(node->name) ? title : shortened(title));
         cell->detailTitle->setToolTipText(title);
     }
-    cell->detailCheck->setState(node->checked);
 
     const std::string path = node->url.path();
     const std::string address = node->url.absoluteString();
@@ -50,8 +50,7 @@ TableCellView* PrivacyDetailDD::outlineView(OutlineView& outlineView, TableColum
     }
     if (cell->showFileBTN && !cell->show) cell->showFileBTN->setHidden(true);
 
-    // The user knows a file by its Mac path; the field cuts it in the middle to its width. A row
-    // titled with its file's name (a downloaded file) shows the folder that holds it.
+    // A row titled with its file's name (a downloaded file) shows the folder that holds it.
     std::string shownPath = PathText::shown(path, std::string::npos);
     const std::size_t slash = shownPath.rfind('/');
     if (slash != std::string::npos && slash + 1 < shownPath.size() &&
@@ -59,11 +58,7 @@ TableCellView* PrivacyDetailDD::outlineView(OutlineView& outlineView, TableColum
         shownPath = slash == 0 ? "/" : shownPath.substr(0, slash);
     cell->detailPath->setStringValue(shownPath);
     cell->detailPath->setToolTipText(shownPath);
-    cell->detailDate->setStringValue(dateFormatter.string(node->date));
-    cell->detailSize->setStringValue(bytesFormatter.string(node->size));
 
-    if (cell->detailTitle) UIUtil::setTextAttribute(*cell->detailTitle, UIInfo::nsMyUI("table_title_font"));
-    UIUtil::setTextAttribute(*cell->detailSize, UIInfo::nsMyUI("table_size_font"));
     UIUtil::setTextAttribute(*cell->detailPath, UIInfo::nsMyUI("table_size_font"));
     UIUtil::setTextAttribute(*cell->detailDate, UIInfo::nsMyUI("table_size_font"));
     return cell;
