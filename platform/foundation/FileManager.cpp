@@ -64,32 +64,6 @@ bool splitPath(const std::string& path, std::string& folder, std::string& name) 
     return !name.empty();
 }
 
-void keep(std::error_code& first, std::error_code ec) {
-    if (!first && ec) first = ec;
-}
-
-std::error_code removeAt(int parent, const char* name) {
-    struct stat st {};
-    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
-    if (!S_ISDIR(st.st_mode)) return unlinkat(parent, name, 0) == 0 ? std::error_code() : lastError();
-    std::error_code first;
-    FileDescriptor fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
-        keep(first, lastError());
-    } else {
-        std::vector<Name> names;
-        if (!listNames(fd.get(), names)) keep(first, lastError());
-        for (const Name& n : names) {
-            if (n.type == DT_DIR || n.type == DT_UNKNOWN)
-                keep(first, removeAt(fd.get(), n.name.c_str()));
-            else if (unlinkat(fd.get(), n.name.c_str(), 0) != 0)
-                keep(first, lastError());
-        }
-    }
-    if (unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
-    return first;
-}
-
 // A name that stands for one entry of its folder: not empty, no "/", not "." or "..".
 bool isEntryName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -388,7 +362,7 @@ std::error_code FileManager::removeItem(const std::string& path) const {
         return std::make_error_code(std::errc::invalid_argument);
     FileDescriptor parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid()) return lastError();
-    return removeAt(parent.get(), name.c_str());
+    return FolderDescriptor::removeItemAt(parent.get(), name);
 }
 
 std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
@@ -434,10 +408,10 @@ std::error_code FileManager::moveItem(const std::string& source, const std::stri
         return std::make_error_code(std::errc::file_exists);
     if (auto ec = copyAt(srcParent.get(), srcName.c_str(), dstParent.get(), dstName.c_str())) {
         if (fstatat(dstParent.get(), dstName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            (void)removeAt(dstParent.get(), dstName.c_str());
+            (void)FolderDescriptor::removeItemAt(dstParent.get(), dstName);
         return ec;
     }
-    return removeAt(srcParent.get(), srcName.c_str());
+    return FolderDescriptor::removeItemAt(srcParent.get(), srcName);
 }
 
 std::error_code FileManager::createDirectory(const URL& url, bool withIntermediateDirectories) const {

@@ -52,8 +52,9 @@ public:
     // lets this process take entries out of it.
     bool isDeletableFile(const std::string& path) const;
 
-    // Removes the item, and for a folder everything in it; links are removed, not followed. Goes on
-    // past what it cannot remove and reports the first failure.
+    // Removes the item, and for a folder everything in it, as FolderDescriptor::removeItem does:
+    // links are removed, not followed, the removal stays on the item's file system, and it goes
+    // on past what it cannot remove and reports the first failure.
     std::error_code removeItem(const URL& url) const;
     std::error_code removeItem(const std::string& path) const;
     // Removes entries of one folder, a folder with everything in it, opening the folder once (from

@@ -274,17 +274,22 @@ std::error_code FolderDescriptor::unlink(const std::string& name) const {
 
 std::error_code FolderDescriptor::removeItem(const std::string& name,
                                              const std::function<void()>& onEntry) const {
+    return removeItemAt(fd_.get(), name, onEntry);
+}
+
+std::error_code FolderDescriptor::removeItemAt(int folder, const std::string& name,
+                                               const std::function<void()>& onEntry) {
     if (onEntry) onEntry();
-    if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) return {};
+    if (::unlinkat(folder, name.c_str(), 0) == 0) return {};
     const int refused = errno;
     if (refused != EISDIR && refused != EPERM) return errorOf(refused);
     struct stat st {};
-    if (auto ec = stat(name, st)) return ec;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
     if (!S_ISDIR(st.st_mode)) return errorOf(refused);
-    if (auto ec = mayRemoveFrom(fd_.get(), st)) return ec;
+    if (auto ec = mayRemoveFrom(folder, st)) return ec;
     struct stat holder {};
-    if (::fstat(fd_.get(), &holder) != 0) return lastError();
-    return removeTree(fd_.get(), name.c_str(), onEntry, holder.st_dev, 0);
+    if (::fstat(folder, &holder) != 0) return lastError();
+    return removeTree(folder, name.c_str(), onEntry, holder.st_dev, 0);
 }
 
 std::error_code FolderDescriptor::openFolder(const std::string& name, FolderDescriptor& out) const {

@@ -49,6 +49,9 @@ public:
     // failure. onEntry runs before each item and each entry, so a watchdog can tell a large
     // folder from a stuck one.
     std::error_code removeItem(const std::string& name, const std::function<void()>& onEntry = {}) const;
+    // The same inside a folder open as any descriptor, for callers that hold one of their own.
+    static std::error_code removeItemAt(int folder, const std::string& name,
+                                        const std::function<void()>& onEntry = {});
     // A folder inside this one, never through a link.
     std::error_code openFolder(const std::string& name, FolderDescriptor& out) const;
     std::error_code makeFolder(const std::string& name, mode_t mode) const;
