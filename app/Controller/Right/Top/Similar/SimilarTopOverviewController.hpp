@@ -1,29 +1,12 @@
 #pragma once
-// The upper half of "Similar Overview": the module overview every scanning module shows, with the
-// similar-image scan's scale ((n+1)/(n+2) for n entries in the scan folder), and the button with
-// which the user picks the folder the scan walks.
+// The upper half of "Similar Overview": the overview with the button that picks the folder the
+// similar-image scan walks, and the scan's scale ((n+1)/(n+2) for n entries in the scan folder).
 
-#include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
+#include "app/Controller/Right/Top/FolderScanTopOverviewController.hpp"
 
-#include <QPointer>
-
-class Button;
-
-class SimilarTopOverviewController : public ModuleTopOverviewController {
+class SimilarTopOverviewController : public FolderScanTopOverviewController {
 public:
     SimilarTopOverviewController();
 
-    QPointer<Button> selectPathBtn;
-
-    void viewWillAppear() override;
     void setScanScale() override;
-    // Asks for a folder in a sheet; a folder chosen becomes the scan folder and the overview's
-    // button reads Scan again.
-    virtual void selectScanPathAction(Button& sender);
-
-protected:
-    void loadView() override;
-
-private:
-    void showPath();
 };

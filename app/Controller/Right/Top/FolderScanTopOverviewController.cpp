@@ -1,0 +1,69 @@
+#include "app/Controller/Right/Top/FolderScanTopOverviewController.hpp"
+
+#include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
+#include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
+#include "app/Controller/Right/RightSplitController.hpp"
+#include "app/PathText.hpp"
+#include "app/UIInfo.hpp"
+#include "app/UsageEvent.hpp"
+#include "app/UsageReporter.hpp"
+#include "app/View/UIUtil.hpp"
+#include "platform/appkit/Button.hpp"
+#include "platform/appkit/OpenPanel.hpp"
+#include "platform/foundation/URL.hpp"
+
+#include <QBoxLayout>
+
+FolderScanTopOverviewController::FolderScanTopOverviewController(std::string moduleName, ScanFolder folder)
+    : ModuleTopOverviewController(std::move(moduleName)), folder_(std::move(folder)) {}
+
+FolderScanTopOverviewController::~FolderScanTopOverviewController() {
+    *living_ = false;
+}
+
+void FolderScanTopOverviewController::loadView() {
+    ModuleTopOverviewController::loadView();
+    selectPathBtn = Button::pushButton("", view());
+    selectPathBtn->setFixedHeight(30);
+    selectPathBtn->setMinimumWidth(260);
+    selectPathBtn->setMaximumWidth(520);
+    selectPathBtn->setAction([this](Button& sender) { selectScanPathAction(&sender); });
+    // Under the description, above the picture: the folder is what the scan will look at.
+    if (auto* layout = qobject_cast<QBoxLayout*>(view()->layout()))
+        layout->insertWidget(2, selectPathBtn, 0, Qt::AlignHCenter);
+}
+
+void FolderScanTopOverviewController::viewWillAppear() {
+    ModuleTopOverviewController::viewWillAppear();
+    selectPathBtn->setToolTip(
+        QString::fromStdString(UIUtil::localizedString("Click to change the scan path")));
+    showPath();
+}
+
+// The Mac path of the folder, as every screen names a path, cut in the middle when long.
+void FolderScanTopOverviewController::showPath() {
+    if (selectPathBtn) selectPathBtn->setTitle(PathText::shown(folder_.path(), 60));
+}
+
+void FolderScanTopOverviewController::selectScanPathAction(QObject*) {
+    OpenPanel panel;
+    panel.allowsMultipleSelection = false;
+    panel.directoryURL = URL::fileURLWithPath(folder_.path(), true).absoluteString();
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.beginSheetModal(view()->window(), [this, alive = std::weak_ptr<bool>(living_)](
+                                                ModalResponse response, const OpenPanel& answered) {
+        if (auto a = alive.lock(); !a || !*a) return;
+        if (response != modalResponseOK || answered.URLs().empty()) return;
+        // The URL is parsed, not turned into a path by replacing text: any name survives.
+        if (auto chosen = URL::string(answered.URLs().front())) folder_.setPath(chosen->path());
+        showPath();
+        auto* bottom = dynamic_cast<ModuleBottomOverviewController*>(
+            RightSplitController::tabChild(rightBottomTabSwitchController, controllerName + " Overview"));
+        if (bottom && bottom->scanBtn)
+            UIUtil::setBtnAttribute(*bottom->scanBtn, UIUtil::localizedString("Scan"),
+                                    UIInfo::nsMyUI("module_scan_button_font"));
+    });
+    UsageReporter::logEvent(UsageEvent::changePathButton,
+                            UsageEvent::getChangePathButtonName(folder_.moduleIndex));
+}
