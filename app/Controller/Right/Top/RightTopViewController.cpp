@@ -125,31 +125,6 @@ void forEachShownItem(OutlineView& detailOutlineView, const std::function<void(s
     }
 }
 
-// The sort menu holds what to sort by (tags up to 4) and which way (tags from 5). The chosen item
-// is ticked alone in its group and sorts the rows along with the ticked item of the other group.
-// False when nothing is chosen.
-template <class DD> bool sortBy(PopUpButton& pub, DD* dd) {
-    PopUpButton::Item* chosen = pub.selectedItem();
-    if (!chosen) return false;
-    const std::int64_t tag = chosen->tag;
-    const std::string s = lowered(chosen->title);
-    for (PopUpButton::Item& item : pub.itemArray()) {
-        if (tag > 4) {
-            if (item.tag >= 5)
-                item.state = 0;
-            else if (item.state == 1 && dd)
-                dd->sort(s, lowered(item.title));
-        } else {
-            if (item.tag > 4 && item.state == 1 && dd)
-                dd->sort(lowered(item.title), s);
-            else if (item.tag <= 4)
-                item.state = 0;
-        }
-    }
-    chosen->state = 1;
-    return true;
-}
-
 } // namespace
 
 RightTopViewController::RightTopViewController() : modules(AppModuleService::appModules()) {}
@@ -345,12 +320,34 @@ void RightTopViewController::selectAllCategory(Button& cb, std::int64_t moduleIn
         cateUpdateState(cb, moduleIndex, categoryTableView, static_cast<std::int64_t>(row));
 }
 
+// The sort menu holds what to sort by (tags up to 4) and which way (tags from 5).
+bool RightTopViewController::pickSortItem(PopUpButton& pub, const SortRows& sortRows) {
+    PopUpButton::Item* chosen = pub.selectedItem();
+    if (!chosen) return false;
+    const bool direction = chosen->tag > 4;
+    for (PopUpButton::Item& item : pub.itemArray()) {
+        if ((item.tag > 4) == direction)
+            item.state = StateOff;
+        else if (item.state == StateOn)
+            direction ? sortRows(*chosen, item) : sortRows(item, *chosen);
+    }
+    chosen->state = StateOn;
+    return true;
+}
+
+// The lists' sorts read the key and the direction from the titles, lowered.
 void RightTopViewController::sort(PopUpButton& pub, OutlineView& detailOutlineView, DetailDD* detailDD) {
-    if (sortBy(pub, detailDD)) detailOutlineView.reloadData();
+    const bool picked =
+        pickSortItem(pub, [detailDD](const PopUpButton::Item& direction, const PopUpButton::Item& key) {
+            if (detailDD) detailDD->sort(lowered(direction.title), lowered(key.title));
+        });
+    if (picked) detailOutlineView.reloadData();
 }
 
 void RightTopViewController::categorySort(PopUpButton& pub, CategoryDD* categoryDD) {
-    sortBy(pub, categoryDD);
+    pickSortItem(pub, [categoryDD](const PopUpButton::Item& direction, const PopUpButton::Item& key) {
+        if (categoryDD) categoryDD->sort(lowered(direction.title), lowered(key.title));
+    });
 }
 
 void RightTopViewController::addColorToDetailScrollTopView(View& detailScrollTopView) {

@@ -3,6 +3,7 @@
 // the module table, the running scan percentage of an overview, and the presentation and tick
 // operations its subclasses call from their appearance handlers and actions.
 
+#include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/ViewController.hpp"
 
 #include <cstdint>
@@ -20,7 +21,6 @@ class ImageView;
 class LeftTabSwitchController;
 struct Module;
 class OutlineView;
-class PopUpButton;
 class RightBottomTabSwitchController;
 class RightTopTabSwitchController;
 class ScanAnimationView;
@@ -81,6 +81,11 @@ public:
     // checked. The item outline is reloaded here; the category table by its screen.
     virtual void sort(PopUpButton& pub, OutlineView& detailOutlineView, DetailDD* detailDD);
     virtual void categorySort(PopUpButton& pub, CategoryDD* categoryDD);
+    // What both sorts do with the pop-up: the chosen item is ticked alone in its group, and the
+    // rows are sorted by sortRows(direction, key) along with the ticked item of the other group.
+    // False when nothing is chosen.
+    using SortRows = std::function<void(const PopUpButton::Item& direction, const PopUpButton::Item& key)>;
+    static bool pickSortItem(PopUpButton& pub, const SortRows& sortRows);
     virtual void addColorToDetailScrollTopView(View& detailScrollTopView);
     virtual void setHorizontal(Box& top, Box& bottom, Box& left, Box& right);
     virtual void updateSelectName(Button& btn);

@@ -50,6 +50,14 @@ std::string wordOf(const PopUpButton::Item& item) {
     return "";
 }
 
+// The closed pop-up names the ticked key and direction.
+void showSortOrder(PopUpButton& list) {
+    std::string key, direction;
+    for (const PopUpButton::Item& item : list.itemArray())
+        if (item.state == StateOn) (item.tag <= 4 ? key : direction) = item.title;
+    list.setTitle(direction.empty() ? key : key + " · " + direction);
+}
+
 Button* selectAllBox(QWidget* parent) {
     Button* box = Button::checkbox(UIUtil::localizedString("Select All"), parent);
     box->setAllowsMixedState(true);
@@ -187,10 +195,7 @@ void DuplicateTopKindController::viewWillAppear() {
     auto& items = sortBtn->itemArray();
     for (std::size_t i = 0; i < items.size() && i < std::size(sortItems); ++i)
         items[i].title = UIUtil::localizedString(sortItems[i].title);
-    std::string key, direction;
-    for (const PopUpButton::Item& item : items)
-        if (item.state == StateOn) (item.tag <= 4 ? key : direction) = item.title;
-    sortBtn->setTitle(direction.empty() ? key : key + " · " + direction);
+    showSortOrder(*sortBtn);
     searchField->setPlaceholderString(UIUtil::localizedString("Search"));
     reloadCateData();
     reloadData();
@@ -382,27 +387,11 @@ void DuplicateTopKindController::detailUpdateStatus(Button& sender) {
 
 void DuplicateTopKindController::sort(View& sender) {
     if (auto* list = dynamic_cast<PopUpButton*>(&sender)) {
-        auto& items = list->itemArray();
-        const std::int64_t chosen = list->indexOfSelectedItem();
-        if (chosen >= 0 && chosen < static_cast<std::int64_t>(items.size())) {
-            PopUpButton::Item& picked = items[static_cast<std::size_t>(chosen)];
-            const bool direction = picked.tag >= 5;
-            for (PopUpButton::Item& item : items) {
-                if ((item.tag >= 5) == direction) {
-                    item.state = StateOff;
-                } else if (item.state == StateOn && cate) {
-                    if (direction)
-                        childSort(*cate, wordOf(picked), wordOf(item));
-                    else
-                        childSort(*cate, wordOf(item), wordOf(picked));
-                }
-            }
-            picked.state = StateOn;
-            std::string key, way;
-            for (const PopUpButton::Item& item : items)
-                if (item.state == StateOn) (item.tag <= 4 ? key : way) = item.title;
-            list->setTitle(way.empty() ? key : key + " · " + way);
-        }
+        const bool picked =
+            pickSortItem(*list, [this](const PopUpButton::Item& direction, const PopUpButton::Item& key) {
+                if (cate) childSort(*cate, wordOf(direction), wordOf(key));
+            });
+        if (picked) showSortOrder(*list);
     }
     reloadData();
 }
