@@ -22,4 +22,9 @@ public:
     QPointer<TextField> categorySize;
     QPointer<TextField> childNumber;
     QPointer<Button> categoryCheck;
+
+protected:
+    // Builds the layout's subviews into a group cell of any kind (the similar photos' too), the
+    // size and count badges `badgeHeight` high and round at their ends.
+    static void buildLayout(DuplicateCellView& cell, int badgeHeight);
 };

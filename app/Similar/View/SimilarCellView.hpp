@@ -3,17 +3,12 @@
 // number of photos in it and a tri-state check box. It fills nothing itself; the group list's data
 // source fills it, and the check box's action belongs to the screen that owns the list.
 
-#include "platform/appkit/Button.hpp"
-#include "platform/appkit/ImageView.hpp"
-#include "platform/appkit/TableCellView.hpp"
-#include "platform/appkit/TextField.hpp"
-
-#include <QPointer>
+#include "app/Duplicate/View/DuplicateCellView.hpp"
 
 #include <memory>
 #include <string>
 
-class SimilarCellView : public TableCellView {
+class SimilarCellView : public DuplicateCellView {
 public:
     static inline const std::string cellViewName = "similarCell";
 
@@ -21,12 +16,6 @@ public:
     explicit SimilarCellView(const Rect& frame = {});
     // The cell as the group list's layout makes it, its five outlets connected and a check box
     // that can show mixed.
+    // The duplicate group's cell, its badges a little taller.
     static std::unique_ptr<SimilarCellView> fromLayout();
-
-    // Outlets: views owned by the cell's hierarchy, empty when not connected or gone.
-    QPointer<ImageView> categoryImage;
-    QPointer<TextField> categoryTitle;
-    QPointer<TextField> categorySize;
-    QPointer<TextField> childNumber;
-    QPointer<Button> categoryCheck;
 };
