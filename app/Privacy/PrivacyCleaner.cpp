@@ -282,11 +282,24 @@ PrivacyCleaner::Totals PrivacyCleaner::removeStorageItem(const FolderInfo& recor
     if (path.empty()) return {};
     if (folder.empty() || !item.starts_with(inside) || item.size() <= inside.size())
         return present(path) ? Totals::failure() : Totals{};
+    return removeStoredItem(record,
+                            companionSuffix.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{companionSuffix},
+                            true);
+}
+
+PrivacyCleaner::Totals PrivacyCleaner::removeStoredItem(const FolderInfo& record,
+                                                        const std::vector<std::string>& companionSuffixes,
+                                                        bool wholeFolders) {
     const FileManager& files = FileManager::defaultManager();
-    if (files.removeItem(path)) return present(path) ? Totals::failure() : Totals{};
-    if (!companionSuffix.empty()) {
-        const std::string companion = path + companionSuffix;
-        if (present(companion) && files.removeItem(companion) && present(companion)) return Totals::failure();
+    const auto remove = [&](const std::string& item) {
+        return wholeFolders ? files.removeItem(item) : files.removeRegularFile(item);
+    };
+    const std::string path = record.url.path();
+    if (remove(path)) return present(path) ? Totals::failure() : Totals{};
+    for (const std::string& suffix : companionSuffixes) {
+        const std::string companion = path + suffix;
+        if (present(companion) && remove(companion) && present(companion)) return Totals::failure();
     }
     return {record.size, 1};
 }

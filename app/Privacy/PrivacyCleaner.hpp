@@ -103,6 +103,11 @@ protected:
     // its companion when one is named; counts once the item is gone and no companion is left.
     static Totals removeStorageItem(const FolderInfo& record, const std::string& folder,
                                     const std::string& companionSuffix);
+    // Removes a storage item already known to lie in its browser's folder, a folder with
+    // everything in it when wholeFolders, else only a regular file, and the companions named by
+    // their suffixes; counts once the item is gone and no companion is left.
+    static Totals removeStoredItem(const FolderInfo& record,
+                                   const std::vector<std::string>& companionSuffixes, bool wholeFolders);
     // Each record of a kind erased whole that is a file, through the record erase.
     Totals eraseEach(Kind kind, const FolderInfo::NodeList& records);
     // Whether something (a file, a folder, a link) is at the path.

@@ -195,10 +195,5 @@ PrivacyCleaner::Totals SafariStoreCleaner::removeStorage(const FolderInfo& recor
         files.resolvingSymlinksInPath(path.substr(0, slash == 0 ? 1 : slash)).value_or("");
     if (slash == std::string::npos || !isInside(folder + path.substr(slash), localStorageFolder()))
         return Totals::failure();
-    if (files.removeRegularFile(path)) return Totals::failure();
-    for (const char* companion : {"-shm", "-wal"}) {
-        const std::string item = path + companion;
-        if (present(item) && files.removeRegularFile(item)) return Totals::failure();
-    }
-    return {record.size, 1};
+    return removeStoredItem(record, {"-shm", "-wal"}, false);
 }
