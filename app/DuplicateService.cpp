@@ -383,7 +383,7 @@ void sieve(const DuplicateSizeTable::Entry* same, std::size_t count, Found& foun
     std::vector<std::string> paths;
     paths.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        paths.push_back(fileURL(DuplicateSizeTable::text(same[i])).path());
+        paths.push_back(takenURL(DuplicateSizeTable::text(same[i])).path());
     for (DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, same->size)) {
         std::vector<std::string> texts;
         texts.reserve(g.files.size());
@@ -612,6 +612,10 @@ void DuplicateService::takeListedIdentities(
     listedIdentities_.clear();
     const std::optional<std::vector<Category>>& groups = moduleGroups();
     if (!groups) return;
+    std::size_t rows = 0;
+    for (const Category& c : *groups)
+        rows += c.files.size();
+    listedIdentities_.reserve(rows);
     for (const Category& c : *groups)
         for (const auto& row : c.files) {
             const auto bucket = listed.find(row->size);
@@ -619,15 +623,20 @@ void DuplicateService::takeListedIdentities(
             const std::size_t hash = textHash(row->url.absoluteString());
             for (const auto& [h, identity] : bucket->second)
                 if (h == hash) {
-                    listedIdentities_[row] = {identity.device, identity.inode};
+                    listedIdentities_.emplace_back(row, std::pair{identity.device, identity.inode});
                     break;
                 }
         }
+    std::stable_sort(listedIdentities_.begin(), listedIdentities_.end(),
+                     [](const auto& a, const auto& b) { return a.first.owner_before(b.first); });
+    listedIdentities_.shrink_to_fit();
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>>
 DuplicateService::listedIdentity(const std::shared_ptr<FolderInfo>& row) {
-    const auto found = listedIdentities_.find(row);
-    if (found == listedIdentities_.end()) return std::nullopt;
+    const auto found = std::lower_bound(
+        listedIdentities_.begin(), listedIdentities_.end(), row,
+        [](const auto& entry, const std::shared_ptr<FolderInfo>& r) { return entry.first.owner_before(r); });
+    if (found == listedIdentities_.end() || row.owner_before(found->first)) return std::nullopt;
     return found->second;
 }
