@@ -2,11 +2,13 @@
 
 #include "platform/appkit/Window.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
 
 Application& Application::shared() {
     static Application app;
@@ -34,7 +36,49 @@ private:
     QEventLoop& loop_;
 };
 
+// Whether closing this window would leave none that keeps the application running.
+bool isLastWindow(const QWidget& closing) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &closing || !w->isVisible() || w->parentWidget() || !w->testAttribute(Qt::WA_QuitOnClose))
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+        return false;
+    }
+    return true;
+}
+
+// Closing the last window ends the application where it quits then; the delegate is asked first,
+// as a Quit would ask it, and a no keeps the window.
+class AsksBeforeLastWindowCloses : public QObject {
+public:
+    explicit AsksBeforeLastWindowCloses(std::function<bool()>& ask) : ask_(ask) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || !watched->isWidgetType() || !ask_) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || !widget->isVisible() || !QGuiApplication::quitOnLastWindowClosed() ||
+            !isLastWindow(*widget))
+            return false;
+        if (ask_()) return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    std::function<bool()>& ask_;
+};
+
 } // namespace
+
+void Application::setShouldTerminate(std::function<bool()> ask) {
+    shouldTerminate_ = std::move(ask);
+    if (!lastWindowGuard_ && qApp) {
+        lastWindowGuard_ = std::make_unique<AsksBeforeLastWindowCloses>(shouldTerminate_);
+        qApp->installEventFilter(lastWindowGuard_.get());
+    }
+}
 
 ModalResponse Application::runModal(Window& forWindow) {
     QPointer<Window> window(&forWindow);

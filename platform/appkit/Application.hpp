@@ -5,10 +5,12 @@
 #include "platform/appkit/Alert.hpp"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Menu;
 class QEventLoop;
+class QObject;
 class Window;
 
 class Application {
@@ -31,8 +33,9 @@ public:
     // Ends the application loop once control is back in it, unless the delegate's answer, asked
     // first, is no.
     void terminate();
-    // What terminate() asks first; empty for nothing to ask.
-    void setShouldTerminate(std::function<bool()> ask) { shouldTerminate_ = std::move(ask); }
+    // What terminate() asks first, and closing the last window where that ends the application;
+    // empty for nothing to ask.
+    void setShouldTerminate(std::function<bool()> ask);
     // Whether closing the last window ends the application (the Mac's answer is no: it keeps
     // running, and comes back through its dock icon or status item).
     void setQuitsWhenLastWindowCloses(bool quits);
@@ -40,5 +43,6 @@ public:
 private:
     Menu* mainMenu_ = nullptr;
     std::function<bool()> shouldTerminate_;
+    std::unique_ptr<QObject> lastWindowGuard_;
     std::vector<QEventLoop*> loops_;
 };

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <chrono>
@@ -367,4 +368,44 @@ TEST_F(AppDelegateTest, QuittingWhileACleanRunsAsksFirst) {
     alerts.clear();
     EXPECT_TRUE(delegate.applicationShouldTerminate());
     EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(AppDelegateTest, ClosingTheLastWindowWhileACleanRunsAsksFirst) {
+    UserDefaults::standard().set(PropertyList(true), "HasLaunchedOnce");
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    const bool quits = QGuiApplication::quitOnLastWindowClosed();
+    Window window;
+    window.show();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &window && w->isVisible()) w->hide();
+
+    struct Case {
+        const char* what;
+        bool quitsOnLastWindow;
+        bool cleaning;
+        ModalResponse answer;
+        std::size_t asked;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"cancelled during a clean", true, true, alertFirstButtonReturn, 1, true},
+        {"quit during a clean", true, true, alertSecondButtonReturn, 1, false},
+        {"no clean runs", true, false, alertFirstButtonReturn, 0, false},
+        {"the application keeps running without windows", false, true, alertFirstButtonReturn, 0, false},
+    };
+    for (const Case& c : cases) {
+        QGuiApplication::setQuitOnLastWindowClosed(c.quitsOnLastWindow);
+        if (c.cleaning) {
+            ASSERT_TRUE(ModuleCleanService::beginClean(2)) << c.what;
+        }
+        window.show();
+        alerts.clear();
+        answer = c.answer;
+        window.close();
+        EXPECT_EQ(alerts.size(), c.asked) << c.what;
+        EXPECT_EQ(window.isVisible(), c.stays) << c.what;
+        if (c.cleaning) ModuleCleanService::endClean(2);
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(quits);
 }

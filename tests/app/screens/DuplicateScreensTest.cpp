@@ -26,7 +26,9 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/graphics/PieChartView.hpp"
+#include "platform/reporting/ReportingKit.hpp"
 #include "tests/app/screens/ModuleScreensFixture.hpp"
+#include "tests/support/JsonLines.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 
 #include <QApplication>
@@ -36,6 +38,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 using S = DuplicateService;
 using Switch = DuplicateTabSwitchController;
@@ -589,6 +592,33 @@ TEST_F(DuplicateScreensTest, AfterEveryTickTheGroupRowsShowTheModuleTable) {
             EXPECT_EQ(f->checked, want) << step << " " << f->name;
         sortAndCompare(step);
     }
+}
+
+TEST_F(DuplicateScreensTest, AGroupTickInAKindPaneIsLoggedUnderItsOwnGroup) {
+    scanToDetail();
+    topDetail->imageKindBtn->performClick();
+    auto* p = pane();
+    // A pane lists one kind's groups: a row's place in it is not the group's place in the module.
+    std::int64_t row = -1;
+    for (std::size_t i = 0; i < p->cate->size() && row < 0; ++i)
+        if ((*p->cate)[i].finder && *(*p->cate)[i].finder != static_cast<std::int64_t>(i))
+            row = static_cast<std::int64_t>(i);
+    ASSERT_GE(row, 0) << "no group of the pane stands elsewhere in the module";
+    const std::int64_t finder = *(*p->cate)[static_cast<std::size_t>(row)].finder;
+    const std::filesystem::path kit = temp.path() / "kit";
+    ASSERT_TRUE(ReportingKit::start(kit.string(), {}));
+    Button* box = groupBox(row);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    std::vector<std::string> titles;
+    for (int tries = 0; tries < 400 && titles.empty(); ++tries) {
+        for (const auto& line : waitForJsonLines(kit / ReportingKit::eventsFileName, 1))
+            if (line["name"] == "CategoryButtonEvent") titles.push_back(line["attributes"]["title"]);
+        if (titles.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ReportingKit::stop();
+    EXPECT_EQ(titles, std::vector<std::string>{groups()[static_cast<std::size_t>(finder)].title +
+                                               " Category Button"});
 }
 
 TEST_F(DuplicateScreensTest, ThePercentIsHalfWhenTheHashingStartsAndEndsAtAHundred) {

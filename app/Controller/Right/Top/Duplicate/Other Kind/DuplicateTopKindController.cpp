@@ -333,6 +333,9 @@ void DuplicateTopKindController::categoryUpdateStatus(Button& sender) {
     const std::int64_t r = categoryView->row(&sender);
     if (r < 0 || r >= static_cast<std::int64_t>(cate->size())) return;
     const Category& group = (*cate)[static_cast<std::size_t>(r)];
+    // Logged under the group's own place in the module, not the row the pane shows it in; taken
+    // before the pane's list is filled again.
+    const std::int64_t logged = group.finder ? *group.finder : -1;
     if (isPlaceholder(group) || !group.finder || !isGroupOfModule(*group.finder)) {
         sender.setState(StateOff);
         showPopup("Error", "Empty category can't be choose");
@@ -345,7 +348,8 @@ void DuplicateTopKindController::categoryUpdateStatus(Button& sender) {
         selectCategoryRow(r);
     }
     refreshTotals();
-    UsageReporter::logEvent(UsageEvent::categoryButton, UsageEvent::getCategoryScanButtonName(module, r));
+    UsageReporter::logEvent(UsageEvent::categoryButton,
+                            UsageEvent::getCategoryScanButtonName(module, logged));
 }
 
 void DuplicateTopKindController::detailUpdateStatus(Button& sender) {
