@@ -249,15 +249,9 @@ std::size_t textHash(std::string_view text) {
     return std::hash<std::string_view>{}(text);
 }
 
-// One top-level entry's candidates, and the identity of each as the walk saw it.
+// One top-level entry's candidates, each with the identity the walk saw it with.
 struct EntryBatch {
-    struct Identity {
-        std::int64_t size;
-        std::size_t hash;
-        FileResourceIdentifier identity;
-    };
     DuplicateSizeTable table;
-    std::vector<Identity> identities;
 };
 
 const std::vector<URLResourceKey>& walkKeys() {
@@ -286,10 +280,11 @@ void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, 
     if (!v || !v->isRegularFile.value_or(false)) return;
     const std::int64_t bytes = v->fileSize.value_or(0);
     if (bytes <= limit) return;
-    const std::string text = url.absoluteString();
+    std::optional<DuplicateSizeTable::Identity> identity;
     if (v->fileResourceIdentifier)
-        batch.identities.push_back({bytes, textHash(text), *v->fileResourceIdentifier});
-    batch.table.add(bytes, text);
+        identity =
+            DuplicateSizeTable::Identity{v->fileResourceIdentifier->device, v->fileResourceIdentifier->inode};
+    batch.table.add(bytes, url.absoluteString(), identity);
 }
 
 // The candidates below one top-level folder, the skip list keeping the walk out of what it names.
@@ -375,30 +370,39 @@ std::string localized(const std::string& key) {
 constexpr std::size_t filesPerTask = 64;
 constexpr std::int64_t bytesPerTask = 16 << 20;
 
-// The copies found: each set's digest and texts.
-using Found = std::vector<std::pair<std::string, std::vector<std::string>>>;
+// The copies found: each set's digest and texts, and the identities the copies were listed with.
+struct Found {
+    std::vector<std::pair<std::string, std::vector<std::string>>> sets;
+    std::vector<std::pair<std::int64_t, std::pair<std::size_t, FileResourceIdentifier>>> identities;
+};
 
 // The copies among the entries of one size.
 void sieve(const DuplicateSizeTable::Entry* same, std::size_t count, Found& found) {
     std::vector<std::string> paths;
     paths.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        paths.push_back(fileURL(DuplicateSizeTable::text(same[i])).path());
+        paths.push_back(takenURL(DuplicateSizeTable::text(same[i])).path());
     for (DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, same->size)) {
         std::vector<std::string> texts;
         texts.reserve(g.files.size());
-        for (std::size_t i : g.files)
+        for (std::size_t i : g.files) {
             texts.push_back(DuplicateSizeTable::text(same[i]));
-        found.emplace_back(std::move(g.digest), std::move(texts));
+            if (const auto id = DuplicateSizeTable::identity(same[i]))
+                found.identities.push_back(
+                    {same->size, {textHash(texts.back()), FileResourceIdentifier{id->first, id->second}}});
+        }
+        found.sets.emplace_back(std::move(g.digest), std::move(texts));
     }
 }
 
 // The analysis stage: every size of two or more files is sieved for copies on the global pool,
 // which is as wide as the machine, a few sizes a task; one store queue owns the digest map, so it
 // needs no lock. The groups come out the same whatever order the tasks end in: the store is keyed
-// by digest and a group's rows are sorted when it is built.
-void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Progress progress,
-                DuplicateService::ShowPercent showPercent, DuplicateService::Done done) {
+// by digest and a group's rows are sorted when it is built. The identities the copies were
+// listed with go to `identities`, when there is one to fill, on the store queue too.
+void sieveTable(std::shared_ptr<DuplicateSizeTable> table, std::shared_ptr<ListedIdentities> identities,
+                DuplicateService::Progress progress, DuplicateService::ShowPercent showPercent,
+                DuplicateService::Done done) {
     const DispatchQueue storeQueue("Duplicate-AnalysisData6");
     const DispatchGroup group;
     auto digests = std::make_shared<DuplicateService::DigestMap>();
@@ -434,9 +438,12 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, DuplicateService::Pro
             sieve(&entries[first], end - first, *found);
             hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
         }
-        if (!found->empty())
-            storeQueue.async(group, [digests, found] {
-                for (auto& [digest, texts] : *found) {
+        if (!found->sets.empty())
+            storeQueue.async(group, [digests, identities, found] {
+                if (identities)
+                    for (const auto& [size, identity] : found->identities)
+                        (*identities)[size].push_back(identity);
+                for (auto& [digest, texts] : found->sets) {
                     std::vector<std::string>& list = (*digests)[std::move(digest)];
                     if (list.empty())
                         list = std::move(texts);
@@ -519,9 +526,7 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         // One store step per top-level entry rather than per file: the table ends the same, in
         // the walk's order, with far fewer hand-overs.
         if (!batch.table.empty())
-            queue.async(group, [table, identities, batch = std::make_shared<EntryBatch>(std::move(batch))] {
-                for (const EntryBatch::Identity& id : batch->identities)
-                    (*identities)[id.size].emplace_back(id.hash, id.identity);
+            queue.async(group, [table, batch = std::make_shared<EntryBatch>(std::move(batch))] {
                 table->append(std::move(batch->table));
             });
         postStep();
@@ -534,14 +539,13 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         if (showPercent) showPercent(share * listed);
     };
     group.notify(queue, [table, identities, progress, showPercent, hashing, done, step] {
-        // Only a size two files share can make a group.
-        std::erase_if(*identities, [](const auto& listed) { return listed.second.size() < 2; });
         DispatchQueue::main().async([progress, showPercent, step] {
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
         });
-        DispatchQueue::global().async(
-            [table, progress, hashing, done] { sieveTable(table, progress, hashing, done); });
+        DispatchQueue::global().async([table, identities, progress, hashing, done] {
+            sieveTable(table, identities, progress, hashing, done);
+        });
     });
 }
 
@@ -552,7 +556,7 @@ void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress pro
         for (const std::string& text : texts)
             table->add(bytes, text);
     sizeAndPath.clear();
-    sieveTable(std::move(table), std::move(progress), std::move(showPercent), std::move(done));
+    sieveTable(std::move(table), nullptr, std::move(progress), std::move(showPercent), std::move(done));
 }
 
 std::optional<DuplicateService::duplicateKind> DuplicateService::kind(int rawValue) {
@@ -612,6 +616,10 @@ void DuplicateService::takeListedIdentities(
     listedIdentities_.clear();
     const std::optional<std::vector<Category>>& groups = moduleGroups();
     if (!groups) return;
+    std::size_t rows = 0;
+    for (const Category& c : *groups)
+        rows += c.files.size();
+    listedIdentities_.reserve(rows);
     for (const Category& c : *groups)
         for (const auto& row : c.files) {
             const auto bucket = listed.find(row->size);
@@ -619,15 +627,20 @@ void DuplicateService::takeListedIdentities(
             const std::size_t hash = textHash(row->url.absoluteString());
             for (const auto& [h, identity] : bucket->second)
                 if (h == hash) {
-                    listedIdentities_[row] = {identity.device, identity.inode};
+                    listedIdentities_.emplace_back(row, std::pair{identity.device, identity.inode});
                     break;
                 }
         }
+    std::stable_sort(listedIdentities_.begin(), listedIdentities_.end(),
+                     [](const auto& a, const auto& b) { return a.first.owner_before(b.first); });
+    listedIdentities_.shrink_to_fit();
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>>
 DuplicateService::listedIdentity(const std::shared_ptr<FolderInfo>& row) {
-    const auto found = listedIdentities_.find(row);
-    if (found == listedIdentities_.end()) return std::nullopt;
+    const auto found = std::lower_bound(
+        listedIdentities_.begin(), listedIdentities_.end(), row,
+        [](const auto& entry, const std::shared_ptr<FolderInfo>& r) { return entry.first.owner_before(r); });
+    if (found == listedIdentities_.end() || row.owner_before(found->first)) return std::nullopt;
     return found->second;
 }

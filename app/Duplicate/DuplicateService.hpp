@@ -134,8 +134,9 @@ public:
 private:
     static inline std::mutex pathMutex_;
     static inline std::optional<std::string> path_; // under pathMutex_
-    // The rows of the last scan's groups and the identities they were listed with; main queue only.
-    static inline std::map<std::weak_ptr<FolderInfo>, std::pair<std::uint64_t, std::uint64_t>,
-                           std::owner_less<>>
+    // The rows of the last scan's groups and the identities they were listed with, in the order of
+    // the rows' owners, so a row is found by a binary search; main queue only. A sorted list
+    // rather than a tree: one entry a row of every group, made once a scan.
+    static inline std::vector<std::pair<std::weak_ptr<FolderInfo>, std::pair<std::uint64_t, std::uint64_t>>>
         listedIdentities_;
 };

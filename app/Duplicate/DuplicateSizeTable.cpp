@@ -38,7 +38,10 @@ char* DuplicateSizeTable::room(std::size_t bytes) {
     return at;
 }
 
-void DuplicateSizeTable::add(std::int64_t size, std::string_view text) {
+// After a record's folder: whether it has an identity, then the device and the inode.
+constexpr std::size_t identityBytes = 1 + 2 * sizeof(std::uint64_t);
+
+void DuplicateSizeTable::add(std::int64_t size, std::string_view text, std::optional<Identity> identity) {
     const std::size_t slash = text.rfind('/');
     const std::string_view folder = text.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
     const std::string_view name = text.substr(folder.size());
@@ -47,9 +50,13 @@ void DuplicateSizeTable::add(std::int64_t size, std::string_view text) {
         keep(at, folder);
         folder_ = at;
     }
-    char* record = room(sizeof folder_ + sizeof(std::uint32_t) + name.size());
+    char* record = room(sizeof folder_ + identityBytes + sizeof(std::uint32_t) + name.size());
     std::memcpy(record, &folder_, sizeof folder_);
-    keep(record + sizeof folder_, name);
+    const Identity id = identity.value_or(Identity{});
+    record[sizeof folder_] = identity ? 1 : 0;
+    std::memcpy(record + sizeof folder_ + 1, &id.first, sizeof id.first);
+    std::memcpy(record + sizeof folder_ + 1 + sizeof id.first, &id.second, sizeof id.second);
+    keep(record + sizeof folder_ + identityBytes, name);
     entries_.push_back({size, record});
 }
 
@@ -73,8 +80,17 @@ void DuplicateSizeTable::sortBySize() {
 std::string DuplicateSizeTable::text(const Entry& entry) {
     const char* folder = nullptr;
     std::memcpy(&folder, entry.record, sizeof folder);
-    const std::string_view name = kept(entry.record + sizeof folder);
+    const std::string_view name = kept(entry.record + sizeof folder + identityBytes);
     std::string out;
     out.reserve(kept(folder).size() + name.size());
     return out.append(kept(folder)).append(name);
+}
+
+std::optional<DuplicateSizeTable::Identity> DuplicateSizeTable::identity(const Entry& entry) {
+    const char* at = entry.record + sizeof(const char*);
+    if (at[0] == 0) return std::nullopt;
+    Identity id;
+    std::memcpy(&id.first, at + 1, sizeof id.first);
+    std::memcpy(&id.second, at + 1 + sizeof id.first, sizeof id.second);
+    return id;
 }

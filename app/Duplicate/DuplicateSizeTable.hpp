@@ -5,22 +5,29 @@
 // than a string object, a share of a map node and the slack of a list per size: the folder part
 // of a text is kept once for the files the walk meets in that folder one after the other.
 //
-// Filled by one queue at a time; read once filling is over.
+// The identity of a file is kept beside its name, so only the files found to be copies need
+// a lookup by identity afterwards. Filled by one queue at a time; read once filling is over.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class DuplicateSizeTable {
 public:
     struct Entry {
         std::int64_t size;
-        const char* record; // where the text's folder part is kept, then the rest of the text
+        const char*
+            record; // where the text's folder part is kept, then the identity, then the rest of the text
     };
 
-    void add(std::int64_t size, std::string_view text);
+    // The device and inode the walk saw a file with.
+    using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+    void add(std::int64_t size, std::string_view text, std::optional<Identity> identity = std::nullopt);
     // Takes over the entries of another table after its own, in their order.
     void append(DuplicateSizeTable&& other);
     bool empty() const { return entries_.empty(); }
@@ -32,6 +39,8 @@ public:
     void sortBySize();
     // The whole text of an entry.
     static std::string text(const Entry& entry);
+    // The identity an entry was added with, if any.
+    static std::optional<Identity> identity(const Entry& entry);
 
 private:
     // Room for the bytes in the last block, a new block when there is none.

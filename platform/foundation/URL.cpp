@@ -194,6 +194,15 @@ std::string URL::path() const {
 }
 
 std::string URL::lastPathComponent() const {
+    // A last component without an escape is itself decoded: only it is copied, not the whole
+    // path decoded for it (a walk asks this of every item it meets).
+    std::string_view part = pathPart(string_);
+    while (part.size() > 1 && part.back() == '/')
+        part.remove_suffix(1);
+    if (const std::size_t slash = part.rfind('/'); part.size() > 1 && slash != std::string_view::npos) {
+        const std::string_view last = part.substr(slash + 1);
+        if (last.find('%') == std::string_view::npos) return std::string(last);
+    }
     std::string p = path();
     if (p.size() <= 1) return p;
     auto slash = p.rfind('/');

@@ -363,6 +363,11 @@ TEST_F(DuplicateScanTest, TheFreedSizeGoesByTheIdentitiesTheScanListed) {
         ASSERT_TRUE(S::listedIdentity(rowOf(p))) << p;
     EXPECT_EQ(S::listedIdentity(rowOf(linked)), S::listedIdentity(rowOf(docs / "c link.bin")));
     EXPECT_NE(S::listedIdentity(rowOf(a)), S::listedIdentity(rowOf(b)));
+    // A row the scan did not make has none, though it names a listed file.
+    const auto& listed = rowOf(a);
+    EXPECT_FALSE(S::listedIdentity(std::make_shared<FolderInfo>(
+        0, listed->name, listed->icon, listed->size, listed->color, false, listed->date, listed->url)));
+    EXPECT_FALSE(S::listedIdentity(std::shared_ptr<FolderInfo>()));
 
     // After the scan b becomes a link to a on the disk; the figure stays with what was listed,
     // and is not read from the disk again.

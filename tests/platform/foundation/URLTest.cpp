@@ -68,6 +68,11 @@ TEST(URLTest, PathIsDecodedWithoutTheTrailingSlash) {
         {"file://localhost/tmp/x", "/tmp/x", "x"},
         {"~/.nonepath", "~/.nonepath", ".nonepath"},
         {"file:///a/b%3Fc?query#frag", "/a/b?c", "b?c"},
+        {"file:///a//b//", "/a//b", "b"},
+        {"https://host/x/a%2Fb", "/x/a/b", "b"},
+        {"https://host/x/a%2F/", "/x/a", "a"},
+        {"plain", "plain", "plain"},
+        {"file:///top", "/top", "top"},
     };
     for (const auto& c : cases) {
         auto url = URL::string(c.url);
