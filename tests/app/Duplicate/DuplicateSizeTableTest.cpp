@@ -1,4 +1,4 @@
-#include "app/DuplicateSizeTable.hpp"
+#include "app/Duplicate/DuplicateSizeTable.hpp"
 
 #include <gtest/gtest.h>
 
