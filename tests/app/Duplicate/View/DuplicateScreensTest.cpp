@@ -594,6 +594,31 @@ TEST_F(DuplicateScreensTest, AfterEveryTickTheGroupRowsShowTheModuleTable) {
     }
 }
 
+TEST_F(DuplicateScreensTest, AKindPanesPopUpNamesTheOrderOnScreen) {
+    scanToDetail();
+    topDetail->imageKindBtn->performClick();
+    auto* p = pane();
+    ASSERT_GE(p->cate->size(), 2u);
+    const auto finders = [&] {
+        std::vector<std::int64_t> order;
+        for (const Category& c : *p->cate)
+            order.push_back(c.finder.value_or(-1));
+        return order;
+    };
+    const std::vector<std::int64_t> moduleOrder = finders();
+    // Before any sort the groups stand in the module's order, and no key is named.
+    EXPECT_EQ(p->sortBtn->title(), "Sort");
+    // A direction alone sorts nothing and names no key.
+    p->sortBtn->chooseItem(itemOf(*p->sortBtn, 6));
+    EXPECT_EQ(finders(), moduleOrder);
+    EXPECT_EQ(p->sortBtn->title(), "Sort");
+    // A key sorts in the direction ticked, and both are named.
+    p->sortBtn->chooseItem(itemOf(*p->sortBtn, 2));
+    for (std::size_t i = 1; i < p->cate->size(); ++i)
+        EXPECT_GE((*p->cate)[i - 1].size, (*p->cate)[i].size);
+    EXPECT_EQ(p->sortBtn->title(), "Size · Descending");
+}
+
 TEST_F(DuplicateScreensTest, AGroupTickInAKindPaneIsLoggedUnderItsOwnGroup) {
     scanToDetail();
     topDetail->imageKindBtn->performClick();

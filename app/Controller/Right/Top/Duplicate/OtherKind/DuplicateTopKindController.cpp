@@ -50,12 +50,16 @@ std::string wordOf(const PopUpButton::Item& item) {
     return "";
 }
 
-// The closed pop-up names the ticked key and direction.
+// The closed pop-up names the ticked key and direction; before any sort, while the groups stand in
+// the module's order, no key is ticked and it says so.
 void showSortOrder(PopUpButton& list) {
     std::string key, direction;
     for (const PopUpButton::Item& item : list.itemArray())
         if (item.state == StateOn) (item.tag <= 4 ? key : direction) = item.title;
-    list.setTitle(direction.empty() ? key : key + " · " + direction);
+    if (key.empty())
+        list.setTitle(UIUtil::localizedString("Sort"));
+    else
+        list.setTitle(direction.empty() ? key : key + " · " + direction);
 }
 
 Button* selectAllBox(QWidget* parent) {
@@ -112,7 +116,6 @@ void DuplicateTopKindController::loadView() {
     sortBtn = new PopUpButton(root);
     for (const SortItem& s : sortItems)
         sortBtn->addItem(s.title, s.tag);
-    sortBtn->itemArray()[0].state = StateOn;
     sortBtn->itemArray()[2].state = StateOn;
     sortBtn->setFixedSize(120, 24);
     sortBtn->setAction([this](PopUpButton& p) { sort(p); });
