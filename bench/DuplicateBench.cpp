@@ -40,6 +40,15 @@ std::string escaped(const std::string& path) {
     return out;
 }
 
+// A figure of the process's memory now, as the kernel counts it: "VmRSS" for all it holds,
+// "RssAnon" for what it allocated, "RssFile" for the pages of its program and libraries.
+long residentKb(const std::string& figure = "VmRSS") {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(figure + ":")) return std::atol(line.c_str() + figure.size() + 1);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,13 +61,20 @@ int main(int argc, char** argv) {
 
     // The stage texts mark when the listing and the comparing end, as the main queue hears them.
     double best = 1e9, listed = 0, compared = 0;
+    long listedKb = 0, comparedKb = 0;
     for (int run = 0; run < runs; ++run) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         auto listedAt = start, comparedAt = start;
         const auto progress = [&](const std::string& text, std::int64_t) {
-            if (text == "Analyzing Data") listedAt = Clock::now();
-            if (text == "Collating data") comparedAt = Clock::now();
+            if (text == "Analyzing Data") {
+                listedAt = Clock::now();
+                listedKb = residentKb();
+            }
+            if (text == "Collating data") {
+                comparedAt = Clock::now();
+                comparedKb = residentKb();
+            }
         };
         scanbench::scanOnce(DuplicateService::scan, progress, std::chrono::minutes(10));
         const auto seconds = [](auto from, auto to) {
@@ -88,5 +104,11 @@ int main(int argc, char** argv) {
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("seconds %.4f\nlisting %.4f\ncomparing %.4f\ngroups %zu\nfiles %zu\nmaxrss_kb %ld\n", best,
                 listed, compared, groups, files, usage.ru_maxrss);
-    return 0;
+    std::printf("resident_kb listed %ld compared %ld published %ld (allocated %ld, program and libraries %ld)\n",
+                listedKb, comparedKb, residentKb(), residentKb("RssAnon"), residentKb("RssFile"));
+    // The groups stay in memory as the application keeps them after a scan: taking the module
+    // table apart at exit is no part of the scan, and would be counted in its CPU time.
+    out.close();
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <mutex>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -79,8 +80,7 @@ ImageHandle iconOr(const std::optional<URLResourceValues>& values) {
     return ImageHandle::named(DuplicateService::defaultIcon);
 }
 
-std::shared_ptr<FolderInfo> rowFor(std::int64_t findex, const URL& url,
-                                   const std::optional<URLResourceValues>& v) {
+std::shared_ptr<FolderInfo> rowFor(std::int64_t findex, URL url, const std::optional<URLResourceValues>& v) {
     return std::make_shared<FolderInfo>(findex, v && v->localizedName ? *v->localizedName : "file", iconOr(v),
                                         v && v->fileSize ? *v->fileSize : 0, ColorState(), false,
                                         v && v->contentModificationDate ? *v->contentModificationDate
@@ -88,22 +88,40 @@ std::shared_ptr<FolderInfo> rowFor(std::int64_t findex, const URL& url,
                                         std::move(url), false, FolderInfo::NodeList{}, false, 0);
 }
 
-// The group takes its title, size, type and picture from the values its first row was made of.
-Category groupFor(std::vector<std::string> texts, std::int64_t finder) {
-    std::sort(texts.begin(), texts.end(), std::greater<>());
+// One file of a group: its URL text and, when the walk listed it, its size and what the walk
+// read of it.
+struct Copy {
+    std::string text;
+    std::int64_t size = 0;
+    std::optional<DuplicateSizeTable::Listed> listed;
+};
+
+// The group of the copies, its rows in descending order of their URL texts; it takes its title,
+// size, type and picture from the values its first row was made of. A copy the walk listed is
+// shown with what the walk read of it, and its row's identity goes to `identities`; any other
+// file is looked at now.
+Category groupFor(std::vector<Copy> copies, std::int64_t finder, DuplicateService::ListedIdentities* identities) {
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.text > b.text; });
     Category c;
-    c.files.reserve(texts.size());
+    c.files.reserve(copies.size());
     std::optional<URLResourceValues> first;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        URL url = takenURL(std::move(texts[i]));
-        std::optional<URLResourceValues> v = url.resourceValues(rowKeys());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        Copy& copy = copies[i];
+        URL url = takenURL(std::move(copy.text));
+        std::optional<URLResourceValues> v =
+            copy.listed ? URLResourceValues::ofListedFile(copy.listed->path, copy.size, copy.listed->modified,
+                                                          FileResourceIdentifier{copy.listed->identity.first,
+                                                                                 copy.listed->identity.second},
+                                                          rowKeys())
+                        : url.resourceValues(rowKeys());
         c.files.push_back(rowFor(static_cast<std::int64_t>(i), std::move(url), v));
+        if (copy.listed && identities) identities->emplace_back(c.files.back(), copy.listed->identity);
         if (i == 0) first = std::move(v);
     }
     c.title = first && first->localizedName ? *first->localizedName : "file";
     c.image = DuplicateService::defaultIcon;
     c.size = first && first->fileSize ? *first->fileSize : 0;
-    c.description = std::to_string(texts.size()) + " Item Files";
+    c.description = std::to_string(copies.size()) + " Item Files";
     c.url = FolderUrl("");
     c.type = first && first->typeIdentifier ? *first->typeIdentifier : "other";
     c.state = 0;
@@ -154,10 +172,30 @@ std::vector<Category> groupsOf(std::vector<std::vector<std::string>> lists) {
     constexpr std::size_t slice = 256;
     std::vector<Category> groups(lists.size());
     shareOut((lists.size() + slice - 1) / slice, std::thread::hardware_concurrency(), [&](std::size_t s) {
-        for (std::size_t i = s * slice; i < std::min(lists.size(), (s + 1) * slice); ++i)
-            groups[i] = groupFor(std::move(lists[i]), static_cast<std::int64_t>(i));
+        for (std::size_t i = s * slice; i < std::min(lists.size(), (s + 1) * slice); ++i) {
+            std::vector<Copy> copies;
+            copies.reserve(lists[i].size());
+            for (std::string& text : lists[i])
+                copies.push_back({std::move(text), 0, std::nullopt});
+            lists[i] = {};
+            groups[i] = groupFor(std::move(copies), static_cast<std::int64_t>(i), nullptr);
+        }
     });
     return groups;
+}
+
+// The module's groups emptied on the main queue, before the new ones are made.
+void emptyGroups() {
+    DispatchQueue::main().async([] { moduleGroups() = std::vector<Category>{}; });
+}
+
+// The new groups published on the main queue, and done called there.
+void publish(std::vector<Category> groups, DuplicateService::Done done) {
+    auto made = std::make_shared<std::vector<Category>>(std::move(groups));
+    DispatchQueue::main().async([made, done = std::move(done)] {
+        moduleGroups() = std::move(*made);
+        if (done) done();
+    });
 }
 
 } // namespace
@@ -170,18 +208,14 @@ std::vector<Category> DuplicateService::duplicateCategories(const DigestMap& MD5
 }
 
 void DuplicateService::organizeData(DigestMap MD5AndPath, Progress, ShowPercent, Done done) {
-    DispatchQueue::main().async([] { moduleGroups() = std::vector<Category>{}; });
+    emptyGroups();
     DispatchQueue::global().async([map = std::move(MD5AndPath), done = std::move(done)]() mutable {
         // The same as duplicateCategories, but the lists move into the groups rather than copied.
         std::vector<std::vector<std::string>> lists;
         for (auto& [digest, texts] : map)
             if (texts.size() >= 2) lists.push_back(std::move(texts));
         map.clear();
-        auto groups = std::make_shared<std::vector<Category>>(groupsOf(std::move(lists)));
-        DispatchQueue::main().async([groups, done = std::move(done)] {
-            moduleGroups() = std::move(*groups);
-            if (done) done();
-        });
+        publish(groupsOf(std::move(lists)), std::move(done));
     });
 }
 
@@ -241,31 +275,25 @@ std::int64_t DuplicateService::freedSize(const std::vector<Category>& groups) {
 
 namespace {
 
-// The identities of the listed files by size, each beside the hash of its URL text: no text is
-// copied for them, and a row finds its own by its size and text.
-using ListedIdentities = std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>;
-
-std::size_t textHash(std::string_view text) {
-    return std::hash<std::string_view>{}(text);
-}
-
 // One top-level entry's candidates, each with the identity the walk saw it with.
 struct EntryBatch {
     DuplicateSizeTable table;
 };
 
+// What the walk reads of each entry: what tells a candidate, and what its row will show.
 const std::vector<URLResourceKey>& walkKeys() {
-    static const std::vector<URLResourceKey> keys = {URLResourceKey::fileSizeKey,
-                                                     URLResourceKey::isRegularFileKey,
-                                                     URLResourceKey::fileResourceIdentifierKey};
+    static const std::vector<URLResourceKey> keys = {
+        URLResourceKey::fileSizeKey, URLResourceKey::isRegularFileKey, URLResourceKey::fileResourceIdentifierKey,
+        URLResourceKey::pathKey, URLResourceKey::contentModificationDateKey};
     return keys;
 }
 
-// What the scan reads of a top-level entry: what every scanner reads, and the identity.
+// What the scan reads of a top-level entry: what every scanner reads, and what the walk reads.
 const std::vector<URLResourceKey>& entryKeys() {
     static const std::vector<URLResourceKey> keys = [] {
         std::vector<URLResourceKey> k = FolderInfo::keysToRead();
-        k.push_back(URLResourceKey::fileResourceIdentifierKey);
+        for (URLResourceKey key : walkKeys())
+            if (std::find(k.begin(), k.end(), key) == k.end()) k.push_back(key);
         return k;
     }();
     return keys;
@@ -280,11 +308,12 @@ void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, 
     if (!v || !v->isRegularFile.value_or(false)) return;
     const std::int64_t bytes = v->fileSize.value_or(0);
     if (bytes <= limit) return;
-    std::optional<DuplicateSizeTable::Identity> identity;
-    if (v->fileResourceIdentifier)
-        identity =
-            DuplicateSizeTable::Identity{v->fileResourceIdentifier->device, v->fileResourceIdentifier->inode};
-    batch.table.add(bytes, url.absoluteString(), identity);
+    if (v->path && v->fileResourceIdentifier && v->contentModificationDate)
+        batch.table.add(bytes, url.absoluteString(), *v->path,
+                        {v->fileResourceIdentifier->device, v->fileResourceIdentifier->inode},
+                        *v->contentModificationDate);
+    else
+        batch.table.add(bytes, url.absoluteString());
 }
 
 // The candidates below one top-level folder, the skip list keeping the walk out of what it names.
@@ -370,42 +399,137 @@ std::string localized(const std::string& key) {
 constexpr std::size_t filesPerTask = 64;
 constexpr std::int64_t bytesPerTask = 16 << 20;
 
-// The copies found: each set's digest and texts, and the identities the copies were listed with.
-struct Found {
-    std::vector<std::pair<std::string, std::vector<std::string>>> sets;
-    std::vector<std::pair<std::int64_t, std::pair<std::size_t, FileResourceIdentifier>>> identities;
+// Read buffers for the sieving tasks, lent to one task at a time and freed with the stage.
+class Workspaces {
+public:
+    std::unique_ptr<DuplicateSieve::Workspace> take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_unique<DuplicateSieve::Workspace>();
+        std::unique_ptr<DuplicateSieve::Workspace> w = std::move(free_.back());
+        free_.pop_back();
+        return w;
+    }
+    void give(std::unique_ptr<DuplicateSieve::Workspace> w) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(w));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<DuplicateSieve::Workspace>> free_;
 };
 
-// The copies among the entries of one size.
-void sieve(const DuplicateSizeTable::Entry* same, std::size_t count, Found& found) {
+// The groups of copies one sieving task found: for each its digest, its size and where the
+// positions of its files in the table stand in `positions`. Kept in two flat lists, not an object
+// a group, so a task's findings take a few blocks of memory whichever thread made them.
+struct Hits {
+    struct Group {
+        std::array<char, 32> digest;
+        std::int64_t size;
+        std::size_t first, count; // in positions
+    };
+    std::vector<Group> groups;
+    std::vector<std::size_t> positions;
+};
+
+// The groups of copies among the entries of one size, which start at `first` in the table.
+void sieve(const std::vector<DuplicateSizeTable::Entry>& entries, std::size_t first, std::size_t count,
+           DuplicateSieve::Workspace& workspace, Hits& hits) {
     std::vector<std::string> paths;
     paths.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        paths.push_back(takenURL(DuplicateSizeTable::text(same[i])).path());
-    for (DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, same->size)) {
-        std::vector<std::string> texts;
-        texts.reserve(g.files.size());
-        for (std::size_t i : g.files) {
-            texts.push_back(DuplicateSizeTable::text(same[i]));
-            if (const auto id = DuplicateSizeTable::identity(same[i]))
-                found.identities.push_back(
-                    {same->size, {textHash(texts.back()), FileResourceIdentifier{id->first, id->second}}});
-        }
-        found.sets.emplace_back(std::move(g.digest), std::move(texts));
+    for (std::size_t i = first; i < first + count; ++i) {
+        std::optional<DuplicateSizeTable::Listed> listed = DuplicateSizeTable::listed(entries[i]);
+        paths.push_back(listed ? std::move(listed->path) : takenURL(DuplicateSizeTable::text(entries[i])).path());
+    }
+    for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, entries[first].size, workspace)) {
+        Hits::Group hit{{}, entries[first].size, hits.positions.size(), g.files.size()};
+        if (g.digest.size() != hit.digest.size()) continue;
+        std::copy(g.digest.begin(), g.digest.end(), hit.digest.begin());
+        for (std::size_t i : g.files)
+            hits.positions.push_back(first + i);
+        hits.groups.push_back(hit);
     }
 }
 
+// The groups of what the tasks found in the order of their digests, `finder` numbering them
+// from 0. Two groups of one digest hold different sizes, and so different contents: each stays a
+// group of its own. The copies' entries are first taken into a table of their own, so the walk's
+// table goes before the rows are made; the rows are then made in slices over a few pool threads.
+// The identities the rows were listed with go to `identities`, when there is one to fill.
+std::vector<Category> groupsOfHits(std::vector<std::shared_ptr<Hits>> found,
+                                   std::shared_ptr<DuplicateSizeTable> listing,
+                                   DuplicateService::ListedIdentities* identities) {
+    struct Place {
+        const Hits::Group* group;
+        const Hits* hits;
+    };
+    std::vector<Place> order;
+    for (const auto& hits : found)
+        for (const Hits::Group& g : hits->groups)
+            order.push_back({&g, hits.get()});
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        return a.group->digest != b.group->digest ? a.group->digest < b.group->digest
+                                                  : a.group->size < b.group->size;
+    });
+    std::vector<std::size_t> firstRow(order.size() + 1, 0), positions;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Hits::Group& g = *order[i].group;
+        firstRow[i + 1] = firstRow[i] + g.count;
+        positions.insert(positions.end(), order[i].hits->positions.begin() + static_cast<std::ptrdiff_t>(g.first),
+                         order[i].hits->positions.begin() + static_cast<std::ptrdiff_t>(g.first + g.count));
+    }
+    order = {};
+    found = {};
+    const DuplicateSizeTable copies = DuplicateSizeTable::copyOf(*listing, positions);
+    positions = {};
+    listing.reset();
+
+    // Few threads: each keeps partly used blocks of memory for the rows it makes.
+    constexpr std::size_t slice = 512, makers = 3;
+    const std::size_t count = firstRow.size() - 1;
+    std::vector<Category> groups(count);
+    if (identities) identities->assign(firstRow.back(), {});
+    shareOut((count + slice - 1) / slice, makers, [&](std::size_t s) {
+        DuplicateService::ListedIdentities listed;
+        for (std::size_t i = s * slice; i < std::min(count, (s + 1) * slice); ++i) {
+            std::vector<Copy> files;
+            files.reserve(firstRow[i + 1] - firstRow[i]);
+            for (std::size_t row = firstRow[i]; row < firstRow[i + 1]; ++row) {
+                const DuplicateSizeTable::Entry& entry = copies.entries()[row];
+                files.push_back({DuplicateSizeTable::text(entry), entry.size, DuplicateSizeTable::listed(entry)});
+            }
+            listed.clear();
+            groups[i] = groupFor(std::move(files), static_cast<std::int64_t>(i), identities ? &listed : nullptr);
+            if (identities)
+                std::copy(listed.begin(), listed.end(),
+                          identities->begin() + static_cast<std::ptrdiff_t>(firstRow[i]));
+        }
+    });
+    // The places of rows the walk did not list stay empty.
+    if (identities) {
+        const std::weak_ptr<FolderInfo> none;
+        std::erase_if(*identities, [&](const auto& entry) {
+            return !entry.first.owner_before(none) && !none.owner_before(entry.first);
+        });
+    }
+    return groups;
+}
+
 // The analysis stage: every size of two or more files is sieved for copies on the global pool,
-// which is as wide as the machine, a few sizes a task; one store queue owns the digest map, so it
-// needs no lock. The groups come out the same whatever order the tasks end in: the store is keyed
-// by digest and a group's rows are sorted when it is built. The identities the copies were
-// listed with go to `identities`, when there is one to fill, on the store queue too.
-void sieveTable(std::shared_ptr<DuplicateSizeTable> table, std::shared_ptr<ListedIdentities> identities,
+// which is as wide as the machine, a few sizes a task; one store queue gathers what the tasks
+// found, so it needs no lock. The groups come out the same whatever order the tasks end in: they
+// are put in digest order at the end and a group's rows are sorted when it is built. The rows
+// are made once every size is sieved, from what the table holds of their files; the table goes
+// once they are made.
+void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
+                std::shared_ptr<DuplicateService::ListedIdentities> identities,
                 DuplicateService::Progress progress, DuplicateService::ShowPercent showPercent,
                 DuplicateService::Done done) {
     const DispatchQueue storeQueue("Duplicate-AnalysisData6");
     const DispatchGroup group;
-    auto digests = std::make_shared<DuplicateService::DigestMap>();
+    auto store = std::make_shared<std::vector<std::shared_ptr<Hits>>>();
+    // The last scan's groups go before the new ones are made, so the two are never held at once.
+    emptyGroups();
     table->sortBySize();
     const std::vector<DuplicateSizeTable::Entry>& entries = table->entries();
 
@@ -431,35 +555,26 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table, std::shared_ptr<Liste
     }
     // The share of the stage done goes by the bytes of the sizes sieved, copies or not.
     auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
+    Workspaces workspaces;
     // Half the pool: the reads keep pace with it, and each sieving thread holds read blocks.
     shareOut(tasks.size(), std::max(2u, std::thread::hardware_concurrency()) / 2 - 1, [&](std::size_t t) {
-        auto found = std::make_shared<Found>();
+        auto hits = std::make_shared<Hits>();
+        std::unique_ptr<DuplicateSieve::Workspace> workspace = workspaces.take();
         for (const auto& [first, end] : tasks[t]) {
-            sieve(&entries[first], end - first, *found);
+            sieve(entries, first, end - first, *workspace, *hits);
             hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
         }
-        if (!found->sets.empty())
-            storeQueue.async(group, [digests, identities, found] {
-                if (identities)
-                    for (const auto& [size, identity] : found->identities)
-                        (*identities)[size].push_back(identity);
-                for (auto& [digest, texts] : found->sets) {
-                    std::vector<std::string>& list = (*digests)[std::move(digest)];
-                    if (list.empty())
-                        list = std::move(texts);
-                    else
-                        list.insert(list.end(), std::make_move_iterator(texts.begin()),
-                                    std::make_move_iterator(texts.end()));
-                }
-            });
+        workspaces.give(std::move(workspace));
+        if (!hits->groups.empty()) storeQueue.async(group, [store, hits] { store->push_back(hits); });
     });
 
-    group.notify(storeQueue, [digests, progress, showPercent, done, hashed] {
+    group.notify(storeQueue, [table = std::move(table), store, identities, progress, done, hashed]() mutable {
         hashed->finish();
         DispatchQueue::main().async([progress] {
             if (progress) progress(localized("Collating data"), 0);
         });
-        DuplicateService::organizeData(std::move(*digests), progress, showPercent, done);
+        std::vector<Category> groups = groupsOfHits(std::move(*store), std::move(table), identities.get());
+        publish(std::move(groups), done);
     });
 }
 
@@ -493,8 +608,7 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     // Runs on the main queue right after the groups are published.
     auto identities = std::make_shared<ListedIdentities>();
     Done done = [scanDone, identities] {
-        takeListedIdentities(*identities);
-        identities->clear();
+        takeListedIdentities(std::move(*identities));
         ModuleCleanService::endScan(moduleIndex);
         if (scanDone) scanDone();
     };
@@ -611,28 +725,10 @@ std::string DuplicateService::dataConversionToMD5String(const std::string& data)
     return FileHash::hexText(digest, length);
 }
 
-void DuplicateService::takeListedIdentities(
-    const std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>& listed) {
-    listedIdentities_.clear();
-    const std::optional<std::vector<Category>>& groups = moduleGroups();
-    if (!groups) return;
-    std::size_t rows = 0;
-    for (const Category& c : *groups)
-        rows += c.files.size();
-    listedIdentities_.reserve(rows);
-    for (const Category& c : *groups)
-        for (const auto& row : c.files) {
-            const auto bucket = listed.find(row->size);
-            if (bucket == listed.end()) continue;
-            const std::size_t hash = textHash(row->url.absoluteString());
-            for (const auto& [h, identity] : bucket->second)
-                if (h == hash) {
-                    listedIdentities_.emplace_back(row, std::pair{identity.device, identity.inode});
-                    break;
-                }
-        }
-    std::stable_sort(listedIdentities_.begin(), listedIdentities_.end(),
-                     [](const auto& a, const auto& b) { return a.first.owner_before(b.first); });
+void DuplicateService::takeListedIdentities(ListedIdentities listed) {
+    listedIdentities_ = std::move(listed);
+    std::sort(listedIdentities_.begin(), listedIdentities_.end(),
+              [](const auto& a, const auto& b) { return a.first.owner_before(b.first); });
     listedIdentities_.shrink_to_fit();
 }
 

@@ -67,9 +67,10 @@ public:
     // once, on the main queue.
     static void scan(Progress progress, ShowPercent showPercent, Done done);
     // Sieves every size of two or more files for copies (DuplicateSieve) on the global pool,
-    // gathers the copies by digest on a queue of its own, posts "Collating data" and hands the
-    // digest map, which holds only digests of two or more files, on. showPercent hears the share
-    // of the bytes handled, in steps that add up to one before "Collating data".
+    // making each group of copies where it is found, gathers the groups on a queue of its own,
+    // posts "Collating data" and publishes them in the order of their digests, as organizeData
+    // does. showPercent hears the share of the bytes handled, in steps that add up to one before
+    // "Collating data".
     static void analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress, ShowPercent showPercent,
                                         Done done);
 
@@ -104,10 +105,11 @@ public:
     // looked at on the disk.
     static std::int64_t freedSize(const std::vector<Category>& groups);
 
-    // Keeps the identities the last scan listed, by size and URL text hash, for the rows of the
-    // module's groups. Main queue only.
-    static void takeListedIdentities(
-        const std::map<std::int64_t, std::vector<std::pair<std::size_t, FileResourceIdentifier>>>& listed);
+    // Rows of the module's groups beside the device and inode the scan listed their files with.
+    using ListedIdentities =
+        std::vector<std::pair<std::weak_ptr<FolderInfo>, std::pair<std::uint64_t, std::uint64_t>>>;
+    // Keeps the identities the last scan listed for the rows of its groups. Main queue only.
+    static void takeListedIdentities(ListedIdentities listed);
     // The device and inode the scan listed the row's file with; none for a row it did not list.
     static std::optional<std::pair<std::uint64_t, std::uint64_t>>
     listedIdentity(const std::shared_ptr<FolderInfo>& row);
@@ -137,6 +139,5 @@ private:
     // The rows of the last scan's groups and the identities they were listed with, in the order of
     // the rows' owners, so a row is found by a binary search; main queue only. A sorted list
     // rather than a tree: one entry a row of every group, made once a scan.
-    static inline std::vector<std::pair<std::weak_ptr<FolderInfo>, std::pair<std::uint64_t, std::uint64_t>>>
-        listedIdentities_;
+    static inline ListedIdentities listedIdentities_;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,31 +23,26 @@ using Block = std::string_view;
 constexpr std::size_t crowdBlock = 64 * 1024;
 
 // Up to `capacity` bytes, reading on until the buffer is full or the file ends; -1 on an error.
-// Every file is read in the same steps, so two files' blocks line up.
-long readUpTo(FileReadStream& stream, unsigned char* buffer, std::size_t capacity) {
+// Every file is read in the same steps, so two files' blocks line up. A caller that asks for one
+// byte more than the listing says is left names where the file should end: a read that stops
+// short right there has met the end of the file, and no further read is needed to see it.
+long readUpTo(FileReadStream& stream, unsigned char* buffer, std::size_t capacity,
+              std::size_t endsAt = std::numeric_limits<std::size_t>::max()) {
     std::size_t filled = 0;
     while (filled < capacity) {
         const long n = stream.read(buffer + filled, capacity - filled);
         if (n < 0) return -1;
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
+        if (filled == endsAt) break;
     }
     return static_cast<long>(filled);
 }
 
-// The read buffer of the calling thread, kept from call to call: the sieve runs many times on
-// each pool thread, and a fresh megabyte each time would be mapped and faulted in anew.
-unsigned char* threadBuffer(std::size_t bytes) {
-    thread_local std::vector<unsigned char> buffer;
-    if (buffer.size() < bytes) buffer.resize(bytes);
-    return buffer.data();
-}
-
-// The same for the first blocks of one size, which stay while the files are read on.
-char* startBuffer(std::size_t bytes) {
-    thread_local std::vector<char> buffer;
-    if (buffer.size() < bytes) buffer.resize(bytes);
-    return buffer.data();
+// The kernel reads a small file ahead far enough by itself; telling it that a file is read
+// through pays only for a large one.
+FileReadStream::Reach reachFor(std::size_t size) {
+    return size > (1u << 20) ? FileReadStream::Reach::whole : FileReadStream::Reach::start;
 }
 
 struct ContextFree {
@@ -104,15 +100,18 @@ struct File {
 // Files whose contents agree so far, read side by side from where they stand, a block at a
 // time, and parted wherever their blocks differ. Each set of files still alike carries the digest
 // of what they have in common so far, so a set is digested once however many files it holds.
+// The last block asks for one byte more than the listing left, so the read that gives the last
+// bytes shows the end too; a file that gives that byte has grown since it was listed, one that
+// ends before has shrunk, and either is dropped.
 class SideBySide {
 public:
-    SideBySide(std::vector<File> files, Block start, std::size_t left)
+    SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace)
         : slot_(std::clamp<std::size_t>(
               left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
-          buffer_(threadBuffer(files.size() * slot_)) {
+          buffer_(workspace.reads(files.size() * (slot_ + 1))) {
         for (std::size_t i = 0; i < files.size(); ++i)
             files_.push_back({std::move(files[i]), i, 0});
-        sets_.push_back(Set{md5Context(start), {}});
+        sets_.push_back(Set{md5Context(start), {}, left});
         for (std::size_t i = 0; i < files_.size(); ++i)
             sets_.back().members.push_back(i);
     }
@@ -134,13 +133,20 @@ private:
     struct Set {
         Context context;
         std::vector<std::size_t> members;
+        std::size_t left; // of each file, as the listing gave its size
     };
+
+    // What each file of the set is asked for next: a block, or what is left and a byte more.
+    std::size_t ask(const Set& set) const { return set.left <= slot_ ? set.left + 1 : slot_; }
 
     // Reads the next block of each file of the set; one that cannot be read leaves the set.
     bool readNext(Set& set) {
+        const std::size_t asked = ask(set);
         std::erase_if(set.members, [&](std::size_t m) {
             Member& f = files_[m];
-            f.length = f.file.stream ? readUpTo(*f.file.stream, buffer_ + f.slot * slot_, slot_) : -1;
+            f.length = f.file.stream
+                           ? readUpTo(*f.file.stream, buffer_ + f.slot * (slot_ + 1), asked, set.left)
+                           : -1;
             return f.length < 0;
         });
         return set.members.size() > 1;
@@ -148,12 +154,14 @@ private:
 
     Block block(std::size_t m) const {
         const Member& f = files_[m];
-        return {reinterpret_cast<const char*>(buffer_ + f.slot * slot_), static_cast<std::size_t>(f.length)};
+        return {reinterpret_cast<const char*>(buffer_ + f.slot * (slot_ + 1)), static_cast<std::size_t>(f.length)};
     }
 
-    // Parts the set by its files' last blocks: a part of one file is dropped, a part whose files
-    // have ended is a group, the others go on to their next block.
+    // Parts the set by its files' last blocks: a part of one file is dropped, as is one whose
+    // files are no longer their listed size; a part whose files have ended is a group, the others
+    // go on to their next block.
     void part(Set set, std::vector<DuplicateSieve::Group>& out) {
+        const std::size_t asked = ask(set);
         std::vector<std::vector<std::size_t>> parts;
         for (std::size_t m : set.members) {
             auto same = std::find_if(parts.begin(), parts.end(), [&](const std::vector<std::size_t>& p) {
@@ -165,13 +173,20 @@ private:
                 same->push_back(m);
         }
         std::erase_if(parts, [](const std::vector<std::size_t>& p) { return p.size() < 2; });
+        // A last block is what was left, or the file is no longer the size it was listed with;
+        // any other block is whole, or the file ended early.
+        const bool lastBlock = asked == set.left + 1;
+        std::erase_if(parts, [&](const std::vector<std::size_t>& p) {
+            return block(p.front()).size() != (lastBlock ? set.left : asked);
+        });
         for (std::size_t i = 0; i < parts.size(); ++i) {
+            const Block bytes = block(parts[i].front());
             const bool last = i + 1 == parts.size();
-            Set next{last ? std::move(set.context) : copyOf(set.context.get()), std::move(parts[i])};
-            const Block bytes = block(next.members.front());
+            Set next{last ? std::move(set.context) : copyOf(set.context.get()), std::move(parts[i]),
+                     set.left - bytes.size()};
             if (!next.context || EVP_DigestUpdate(next.context.get(), bytes.data(), bytes.size()) != 1)
                 continue;
-            if (!bytes.empty()) {
+            if (!lastBlock) {
                 sets_.push_back(std::move(next));
                 continue;
             }
@@ -192,18 +207,27 @@ private:
 // through once for a quick mix of its contents, and only those whose mix another shares are
 // compared, side by side, from the start.
 void sieveCrowd(const std::vector<std::string>& paths, const std::vector<std::size_t>& crowd,
-                std::size_t size, std::vector<DuplicateSieve::Group>& out) {
-    // The thread's buffer, until the side-by-side reads below take it over.
-    unsigned char* buffer = threadBuffer(crowdBlock);
+                std::size_t size, DuplicateSieve::Workspace& workspace, std::vector<DuplicateSieve::Group>& out) {
+    // The read buffer, until the side-by-side reads below take it over.
+    unsigned char* buffer = workspace.reads(crowdBlock);
     std::map<std::uint64_t, std::vector<std::size_t>> byMix;
     for (std::size_t position : crowd) {
-        std::optional<FileReadStream> stream = FileReadStream::open(paths[position]);
+        std::optional<FileReadStream> stream = FileReadStream::open(paths[position], reachFor(size));
         if (!stream) continue;
+        // Read in the same steps whatever the file holds: whole blocks, then what the listing
+        // left and a byte more, which shows where the file ends.
         std::uint64_t mix = 0;
+        std::size_t total = 0;
         long n = 0;
-        while ((n = readUpTo(*stream, buffer, crowdBlock)) > 0)
+        for (;;) {
+            const std::size_t left = size - std::min(size, total);
+            const std::size_t asked = std::min(crowdBlock, left + 1);
+            if ((n = readUpTo(*stream, buffer, asked, left)) <= 0) break;
             mix = mixIn(mix, Block(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)));
-        if (n == 0) byMix[mix].push_back(position);
+            total += static_cast<std::size_t>(n);
+            if (static_cast<std::size_t>(n) < asked) break;
+        }
+        if (n >= 0) byMix[mix].push_back(position);
     }
     for (auto& [mix, alike] : byMix) {
         if (alike.size() < 2) continue;
@@ -212,16 +236,33 @@ void sieveCrowd(const std::vector<std::string>& paths, const std::vector<std::si
         for (std::size_t from = 0; from < alike.size(); from += DuplicateSieve::sideBySide) {
             std::vector<File> files;
             for (std::size_t i = from; i < std::min(alike.size(), from + DuplicateSieve::sideBySide); ++i)
-                files.push_back({alike[i], FileReadStream::open(paths[alike[i]])});
-            if (files.size() > 1) SideBySide(std::move(files), {}, size).groups(out);
+                files.push_back({alike[i], FileReadStream::open(paths[alike[i]], reachFor(size))});
+            if (files.size() > 1) SideBySide(std::move(files), {}, size, workspace).groups(out);
         }
     }
 }
 
 } // namespace
 
+unsigned char* DuplicateSieve::Workspace::reads(std::size_t bytes) {
+    if (reads_.size() < bytes) reads_.resize(bytes);
+    return reads_.data();
+}
+
+char* DuplicateSieve::Workspace::starts(std::size_t bytes) {
+    if (starts_.size() < bytes) starts_.resize(bytes);
+    return starts_.data();
+}
+
 std::vector<DuplicateSieve::Group>
 DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size) {
+    Workspace workspace;
+    return groupsOfEqualContents(paths, size, workspace);
+}
+
+std::vector<DuplicateSieve::Group>
+DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size,
+                                      Workspace& workspace) {
     std::vector<Group> out;
     if (paths.size() < 2 || size < 0) return out;
     const std::size_t bytes = static_cast<std::size_t>(size);
@@ -237,13 +278,13 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     const bool exact = paths.size() <= blocksKept;
     std::vector<File> files;
     const std::size_t keyLength = exact ? head : sizeof(std::uint64_t);
-    char* const keys = startBuffer(paths.size() * keyLength);
+    char* const keys = workspace.starts(paths.size() * keyLength);
     std::vector<Block> starts;
     std::array<unsigned char, firstBlock + 1> buffer;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::optional<FileReadStream> stream = FileReadStream::open(paths[i], FileReadStream::Reach::start);
         if (!stream) continue;
-        const long n = readUpTo(*stream, buffer.data(), whole ? head + 1 : head);
+        const long n = readUpTo(*stream, buffer.data(), whole ? head + 1 : head, head);
         if (n != static_cast<long>(head)) continue;
         const std::uint64_t mix =
             exact ? 0 : mixIn(0, Block(reinterpret_cast<const char*>(buffer.data()), head));
@@ -268,13 +309,13 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
             std::vector<std::size_t> crowd;
             for (std::size_t i = begin; i < end; ++i)
                 crowd.push_back(files[order[i]].position);
-            sieveCrowd(paths, crowd, bytes, out);
+            sieveCrowd(paths, crowd, bytes, workspace, out);
         } else if (!exact) {
             std::vector<File> alike;
             for (std::size_t i = begin; i < end; ++i)
-                alike.push_back(
-                    {files[order[i]].position, FileReadStream::open(paths[files[order[i]].position])});
-            SideBySide(std::move(alike), {}, bytes).groups(out);
+                alike.push_back({files[order[i]].position,
+                                 FileReadStream::open(paths[files[order[i]].position], reachFor(bytes))});
+            SideBySide(std::move(alike), {}, bytes, workspace).groups(out);
         } else if (whole) {
             // The block is the whole file.
             Group g{finish(md5Context(starts[order[begin]]).get()), {}};
@@ -288,14 +329,14 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
                 File& f = files[order[i]];
                 if (!f.stream) {
                     // Opened again and read on past a block that must still be the one compared.
-                    f.stream = FileReadStream::open(paths[f.position]);
+                    f.stream = FileReadStream::open(paths[f.position], reachFor(bytes));
                     if (f.stream && (readUpTo(*f.stream, buffer.data(), head) != static_cast<long>(head) ||
                                      std::memcmp(buffer.data(), start.data(), head) != 0))
                         f.stream.reset();
                 }
                 alike.push_back(std::move(f));
             }
-            SideBySide(std::move(alike), start, bytes - head).groups(out);
+            SideBySide(std::move(alike), start, bytes - head, workspace).groups(out);
         }
     }
     // One group per digest, its files in the order of the caller's list.

@@ -8,7 +8,7 @@
 // Only a crowd of look-alikes too large to read side by side is digested file by file.
 //
 // The digest of a set is the MD5 of its contents as FileHash gives it, so a set stands where the
-// file-by-file digests would have put it. Calls share nothing and may run on any number of
+// file-by-file digests would have put it. Calls that share no workspace may run on any number of
 // queues at once.
 
 #include <cstddef>
@@ -34,6 +34,20 @@ public:
     // read to its end is in no group, nor is one too short for its first block or, when the size
     // is one block, longer than that.
     static std::vector<Group> groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size);
+
+    // The buffers one call reads into, kept for the next call that is given them: a scan sieves
+    // thousands of sizes, and fresh buffers each time would be mapped and faulted in anew.
+    class Workspace {
+    public:
+        unsigned char* reads(std::size_t bytes);
+        char* starts(std::size_t bytes);
+
+    private:
+        std::vector<unsigned char> reads_;
+        std::vector<char> starts_;
+    };
+    static std::vector<Group> groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size,
+                                                    Workspace& workspace);
 
     // Bytes of a file's start that are compared before anything else is read of it.
     static constexpr std::size_t firstBlock = 4096;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 
 namespace {
 
-// A block starts small, since a table may hold one file, and doubles up to a size at which a
+// A block starts at a page, since a table may hold one file, and doubles up to a size at which a
 // half-used last block costs little.
-constexpr std::size_t firstBlock = 1024;
-constexpr std::size_t largestBlock = 32 * 1024;
+constexpr std::size_t firstBlock = 4096;
+constexpr std::size_t largestBlock = 256 * 1024;
 
 // Kept bytes: their length, then the bytes.
 std::string_view kept(const char* at) {
@@ -25,39 +26,124 @@ char* keep(char* at, std::string_view bytes) {
     return at + sizeof length + bytes.size();
 }
 
+std::size_t keptSize(std::string_view bytes) {
+    return sizeof(std::uint32_t) + bytes.size();
+}
+
+// A text or path split after its last "/": the folder part keeps the slash.
+std::pair<std::string_view, std::string_view> split(std::string_view text) {
+    const std::size_t slash = text.rfind('/');
+    const std::size_t cut = slash == std::string_view::npos ? 0 : slash + 1;
+    return {text.substr(0, cut), text.substr(cut)};
+}
+
+// A folder: its URL text part, then its path part (empty for entries known by their text alone).
+struct FolderParts {
+    std::string_view url;
+    std::string_view path;
+};
+
+FolderParts folderParts(const char* folder) {
+    const std::string_view url = kept(folder);
+    return {url, kept(folder + keptSize(url))};
+}
+
+// After a record's folder: what it holds, then the device, the inode and the modification date,
+// then its name as the path has it and, when the URL text spells it otherwise, as the text does.
+enum Flags : char { listedFlag = 1, ownURLNameFlag = 2 };
+constexpr std::size_t valueBytes = 2 * sizeof(std::uint64_t) + sizeof(double);
+constexpr std::size_t headBytes = sizeof(const char*) + 1 + valueBytes;
+
+struct Record {
+    FolderParts folder;
+    char flags;
+    const char* values;
+    std::string_view name;
+    std::string_view urlName;
+};
+
+Record read(const char* record) {
+    const char* folder = nullptr;
+    std::memcpy(&folder, record, sizeof folder);
+    Record r{folderParts(folder), record[sizeof folder], record + sizeof folder + 1, {}, {}};
+    r.name = kept(record + headBytes);
+    r.urlName = r.flags & ownURLNameFlag ? kept(record + headBytes + keptSize(r.name)) : r.name;
+    return r;
+}
+
 } // namespace
 
 char* DuplicateSizeTable::room(std::size_t bytes) {
     if (blocks_.empty() || capacity_ - used_ < bytes) {
-        capacity_ = std::max(bytes, std::clamp(2 * capacity_, firstBlock, largestBlock));
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity_));
+        blocks_.emplace_back(std::max(bytes, std::clamp(2 * capacity_, firstBlock, largestBlock)));
+        capacity_ = blocks_.back().size();
         used_ = 0;
     }
-    char* at = blocks_.back().get() + used_;
+    char* at = blocks_.back().data() + used_;
     used_ += bytes;
     return at;
 }
 
-// After a record's folder: whether it has an identity, then the device and the inode.
-constexpr std::size_t identityBytes = 1 + 2 * sizeof(std::uint64_t);
+const char* DuplicateSizeTable::keepFolder(std::string_view urlFolder, std::string_view pathFolder) {
+    char* at = room(keptSize(urlFolder) + keptSize(pathFolder));
+    keep(keep(at, urlFolder), pathFolder);
+    return at;
+}
 
-void DuplicateSizeTable::add(std::int64_t size, std::string_view text, std::optional<Identity> identity) {
-    const std::size_t slash = text.rfind('/');
-    const std::string_view folder = text.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
-    const std::string_view name = text.substr(folder.size());
-    if (!folder_ || kept(folder_) != folder) {
-        char* at = room(sizeof(std::uint32_t) + folder.size());
-        keep(at, folder);
-        folder_ = at;
-    }
-    char* record = room(sizeof folder_ + identityBytes + sizeof(std::uint32_t) + name.size());
-    std::memcpy(record, &folder_, sizeof folder_);
-    const Identity id = identity.value_or(Identity{});
-    record[sizeof folder_] = identity ? 1 : 0;
-    std::memcpy(record + sizeof folder_ + 1, &id.first, sizeof id.first);
-    std::memcpy(record + sizeof folder_ + 1 + sizeof id.first, &id.second, sizeof id.second);
-    keep(record + sizeof folder_ + identityBytes, name);
+void DuplicateSizeTable::addRecord(std::int64_t size, std::string_view urlFolder, std::string_view pathFolder,
+                                   std::string_view urlName, std::string_view pathName,
+                                   const Identity* identity, Date modified) {
+    if (!folder_ || folderParts(folder_).url != urlFolder || folderParts(folder_).path != pathFolder)
+        folder_ = keepFolder(urlFolder, pathFolder);
+    addRecord(size, folder_, urlName, pathName, identity, modified);
+}
+
+void DuplicateSizeTable::addRecord(std::int64_t size, const char* folder, std::string_view urlName,
+                                   std::string_view pathName, const Identity* identity, Date modified) {
+    const bool ownURLName = urlName != pathName;
+    char* record = room(headBytes + keptSize(pathName) + (ownURLName ? keptSize(urlName) : 0));
+    std::memcpy(record, &folder, sizeof folder);
+    record[sizeof folder] = static_cast<char>((identity ? listedFlag : 0) | (ownURLName ? ownURLNameFlag : 0));
+    char* values = record + sizeof folder + 1;
+    const Identity id = identity ? *identity : Identity{};
+    std::memcpy(values, &id.first, sizeof id.first);
+    std::memcpy(values + sizeof id.first, &id.second, sizeof id.second);
+    std::memcpy(values + 2 * sizeof(std::uint64_t), &modified.timeIntervalSince1970, sizeof(double));
+    char* name = keep(record + headBytes, pathName);
+    if (ownURLName) keep(name, urlName);
     entries_.push_back({size, record});
+}
+
+void DuplicateSizeTable::add(std::int64_t size, std::string_view text) {
+    const auto [folder, name] = split(text);
+    addRecord(size, folder, {}, name, name, nullptr, Date());
+}
+
+void DuplicateSizeTable::add(std::int64_t size, std::string_view text, std::string_view path, Identity identity,
+                             Date modified) {
+    const auto [urlFolder, urlName] = split(text);
+    const auto [pathFolder, pathName] = split(path);
+    addRecord(size, urlFolder, pathFolder, urlName, pathName, &identity, modified);
+}
+
+DuplicateSizeTable DuplicateSizeTable::copyOf(const DuplicateSizeTable& from,
+                                              const std::vector<std::size_t>& positions) {
+    DuplicateSizeTable table;
+    table.entries_.reserve(positions.size());
+    std::unordered_map<const char*, const char*> folders; // from's folder records to the copies'
+    for (std::size_t position : positions) {
+        const Entry& entry = from.entries_[position];
+        const char* folder = nullptr;
+        std::memcpy(&folder, entry.record, sizeof folder);
+        const Record r = read(entry.record);
+        const char*& kept = folders[folder];
+        if (!kept) kept = table.keepFolder(r.folder.url, r.folder.path);
+        const std::optional<Identity> id = identity(entry);
+        Date modified;
+        std::memcpy(&modified.timeIntervalSince1970, r.values + 2 * sizeof(std::uint64_t), sizeof(double));
+        table.addRecord(entry.size, kept, r.urlName, r.name, id ? &*id : nullptr, modified);
+    }
+    return table;
 }
 
 void DuplicateSizeTable::append(DuplicateSizeTable&& other) {
@@ -78,19 +164,29 @@ void DuplicateSizeTable::sortBySize() {
 }
 
 std::string DuplicateSizeTable::text(const Entry& entry) {
-    const char* folder = nullptr;
-    std::memcpy(&folder, entry.record, sizeof folder);
-    const std::string_view name = kept(entry.record + sizeof folder + identityBytes);
+    const Record r = read(entry.record);
     std::string out;
-    out.reserve(kept(folder).size() + name.size());
-    return out.append(kept(folder)).append(name);
+    out.reserve(r.folder.url.size() + r.urlName.size());
+    return out.append(r.folder.url).append(r.urlName);
+}
+
+std::optional<DuplicateSizeTable::Listed> DuplicateSizeTable::listed(const Entry& entry) {
+    const Record r = read(entry.record);
+    if (!(r.flags & listedFlag)) return std::nullopt;
+    Listed l;
+    l.path.reserve(r.folder.path.size() + r.name.size());
+    l.path.append(r.folder.path).append(r.name);
+    std::memcpy(&l.identity.first, r.values, sizeof l.identity.first);
+    std::memcpy(&l.identity.second, r.values + sizeof l.identity.first, sizeof l.identity.second);
+    std::memcpy(&l.modified.timeIntervalSince1970, r.values + 2 * sizeof(std::uint64_t), sizeof(double));
+    return l;
 }
 
 std::optional<DuplicateSizeTable::Identity> DuplicateSizeTable::identity(const Entry& entry) {
-    const char* at = entry.record + sizeof(const char*);
-    if (at[0] == 0) return std::nullopt;
+    if (!(entry.record[sizeof(const char*)] & listedFlag)) return std::nullopt;
     Identity id;
-    std::memcpy(&id.first, at + 1, sizeof id.first);
-    std::memcpy(&id.second, at + 1 + sizeof id.first, sizeof id.second);
+    const char* values = entry.record + sizeof(const char*) + 1;
+    std::memcpy(&id.first, values, sizeof id.first);
+    std::memcpy(&id.second, values + sizeof id.first, sizeof id.second);
     return id;
 }

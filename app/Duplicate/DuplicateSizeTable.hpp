@@ -5,11 +5,15 @@
 // than a string object, a share of a map node and the slack of a list per size: the folder part
 // of a text is kept once for the files the walk meets in that folder one after the other.
 //
-// The identity of a file is kept beside its name, so only the files found to be copies need
-// a lookup by identity afterwards. Filled by one queue at a time; read once filling is over.
+// A file the walk listed keeps what the walk read of it beside its name: its path as it is on
+// disk, its identity and its modification date. The sieve then opens it by that path without
+// decoding the URL text, and the rows of the copies are made from those values without looking
+// at the files again. Filled by one queue at a time; read once filling is over.
+
+#include "platform/foundation/Date.hpp"
+#include "platform/foundation/PageBlock.hpp"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +24,27 @@ class DuplicateSizeTable {
 public:
     struct Entry {
         std::int64_t size;
-        const char*
-            record; // where the text's folder part is kept, then the identity, then the rest of the text
+        const char* record; // where the entry's folder is kept, then what the walk saw, then its name
     };
 
     // The device and inode the walk saw a file with.
     using Identity = std::pair<std::uint64_t, std::uint64_t>;
 
-    void add(std::int64_t size, std::string_view text, std::optional<Identity> identity = std::nullopt);
+    // What the walk saw of a file.
+    struct Listed {
+        std::string path;
+        Identity identity;
+        Date modified;
+    };
+
+    // A candidate known by its URL text alone.
+    void add(std::int64_t size, std::string_view text);
+    // A candidate the walk listed: its URL text and its path, whose last components name the
+    // same entry, and what the walk read of it.
+    void add(std::int64_t size, std::string_view text, std::string_view path, Identity identity, Date modified);
+    // A table of some of another table's entries, in the order given, with all they hold; the
+    // folder of many of them is kept once.
+    static DuplicateSizeTable copyOf(const DuplicateSizeTable& from, const std::vector<std::size_t>& positions);
     // Takes over the entries of another table after its own, in their order.
     void append(DuplicateSizeTable&& other);
     bool empty() const { return entries_.empty(); }
@@ -39,16 +56,26 @@ public:
     void sortBySize();
     // The whole text of an entry.
     static std::string text(const Entry& entry);
+    // What the walk saw of an entry; nothing for one known by its text alone.
+    static std::optional<Listed> listed(const Entry& entry);
     // The identity an entry was added with, if any.
     static std::optional<Identity> identity(const Entry& entry);
 
 private:
     // Room for the bytes in the last block, a new block when there is none.
     char* room(std::size_t bytes);
+    void addRecord(std::int64_t size, std::string_view urlFolder, std::string_view pathFolder,
+                   std::string_view urlName, std::string_view pathName, const Identity* identity,
+                   Date modified);
+    // The record of an entry whose folder is already kept at `folder`.
+    void addRecord(std::int64_t size, const char* folder, std::string_view urlName, std::string_view pathName,
+                   const Identity* identity, Date modified);
+    // Keeps the parts of a folder, to be named by the records that follow.
+    const char* keepFolder(std::string_view urlFolder, std::string_view pathFolder);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<PageBlock> blocks_;
     std::size_t used_ = 0;         // of the last block
     std::size_t capacity_ = 0;     // of the last block
-    const char* folder_ = nullptr; // the folder part last kept
+    const char* folder_ = nullptr; // the folder parts last kept
     std::vector<Entry> entries_;
 };

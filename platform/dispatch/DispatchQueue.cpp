@@ -3,6 +3,7 @@
 #include "platform/dispatch/DispatchGroup.hpp"
 #include "platform/dispatch/DispatchInternal.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/dispatch/ThreadIdle.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -59,6 +60,11 @@ private:
         currentQueue = this;
         std::unique_lock lock(mutex_);
         for (;;) {
+            if (work_.empty()) {
+                lock.unlock();
+                ThreadIdle::run();
+                lock.lock();
+            }
             wake_.wait(lock, [this] { return !work_.empty(); });
             Work work = std::move(work_.front());
             work_.pop_front();

@@ -1,5 +1,7 @@
 #include "platform/foundation/FileWorkers.hpp"
 
+#include "platform/dispatch/ThreadIdle.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -57,6 +59,11 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
+            if (queue_.empty() && !stopping_) {
+                lock.unlock();
+                ThreadIdle::run();
+                lock.lock();
+            }
             if (queue_.empty() && !stopping_) {
                 ++sleepers_;
                 wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });

@@ -77,8 +77,10 @@ std::string_view pathPart(std::string_view s) {
             start = slash == std::string_view::npos ? s.size() : slash;
         }
     }
-    std::size_t end = s.find_first_of("?#", start);
-    if (end == std::string_view::npos) end = s.size();
+    // One pass over the characters: find_first_of looks each of them up in the set with a call.
+    std::size_t end = start;
+    while (end < s.size() && s[end] != '?' && s[end] != '#')
+        ++end;
     return s.substr(start, end - start);
 }
 

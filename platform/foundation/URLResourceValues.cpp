@@ -159,6 +159,19 @@ std::string URLResourceValues::typeIdentifierFor(std::string_view name, bool isD
     return "public.data";
 }
 
+URLResourceValues URLResourceValues::ofListedFile(std::string_view path, std::int64_t size, Date modified,
+                                                FileResourceIdentifier identity,
+                                                const std::vector<URLResourceKey>& keys) {
+    resource_detail::EntryStat stat;
+    stat.type = resource_detail::EntryType::regular;
+    stat.size = size;
+    stat.modified = modified;
+    stat.device = identity.device;
+    stat.inode = identity.inode;
+    stat.have = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO;
+    return resource_detail::makeValues("", path, stat, URLResourceKeySet(keys));
+}
+
 namespace resource_detail {
 
 EntryType fromDirentType(unsigned char dtype) {

@@ -10,12 +10,14 @@
 
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/ImageHandle.hpp"
+#include "platform/foundation/URLResourceKey.hpp"
 
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The device and the inode of an item, links not followed.
 struct FileResourceIdentifier {
@@ -44,4 +46,9 @@ struct URLResourceValues {
     // the bundle's type for a package, the extension's type for a file ("public.data" when the
     // extension is unknown).
     static std::string typeIdentifierFor(std::string_view name, bool isDirectory, bool isSymbolicLink);
+    // The values a lookup of a regular file would give, made from what a walk already read of it
+    // (its path, size, modification date and identity) without going to the disk again.
+    static URLResourceValues ofListedFile(std::string_view path, std::int64_t size, Date modified,
+                                          FileResourceIdentifier identity,
+                                          const std::vector<URLResourceKey>& keys);
 };

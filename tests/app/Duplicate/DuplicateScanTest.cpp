@@ -381,3 +381,64 @@ TEST_F(DuplicateScanTest, TheFreedSizeGoesByTheIdentitiesTheScanListed) {
     rowOf(docs / "c link.bin")->checked = 1;
     EXPECT_EQ(S::freedSize(groups), 7000);
 }
+
+// The rows are made from what the walk read, not from a second look at each file: they must
+// show what a lookup of the same files shows, under names the URL text spells with escapes, in
+// folders that need them too, and in the top folder itself.
+TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    const std::string photo(5000, 'p'), text(2500, 't');
+    const std::vector<fs::path> files = {
+        root.writeFile("/Users/u/Documents/Photo 1.JPG", photo),
+        root.writeFile("/Users/u/Documents/50% off/Photo #1?.jpg", photo),
+        root.writeFile("/Users/u/Documents/Grüße/Bild ü.jpg", photo),
+        root.writeFile("/Users/u/Documents/a/notes.txt", text),
+        root.writeFile("/Users/u/Documents/a/b/%41 notes", text),
+    };
+    fs::last_write_time(files[0], fs::file_time_type::clock::now() - std::chrono::hours(49));
+    const ScanRun run = scan(docs);
+    const auto& published = AppModuleService::appModules()[S::moduleIndex].categories;
+    ASSERT_TRUE(published);
+    ASSERT_EQ(published->size(), 2u);
+
+    S::DigestMap looked;
+    for (std::size_t g = 0; g < published->size(); ++g)
+        looked["d" + std::to_string(g)] = run.groups[g];
+    const std::vector<Category> lookup = S::duplicateCategories(looked);
+    ASSERT_EQ(lookup.size(), published->size());
+    for (std::size_t g = 0; g < lookup.size(); ++g) {
+        const Category& scanned = (*published)[g];
+        const Category& want = lookup[g];
+        SCOPED_TRACE(want.title);
+        EXPECT_EQ(scanned.title, want.title);
+        EXPECT_EQ(scanned.size, want.size);
+        EXPECT_EQ(scanned.type, want.type);
+        EXPECT_EQ(scanned.description, want.description);
+        EXPECT_EQ(scanned.realImage, want.realImage);
+        EXPECT_EQ(scanned.finder, static_cast<std::int64_t>(g));
+        ASSERT_EQ(scanned.files.size(), want.files.size());
+        for (std::size_t r = 0; r < want.files.size(); ++r) {
+            const FolderInfo& a = *scanned.files[r];
+            const FolderInfo& b = *want.files[r];
+            SCOPED_TRACE(b.url.absoluteString());
+            EXPECT_EQ(a.url, b.url);
+            EXPECT_EQ(a.findex, b.findex);
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.size, b.size);
+            EXPECT_EQ(a.date, b.date);
+            EXPECT_EQ(a.icon, b.icon);
+            EXPECT_EQ(a.checked, 0);
+        }
+    }
+    // Each row names its own file.
+    std::vector<std::string> paths;
+    for (const Category& c : *published)
+        for (const auto& f : c.files)
+            paths.push_back(f->url.path());
+    std::vector<std::string> want;
+    for (const fs::path& p : files)
+        want.push_back(p.string());
+    std::sort(paths.begin(), paths.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(paths, want);
+}

@@ -129,15 +129,18 @@ TEST(DuplicateSieveTest, FilesThatCannotBeReadOrAreNoLongerTheirSizeAreInNoGroup
         add("b", body);
         add("locked", body);
         ::chmod(paths.back().c_str(), 0);
+        // Alike, but no longer the size the listing gave: in pairs, so only their size parts them.
         add("grown", body + "x");
+        add("grown too", body + "x");
         add("shrunk", body.substr(0, size - 1));
+        add("shrunk too", body.substr(0, size - 1));
         paths.push_back((root / "/Users/u/gone").string());
         add("c", body);
 
         unprivileged::share(root.path(), root.path(), false);
         const std::string failure = unprivileged::run([&]() -> std::string {
             const Groups got = DuplicateSieve::groupsOfEqualContents(paths, static_cast<std::int64_t>(size));
-            const Groups want = {{FileHash::md5HashOfFileAtPath(paths[0]), {0, 1, 6}}};
+            const Groups want = {{FileHash::md5HashOfFileAtPath(paths[0]), {0, 1, 8}}};
             return got == want ? "" : "got\n" + describe(got) + "want\n" + describe(want);
         });
         EXPECT_EQ(failure, "") << size;
