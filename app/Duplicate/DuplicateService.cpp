@@ -433,7 +433,7 @@ struct Hits {
 };
 
 // The groups of copies among the entries of one size, which start at `first` in the table.
-void sieve(const std::vector<DuplicateSizeTable::Entry>& entries, std::size_t first, std::size_t count,
+void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::size_t count,
            DuplicateSieve::Workspace& workspace, Hits& hits) {
     std::vector<std::string> paths;
     paths.reserve(count);
@@ -451,51 +451,70 @@ void sieve(const std::vector<DuplicateSizeTable::Entry>& entries, std::size_t fi
     }
 }
 
+// What every sieving task found, gathered under a lock. Its lists come straight from the system:
+// tasks on many threads fill them and another thread lets them go, and memory of the allocator's
+// freed on another thread waits for its own thread to take it in.
+struct Store {
+    std::mutex mutex;
+    std::vector<Hits::Group, PageAllocator<Hits::Group>> groups;
+    std::vector<std::size_t, PageAllocator<std::size_t>> positions;
+
+    void take(const Hits& hits) {
+        std::lock_guard lock(mutex);
+        const std::size_t offset = positions.size();
+        positions.insert(positions.end(), hits.positions.begin(), hits.positions.end());
+        for (Hits::Group g : hits.groups) {
+            g.first += offset;
+            groups.push_back(g);
+        }
+    }
+};
+
 // The groups of what the tasks found in the order of their digests, `finder` numbering them
 // from 0. Two groups of one digest hold different sizes, and so different contents: each stays a
 // group of its own. The copies' entries are first taken into a table of their own, so the walk's
 // table goes before the rows are made; the rows are then made in slices over a few pool threads.
 // The identities the rows were listed with go to `identities`, when there is one to fill.
-std::vector<Category> groupsOfHits(std::vector<std::shared_ptr<Hits>> found,
-                                   std::shared_ptr<DuplicateSizeTable> listing,
+std::vector<Category> groupsOfHits(Store& found, std::shared_ptr<DuplicateSizeTable> listing,
                                    DuplicateService::ListedIdentities* identities) {
-    struct Place {
-        const Hits::Group* group;
-        const Hits* hits;
-    };
-    std::vector<Place> order;
-    for (const auto& hits : found)
-        for (const Hits::Group& g : hits->groups)
-            order.push_back({&g, hits.get()});
-    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
-        return a.group->digest != b.group->digest ? a.group->digest < b.group->digest
-                                                  : a.group->size < b.group->size;
+    std::sort(found.groups.begin(), found.groups.end(), [](const Hits::Group& a, const Hits::Group& b) {
+        return a.digest != b.digest ? a.digest < b.digest : a.size < b.size;
     });
-    std::vector<std::size_t> firstRow(order.size() + 1, 0), positions;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const Hits::Group& g = *order[i].group;
+    std::vector<std::size_t> firstRow(found.groups.size() + 1, 0), positions;
+    positions.reserve(found.positions.size());
+    for (std::size_t i = 0; i < found.groups.size(); ++i) {
+        const Hits::Group& g = found.groups[i];
         firstRow[i + 1] = firstRow[i] + g.count;
-        positions.insert(positions.end(), order[i].hits->positions.begin() + static_cast<std::ptrdiff_t>(g.first),
-                         order[i].hits->positions.begin() + static_cast<std::ptrdiff_t>(g.first + g.count));
+        positions.insert(positions.end(), found.positions.begin() + static_cast<std::ptrdiff_t>(g.first),
+                         found.positions.begin() + static_cast<std::ptrdiff_t>(g.first + g.count));
     }
-    order = {};
-    found = {};
-    const DuplicateSizeTable copies = DuplicateSizeTable::copyOf(*listing, positions);
+    found.groups = {};
+    found.positions = {};
+    // The rows are made in slices of groups, each from a table of its own copies that goes once
+    // they are made.
+    constexpr std::size_t slice = 512, makers = 3;
+    const std::size_t count = firstRow.size() - 1;
+    std::vector<DuplicateSizeTable> copies;
+    for (std::size_t from = 0; from < count; from += slice) {
+        const std::size_t to = std::min(count, from + slice);
+        copies.push_back(DuplicateSizeTable::copyOf(
+            *listing, std::vector<std::size_t>(positions.begin() + static_cast<std::ptrdiff_t>(firstRow[from]),
+                                               positions.begin() + static_cast<std::ptrdiff_t>(firstRow[to]))));
+    }
     positions = {};
     listing.reset();
 
     // Few threads: each keeps partly used blocks of memory for the rows it makes.
-    constexpr std::size_t slice = 512, makers = 3;
-    const std::size_t count = firstRow.size() - 1;
     std::vector<Category> groups(count);
     if (identities) identities->assign(firstRow.back(), {});
-    shareOut((count + slice - 1) / slice, makers, [&](std::size_t s) {
+    shareOut(copies.size(), makers, [&](std::size_t s) {
         DuplicateService::ListedIdentities listed;
+        const DuplicateSizeTable own = std::move(copies[s]);
         for (std::size_t i = s * slice; i < std::min(count, (s + 1) * slice); ++i) {
             std::vector<Copy> files;
             files.reserve(firstRow[i + 1] - firstRow[i]);
             for (std::size_t row = firstRow[i]; row < firstRow[i + 1]; ++row) {
-                const DuplicateSizeTable::Entry& entry = copies.entries()[row];
+                const DuplicateSizeTable::Entry& entry = own.entries()[row - firstRow[s * slice]];
                 files.push_back({DuplicateSizeTable::text(entry), entry.size, DuplicateSizeTable::listed(entry)});
             }
             listed.clear();
@@ -515,23 +534,20 @@ std::vector<Category> groupsOfHits(std::vector<std::shared_ptr<Hits>> found,
     return groups;
 }
 
-// The analysis stage: every size of two or more files is sieved for copies on the global pool,
-// which is as wide as the machine, a few sizes a task; one store queue gathers what the tasks
-// found, so it needs no lock. The groups come out the same whatever order the tasks end in: they
-// are put in digest order at the end and a group's rows are sorted when it is built. The rows
-// are made once every size is sieved, from what the table holds of their files; the table goes
-// once they are made.
+// The analysis stage, on the calling thread: every size of two or more files is sieved for copies
+// on the global pool, a few sizes a task, and what the tasks find is gathered in one store. The
+// groups come out the same whatever order the tasks end in: they are put in digest order at the
+// end and a group's rows are sorted when it is built. The rows are made once every size is
+// sieved, from what the table holds of their files; the table goes before they are made.
 void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
                 std::shared_ptr<DuplicateService::ListedIdentities> identities,
                 DuplicateService::Progress progress, DuplicateService::ShowPercent showPercent,
                 DuplicateService::Done done) {
-    const DispatchQueue storeQueue("Duplicate-AnalysisData6");
-    const DispatchGroup group;
-    auto store = std::make_shared<std::vector<std::shared_ptr<Hits>>>();
+    Store store;
     // The last scan's groups go before the new ones are made, so the two are never held at once.
     emptyGroups();
     table->sortBySize();
-    const std::vector<DuplicateSizeTable::Entry>& entries = table->entries();
+    const DuplicateSizeTable::Entries& entries = table->entries();
 
     // Runs of one size, as [first, end) positions in the sorted entries, a few to a task.
     using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
@@ -555,27 +571,28 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
     }
     // The share of the stage done goes by the bytes of the sizes sieved, copies or not.
     auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
-    Workspaces workspaces;
-    // Half the pool: the reads keep pace with it, and each sieving thread holds read blocks.
-    shareOut(tasks.size(), std::max(2u, std::thread::hardware_concurrency()) / 2 - 1, [&](std::size_t t) {
-        auto hits = std::make_shared<Hits>();
-        std::unique_ptr<DuplicateSieve::Workspace> workspace = workspaces.take();
-        for (const auto& [first, end] : tasks[t]) {
-            sieve(entries, first, end - first, *workspace, *hits);
-            hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
-        }
-        workspaces.give(std::move(workspace));
-        if (!hits->groups.empty()) storeQueue.async(group, [store, hits] { store->push_back(hits); });
-    });
-
-    group.notify(storeQueue, [table = std::move(table), store, identities, progress, done, hashed]() mutable {
-        hashed->finish();
-        DispatchQueue::main().async([progress] {
-            if (progress) progress(localized("Collating data"), 0);
+    {
+        Workspaces workspaces;
+        // Half the pool: the reads keep pace with it, and each sieving thread holds read blocks.
+        shareOut(tasks.size(), std::max(2u, std::thread::hardware_concurrency()) / 2 - 1, [&](std::size_t t) {
+            Hits hits;
+            std::unique_ptr<DuplicateSieve::Workspace> workspace = workspaces.take();
+            for (const auto& [first, end] : tasks[t]) {
+                sieve(entries, first, end - first, *workspace, hits);
+                hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
+            }
+            workspaces.give(std::move(workspace));
+            if (!hits.groups.empty()) store.take(hits);
         });
-        std::vector<Category> groups = groupsOfHits(std::move(*store), std::move(table), identities.get());
-        publish(std::move(groups), done);
+    }
+    tasks = {};
+
+    hashed->finish();
+    DispatchQueue::main().async([progress] {
+        if (progress) progress(localized("Collating data"), 0);
     });
+    std::vector<Category> groups = groupsOfHits(store, std::move(table), identities.get());
+    publish(std::move(groups), std::move(done));
 }
 
 } // namespace
@@ -652,13 +669,14 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     ShowPercent hashing = [showPercent, listed](float share) {
         if (showPercent) showPercent(share * listed);
     };
-    group.notify(queue, [table, identities, progress, showPercent, hashing, done, step] {
+    // The table is handed on rather than shared, so it goes as soon as the sieve lets it go.
+    group.notify(queue, [table, identities, progress, showPercent, hashing, done, step]() mutable {
         DispatchQueue::main().async([progress, showPercent, step] {
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
         });
-        DispatchQueue::global().async([table, identities, progress, hashing, done] {
-            sieveTable(table, identities, progress, hashing, done);
+        DispatchQueue::global().async([table = std::move(table), identities, progress, hashing, done]() mutable {
+            sieveTable(std::move(table), identities, progress, hashing, done);
         });
     });
 }
@@ -670,7 +688,10 @@ void DuplicateService::analysisSizeAndPathData(SizeMap sizeAndPath, Progress pro
         for (const std::string& text : texts)
             table->add(bytes, text);
     sizeAndPath.clear();
-    sieveTable(std::move(table), nullptr, std::move(progress), std::move(showPercent), std::move(done));
+    DispatchQueue::global().async([table = std::move(table), progress = std::move(progress),
+                                   showPercent = std::move(showPercent), done = std::move(done)]() mutable {
+        sieveTable(std::move(table), nullptr, std::move(progress), std::move(showPercent), std::move(done));
+    });
 }
 
 std::optional<DuplicateService::duplicateKind> DuplicateService::kind(int rawValue) {

@@ -11,6 +11,8 @@
 // file-by-file digests would have put it. Calls that share no workspace may run on any number of
 // queues at once.
 
+#include "platform/foundation/PageBlock.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,15 +38,16 @@ public:
     static std::vector<Group> groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size);
 
     // The buffers one call reads into, kept for the next call that is given them: a scan sieves
-    // thousands of sizes, and fresh buffers each time would be mapped and faulted in anew.
+    // thousands of sizes, and fresh buffers each time would be mapped and faulted in anew. They
+    // come straight from the system, so they go back at once whichever thread lets them go.
     class Workspace {
     public:
         unsigned char* reads(std::size_t bytes);
         char* starts(std::size_t bytes);
 
     private:
-        std::vector<unsigned char> reads_;
-        std::vector<char> starts_;
+        std::vector<unsigned char, PageAllocator<unsigned char>> reads_;
+        std::vector<char, PageAllocator<char>> starts_;
     };
     static std::vector<Group> groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size,
                                                     Workspace& workspace);

@@ -27,6 +27,9 @@ public:
         const char* record; // where the entry's folder is kept, then what the walk saw, then its name
     };
 
+    // Made on the walk's threads and read on others: its storage comes straight from the system.
+    using Entries = std::vector<Entry, PageAllocator<Entry>>;
+
     // The device and inode the walk saw a file with.
     using Identity = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -51,7 +54,7 @@ public:
 
     // The entries in the order they were added, or by size once sorted; their texts stay where
     // they are for as long as the table lives.
-    const std::vector<Entry>& entries() const { return entries_; }
+    const Entries& entries() const { return entries_; }
     // Orders the entries by size, those of one size in the order they were added.
     void sortBySize();
     // The whole text of an entry.
@@ -77,5 +80,5 @@ private:
     std::size_t used_ = 0;         // of the last block
     std::size_t capacity_ = 0;     // of the last block
     const char* folder_ = nullptr; // the folder parts last kept
-    std::vector<Entry> entries_;
+    Entries entries_;
 };

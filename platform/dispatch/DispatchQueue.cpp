@@ -59,13 +59,17 @@ private:
         dispatch_detail::setThreadName(label);
         currentQueue = this;
         std::unique_lock lock(mutex_);
+        const auto woken = [this] { return !work_.empty(); };
         for (;;) {
-            if (work_.empty()) {
+            // Out of work: the idle step now, and once more a little later, for what others freed
+            // of this thread's memory just after its work was done.
+            for (int idle = 0; idle < 2 && !woken(); ++idle) {
                 lock.unlock();
                 ThreadIdle::run();
                 lock.lock();
+                if (idle == 0) wake_.wait_for(lock, ThreadIdle::settle, woken);
             }
-            wake_.wait(lock, [this] { return !work_.empty(); });
+            wake_.wait(lock, woken);
             Work work = std::move(work_.front());
             work_.pop_front();
             lock.unlock();

@@ -5,9 +5,16 @@
 // sleeps. The program that links the allocator sets the hook that hands such memory back; without
 // one, going idle does nothing more.
 
+#include <chrono>
+
 namespace ThreadIdle {
 
 using Hook = void (*)();
+
+// A worker out of work takes the idle step at once and, when no work has come meanwhile, once
+// more after this long: memory others free just after a thread's work is done, as a stage ends
+// and its results are let go, is taken in then.
+inline constexpr std::chrono::milliseconds settle{50};
 
 // Set once, as the program loads, before any pool starts.
 void setHook(Hook hook);

@@ -59,14 +59,18 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (queue_.empty() && !stopping_) {
+            // Out of work: the idle step now, and once more a little later, for what others
+            // freed of this thread's memory just after its work was done.
+            const auto woken = [&] { return stopping_ || !queue_.empty(); };
+            for (int idle = 0; idle < 2 && !woken(); ++idle) {
                 lock.unlock();
                 ThreadIdle::run();
                 lock.lock();
-            }
-            if (queue_.empty() && !stopping_) {
                 ++sleepers_;
-                wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (idle == 0)
+                    wake_.wait_for(lock, ThreadIdle::settle, woken);
+                else
+                    wake_.wait(lock, woken);
                 --sleepers_;
             }
             if (stopping_) return;
