@@ -1,9 +1,10 @@
 // The duplicate scan of one folder, as the module screens start it: the scan on a worker, its
 // reports drained on the main thread. Prints the best wall time of a few warm runs, the groups
-// found and the process's peak resident memory, and writes the groups, one a line (the paths of
-// a group sorted and joined by tabs, the lines in the module's order; a backslash, tab or line
-// break in a path escaped with a backslash), for bench/duplicate_rounds.py to set beside the
-// peers' groups.
+// found and the process's peak resident memory, and writes the groups, one a line (the URL texts
+// of a group's rows sorted and joined by tabs, the lines in the module's order; a URL text holds
+// no tab or line break), for bench/duplicate_rounds.py to decode and set beside the peers' groups.
+// The texts are written as the rows hold them, so decoding them is not counted in the scan's
+// process.
 //
 //     DuplicateBench BUNDLE FOLDER RUNS GROUPS-FILE
 
@@ -23,22 +24,6 @@
 #include <vector>
 
 namespace {
-
-std::string escaped(const std::string& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (char c : path) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
 
 // A figure of the process's memory now, as the kernel counts it: "VmRSS" for all it holds,
 // "RssAnon" for what it allocated, "RssFile" for the pages of its program and libraries.
@@ -92,7 +77,7 @@ int main(int argc, char** argv) {
     for (const Category& c : *AppModuleService::appModules()[DuplicateService::moduleIndex].categories) {
         std::vector<std::string> paths;
         for (const auto& row : c.files)
-            paths.push_back(escaped(row->url.path()));
+            paths.push_back(row->url.absoluteString());
         std::sort(paths.begin(), paths.end());
         for (std::size_t i = 0; i < paths.size(); ++i)
             out << (i ? "\t" : "") << paths[i];

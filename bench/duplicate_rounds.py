@@ -12,6 +12,7 @@ import re
 import statistics
 import subprocess
 import sys
+import urllib.parse
 
 build, tree, work = (os.path.abspath(a) for a in (sys.argv[1], sys.argv[2], sys.argv[4]))
 rounds, name = int(sys.argv[3]), sys.argv[5]
@@ -26,10 +27,6 @@ def escaped(path):
 
 def canonical(groups):
     return sorted("\t".join(sorted(escaped(p) for p in g)) for g in groups if len(g) > 1)
-
-
-def unescaped(text):
-    return re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), text)
 
 
 def decode(raw):
@@ -51,9 +48,15 @@ def rmlint_groups(raw):
     return list(by_sum.values())
 
 
+def url_path(text):
+    # The path a file URL text names, its escapes decoded to the bytes on disk.
+    assert text.startswith("file://"), text
+    return decode(urllib.parse.unquote_to_bytes(text[len("file://"):]))
+
+
 def ours_groups(_):
     with open(os.path.join(out_dir, "ours.txt"), "rb") as f:
-        return [[unescaped(p) for p in decode(line).split("\t")] for line in f.read().split(b"\n") if line]
+        return [[url_path(t) for t in decode(line).split("\t")] for line in f.read().split(b"\n") if line]
 
 
 sides = [

@@ -50,9 +50,16 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
+// The digest's implementation, looked up once: a lookup by name at every start would cost about
+// as much as digesting a small file.
+const EVP_MD* md5() {
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched ? fetched : EVP_md5();
+}
+
 Context md5Context(Block start) {
     Context context(EVP_MD_CTX_new());
-    if (context && (EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||
+    if (context && (EVP_DigestInit_ex(context.get(), md5(), nullptr) != 1 ||
                     EVP_DigestUpdate(context.get(), start.data(), start.size()) != 1))
         context.reset();
     return context;
