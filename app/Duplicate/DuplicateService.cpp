@@ -280,6 +280,12 @@ struct EntryBatch {
     DuplicateSizeTable table;
 };
 
+// Whether a name holds no entry of the skip list.
+bool outsideSkipList(std::string_view name) {
+    return std::none_of(DuplicateService::Back_List.begin(), DuplicateService::Back_List.end(),
+                        [&](const std::string& entry) { return name.find(entry) != std::string_view::npos; });
+}
+
 // What the walk reads of each entry: what tells a candidate, and what its row will show.
 const std::vector<URLResourceKey>& walkKeys() {
     static const std::vector<URLResourceKey> keys = {
@@ -322,11 +328,17 @@ void walkFolder(const URL& folder, std::int64_t limit, EntryBatch& batch) {
         FileManager::defaultManager().enumerator(folder, walkKeys(), walkOptions);
     if (!walk) return;
     while (std::optional<URL> item = walk->nextObject()) {
-        if (!DuplicateService::duplicateFilter(*item)) {
+        // The skip list is tried on the name the values hold, which the walk already has as it is
+        // on disk, rather than on one decoded again from the URL.
+        std::optional<URLResourceValues> values = walk->resourceValues(walkKeys());
+        const bool kept = values && values->path
+                              ? outsideSkipList(std::string_view(*values->path).substr(values->path->rfind('/') + 1))
+                              : DuplicateService::duplicateFilter(*item);
+        if (!kept) {
             walk->skipDescendants();
             continue;
         }
-        takeIfCandidate(walk->resourceValues(walkKeys()), *item, limit, batch);
+        takeIfCandidate(values, *item, limit, batch);
     }
 }
 
@@ -614,9 +626,7 @@ std::int64_t DuplicateService::byteLimit(std::int64_t kilobytes) {
 }
 
 bool DuplicateService::duplicateFilter(const URL& pr) {
-    const std::string name = pr.lastPathComponent();
-    return std::none_of(Back_List.begin(), Back_List.end(),
-                        [&](const std::string& entry) { return name.find(entry) != std::string::npos; });
+    return outsideSkipList(pr.lastPathComponent());
 }
 
 void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done scanDone) {

@@ -210,6 +210,19 @@ private:
     std::vector<Set> sets_;
 };
 
+// Files alike as far as a mix tells, compared side by side from the start. More of them than are
+// read side by side are taken a slice at a time: copies in two slices come out as two groups of
+// one digest, which are joined at the end.
+void inSlices(const std::vector<std::string>& paths, const std::vector<std::size_t>& alike, std::size_t size,
+              DuplicateSieve::Workspace& workspace, std::vector<DuplicateSieve::Group>& out) {
+    for (std::size_t from = 0; from < alike.size(); from += DuplicateSieve::sideBySide) {
+        std::vector<File> files;
+        for (std::size_t i = from; i < std::min(alike.size(), from + DuplicateSieve::sideBySide); ++i)
+            files.push_back({alike[i], FileReadStream::open(paths[alike[i]], reachFor(size))});
+        if (files.size() > 1) SideBySide(std::move(files), {}, size, workspace).groups(out);
+    }
+}
+
 // A crowd of files that share their first block, too many to read side by side: each is read
 // through once for a quick mix of its contents, and only those whose mix another shares are
 // compared, side by side, from the start.
@@ -236,17 +249,8 @@ void sieveCrowd(const std::vector<std::string>& paths, const std::vector<std::si
         }
         if (n >= 0) byMix[mix].push_back(position);
     }
-    for (auto& [mix, alike] : byMix) {
-        if (alike.size() < 2) continue;
-        // More files of one mix than are read side by side are taken a slice at a time: copies
-        // in two slices come out as two groups of one digest, which are joined at the end.
-        for (std::size_t from = 0; from < alike.size(); from += DuplicateSieve::sideBySide) {
-            std::vector<File> files;
-            for (std::size_t i = from; i < std::min(alike.size(), from + DuplicateSieve::sideBySide); ++i)
-                files.push_back({alike[i], FileReadStream::open(paths[alike[i]], reachFor(size))});
-            if (files.size() > 1) SideBySide(std::move(files), {}, size, workspace).groups(out);
-        }
-    }
+    for (auto& [mix, alike] : byMix)
+        if (alike.size() > 1) inSlices(paths, alike, size, workspace, out);
 }
 
 } // namespace
@@ -316,7 +320,11 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
             std::vector<std::size_t> crowd;
             for (std::size_t i = begin; i < end; ++i)
                 crowd.push_back(files[order[i]].position);
-            sieveCrowd(paths, crowd, bytes, workspace, out);
+            // Of files of one block the mix of that block is already the mix of the whole file.
+            if (whole)
+                inSlices(paths, crowd, bytes, workspace, out);
+            else
+                sieveCrowd(paths, crowd, bytes, workspace, out);
         } else if (!exact) {
             std::vector<File> alike;
             for (std::size_t i = begin; i < end; ++i)
