@@ -1,6 +1,7 @@
 #include "app/Duplicate/DuplicateService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/Duplicate/DigestLanes.hpp"
 #include "app/Duplicate/DuplicateFolderInfo.hpp"
 #include "app/Duplicate/DuplicateHashProgress.hpp"
 #include "app/Duplicate/DuplicateSieve.hpp"
@@ -444,24 +445,27 @@ struct Hits {
     std::vector<std::size_t> positions;
 };
 
+// The path of an entry's file, to open it by.
+std::string pathOf(const DuplicateSizeTable::Entry& entry) {
+    std::optional<DuplicateSizeTable::Listed> listed = DuplicateSizeTable::listed(entry);
+    return listed ? std::move(listed->path) : takenURL(DuplicateSizeTable::text(entry)).path();
+}
+
 // The groups of copies among the entries of one size, which start at `first` in the table.
 void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::size_t count,
            DuplicateSieve::Workspace& workspace, Hits& hits) {
     std::vector<std::string> paths;
     paths.reserve(count);
-    for (std::size_t i = first; i < first + count; ++i) {
-        std::optional<DuplicateSizeTable::Listed> listed = DuplicateSizeTable::listed(entries[i]);
-        paths.push_back(listed ? std::move(listed->path) : takenURL(DuplicateSizeTable::text(entries[i])).path());
-    }
-    for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(paths, entries[first].size, workspace)) {
-        Hits::Group hit{{}, entries[first].size, hits.positions.size(), g.files.size()};
-        if (g.digest.size() != hit.digest.size()) continue;
-        std::copy(g.digest.begin(), g.digest.end(), hit.digest.begin());
+    for (std::size_t i = first; i < first + count; ++i)
+        paths.push_back(pathOf(entries[i]));
+    for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
+             paths, entries[first].size, workspace, DuplicateSieve::Digests::later)) {
+        hits.groups.push_back({{}, entries[first].size, hits.positions.size(), g.files.size()});
         for (std::size_t i : g.files)
             hits.positions.push_back(first + i);
-        hits.groups.push_back(hit);
     }
 }
+
 
 // What every sieving task found, gathered under a lock. Its lists come straight from the system:
 // tasks on many threads fill them and another thread lets them go, and memory of the allocator's
@@ -482,6 +486,31 @@ struct Store {
     }
 };
 
+// The digests of the groups found, of many groups at once on a few pool threads, each the digest
+// of the group's first file; a group whose file can no longer be read through is dropped.
+void digestGroups(Store& store, const DuplicateSizeTable::Entries& entries) {
+    constexpr std::size_t perTask = 512;
+    std::vector<char> read(store.groups.size(), 0);
+    shareOut((store.groups.size() + perTask - 1) / perTask, std::max(2u, std::thread::hardware_concurrency()) / 2 - 1,
+             [&](std::size_t t) {
+                 const std::size_t from = t * perTask, to = std::min(store.groups.size(), from + perTask);
+                 std::vector<std::string> paths;
+                 for (std::size_t i = from; i < to; ++i)
+                     paths.push_back(pathOf(entries[store.positions[store.groups[i].first]]));
+                 const std::vector<std::string> digests = DigestLanes::md5OfFiles(paths);
+                 for (std::size_t i = from; i < to; ++i) {
+                     const std::string& digest = digests[i - from];
+                     if (digest.size() != store.groups[i].digest.size()) continue;
+                     std::copy(digest.begin(), digest.end(), store.groups[i].digest.begin());
+                     read[i] = 1;
+                 }
+             });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < store.groups.size(); ++i)
+        if (read[i]) store.groups[kept++] = store.groups[i];
+    store.groups.resize(kept);
+}
+
 // The groups of what the tasks found in the order of their digests, `finder` numbering them
 // from 0. Two groups of one digest hold different sizes, and so different contents: each stays a
 // group of its own. The copies' entries are first taken into a table of their own, so the walk's
@@ -492,13 +521,18 @@ std::vector<Category> groupsOfHits(Store& found, std::shared_ptr<DuplicateSizeTa
     std::sort(found.groups.begin(), found.groups.end(), [](const Hits::Group& a, const Hits::Group& b) {
         return a.digest != b.digest ? a.digest < b.digest : a.size < b.size;
     });
-    std::vector<std::size_t> firstRow(found.groups.size() + 1, 0), positions;
+    // Copies too many to compare side by side come as groups of one digest and size: one group.
+    std::vector<std::size_t> firstRow(1, 0), positions;
     positions.reserve(found.positions.size());
     for (std::size_t i = 0; i < found.groups.size(); ++i) {
         const Hits::Group& g = found.groups[i];
-        firstRow[i + 1] = firstRow[i] + g.count;
+        const bool joins = i > 0 && g.digest == found.groups[i - 1].digest && g.size == found.groups[i - 1].size;
         positions.insert(positions.end(), found.positions.begin() + static_cast<std::ptrdiff_t>(g.first),
                          found.positions.begin() + static_cast<std::ptrdiff_t>(g.first + g.count));
+        if (joins)
+            firstRow.back() = positions.size();
+        else
+            firstRow.push_back(positions.size());
     }
     found.groups = {};
     found.positions = {};
@@ -599,6 +633,7 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
     }
     tasks = {};
 
+    digestGroups(store, entries);
     hashed->finish();
     DispatchQueue::main().async([progress] {
         if (progress) progress(localized("Collating data"), 0);

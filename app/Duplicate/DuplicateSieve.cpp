@@ -1,9 +1,7 @@
 #include "app/Duplicate/DuplicateSieve.hpp"
 
-#include "app/Duplicate/FileHash.hpp"
+#include "app/Duplicate/DigestLanes.hpp"
 #include "platform/foundation/FileReadStream.hpp"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -45,39 +43,6 @@ FileReadStream::Reach reachFor(std::size_t size) {
     return size > (1u << 20) ? FileReadStream::Reach::whole : FileReadStream::Reach::start;
 }
 
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
-
-// The digest's implementation, looked up once: a lookup by name at every start would cost about
-// as much as digesting a small file.
-const EVP_MD* md5() {
-    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    return fetched ? fetched : EVP_md5();
-}
-
-Context md5Context(Block start) {
-    Context context(EVP_MD_CTX_new());
-    if (context && (EVP_DigestInit_ex(context.get(), md5(), nullptr) != 1 ||
-                    EVP_DigestUpdate(context.get(), start.data(), start.size()) != 1))
-        context.reset();
-    return context;
-}
-
-Context copyOf(const EVP_MD_CTX* from) {
-    Context context(EVP_MD_CTX_new());
-    if (context && EVP_MD_CTX_copy_ex(context.get(), from) != 1) context.reset();
-    return context;
-}
-
-std::string finish(EVP_MD_CTX* context) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (!context || EVP_DigestFinal_ex(context, digest.data(), &length) != 1) return {};
-    return FileHash::hexText(digest.data(), length);
-}
-
 // A quick mix of a block into a running value, four lanes wide. No digest: it only parts
 // look-alikes cheaply before the files still alike are compared byte for byte.
 std::uint64_t mixIn(std::uint64_t seed, Block block) {
@@ -105,20 +70,18 @@ struct File {
 };
 
 // Files whose contents agree so far, read side by side from where they stand, a block at a
-// time, and parted wherever their blocks differ. Each set of files still alike carries the digest
-// of what they have in common so far, so a set is digested once however many files it holds.
-// The last block asks for one byte more than the listing left, so the read that gives the last
+// time, and parted wherever their blocks differ. The last block asks for one byte more than the listing left, so the read that gives the last
 // bytes shows the end too; a file that gives that byte has grown since it was listed, one that
 // ends before has shrunk, and either is dropped.
 class SideBySide {
 public:
-    SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace)
+    SideBySide(std::vector<File> files, std::size_t left, DuplicateSieve::Workspace& workspace)
         : slot_(std::clamp<std::size_t>(
               left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
           buffer_(workspace.reads(files.size() * (slot_ + 1))) {
         for (std::size_t i = 0; i < files.size(); ++i)
             files_.push_back({std::move(files[i]), i, 0});
-        sets_.push_back(Set{md5Context(start), {}, left});
+        sets_.push_back(Set{{}, left});
         for (std::size_t i = 0; i < files_.size(); ++i)
             sets_.back().members.push_back(i);
     }
@@ -127,7 +90,7 @@ public:
         while (!sets_.empty()) {
             Set set = std::move(sets_.back());
             sets_.pop_back();
-            if (set.context && readNext(set)) part(std::move(set), out);
+            if (readNext(set)) part(std::move(set), out);
         }
     }
 
@@ -138,7 +101,6 @@ private:
         long length;      // of its last block
     };
     struct Set {
-        Context context;
         std::vector<std::size_t> members;
         std::size_t left; // of each file, as the listing gave its size
     };
@@ -186,21 +148,16 @@ private:
         std::erase_if(parts, [&](const std::vector<std::size_t>& p) {
             return block(p.front()).size() != (lastBlock ? set.left : asked);
         });
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const Block bytes = block(parts[i].front());
-            const bool last = i + 1 == parts.size();
-            Set next{last ? std::move(set.context) : copyOf(set.context.get()), std::move(parts[i]),
-                     set.left - bytes.size()};
-            if (!next.context || EVP_DigestUpdate(next.context.get(), bytes.data(), bytes.size()) != 1)
-                continue;
+        for (std::vector<std::size_t>& p : parts) {
+            const std::size_t read = block(p.front()).size();
             if (!lastBlock) {
-                sets_.push_back(std::move(next));
+                sets_.push_back(Set{std::move(p), set.left - read});
                 continue;
             }
-            DuplicateSieve::Group g{finish(next.context.get()), {}};
-            for (std::size_t m : next.members)
+            DuplicateSieve::Group g{{}, {}};
+            for (std::size_t m : p)
                 g.files.push_back(files_[m].file.position);
-            if (!g.digest.empty()) out.push_back(std::move(g));
+            out.push_back(std::move(g));
         }
     }
 
@@ -219,7 +176,7 @@ void inSlices(const std::vector<std::string>& paths, const std::vector<std::size
         std::vector<File> files;
         for (std::size_t i = from; i < std::min(alike.size(), from + DuplicateSieve::sideBySide); ++i)
             files.push_back({alike[i], FileReadStream::open(paths[alike[i]], reachFor(size))});
-        if (files.size() > 1) SideBySide(std::move(files), {}, size, workspace).groups(out);
+        if (files.size() > 1) SideBySide(std::move(files), size, workspace).groups(out);
     }
 }
 
@@ -273,7 +230,7 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
 
 std::vector<DuplicateSieve::Group>
 DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size,
-                                      Workspace& workspace) {
+                                      Workspace& workspace, Digests digests) {
     std::vector<Group> out;
     if (paths.size() < 2 || size < 0) return out;
     const std::size_t bytes = static_cast<std::size_t>(size);
@@ -330,13 +287,13 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
             for (std::size_t i = begin; i < end; ++i)
                 alike.push_back({files[order[i]].position,
                                  FileReadStream::open(paths[files[order[i]].position], reachFor(bytes))});
-            SideBySide(std::move(alike), {}, bytes, workspace).groups(out);
+            SideBySide(std::move(alike), bytes, workspace).groups(out);
         } else if (whole) {
             // The block is the whole file.
-            Group g{finish(md5Context(starts[order[begin]]).get()), {}};
+            Group g{{}, {}};
             for (std::size_t i = begin; i < end; ++i)
                 g.files.push_back(files[order[i]].position);
-            if (!g.digest.empty()) out.push_back(std::move(g));
+            out.push_back(std::move(g));
         } else {
             const Block start = starts[order[begin]];
             std::vector<File> alike;
@@ -351,10 +308,21 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
                 }
                 alike.push_back(std::move(f));
             }
-            SideBySide(std::move(alike), start, bytes - head, workspace).groups(out);
+            SideBySide(std::move(alike), bytes - head, workspace).groups(out);
         }
     }
-    // One group per digest, its files in the order of the caller's list.
+    for (Group& g : out)
+        std::sort(g.files.begin(), g.files.end());
+    if (digests == Digests::later) return out;
+    // One group per digest, its files in the order of the caller's list; the digest is that of
+    // the group's first file, and a group whose first file can no longer be read through is none.
+    std::vector<std::string> firsts;
+    for (const Group& g : out)
+        firsts.push_back(paths[g.files.front()]);
+    std::vector<std::string> made = DigestLanes::md5OfFiles(firsts);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].digest = std::move(made[i]);
+    std::erase_if(out, [](const Group& g) { return g.digest.empty(); });
     std::sort(out.begin(), out.end(), [](const Group& a, const Group& b) { return a.digest < b.digest; });
     std::vector<Group> joined;
     for (Group& g : out) {

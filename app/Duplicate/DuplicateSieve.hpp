@@ -7,9 +7,10 @@
 // digested once rather than once per copy, and the ones that differ drop out where they differ.
 // Only a crowd of look-alikes too large to read side by side is digested file by file.
 //
-// The digest of a set is the MD5 of its contents as FileHash gives it, so a set stands where the
-// file-by-file digests would have put it. Calls that share no workspace may run on any number of
-// queues at once.
+// A group's digest is the MD5 of its contents as FileHash gives it, taken once the group is known,
+// of its first file, and of many groups at once (DigestLanes): so a group stands where the
+// file-by-file digests would have put it, and is digested once however many files it holds. Calls
+// that share no workspace may run on any number of queues at once.
 
 #include "platform/foundation/PageBlock.hpp"
 
@@ -49,8 +50,12 @@ public:
         std::vector<unsigned char, PageAllocator<unsigned char>> reads_;
         std::vector<char, PageAllocator<char>> starts_;
     };
+    // Whether the call digests the groups it finds, or leaves that to a caller that digests the
+    // groups of many calls together: those come with no digest, and copies too many to compare
+    // side by side may come as several groups, to be joined by their digests.
+    enum class Digests { now, later };
     static std::vector<Group> groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size,
-                                                    Workspace& workspace);
+                                                    Workspace& workspace, Digests digests = Digests::now);
 
     // Bytes of a file's start that are compared before anything else is read of it.
     static constexpr std::size_t firstBlock = 4096;

@@ -1,0 +1,268 @@
+#include "app/Duplicate/DigestLanes.hpp"
+
+#include "app/Duplicate/FileHash.hpp"
+#include "platform/foundation/FileReadStream.hpp"
+#include "platform/foundation/PageBlock.hpp"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr std::size_t lanes = 16;
+// Each lane reads its file into a slot of its own, with room after it for the padding; one more
+// slot, all zeros, feeds the lanes that have no file.
+constexpr std::size_t slotBytes = 64 * 1024;
+constexpr std::size_t slotRoom = slotBytes + 128;
+constexpr std::size_t idle = std::numeric_limits<std::size_t>::max();
+
+using State = std::array<std::array<std::uint32_t, lanes>, 4>;
+
+// One MD5 step in every lane: a = b + ((a + f(b, c, d) + m[g] + k) <<< s), the function given as
+// the truth table of a three-input bit operation.
+#define STEP(FN, a, b, c, d, g, k, s)                                                                   \
+    a = _mm512_add_epi32(                                                                               \
+        a, _mm512_add_epi32(_mm512_ternarylogic_epi32(b, c, d, FN),                                     \
+                            _mm512_add_epi32(m[g], _mm512_set1_epi32(static_cast<int>(k)))));           \
+    a = _mm512_add_epi32(_mm512_rol_epi32(a, s), b)
+
+// GCC 12 takes the deliberately undefined start of a gathered vector for a value used before it
+// is set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Digests `count` blocks of 64 bytes in every lane, lane l's first block starting at word
+// start[l] of `words`; only the lanes in `active` keep what came of it.
+__attribute__((target("avx512f"))) void digestBlocks(State& state, const std::uint32_t* words,
+                                                     const std::array<std::uint32_t, lanes>& start,
+                                                     __mmask16 active, std::size_t count) {
+    __m512i a = _mm512_loadu_si512(state[0].data()), b = _mm512_loadu_si512(state[1].data()),
+            c = _mm512_loadu_si512(state[2].data()), d = _mm512_loadu_si512(state[3].data());
+    __m512i at = _mm512_loadu_si512(start.data());
+    for (std::size_t block = 0; block < count; ++block) {
+        __m512i m[16];
+        for (int j = 0; j < 16; ++j)
+            m[j] = _mm512_i32gather_epi32(_mm512_add_epi32(at, _mm512_set1_epi32(j)), words, 4);
+        const __m512i a0 = a, b0 = b, c0 = c, d0 = d;
+        STEP(0xCA, a, b, c, d, 0, 0xd76aa478u, 7);
+        STEP(0xCA, d, a, b, c, 1, 0xe8c7b756u, 12);
+        STEP(0xCA, c, d, a, b, 2, 0x242070dbu, 17);
+        STEP(0xCA, b, c, d, a, 3, 0xc1bdceeeu, 22);
+        STEP(0xCA, a, b, c, d, 4, 0xf57c0fafu, 7);
+        STEP(0xCA, d, a, b, c, 5, 0x4787c62au, 12);
+        STEP(0xCA, c, d, a, b, 6, 0xa8304613u, 17);
+        STEP(0xCA, b, c, d, a, 7, 0xfd469501u, 22);
+        STEP(0xCA, a, b, c, d, 8, 0x698098d8u, 7);
+        STEP(0xCA, d, a, b, c, 9, 0x8b44f7afu, 12);
+        STEP(0xCA, c, d, a, b, 10, 0xffff5bb1u, 17);
+        STEP(0xCA, b, c, d, a, 11, 0x895cd7beu, 22);
+        STEP(0xCA, a, b, c, d, 12, 0x6b901122u, 7);
+        STEP(0xCA, d, a, b, c, 13, 0xfd987193u, 12);
+        STEP(0xCA, c, d, a, b, 14, 0xa679438eu, 17);
+        STEP(0xCA, b, c, d, a, 15, 0x49b40821u, 22);
+        STEP(0xE4, a, b, c, d, 1, 0xf61e2562u, 5);
+        STEP(0xE4, d, a, b, c, 6, 0xc040b340u, 9);
+        STEP(0xE4, c, d, a, b, 11, 0x265e5a51u, 14);
+        STEP(0xE4, b, c, d, a, 0, 0xe9b6c7aau, 20);
+        STEP(0xE4, a, b, c, d, 5, 0xd62f105du, 5);
+        STEP(0xE4, d, a, b, c, 10, 0x02441453u, 9);
+        STEP(0xE4, c, d, a, b, 15, 0xd8a1e681u, 14);
+        STEP(0xE4, b, c, d, a, 4, 0xe7d3fbc8u, 20);
+        STEP(0xE4, a, b, c, d, 9, 0x21e1cde6u, 5);
+        STEP(0xE4, d, a, b, c, 14, 0xc33707d6u, 9);
+        STEP(0xE4, c, d, a, b, 3, 0xf4d50d87u, 14);
+        STEP(0xE4, b, c, d, a, 8, 0x455a14edu, 20);
+        STEP(0xE4, a, b, c, d, 13, 0xa9e3e905u, 5);
+        STEP(0xE4, d, a, b, c, 2, 0xfcefa3f8u, 9);
+        STEP(0xE4, c, d, a, b, 7, 0x676f02d9u, 14);
+        STEP(0xE4, b, c, d, a, 12, 0x8d2a4c8au, 20);
+        STEP(0x96, a, b, c, d, 5, 0xfffa3942u, 4);
+        STEP(0x96, d, a, b, c, 8, 0x8771f681u, 11);
+        STEP(0x96, c, d, a, b, 11, 0x6d9d6122u, 16);
+        STEP(0x96, b, c, d, a, 14, 0xfde5380cu, 23);
+        STEP(0x96, a, b, c, d, 1, 0xa4beea44u, 4);
+        STEP(0x96, d, a, b, c, 4, 0x4bdecfa9u, 11);
+        STEP(0x96, c, d, a, b, 7, 0xf6bb4b60u, 16);
+        STEP(0x96, b, c, d, a, 10, 0xbebfbc70u, 23);
+        STEP(0x96, a, b, c, d, 13, 0x289b7ec6u, 4);
+        STEP(0x96, d, a, b, c, 0, 0xeaa127fau, 11);
+        STEP(0x96, c, d, a, b, 3, 0xd4ef3085u, 16);
+        STEP(0x96, b, c, d, a, 6, 0x04881d05u, 23);
+        STEP(0x96, a, b, c, d, 9, 0xd9d4d039u, 4);
+        STEP(0x96, d, a, b, c, 12, 0xe6db99e5u, 11);
+        STEP(0x96, c, d, a, b, 15, 0x1fa27cf8u, 16);
+        STEP(0x96, b, c, d, a, 2, 0xc4ac5665u, 23);
+        STEP(0x39, a, b, c, d, 0, 0xf4292244u, 6);
+        STEP(0x39, d, a, b, c, 7, 0x432aff97u, 10);
+        STEP(0x39, c, d, a, b, 14, 0xab9423a7u, 15);
+        STEP(0x39, b, c, d, a, 5, 0xfc93a039u, 21);
+        STEP(0x39, a, b, c, d, 12, 0x655b59c3u, 6);
+        STEP(0x39, d, a, b, c, 3, 0x8f0ccc92u, 10);
+        STEP(0x39, c, d, a, b, 10, 0xffeff47du, 15);
+        STEP(0x39, b, c, d, a, 1, 0x85845dd1u, 21);
+        STEP(0x39, a, b, c, d, 8, 0x6fa87e4fu, 6);
+        STEP(0x39, d, a, b, c, 15, 0xfe2ce6e0u, 10);
+        STEP(0x39, c, d, a, b, 6, 0xa3014314u, 15);
+        STEP(0x39, b, c, d, a, 13, 0x4e0811a1u, 21);
+        STEP(0x39, a, b, c, d, 4, 0xf7537e82u, 6);
+        STEP(0x39, d, a, b, c, 11, 0xbd3af235u, 10);
+        STEP(0x39, c, d, a, b, 2, 0x2ad7d2bbu, 15);
+        STEP(0x39, b, c, d, a, 9, 0xeb86d391u, 21);
+        a = _mm512_add_epi32(a, a0);
+        b = _mm512_add_epi32(b, b0);
+        c = _mm512_add_epi32(c, c0);
+        d = _mm512_add_epi32(d, d0);
+        at = _mm512_add_epi32(at, _mm512_set1_epi32(16));
+    }
+    _mm512_mask_storeu_epi32(state[0].data(), active, a);
+    _mm512_mask_storeu_epi32(state[1].data(), active, b);
+    _mm512_mask_storeu_epi32(state[2].data(), active, c);
+    _mm512_mask_storeu_epi32(state[3].data(), active, d);
+}
+
+#pragma GCC diagnostic pop
+#undef STEP
+
+// A lane's file: which of the caller's it is, its stream while there is more to read, and how
+// much of it is in the lane's slot.
+struct Lane {
+    std::size_t job = idle;
+    std::optional<FileReadStream> stream;
+    std::size_t have = 0;    // bytes in the slot
+    std::size_t next = 0;    // where the next block starts in it
+    std::uint64_t total = 0; // bytes of the file read so far
+    bool padded = false;     // the file has ended and its padding is in the slot
+};
+
+class InStep {
+public:
+    explicit InStep(const std::vector<std::string>& paths)
+        : paths_(paths), out_(paths.size()), words_((lanes + 1) * slotRoom / 4, 0) {}
+
+    std::vector<std::string> run() {
+        for (std::size_t l = 0; l < lanes; ++l)
+            assign(l);
+        for (;;) {
+            __mmask16 active = 0;
+            std::size_t count = std::numeric_limits<std::size_t>::max();
+            std::array<std::uint32_t, lanes> start{};
+            for (std::size_t l = 0; l < lanes; ++l) {
+                Lane& lane = lanes_[l];
+                while (lane.job != idle && lane.have - lane.next < 64 && !fill(l))
+                    assign(l);
+                if (lane.job == idle) {
+                    start[l] = static_cast<std::uint32_t>(lanes * slotRoom / 4);
+                    continue;
+                }
+                active = static_cast<__mmask16>(active | (1u << l));
+                start[l] = static_cast<std::uint32_t>((l * slotRoom + lane.next) / 4);
+                count = std::min(count, (lane.have - lane.next) / 64);
+            }
+            if (!active) break;
+            digestBlocks(state_, words_.data(), start, active, count);
+            for (std::size_t l = 0; l < lanes; ++l) {
+                Lane& lane = lanes_[l];
+                if (lane.job == idle) continue;
+                lane.next += 64 * count;
+                if (lane.padded && lane.next == lane.have) {
+                    out_[lane.job] = digestOf(l);
+                    assign(l);
+                }
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    unsigned char* slot(std::size_t l) { return reinterpret_cast<unsigned char*>(words_.data()) + l * slotRoom; }
+
+    // Starts the lane on the next file that opens, or leaves it idle when none is left.
+    void assign(std::size_t l) {
+        Lane& lane = lanes_[l];
+        lane = Lane{};
+        while (next_ < paths_.size()) {
+            const std::size_t job = next_++;
+            lane.stream = FileReadStream::open(paths_[job]);
+            if (!lane.stream) continue;
+            lane.job = job;
+            const std::uint32_t initial[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+            for (std::size_t w = 0; w < 4; ++w)
+                state_[w][l] = initial[w];
+            return;
+        }
+    }
+
+    // Brings at least a block into the lane's slot: what is left of the last read moves to the
+    // slot's start and more is read after it; at the end of the file the padding and the length
+    // in bits follow. False when the file cannot be read on, which leaves it without a digest.
+    bool fill(std::size_t l) {
+        Lane& lane = lanes_[l];
+        unsigned char* s = slot(l);
+        std::memmove(s, s + lane.next, lane.have - lane.next);
+        lane.have -= lane.next;
+        lane.next = 0;
+        while (!lane.padded && lane.have < 64) {
+            const long n = lane.stream->read(s + lane.have, slotBytes - lane.have);
+            if (n < 0) return false;
+            if (n > 0) {
+                lane.have += static_cast<std::size_t>(n);
+                lane.total += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            lane.stream.reset();
+            s[lane.have++] = 0x80;
+            while (lane.have % 64 != 56)
+                s[lane.have++] = 0;
+            const std::uint64_t bits = lane.total * 8;
+            for (int i = 0; i < 8; ++i)
+                s[lane.have++] = static_cast<unsigned char>(bits >> (8 * i));
+            lane.padded = true;
+        }
+        return true;
+    }
+
+    std::string digestOf(std::size_t l) const {
+        unsigned char bytes[16];
+        for (std::size_t w = 0; w < 4; ++w)
+            for (std::size_t i = 0; i < 4; ++i)
+                bytes[4 * w + i] = static_cast<unsigned char>(state_[w][l] >> (8 * i));
+        return FileHash::hexText(bytes, sizeof bytes);
+    }
+
+    const std::vector<std::string>& paths_;
+    std::vector<std::string> out_;
+    // The slots, as the words the lanes gather their blocks from; from the system, since they
+    // are a megabyte that goes as soon as the files are digested.
+    std::vector<std::uint32_t, PageAllocator<std::uint32_t>> words_;
+    std::array<Lane, lanes> lanes_;
+    State state_{};
+    std::size_t next_ = 0;
+};
+
+} // namespace
+
+bool DigestLanes::inStep() {
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
+}
+
+std::vector<std::string> DigestLanes::md5OfFilesInStep(const std::vector<std::string>& paths) {
+    return InStep(paths).run();
+}
+
+std::vector<std::string> DigestLanes::md5OfFiles(const std::vector<std::string>& paths) {
+    // Lanes that have no file cost as much as those that have one: a few files are digested
+    // one by one.
+    if (inStep() && paths.size() >= 4) return md5OfFilesInStep(paths);
+    std::vector<std::string> out;
+    out.reserve(paths.size());
+    for (const std::string& path : paths)
+        out.push_back(FileHash::md5HashOfFileAtPath(path));
+    return out;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The MD5 digests of many files at once, for the duplicate finder's groups: the digest is what
+// orders them, and the copies in a home folder can hold gigabytes. On a processor with 512-bit
+// vector registers sixteen files are digested in step, one in each lane, at a fraction of what
+// digesting them one after the other costs; elsewhere each file is digested as FileHash does.
+// Either way a file's digest is the text FileHash::md5HashOfFileAtPath gives for it.
+
+#include <string>
+#include <vector>
+
+class DigestLanes {
+public:
+    DigestLanes() = delete;
+
+    // The digest of each file, "" for one that cannot be opened or read to its end.
+    static std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths);
+    // Whether this processor digests files in step.
+    static bool inStep();
+    // The digests made in step, whatever md5OfFiles would choose; only where inStep() holds.
+    static std::vector<std::string> md5OfFilesInStep(const std::vector<std::string>& paths);
+};
