@@ -2,7 +2,6 @@
 
 #include "app/Duplicate/FileHash.hpp"
 #include "platform/foundation/FileReadStream.hpp"
-#include "platform/foundation/PageBlock.hpp"
 
 #include <immintrin.h>
 
@@ -142,8 +141,8 @@ struct Lane {
 
 class InStep {
 public:
-    explicit InStep(const std::vector<std::string>& paths)
-        : paths_(paths), out_(paths.size()), words_((lanes + 1) * slotRoom / 4, 0) {}
+    InStep(const std::vector<std::string>& paths, DigestLanes::Buffers& buffers)
+        : paths_(paths), out_(paths.size()), words_(buffers.words((lanes + 1) * slotRoom / 4)) {}
 
     std::vector<std::string> run() {
         for (std::size_t l = 0; l < lanes; ++l)
@@ -165,7 +164,7 @@ public:
                 count = std::min(count, (lane.have - lane.next) / 64);
             }
             if (!active) break;
-            digestBlocks(state_, words_.data(), start, active, count);
+            digestBlocks(state_, words_, start, active, count);
             for (std::size_t l = 0; l < lanes; ++l) {
                 Lane& lane = lanes_[l];
                 if (lane.job == idle) continue;
@@ -180,7 +179,7 @@ public:
     }
 
 private:
-    unsigned char* slot(std::size_t l) { return reinterpret_cast<unsigned char*>(words_.data()) + l * slotRoom; }
+    unsigned char* slot(std::size_t l) { return reinterpret_cast<unsigned char*>(words_) + l * slotRoom; }
 
     // Starts the lane on the next file that opens, or leaves it idle when none is left.
     void assign(std::size_t l) {
@@ -237,9 +236,8 @@ private:
 
     const std::vector<std::string>& paths_;
     std::vector<std::string> out_;
-    // The slots, as the words the lanes gather their blocks from; from the system, since they
-    // are a megabyte that goes as soon as the files are digested.
-    std::vector<std::uint32_t, PageAllocator<std::uint32_t>> words_;
+    // The slots, as the words the lanes gather their blocks from; the last one is never written.
+    std::uint32_t* words_;
     std::array<Lane, lanes> lanes_;
     State state_{};
     std::size_t next_ = 0;
@@ -252,14 +250,25 @@ bool DigestLanes::inStep() {
     return supported;
 }
 
-std::vector<std::string> DigestLanes::md5OfFilesInStep(const std::vector<std::string>& paths) {
-    return InStep(paths).run();
+std::uint32_t* DigestLanes::Buffers::words(std::size_t count) {
+    // Grown with zeros, and never written past what the lanes read into: the zeros stay.
+    if (words_.size() < count) words_.resize(count, 0);
+    return words_.data();
+}
+
+std::vector<std::string> DigestLanes::md5OfFilesInStep(const std::vector<std::string>& paths, Buffers& buffers) {
+    return InStep(paths, buffers).run();
 }
 
 std::vector<std::string> DigestLanes::md5OfFiles(const std::vector<std::string>& paths) {
+    Buffers buffers;
+    return md5OfFiles(paths, buffers);
+}
+
+std::vector<std::string> DigestLanes::md5OfFiles(const std::vector<std::string>& paths, Buffers& buffers) {
     // Lanes that have no file cost as much as those that have one: a few files are digested
     // one by one.
-    if (inStep() && paths.size() >= 4) return md5OfFilesInStep(paths);
+    if (inStep() && paths.size() >= 4) return md5OfFilesInStep(paths, buffers);
     std::vector<std::string> out;
     out.reserve(paths.size());
     for (const std::string& path : paths)

@@ -407,6 +407,10 @@ std::string localized(const std::string& key) {
     return bundle ? bundle->localizedString(key, key, "English") : key;
 }
 
+// The helpers beside the calling thread in the stages that open files: the kernel keeps one table
+// of open files for the process, and past a few threads opening at once every open costs more.
+constexpr unsigned fileHelpers = 2;
+
 // Sizes handed to one task together: enough files that a task is worth its hand-over, few
 // files or bytes enough that the tasks spread over the pool.
 constexpr std::size_t filesPerTask = 64;
@@ -436,10 +440,12 @@ private:
 // positions of its files in the table stand in `positions`. Kept in two flat lists, not an object
 // a group, so a task's findings take a few blocks of memory whichever thread made them.
 struct Hits {
+    enum class Digest : char { pending, made, unreadable };
     struct Group {
         std::array<char, 32> digest;
         std::int64_t size;
         std::size_t first, count; // in positions
+        Digest state = Digest::pending;
     };
     std::vector<Group> groups;
     std::vector<std::size_t> positions;
@@ -486,29 +492,52 @@ struct Store {
     }
 };
 
-// The digests of the groups found, of many groups at once on a few pool threads, each the digest
-// of the group's first file; a group whose file can no longer be read through is dropped.
+// The digests of the pending groups among `indices`, each the digest of the group's first file,
+// made together so the files are digested many at a time.
+template <class Groups, class Positions>
+void digestPending(Groups& groups, const Positions& positions, const DuplicateSizeTable::Entries& entries,
+                   const std::vector<std::size_t>& indices, DigestLanes::Buffers& buffers) {
+    std::vector<std::string> paths;
+    paths.reserve(indices.size());
+    for (std::size_t i : indices)
+        paths.push_back(pathOf(entries[positions[groups[i].first]]));
+    const std::vector<std::string> digests = DigestLanes::md5OfFiles(paths, buffers);
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        Hits::Group& g = groups[indices[k]];
+        if (digests[k].size() != g.digest.size()) {
+            g.state = Hits::Digest::unreadable;
+            continue;
+        }
+        std::copy(digests[k].begin(), digests[k].end(), g.digest.begin());
+        g.state = Hits::Digest::made;
+    }
+}
+
+template <class Groups> std::vector<std::size_t> pendingOf(const Groups& groups) {
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].state == Hits::Digest::pending) pending.push_back(i);
+    return pending;
+}
+
+// Groups a sieving task found are digested by the task itself when they are enough to fill the
+// digest's lanes, while their files are fresh in the system's caches.
+constexpr std::size_t groupsDigestedAtOnce = 4;
+
+// The digests of the groups the tasks left pending, many at a time on a few pool threads; a
+// group whose first file can no longer be read through is dropped.
 void digestGroups(Store& store, const DuplicateSizeTable::Entries& entries) {
     constexpr std::size_t perTask = 512;
-    std::vector<char> read(store.groups.size(), 0);
-    shareOut((store.groups.size() + perTask - 1) / perTask, std::max(2u, std::thread::hardware_concurrency()) / 2 - 1,
+    const std::vector<std::size_t> pending = pendingOf(store.groups);
+    shareOut((pending.size() + perTask - 1) / perTask, std::max(2u, std::thread::hardware_concurrency()) / 2 - 1,
              [&](std::size_t t) {
-                 const std::size_t from = t * perTask, to = std::min(store.groups.size(), from + perTask);
-                 std::vector<std::string> paths;
-                 for (std::size_t i = from; i < to; ++i)
-                     paths.push_back(pathOf(entries[store.positions[store.groups[i].first]]));
-                 const std::vector<std::string> digests = DigestLanes::md5OfFiles(paths);
-                 for (std::size_t i = from; i < to; ++i) {
-                     const std::string& digest = digests[i - from];
-                     if (digest.size() != store.groups[i].digest.size()) continue;
-                     std::copy(digest.begin(), digest.end(), store.groups[i].digest.begin());
-                     read[i] = 1;
-                 }
+                 const auto from = pending.begin() + static_cast<std::ptrdiff_t>(t * perTask);
+                 const auto to = pending.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(pending.size(), (t + 1) * perTask));
+                 DigestLanes::Buffers buffers;
+                 digestPending(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
              });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < store.groups.size(); ++i)
-        if (read[i]) store.groups[kept++] = store.groups[i];
-    store.groups.resize(kept);
+    std::erase_if(store.groups, [](const Hits::Group& g) { return g.state != Hits::Digest::made; });
 }
 
 // The groups of what the tasks found in the order of their digests, `finder` numbering them
@@ -619,14 +648,15 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
     auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
     {
         Workspaces workspaces;
-        // Half the pool: the reads keep pace with it, and each sieving thread holds read blocks.
-        shareOut(tasks.size(), std::max(2u, std::thread::hardware_concurrency()) / 2 - 1, [&](std::size_t t) {
+        shareOut(tasks.size(), fileHelpers, [&](std::size_t t) {
             Hits hits;
             std::unique_ptr<DuplicateSieve::Workspace> workspace = workspaces.take();
             for (const auto& [first, end] : tasks[t]) {
                 sieve(entries, first, end - first, *workspace, hits);
                 hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
             }
+            if (hits.groups.size() >= groupsDigestedAtOnce)
+                digestPending(hits.groups, hits.positions, entries, pendingOf(hits.groups), workspace->digests());
             workspaces.give(std::move(workspace));
             if (!hits.groups.empty()) store.take(hits);
         });
@@ -691,8 +721,7 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
         });
     };
     if (entries.size() > 1)
-        Listing::help(listing, std::min<std::size_t>(entries.size() - 1,
-                                                     std::max(1u, std::thread::hardware_concurrency() / 2)));
+        Listing::help(listing, std::min<std::size_t>(entries.size() - 1, fileHelpers));
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         DispatchQueue::main().async([progress, text = entries[i].absoluteString()] {

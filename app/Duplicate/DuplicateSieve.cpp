@@ -319,7 +319,7 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     std::vector<std::string> firsts;
     for (const Group& g : out)
         firsts.push_back(paths[g.files.front()]);
-    std::vector<std::string> made = DigestLanes::md5OfFiles(firsts);
+    std::vector<std::string> made = DigestLanes::md5OfFiles(firsts, workspace.digests());
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i].digest = std::move(made[i]);
     std::erase_if(out, [](const Group& g) { return g.digest.empty(); });

@@ -12,6 +12,7 @@
 // file-by-file digests would have put it, and is digested once however many files it holds. Calls
 // that share no workspace may run on any number of queues at once.
 
+#include "app/Duplicate/DigestLanes.hpp"
 #include "platform/foundation/PageBlock.hpp"
 
 #include <cstddef>
@@ -45,8 +46,10 @@ public:
     public:
         unsigned char* reads(std::size_t bytes);
         char* starts(std::size_t bytes);
+        DigestLanes::Buffers& digests() { return digests_; }
 
     private:
+        DigestLanes::Buffers digests_;
         std::vector<unsigned char, PageAllocator<unsigned char>> reads_;
         std::vector<char, PageAllocator<char>> starts_;
     };

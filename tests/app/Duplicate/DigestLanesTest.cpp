@@ -46,6 +46,9 @@ TEST(DigestLanesTest, EachFileGetsTheDigestFileHashGivesIt) {
     EXPECT_EQ(DigestLanes::md5OfFiles(one), std::vector<std::string>{want[2]});
     EXPECT_TRUE(DigestLanes::md5OfFiles({}).empty());
     if (!DigestLanes::inStep()) GTEST_SKIP() << "this processor digests one file at a time";
-    EXPECT_EQ(DigestLanes::md5OfFilesInStep(paths), want);
-    EXPECT_EQ(DigestLanes::md5OfFilesInStep(one), std::vector<std::string>{want[2]});
+    // Buffers kept from one call to the next give the same digests.
+    DigestLanes::Buffers buffers;
+    EXPECT_EQ(DigestLanes::md5OfFilesInStep(paths, buffers), want);
+    EXPECT_EQ(DigestLanes::md5OfFilesInStep(one, buffers), std::vector<std::string>{want[2]});
+    EXPECT_EQ(DigestLanes::md5OfFilesInStep(paths, buffers), want);
 }
