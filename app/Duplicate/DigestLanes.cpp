@@ -4,6 +4,7 @@
 #include "platform/foundation/FileReadStream.hpp"
 
 #include <immintrin.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -128,11 +130,18 @@ __attribute__((target("avx512f"))) void digestBlocks(State& state, const std::ui
 #pragma GCC diagnostic pop
 #undef STEP
 
-// A lane's file: which of the caller's it is, its stream while there is more to read, and how
-// much of it is in the lane's slot.
+// What a lane digests: a file by its path, or bytes the caller holds.
+struct Source {
+    const std::string* path;
+    std::string_view bytes;
+};
+
+// A lane's message: which of the caller's it is, its stream while there is more of a file to
+// read or where it stands in the caller's bytes, and how much of it is in the lane's slot.
 struct Lane {
     std::size_t job = idle;
     std::optional<FileReadStream> stream;
+    std::string_view bytes;  // of a message the caller holds, what is left to take
     std::size_t have = 0;    // bytes in the slot
     std::size_t next = 0;    // where the next block starts in it
     std::uint64_t total = 0; // bytes of the file read so far
@@ -141,8 +150,8 @@ struct Lane {
 
 class InStep {
 public:
-    InStep(const std::vector<std::string>& paths, DigestLanes::Buffers& buffers)
-        : paths_(paths), out_(paths.size()), words_(buffers.words((lanes + 1) * slotRoom / 4)) {}
+    InStep(std::vector<Source> sources, DigestLanes::Buffers& buffers)
+        : sources_(std::move(sources)), out_(sources_.size()), words_(buffers.words((lanes + 1) * slotRoom / 4)) {}
 
     std::vector<std::string> run() {
         for (std::size_t l = 0; l < lanes; ++l)
@@ -185,10 +194,14 @@ private:
     void assign(std::size_t l) {
         Lane& lane = lanes_[l];
         lane = Lane{};
-        while (next_ < paths_.size()) {
+        while (next_ < sources_.size()) {
             const std::size_t job = next_++;
-            lane.stream = FileReadStream::open(paths_[job]);
-            if (!lane.stream) continue;
+            if (sources_[job].path) {
+                lane.stream = FileReadStream::open(*sources_[job].path);
+                if (!lane.stream) continue;
+            } else {
+                lane.bytes = sources_[job].bytes;
+            }
             lane.job = job;
             const std::uint32_t initial[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
             for (std::size_t w = 0; w < 4; ++w)
@@ -207,7 +220,14 @@ private:
         lane.have -= lane.next;
         lane.next = 0;
         while (!lane.padded && lane.have < 64) {
-            const long n = lane.stream->read(s + lane.have, slotBytes - lane.have);
+            long n = 0;
+            if (lane.stream) {
+                n = lane.stream->read(s + lane.have, slotBytes - lane.have);
+            } else {
+                n = static_cast<long>(std::min(lane.bytes.size(), slotBytes - lane.have));
+                std::memcpy(s + lane.have, lane.bytes.data(), static_cast<std::size_t>(n));
+                lane.bytes.remove_prefix(static_cast<std::size_t>(n));
+            }
             if (n < 0) return false;
             if (n > 0) {
                 lane.have += static_cast<std::size_t>(n);
@@ -234,7 +254,7 @@ private:
         return FileHash::hexText(bytes, sizeof bytes);
     }
 
-    const std::vector<std::string>& paths_;
+    std::vector<Source> sources_;
     std::vector<std::string> out_;
     // The slots, as the words the lanes gather their blocks from; the last one is never written.
     std::uint32_t* words_;
@@ -257,7 +277,10 @@ std::uint32_t* DigestLanes::Buffers::words(std::size_t count) {
 }
 
 std::vector<std::string> DigestLanes::md5OfFilesInStep(const std::vector<std::string>& paths, Buffers& buffers) {
-    return InStep(paths, buffers).run();
+    std::vector<Source> sources;
+    for (const std::string& path : paths)
+        sources.push_back({&path, {}});
+    return InStep(std::move(sources), buffers).run();
 }
 
 std::vector<std::string> DigestLanes::md5OfFiles(const std::vector<std::string>& paths) {
@@ -265,13 +288,34 @@ std::vector<std::string> DigestLanes::md5OfFiles(const std::vector<std::string>&
     return md5OfFiles(paths, buffers);
 }
 
+// Lanes that have no message cost as much as those that have one: a few messages are digested
+// one by one.
+constexpr std::size_t fewest = 4;
+
 std::vector<std::string> DigestLanes::md5OfFiles(const std::vector<std::string>& paths, Buffers& buffers) {
-    // Lanes that have no file cost as much as those that have one: a few files are digested
-    // one by one.
-    if (inStep() && paths.size() >= 4) return md5OfFilesInStep(paths, buffers);
+    if (inStep() && paths.size() >= fewest) return md5OfFilesInStep(paths, buffers);
     std::vector<std::string> out;
     out.reserve(paths.size());
     for (const std::string& path : paths)
         out.push_back(FileHash::md5HashOfFileAtPath(path));
+    return out;
+}
+
+std::vector<std::string> DigestLanes::md5OfBytes(const std::vector<std::string_view>& messages, Buffers& buffers) {
+    if (inStep() && messages.size() >= fewest) {
+        std::vector<Source> sources;
+        for (std::string_view bytes : messages)
+            sources.push_back({nullptr, bytes});
+        return InStep(std::move(sources), buffers).run();
+    }
+    std::vector<std::string> out;
+    out.reserve(messages.size());
+    for (std::string_view bytes : messages) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        out.push_back(EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) == 1
+                          ? FileHash::hexText(digest, length)
+                          : std::string());
+    }
     return out;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DigestLanes {
@@ -28,6 +29,8 @@ public:
     // The digest of each file, "" for one that cannot be opened or read to its end.
     static std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths, Buffers& buffers);
     static std::vector<std::string> md5OfFiles(const std::vector<std::string>& paths);
+    // The digest of each message the caller holds.
+    static std::vector<std::string> md5OfBytes(const std::vector<std::string_view>& messages, Buffers& buffers);
     // Whether this processor digests files in step.
     static bool inStep();
     // The digests made in step, whatever md5OfFiles would choose; only where inStep() holds.

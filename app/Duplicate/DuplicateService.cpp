@@ -449,6 +449,7 @@ struct Hits {
     };
     std::vector<Group> groups;
     std::vector<std::size_t> positions;
+    std::vector<std::string> contents; // of each group, while the task holds them whole
 };
 
 // The path of an entry's file, to open it by.
@@ -467,6 +468,7 @@ void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::s
     for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
              paths, entries[first].size, workspace, DuplicateSieve::Digests::later)) {
         hits.groups.push_back({{}, entries[first].size, hits.positions.size(), g.files.size()});
+        hits.contents.push_back(std::move(g.contents));
         for (std::size_t i : g.files)
             hits.positions.push_back(first + i);
     }
@@ -492,16 +494,9 @@ struct Store {
     }
 };
 
-// The digests of the pending groups among `indices`, each the digest of the group's first file,
-// made together so the files are digested many at a time.
-template <class Groups, class Positions>
-void digestPending(Groups& groups, const Positions& positions, const DuplicateSizeTable::Entries& entries,
-                   const std::vector<std::size_t>& indices, DigestLanes::Buffers& buffers) {
-    std::vector<std::string> paths;
-    paths.reserve(indices.size());
-    for (std::size_t i : indices)
-        paths.push_back(pathOf(entries[positions[groups[i].first]]));
-    const std::vector<std::string> digests = DigestLanes::md5OfFiles(paths, buffers);
+// Takes the digests made for the groups at `indices`; a group with none cannot be read through.
+template <class Groups>
+void takeDigests(Groups& groups, const std::vector<std::size_t>& indices, const std::vector<std::string>& digests) {
     for (std::size_t k = 0; k < indices.size(); ++k) {
         Hits::Group& g = groups[indices[k]];
         if (digests[k].size() != g.digest.size()) {
@@ -513,6 +508,18 @@ void digestPending(Groups& groups, const Positions& positions, const DuplicateSi
     }
 }
 
+// The digests of the groups at `indices`, each that of the group's first file, made together so
+// the files are digested many at a time.
+template <class Groups, class Positions>
+void digestOnDisk(Groups& groups, const Positions& positions, const DuplicateSizeTable::Entries& entries,
+                  const std::vector<std::size_t>& indices, DigestLanes::Buffers& buffers) {
+    std::vector<std::string> paths;
+    paths.reserve(indices.size());
+    for (std::size_t i : indices)
+        paths.push_back(pathOf(entries[positions[groups[i].first]]));
+    takeDigests(groups, indices, DigestLanes::md5OfFiles(paths, buffers));
+}
+
 template <class Groups> std::vector<std::size_t> pendingOf(const Groups& groups) {
     std::vector<std::size_t> pending;
     for (std::size_t i = 0; i < groups.size(); ++i)
@@ -520,9 +527,22 @@ template <class Groups> std::vector<std::size_t> pendingOf(const Groups& groups)
     return pending;
 }
 
-// Groups a sieving task found are digested by the task itself when they are enough to fill the
-// digest's lanes, while their files are fresh in the system's caches.
+// Groups a sieving task found are digested by the task itself: those whose contents it still holds
+// from memory, the others from their files when they are enough to fill the digest's lanes, while
+// the files are fresh in the system's caches.
 constexpr std::size_t groupsDigestedAtOnce = 4;
+
+void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries, DigestLanes::Buffers& buffers) {
+    std::vector<std::size_t> held, onDisk;
+    for (std::size_t i : pendingOf(hits.groups))
+        (hits.contents[i].size() == static_cast<std::size_t>(hits.groups[i].size) ? held : onDisk).push_back(i);
+    std::vector<std::string_view> messages;
+    for (std::size_t i : held)
+        messages.push_back(hits.contents[i]);
+    takeDigests(hits.groups, held, DigestLanes::md5OfBytes(messages, buffers));
+    hits.contents = {};
+    if (onDisk.size() >= groupsDigestedAtOnce) digestOnDisk(hits.groups, hits.positions, entries, onDisk, buffers);
+}
 
 // The digests of the groups the tasks left pending, many at a time on a few pool threads; a
 // group whose first file can no longer be read through is dropped.
@@ -535,7 +555,7 @@ void digestGroups(Store& store, const DuplicateSizeTable::Entries& entries) {
                  const auto to = pending.begin() + static_cast<std::ptrdiff_t>(
                                                        std::min(pending.size(), (t + 1) * perTask));
                  DigestLanes::Buffers buffers;
-                 digestPending(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
+                 digestOnDisk(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
              });
     std::erase_if(store.groups, [](const Hits::Group& g) { return g.state != Hits::Digest::made; });
 }
@@ -655,8 +675,7 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
                 sieve(entries, first, end - first, *workspace, hits);
                 hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
             }
-            if (hits.groups.size() >= groupsDigestedAtOnce)
-                digestPending(hits.groups, hits.positions, entries, pendingOf(hits.groups), workspace->digests());
+            digestInTask(hits, entries, workspace->digests());
             workspaces.give(std::move(workspace));
             if (!hits.groups.empty()) store.take(hits);
         });

@@ -75,13 +75,14 @@ struct File {
 // ends before has shrunk, and either is dropped.
 class SideBySide {
 public:
-    SideBySide(std::vector<File> files, std::size_t left, DuplicateSieve::Workspace& workspace)
+    // `start` is what the files hold before where they stand, when the caller knows it.
+    SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace)
         : slot_(std::clamp<std::size_t>(
               left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
-          buffer_(workspace.reads(files.size() * (slot_ + 1))) {
+          buffer_(workspace.reads(files.size() * (slot_ + 1))), start_(start) {
         for (std::size_t i = 0; i < files.size(); ++i)
             files_.push_back({std::move(files[i]), i, 0});
-        sets_.push_back(Set{{}, left});
+        sets_.push_back(Set{{}, left, true});
         for (std::size_t i = 0; i < files_.size(); ++i)
             sets_.back().members.push_back(i);
     }
@@ -103,6 +104,7 @@ private:
     struct Set {
         std::vector<std::size_t> members;
         std::size_t left; // of each file, as the listing gave its size
+        bool first;       // no block read yet
     };
 
     // What each file of the set is asked for next: a block, or what is left and a byte more.
@@ -149,20 +151,23 @@ private:
             return block(p.front()).size() != (lastBlock ? set.left : asked);
         });
         for (std::vector<std::size_t>& p : parts) {
-            const std::size_t read = block(p.front()).size();
+            const Block read = block(p.front());
             if (!lastBlock) {
-                sets_.push_back(Set{std::move(p), set.left - read});
+                sets_.push_back(Set{std::move(p), set.left - read.size(), false});
                 continue;
             }
-            DuplicateSieve::Group g{{}, {}};
+            DuplicateSieve::Group g{{}, {}, {}};
             for (std::size_t m : p)
                 g.files.push_back(files_[m].file.position);
+            // Read in one go, the whole contents are still here.
+            if (set.first) g.contents.append(start_).append(read);
             out.push_back(std::move(g));
         }
     }
 
     std::size_t slot_;
     unsigned char* buffer_;
+    Block start_;
     std::vector<Member> files_;
     std::vector<Set> sets_;
 };
@@ -176,7 +181,7 @@ void inSlices(const std::vector<std::string>& paths, const std::vector<std::size
         std::vector<File> files;
         for (std::size_t i = from; i < std::min(alike.size(), from + DuplicateSieve::sideBySide); ++i)
             files.push_back({alike[i], FileReadStream::open(paths[alike[i]], reachFor(size))});
-        if (files.size() > 1) SideBySide(std::move(files), size, workspace).groups(out);
+        if (files.size() > 1) SideBySide(std::move(files), {}, size, workspace).groups(out);
     }
 }
 
@@ -287,10 +292,10 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
             for (std::size_t i = begin; i < end; ++i)
                 alike.push_back({files[order[i]].position,
                                  FileReadStream::open(paths[files[order[i]].position], reachFor(bytes))});
-            SideBySide(std::move(alike), bytes, workspace).groups(out);
+            SideBySide(std::move(alike), {}, bytes, workspace).groups(out);
         } else if (whole) {
             // The block is the whole file.
-            Group g{{}, {}};
+            Group g{{}, {}, std::string(starts[order[begin]])};
             for (std::size_t i = begin; i < end; ++i)
                 g.files.push_back(files[order[i]].position);
             out.push_back(std::move(g));
@@ -308,7 +313,7 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
                 }
                 alike.push_back(std::move(f));
             }
-            SideBySide(std::move(alike), bytes - head, workspace).groups(out);
+            SideBySide(std::move(alike), start, bytes - head, workspace).groups(out);
         }
     }
     for (Group& g : out)
@@ -317,11 +322,19 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     // One group per digest, its files in the order of the caller's list; the digest is that of
     // the group's first file, and a group whose first file can no longer be read through is none.
     std::vector<std::string> firsts;
+    std::vector<std::string_view> held;
     for (const Group& g : out)
-        firsts.push_back(paths[g.files.front()]);
-    std::vector<std::string> made = DigestLanes::md5OfFiles(firsts, workspace.digests());
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i].digest = std::move(made[i]);
+        if (g.contents.empty() && g.files.size() > 0 && size > 0)
+            firsts.push_back(paths[g.files.front()]);
+        else
+            held.push_back(g.contents);
+    std::vector<std::string> fromFiles = DigestLanes::md5OfFiles(firsts, workspace.digests());
+    std::vector<std::string> fromHeld = DigestLanes::md5OfBytes(held, workspace.digests());
+    for (std::size_t i = 0, f = 0, h = 0; i < out.size(); ++i) {
+        const bool wasHeld = !(out[i].contents.empty() && size > 0);
+        out[i].digest = std::move(wasHeld ? fromHeld[h++] : fromFiles[f++]);
+        out[i].contents = {};
+    }
     std::erase_if(out, [](const Group& g) { return g.digest.empty(); });
     std::sort(out.begin(), out.end(), [](const Group& a, const Group& b) { return a.digest < b.digest; });
     std::vector<Group> joined;

@@ -29,6 +29,9 @@ public:
     struct Group {
         std::string digest;
         std::vector<std::size_t> files;
+        // Left for a caller that digests later: the whole contents, when the call still held
+        // them as it found the group (files read in one go), so they need not be read again.
+        std::string contents;
         bool operator==(const Group&) const = default;
     };
 

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,10 +31,10 @@ TEST(DigestLanesTest, EachFileGetsTheDigestFileHashGivesIt) {
     const std::vector<std::size_t> lengths = {0,    1,    3,     55,    56,    57,     63,     64,    65,
                                               119,  120,  127,   128,   1000,  4095,   4096,   4097,  65535,
                                               65536, 65537, 65600, 200003, 1 << 20, 100, 64 * 3, 777};
-    std::vector<std::string> paths;
+    std::vector<std::string> paths, contents;
     for (std::size_t i = 0; i < lengths.size(); ++i) {
-        paths.push_back(root.writeFile("/f" + std::to_string(i), randomBytes(lengths[i], static_cast<unsigned>(i)))
-                            .string());
+        contents.push_back(randomBytes(lengths[i], static_cast<unsigned>(i)));
+        paths.push_back(root.writeFile("/f" + std::to_string(i), contents.back()).string());
         if (i == 5) paths.push_back((root / "/missing").string());
     }
     std::vector<std::string> want;
@@ -45,6 +46,15 @@ TEST(DigestLanesTest, EachFileGetsTheDigestFileHashGivesIt) {
     const std::vector<std::string> one = {paths[2]};
     EXPECT_EQ(DigestLanes::md5OfFiles(one), std::vector<std::string>{want[2]});
     EXPECT_TRUE(DigestLanes::md5OfFiles({}).empty());
+
+    // The same contents held in memory give the same digests, many at once or a few.
+    std::vector<std::string_view> messages(contents.begin(), contents.end());
+    std::vector<std::string> held = want;
+    held.erase(held.begin() + 6);
+    DigestLanes::Buffers kept;
+    EXPECT_EQ(DigestLanes::md5OfBytes(messages, kept), held);
+    EXPECT_EQ(DigestLanes::md5OfBytes({messages[3], messages[0]}, kept),
+              (std::vector<std::string>{held[3], held[0]}));
     if (!DigestLanes::inStep()) GTEST_SKIP() << "this processor digests one file at a time";
     // Buffers kept from one call to the next give the same digests.
     DigestLanes::Buffers buffers;

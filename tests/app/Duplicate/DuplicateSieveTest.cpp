@@ -30,7 +30,7 @@ Groups byWholeContents(const std::vector<std::string>& paths) {
     }
     Groups out;
     for (const auto& [contents, files] : byContents)
-        if (files.size() > 1) out.push_back({FileHash::md5HashOfFileAtPath(paths[files.front()]), files});
+        if (files.size() > 1) out.push_back({FileHash::md5HashOfFileAtPath(paths[files.front()]), files, {}});
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.digest < b.digest; });
     return out;
 }
@@ -113,6 +113,25 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
         const Groups got =
             sorted(DuplicateSieve::groupsOfEqualContents(paths, static_cast<std::int64_t>(c.size)));
         EXPECT_EQ(got, want) << c.name << "\ngot\n" << describe(got) << "want\n" << describe(want);
+
+        // Left undigested, the same files come as groups, those of a crowd maybe in slices, and
+        // contents kept with a group are its files' contents.
+        DuplicateSieve::Workspace workspace;
+        std::vector<std::size_t> grouped, wanted;
+        for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
+                 paths, static_cast<std::int64_t>(c.size), workspace, DuplicateSieve::Digests::later)) {
+            EXPECT_TRUE(g.digest.empty()) << c.name;
+            if (!g.contents.empty()) {
+                EXPECT_EQ(g.contents, *FileHash::firstBlockOfFileAtPath(paths[g.files.front()], c.size + 1))
+                    << c.name;
+            }
+            grouped.insert(grouped.end(), g.files.begin(), g.files.end());
+        }
+        for (const DuplicateSieve::Group& g : want)
+            wanted.insert(wanted.end(), g.files.begin(), g.files.end());
+        std::sort(grouped.begin(), grouped.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(grouped, wanted) << c.name;
     }
 }
 
@@ -140,7 +159,7 @@ TEST(DuplicateSieveTest, FilesThatCannotBeReadOrAreNoLongerTheirSizeAreInNoGroup
         unprivileged::share(root.path(), root.path(), false);
         const std::string failure = unprivileged::run([&]() -> std::string {
             const Groups got = DuplicateSieve::groupsOfEqualContents(paths, static_cast<std::int64_t>(size));
-            const Groups want = {{FileHash::md5HashOfFileAtPath(paths[0]), {0, 1, 8}}};
+            const Groups want = {{FileHash::md5HashOfFileAtPath(paths[0]), {0, 1, 8}, {}}};
             return got == want ? "" : "got\n" + describe(got) + "want\n" + describe(want);
         });
         EXPECT_EQ(failure, "") << size;
