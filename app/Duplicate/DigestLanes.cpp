@@ -33,10 +33,35 @@ using State = std::array<std::array<std::uint32_t, lanes>, 4>;
                             _mm512_add_epi32(m[g], _mm512_set1_epi32(static_cast<int>(k)))));           \
     a = _mm512_add_epi32(_mm512_rol_epi32(a, s), b)
 
-// GCC 12 takes the deliberately undefined start of a gathered vector for a value used before it
-// is set.
+// GCC 12 takes the deliberately undefined start of some vectors in its own headers for values
+// used before they are set.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Turns sixteen rows of sixteen words, a block of each lane, into the sixteen words of the block
+// across the lanes: row j comes to hold word j of every lane, lane order kept.
+__attribute__((target("avx512f"))) inline void transpose(__m512i r[16]) {
+    __m512i t[16];
+    for (int i = 0; i < 16; i += 2) {
+        t[i] = _mm512_unpacklo_epi32(r[i], r[i + 1]);
+        t[i + 1] = _mm512_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 16; i += 4) {
+        r[i] = _mm512_unpacklo_epi64(t[i], t[i + 2]);
+        r[i + 1] = _mm512_unpackhi_epi64(t[i], t[i + 2]);
+        r[i + 2] = _mm512_unpacklo_epi64(t[i + 1], t[i + 3]);
+        r[i + 3] = _mm512_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int h = 0; h < 16; h += 8)
+        for (int i = 0; i < 4; ++i) {
+            t[h + i] = _mm512_shuffle_i32x4(r[h + i], r[h + i + 4], 0x88);
+            t[h + i + 4] = _mm512_shuffle_i32x4(r[h + i], r[h + i + 4], 0xdd);
+        }
+    for (int i = 0; i < 8; ++i) {
+        r[i] = _mm512_shuffle_i32x4(t[i], t[i + 8], 0x88);
+        r[i + 8] = _mm512_shuffle_i32x4(t[i], t[i + 8], 0xdd);
+    }
+}
 
 // Digests `count` blocks of 64 bytes in every lane, lane l's first block starting at word
 // start[l] of `words`; only the lanes in `active` keep what came of it.
@@ -45,11 +70,12 @@ __attribute__((target("avx512f"))) void digestBlocks(State& state, const std::ui
                                                      __mmask16 active, std::size_t count) {
     __m512i a = _mm512_loadu_si512(state[0].data()), b = _mm512_loadu_si512(state[1].data()),
             c = _mm512_loadu_si512(state[2].data()), d = _mm512_loadu_si512(state[3].data());
-    __m512i at = _mm512_loadu_si512(start.data());
     for (std::size_t block = 0; block < count; ++block) {
+        // Each lane's block as a row, then turned so m[j] holds word j of every lane.
         __m512i m[16];
-        for (int j = 0; j < 16; ++j)
-            m[j] = _mm512_i32gather_epi32(_mm512_add_epi32(at, _mm512_set1_epi32(j)), words, 4);
+        for (std::size_t l = 0; l < lanes; ++l)
+            m[l] = _mm512_loadu_si512(words + start[l] + 16 * block);
+        transpose(m);
         const __m512i a0 = a, b0 = b, c0 = c, d0 = d;
         STEP(0xCA, a, b, c, d, 0, 0xd76aa478u, 7);
         STEP(0xCA, d, a, b, c, 1, 0xe8c7b756u, 12);
@@ -119,7 +145,6 @@ __attribute__((target("avx512f"))) void digestBlocks(State& state, const std::ui
         b = _mm512_add_epi32(b, b0);
         c = _mm512_add_epi32(c, c0);
         d = _mm512_add_epi32(d, d0);
-        at = _mm512_add_epi32(at, _mm512_set1_epi32(16));
     }
     _mm512_mask_storeu_epi32(state[0].data(), active, a);
     _mm512_mask_storeu_epi32(state[1].data(), active, b);
