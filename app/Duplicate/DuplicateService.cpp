@@ -413,7 +413,7 @@ constexpr unsigned fileHelpers = 2;
 
 // Sizes handed to one task together: enough files that a task is worth its hand-over, few
 // files or bytes enough that the tasks spread over the pool.
-constexpr std::size_t filesPerTask = 64;
+constexpr std::size_t filesPerTask = 256;
 constexpr std::int64_t bytesPerTask = 16 << 20;
 
 // Read buffers for the sieving tasks, lent to one task at a time and freed with the stage.
@@ -463,8 +463,14 @@ void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::s
            DuplicateSieve::Workspace& workspace, Hits& hits) {
     std::vector<std::string> paths;
     paths.reserve(count);
-    for (std::size_t i = first; i < first + count; ++i)
+    // The records of the sizes after this one are fetched while this one's are read, the entries
+    // of a task's sizes standing next to each other.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (i + 2 * ahead < entries.size()) DuplicateSizeTable::prefetch(entries[i + 2 * ahead]);
+        if (i + ahead < entries.size()) DuplicateSizeTable::prefetchFolder(entries[i + ahead]);
         paths.push_back(pathOf(entries[i]));
+    }
     for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
              paths, entries[first].size, workspace, DuplicateSieve::Digests::later)) {
         hits.groups.push_back({{}, entries[first].size, hits.positions.size(), g.files.size()});

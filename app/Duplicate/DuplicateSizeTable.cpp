@@ -182,6 +182,12 @@ std::optional<DuplicateSizeTable::Listed> DuplicateSizeTable::listed(const Entry
     return l;
 }
 
+void DuplicateSizeTable::prefetchFolder(const Entry& entry) {
+    const char* folder = nullptr;
+    std::memcpy(&folder, entry.record, sizeof folder);
+    __builtin_prefetch(folder);
+}
+
 std::optional<DuplicateSizeTable::Identity> DuplicateSizeTable::identity(const Entry& entry) {
     if (!(entry.record[sizeof(const char*)] & listedFlag)) return std::nullopt;
     Identity id;

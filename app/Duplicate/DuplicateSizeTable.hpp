@@ -61,6 +61,10 @@ public:
     static std::string text(const Entry& entry);
     // What the walk saw of an entry; nothing for one known by its text alone.
     static std::optional<Listed> listed(const Entry& entry);
+    // Asks the processor to fetch an entry's record, or once that is in, its folder's, ahead of
+    // their reading: in size order the records lie all over the table.
+    static void prefetch(const Entry& entry) { __builtin_prefetch(entry.record); }
+    static void prefetchFolder(const Entry& entry);
     // The identity an entry was added with, if any.
     static std::optional<Identity> identity(const Entry& entry);
 
