@@ -413,7 +413,7 @@ constexpr unsigned fileHelpers = 2;
 
 // Sizes handed to one task together: enough files that a task is worth its hand-over, few
 // files or bytes enough that the tasks spread over the pool.
-constexpr std::size_t filesPerTask = 256;
+constexpr std::size_t filesPerTask = 64;
 constexpr std::int64_t bytesPerTask = 16 << 20;
 
 // Read buffers for the sieving tasks, lent to one task at a time and freed with the stage.
