@@ -480,7 +480,6 @@ void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::s
     }
 }
 
-
 // What every sieving task found, gathered under a lock. Its lists come straight from the system:
 // tasks on many threads fill them and another thread lets them go, and memory of the allocator's
 // freed on another thread waits for its own thread to take it in.
@@ -541,7 +540,7 @@ constexpr std::size_t groupsDigestedAtOnce = 4;
 void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries, DigestLanes::Buffers& buffers) {
     std::vector<std::size_t> held, onDisk;
     for (std::size_t i : pendingOf(hits.groups))
-        (hits.contents[i].size() == static_cast<std::size_t>(hits.groups[i].size) ? held : onDisk).push_back(i);
+        (DuplicateSieve::holdsWholeFile(hits.contents[i], hits.groups[i].size) ? held : onDisk).push_back(i);
     std::vector<std::string_view> messages;
     for (std::size_t i : held)
         messages.push_back(hits.contents[i]);
@@ -550,19 +549,17 @@ void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries, Digest
     if (onDisk.size() >= groupsDigestedAtOnce) digestOnDisk(hits.groups, hits.positions, entries, onDisk, buffers);
 }
 
-// The digests of the groups the tasks left pending, many at a time on a few pool threads; a
+// The digests of the groups the tasks left pending, many at a time on a few threads; a
 // group whose first file can no longer be read through is dropped.
 void digestGroups(Store& store, const DuplicateSizeTable::Entries& entries) {
     constexpr std::size_t perTask = 512;
     const std::vector<std::size_t> pending = pendingOf(store.groups);
-    shareOut((pending.size() + perTask - 1) / perTask, std::max(2u, std::thread::hardware_concurrency()) / 2 - 1,
-             [&](std::size_t t) {
-                 const auto from = pending.begin() + static_cast<std::ptrdiff_t>(t * perTask);
-                 const auto to = pending.begin() + static_cast<std::ptrdiff_t>(
-                                                       std::min(pending.size(), (t + 1) * perTask));
-                 DigestLanes::Buffers buffers;
-                 digestOnDisk(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
-             });
+    shareOut((pending.size() + perTask - 1) / perTask, fileHelpers, [&](std::size_t t) {
+        const auto from = pending.begin() + static_cast<std::ptrdiff_t>(t * perTask);
+        const auto to = pending.begin() + static_cast<std::ptrdiff_t>(std::min(pending.size(), (t + 1) * perTask));
+        DigestLanes::Buffers buffers;
+        digestOnDisk(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
+    });
     std::erase_if(store.groups, [](const Hits::Group& g) { return g.state != Hits::Digest::made; });
 }
 

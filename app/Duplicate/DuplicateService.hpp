@@ -67,9 +67,8 @@ public:
     // once, on the main queue.
     static void scan(Progress progress, ShowPercent showPercent, Done done);
     // Sieves every size of two or more files for copies (DuplicateSieve) on the global pool,
-    // making each group of copies where it is found, gathers the groups on a queue of its own,
-    // posts "Collating data" and publishes them in the order of their digests, as organizeData
-    // does. showPercent hears the share of the bytes handled, in steps that add up to one before
+    // gathers and digests the groups of copies, posts "Collating data" and publishes them in the
+    // order of their digests, as organizeData does. showPercent hears the share of the bytes handled, in steps that add up to one before
     // "Collating data".
     static void analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress, ShowPercent showPercent,
                                         Done done);

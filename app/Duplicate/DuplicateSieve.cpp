@@ -70,9 +70,9 @@ struct File {
 };
 
 // Files whose contents agree so far, read side by side from where they stand, a block at a
-// time, and parted wherever their blocks differ. The last block asks for one byte more than the listing left, so the read that gives the last
-// bytes shows the end too; a file that gives that byte has grown since it was listed, one that
-// ends before has shrunk, and either is dropped.
+// time, and parted wherever their blocks differ. The last block asks for one byte more than the
+// listing left, so the read that gives the last bytes shows the end too; a file that gives that
+// byte has grown since it was listed, one that ends before has shrunk, and either is dropped.
 class SideBySide {
 public:
     // `start` is what the files hold before where they stand, when the caller knows it.
@@ -324,15 +324,14 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     std::vector<std::string> firsts;
     std::vector<std::string_view> held;
     for (const Group& g : out)
-        if (g.contents.empty() && g.files.size() > 0 && size > 0)
-            firsts.push_back(paths[g.files.front()]);
-        else
+        if (holdsWholeFile(g.contents, size))
             held.push_back(g.contents);
+        else
+            firsts.push_back(paths[g.files.front()]);
     std::vector<std::string> fromFiles = DigestLanes::md5OfFiles(firsts, workspace.digests());
     std::vector<std::string> fromHeld = DigestLanes::md5OfBytes(held, workspace.digests());
     for (std::size_t i = 0, f = 0, h = 0; i < out.size(); ++i) {
-        const bool wasHeld = !(out[i].contents.empty() && size > 0);
-        out[i].digest = std::move(wasHeld ? fromHeld[h++] : fromFiles[f++]);
+        out[i].digest = std::move(holdsWholeFile(out[i].contents, size) ? fromHeld[h++] : fromFiles[f++]);
         out[i].contents = {};
     }
     std::erase_if(out, [](const Group& g) { return g.digest.empty(); });

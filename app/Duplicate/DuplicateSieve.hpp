@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DuplicateSieve {
@@ -60,6 +61,10 @@ public:
     // groups of many calls together: those come with no digest, and copies too many to compare
     // side by side may come as several groups, to be joined by their digests.
     enum class Digests { now, later };
+    // Whether contents a group came with are the whole of a file of that size.
+    static bool holdsWholeFile(std::string_view contents, std::int64_t size) {
+        return size >= 0 && contents.size() == static_cast<std::size_t>(size);
+    }
     static std::vector<Group> groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size,
                                                     Workspace& workspace, Digests digests = Digests::now);
 

@@ -59,17 +59,8 @@ private:
         dispatch_detail::setThreadName(label);
         currentQueue = this;
         std::unique_lock lock(mutex_);
-        const auto woken = [this] { return !work_.empty(); };
         for (;;) {
-            // Out of work: the idle step now, and once more a little later, for what others freed
-            // of this thread's memory just after its work was done.
-            for (int idle = 0; idle < 2 && !woken(); ++idle) {
-                lock.unlock();
-                ThreadIdle::run();
-                lock.lock();
-                if (idle == 0) wake_.wait_for(lock, ThreadIdle::settle, woken);
-            }
-            wake_.wait(lock, woken);
+            ThreadIdle::waitForWork(lock, wake_, [this] { return !work_.empty(); });
             Work work = std::move(work_.front());
             work_.pop_front();
             lock.unlock();

@@ -6,6 +6,8 @@
 // one, going idle does nothing more.
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace ThreadIdle {
 
@@ -20,5 +22,18 @@ inline constexpr std::chrono::milliseconds settle{50};
 void setHook(Hook hook);
 // Called by a worker thread with no work left, before it waits, holding no lock.
 void run();
+
+// How a pool's worker waits for work, its pool's lock held: out of work, it takes the idle step
+// at once and, when nothing has come, once more after `settle`; then it waits until `woken`.
+template <class Woken>
+void waitForWork(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, Woken woken) {
+    for (int idle = 0; idle < 2 && !woken(); ++idle) {
+        lock.unlock();
+        run();
+        lock.lock();
+        if (idle == 0) wake.wait_for(lock, settle, woken);
+    }
+    wake.wait(lock, woken);
+}
 
 } // namespace ThreadIdle

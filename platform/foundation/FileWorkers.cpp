@@ -59,20 +59,11 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            // Out of work: the idle step now, and once more a little later, for what others
-            // freed of this thread's memory just after its work was done.
-            const auto woken = [&] { return stopping_ || !queue_.empty(); };
-            for (int idle = 0; idle < 2 && !woken(); ++idle) {
-                lock.unlock();
-                ThreadIdle::run();
-                lock.lock();
-                ++sleepers_;
-                if (idle == 0)
-                    wake_.wait_for(lock, ThreadIdle::settle, woken);
-                else
-                    wake_.wait(lock, woken);
-                --sleepers_;
-            }
+            // Counted as asleep from here: a submit then wakes it, at worst while it is still
+            // taking its idle step, which only costs a look at the queue.
+            ++sleepers_;
+            ThreadIdle::waitForWork(lock, wake_, [&] { return stopping_ || !queue_.empty(); });
+            --sleepers_;
             if (stopping_) return;
             auto work = std::move(queue_.front());
             queue_.pop_front();
