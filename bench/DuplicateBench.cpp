@@ -27,6 +27,14 @@ namespace {
 
 // A figure of the process's memory now, as the kernel counts it: "VmRSS" for all it holds,
 // "RssAnon" for what it allocated, "RssFile" for the pages of its program and libraries.
+// The process's CPU time so far, user and system, in seconds.
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto of = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return of(usage.ru_utime) + of(usage.ru_stime);
+}
+
 long residentKb(const std::string& figure = "VmRSS") {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -47,21 +55,30 @@ int main(int argc, char** argv) {
     // The stage texts mark when the listing and the comparing end, as the main queue hears them.
     double best = 1e9, listed = 0, compared = 0;
     long listedKb = 0, comparedKb = 0;
+    // CPU time of the last run's stages: listing, comparing, making and publishing the rows.
+    double cpuListing = 0, cpuComparing = 0, cpuPublishing = 0;
     for (int run = 0; run < runs; ++run) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         auto listedAt = start, comparedAt = start;
+        const double cpuAtStart = cpuSeconds();
+        double cpuListed = cpuAtStart, cpuCompared = cpuAtStart;
         const auto progress = [&](const std::string& text, std::int64_t) {
             if (text == "Analyzing Data") {
                 listedAt = Clock::now();
                 listedKb = residentKb();
+                cpuListed = cpuSeconds();
             }
             if (text == "Collating data") {
                 comparedAt = Clock::now();
                 comparedKb = residentKb();
+                cpuCompared = cpuSeconds();
             }
         };
         scanbench::scanOnce(DuplicateService::scan, progress, std::chrono::minutes(10));
+        cpuListing = cpuListed - cpuAtStart;
+        cpuComparing = cpuCompared - cpuListed;
+        cpuPublishing = cpuSeconds() - cpuCompared;
         const auto seconds = [](auto from, auto to) {
             return std::chrono::duration<double>(to - from).count();
         };
@@ -91,6 +108,8 @@ int main(int argc, char** argv) {
                 listed, compared, groups, files, usage.ru_maxrss);
     std::printf("resident_kb listed %ld compared %ld published %ld (allocated %ld, program and libraries %ld)\n",
                 listedKb, comparedKb, residentKb(), residentKb("RssAnon"), residentKb("RssFile"));
+    std::printf("cpu_seconds listing %.3f comparing %.3f publishing %.3f\n", cpuListing, cpuComparing,
+                cpuPublishing);
     // The groups stay in memory as the application keeps them after a scan: taking the module
     // table apart at exit is no part of the scan, and would be counted in its CPU time.
     out.close();

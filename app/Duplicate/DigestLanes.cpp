@@ -327,7 +327,9 @@ std::vector<std::string> DigestLanes::md5OfFiles(const std::vector<std::string>&
 }
 
 std::vector<std::string> DigestLanes::md5OfBytes(const std::vector<std::string_view>& messages, Buffers& buffers) {
-    if (inStep() && messages.size() >= fewest) {
+    // Held in memory, even one message is digested in step: it costs little more than one by
+    // one, and the one-by-one digest would bring the library's code and tables into memory.
+    if (inStep() && !messages.empty()) {
         std::vector<Source> sources;
         for (std::string_view bytes : messages)
             sources.push_back({nullptr, bytes});

@@ -449,7 +449,8 @@ struct Hits {
     };
     std::vector<Group> groups;
     std::vector<std::size_t> positions;
-    std::vector<std::string> contents; // of each group, while the task holds them whole
+    // Of each group, while the task's workspace holds them whole; empty once let go of.
+    std::vector<std::string_view> contents;
 };
 
 // The path of an entry's file, to open it by.
@@ -474,7 +475,7 @@ void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::s
     for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
              paths, entries[first].size, workspace, DuplicateSieve::Digests::later)) {
         hits.groups.push_back({{}, entries[first].size, hits.positions.size(), g.files.size()});
-        hits.contents.push_back(std::move(g.contents));
+        hits.contents.push_back(g.contents);
         for (std::size_t i : g.files)
             hits.positions.push_back(first + i);
     }
@@ -537,16 +538,29 @@ template <class Groups> std::vector<std::size_t> pendingOf(const Groups& groups)
 // the files are fresh in the system's caches.
 constexpr std::size_t groupsDigestedAtOnce = 4;
 
-void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries, DigestLanes::Buffers& buffers) {
-    std::vector<std::size_t> held, onDisk;
-    for (std::size_t i : pendingOf(hits.groups))
-        (DuplicateSieve::holdsWholeFile(hits.contents[i], hits.groups[i].size) ? held : onDisk).push_back(i);
+// Past this many bytes of contents held, a task digests them before it sieves on, so the room
+// its workspace keeps for them stays small.
+constexpr std::size_t heldBeforeDigests = 256 * 1024;
+
+// Digests the groups whose contents the task's workspace holds, and lets go of those.
+void digestHeld(Hits& hits, DuplicateSieve::Workspace& workspace) {
+    std::vector<std::size_t> held;
     std::vector<std::string_view> messages;
-    for (std::size_t i : held)
-        messages.push_back(hits.contents[i]);
-    takeDigests(hits.groups, held, DigestLanes::md5OfBytes(messages, buffers));
-    hits.contents = {};
-    if (onDisk.size() >= groupsDigestedAtOnce) digestOnDisk(hits.groups, hits.positions, entries, onDisk, buffers);
+    for (std::size_t i : pendingOf(hits.groups))
+        if (DuplicateSieve::holdsWholeFile(hits.contents[i], hits.groups[i].size)) {
+            held.push_back(i);
+            messages.push_back(hits.contents[i]);
+        }
+    takeDigests(hits.groups, held, DigestLanes::md5OfBytes(messages, workspace.digests()));
+    std::fill(hits.contents.begin(), hits.contents.end(), std::string_view());
+    workspace.letGoOfHeld();
+}
+
+void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries, DuplicateSieve::Workspace& workspace) {
+    digestHeld(hits, workspace);
+    const std::vector<std::size_t> onDisk = pendingOf(hits.groups);
+    if (onDisk.size() >= groupsDigestedAtOnce)
+        digestOnDisk(hits.groups, hits.positions, entries, onDisk, workspace.digests());
 }
 
 // The digests of the groups the tasks left pending, many at a time on a few threads; a
@@ -676,9 +690,10 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
             std::unique_ptr<DuplicateSieve::Workspace> workspace = workspaces.take();
             for (const auto& [first, end] : tasks[t]) {
                 sieve(entries, first, end - first, *workspace, hits);
+                if (workspace->heldBytes() > heldBeforeDigests) digestHeld(hits, *workspace);
                 hashed->advance(entries[first].size * static_cast<std::int64_t>(end - first));
             }
-            digestInTask(hits, entries, workspace->digests());
+            digestInTask(hits, entries, *workspace);
             workspaces.give(std::move(workspace));
             if (!hits.groups.empty()) store.take(hits);
         });

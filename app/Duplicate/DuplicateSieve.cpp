@@ -79,7 +79,7 @@ public:
     SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace)
         : slot_(std::clamp<std::size_t>(
               left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
-          buffer_(workspace.reads(files.size() * (slot_ + 1))), start_(start) {
+          buffer_(workspace.reads(files.size() * (slot_ + 1))), start_(start), workspace_(workspace) {
         for (std::size_t i = 0; i < files.size(); ++i)
             files_.push_back({std::move(files[i]), i, 0});
         sets_.push_back(Set{{}, left, true});
@@ -160,7 +160,7 @@ private:
             for (std::size_t m : p)
                 g.files.push_back(files_[m].file.position);
             // Read in one go, the whole contents are still here.
-            if (set.first) g.contents.append(start_).append(read);
+            if (set.first) g.contents = workspace_.hold(start_, read);
             out.push_back(std::move(g));
         }
     }
@@ -168,6 +168,7 @@ private:
     std::size_t slot_;
     unsigned char* buffer_;
     Block start_;
+    DuplicateSieve::Workspace& workspace_;
     std::vector<Member> files_;
     std::vector<Set> sets_;
 };
@@ -227,6 +228,32 @@ char* DuplicateSieve::Workspace::starts(std::size_t bytes) {
     return starts_.data();
 }
 
+std::string_view DuplicateSieve::Workspace::hold(std::string_view first, std::string_view second) {
+    const std::size_t bytes = first.size() + second.size();
+    while (heldIn_ < held_.size() && held_[heldIn_].size - held_[heldIn_].used < bytes)
+        ++heldIn_;
+    if (heldIn_ == held_.size()) {
+        const std::size_t size = std::max(heldPiece, bytes);
+        held_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
+    }
+    Piece& piece = held_[heldIn_];
+    char* at = piece.bytes.get() + piece.used;
+    std::copy(first.begin(), first.end(), at);
+    std::copy(second.begin(), second.end(), at + first.size());
+    piece.used += bytes;
+    heldBytes_ += bytes;
+    return {at, bytes};
+}
+
+void DuplicateSieve::Workspace::letGoOfHeld() {
+    // A piece made for one large contents goes; the others are kept for the next ones.
+    std::erase_if(held_, [](const Piece& p) { return p.size > heldPiece; });
+    for (Piece& p : held_)
+        p.used = 0;
+    heldIn_ = 0;
+    heldBytes_ = 0;
+}
+
 std::vector<DuplicateSieve::Group>
 DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std::int64_t size) {
     Workspace workspace;
@@ -245,10 +272,11 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     const bool keepOpen = !whole && paths.size() <= sideBySide;
 
     // The first block of each file that can be read as far as that; for a file of one block,
-    // one byte more shows that it ends there. Of many files only a quick mix of the block is
-    // kept, so a crowd of one size costs a few bytes a file, and the files whose mixes agree
-    // are compared from their start.
-    const bool exact = paths.size() <= blocksKept;
+    // one byte more shows that it ends there, and files of one block that hold the same are a
+    // group with no further read. Where the blocks of all would take too much room only a quick
+    // mix of each is kept, so a crowd of one size costs a few bytes a file, and the files whose
+    // mixes agree are compared from their start.
+    const bool exact = paths.size() * head <= startsKept;
     std::vector<File> files;
     const std::size_t keyLength = exact ? head : sizeof(std::uint64_t);
     char* const keys = workspace.starts(paths.size() * keyLength);
@@ -278,7 +306,13 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
         while (end < order.size() && starts[order[end]] == starts[order[begin]])
             ++end;
         if (end - begin < 2) continue;
-        if (end - begin > sideBySide) {
+        if (exact && whole) {
+            // The block is the whole file.
+            Group g{{}, {}, workspace.hold(starts[order[begin]])};
+            for (std::size_t i = begin; i < end; ++i)
+                g.files.push_back(files[order[i]].position);
+            out.push_back(std::move(g));
+        } else if (end - begin > sideBySide) {
             std::vector<std::size_t> crowd;
             for (std::size_t i = begin; i < end; ++i)
                 crowd.push_back(files[order[i]].position);
@@ -293,12 +327,6 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
                 alike.push_back({files[order[i]].position,
                                  FileReadStream::open(paths[files[order[i]].position], reachFor(bytes))});
             SideBySide(std::move(alike), {}, bytes, workspace).groups(out);
-        } else if (whole) {
-            // The block is the whole file.
-            Group g{{}, {}, std::string(starts[order[begin]])};
-            for (std::size_t i = begin; i < end; ++i)
-                g.files.push_back(files[order[i]].position);
-            out.push_back(std::move(g));
         } else {
             const Block start = starts[order[begin]];
             std::vector<File> alike;
@@ -334,6 +362,7 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
         out[i].digest = std::move(holdsWholeFile(out[i].contents, size) ? fromHeld[h++] : fromFiles[f++]);
         out[i].contents = {};
     }
+    workspace.letGoOfHeld();
     std::erase_if(out, [](const Group& g) { return g.digest.empty(); });
     std::sort(out.begin(), out.end(), [](const Group& a, const Group& b) { return a.digest < b.digest; });
     std::vector<Group> joined;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,8 @@ public:
         std::vector<std::size_t> files;
         // Left for a caller that digests later: the whole contents, when the call still held
         // them as it found the group (files read in one go), so they need not be read again.
-        std::string contents;
+        // They are kept by the workspace the call was given, until it lets go of them.
+        std::string_view contents;
         bool operator==(const Group&) const = default;
     };
 
@@ -52,14 +54,32 @@ public:
         char* starts(std::size_t bytes);
         DigestLanes::Buffers& digests() { return digests_; }
 
+        // A copy of the parts, one after the other, that stays where it is until letGoOfHeld:
+        // the contents groups come with, gathered over many calls. The room is kept once they
+        // are let go of, for the contents of the calls after.
+        std::string_view hold(std::string_view first, std::string_view second = {});
+        std::size_t heldBytes() const { return heldBytes_; }
+        void letGoOfHeld();
+
     private:
+        // Room for held contents, in pieces that never move.
+        static constexpr std::size_t heldPiece = 256 * 1024;
+        struct Piece {
+            std::unique_ptr<char[]> bytes;
+            std::size_t size, used;
+        };
+
         DigestLanes::Buffers digests_;
         std::vector<unsigned char, PageAllocator<unsigned char>> reads_;
         std::vector<char, PageAllocator<char>> starts_;
+        std::vector<Piece> held_;
+        std::size_t heldIn_ = 0; // the piece being filled
+        std::size_t heldBytes_ = 0;
     };
     // Whether the call digests the groups it finds, or leaves that to a caller that digests the
     // groups of many calls together: those come with no digest, and copies too many to compare
-    // side by side may come as several groups, to be joined by their digests.
+    // side by side may come as several groups, to be joined by their digests. A call that
+    // digests lets go of what the workspace holds once it is done.
     enum class Digests { now, later };
     // Whether contents a group came with are the whole of a file of that size.
     static bool holdsWholeFile(std::string_view contents, std::int64_t size) {
@@ -78,6 +98,6 @@ public:
     // block at a time: a few large files are read in large steps.
     static constexpr std::size_t readBudget = 256 * 1024;
     static constexpr std::size_t readBlock = 8 * 1024;
-    // Of a size with more files than this only a quick mix of each first block is kept.
-    static constexpr std::size_t blocksKept = 16;
+    // Of a size whose first blocks would take more than this, only a quick mix of each is kept.
+    static constexpr std::size_t startsKept = 256 * 1024;
 };

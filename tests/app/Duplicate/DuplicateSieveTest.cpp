@@ -86,6 +86,7 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
         {"mixes kept", 2 * read + 7, 3, 8, 1, 80},
         {"a crowd of look-alikes", read + block, 20, 40, 2, 10},
         {"many copies of one block", 100, 30, 3, 0, 5},
+        {"many copies of one block, mixes kept", block, 40, 6, 1, 25},
         {"many copies, mixes kept", 3 * block, 40, 6, 1, 60},
     };
     for (const Case& c : cases) {
@@ -133,6 +134,33 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
         std::sort(wanted.begin(), wanted.end());
         EXPECT_EQ(grouped, wanted) << c.name;
     }
+}
+
+// What a workspace holds for the groups of many calls stays where it is, whatever is held after
+// it, until the workspace lets go of it; the room is then used again.
+TEST(DuplicateSieveTest, HeldContentsStayPutUntilTheWorkspaceLetsGoOfThem) {
+    DuplicateSieve::Workspace workspace;
+    std::vector<std::string> given;
+    std::vector<std::string_view> held;
+    std::size_t bytes = 0;
+    // Small and large parts, past several pieces of room, one larger than any piece.
+    for (std::size_t i = 0; i < 300; ++i) {
+        const std::size_t length = i == 150 ? 600 * 1024 : (i * 7919) % 5000;
+        given.push_back(patterned(length, static_cast<unsigned>(i)));
+        const std::string_view whole = given.back();
+        held.push_back(i % 2 ? workspace.hold(whole.substr(0, length / 3), whole.substr(length / 3))
+                             : workspace.hold(whole));
+        bytes += length;
+    }
+    EXPECT_EQ(workspace.heldBytes(), bytes);
+    for (std::size_t i = 0; i < given.size(); ++i)
+        EXPECT_EQ(held[i], given[i]) << i;
+
+    workspace.letGoOfHeld();
+    EXPECT_EQ(workspace.heldBytes(), 0u);
+    const std::string_view again = workspace.hold("again");
+    EXPECT_EQ(again, "again");
+    EXPECT_EQ(workspace.heldBytes(), 5u);
 }
 
 TEST(DuplicateSieveTest, FilesThatCannotBeReadOrAreNoLongerTheirSizeAreInNoGroup) {
