@@ -51,16 +51,18 @@ std::string extensionOf(std::string_view path) {
     return ext;
 }
 
-// The record for a key, made on first use. The last record asked for on this thread is kept
-// beside, since a scan asks for the same kind over and over.
+// The record for a key, made on first use. The records this thread asked for are kept beside,
+// since a scan asks for the same few kinds over and over on several threads at once, and the
+// shared table's lock would be taken by all of them for every item.
 const ImageHandle::Record* recordFor(std::string key, ImageHandle::Kind kind, std::string_view source,
                                      bool folder, std::string_view iconKind) {
-    thread_local std::string lastKey;
-    thread_local const ImageHandle::Record* lastRecord = nullptr;
-    if (lastRecord && key == lastKey) return lastRecord;
-    lastRecord = Records::shared().find(key, kind, source, folder, iconKind);
-    lastKey = std::move(key);
-    return lastRecord;
+    constexpr std::size_t keptOnThread = 256;
+    thread_local std::unordered_map<std::string, const ImageHandle::Record*> seen;
+    if (auto it = seen.find(key); it != seen.end()) return it->second;
+    const ImageHandle::Record* record = Records::shared().find(key, kind, source, folder, iconKind);
+    if (seen.size() >= keptOnThread) seen.clear();
+    seen.emplace(std::move(key), record);
+    return record;
 }
 
 } // namespace
