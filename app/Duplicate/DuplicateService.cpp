@@ -328,6 +328,9 @@ void walkFolder(const URL& folder, std::int64_t limit, EntryBatch& batch) {
     std::unique_ptr<DirectoryEnumerator> walk =
         FileManager::defaultManager().enumerator(folder, walkKeys(), walkOptions);
     if (!walk) return;
+    // The top-level entries are walked on a few threads at once: one read-ahead helper keeps each
+    // walk fed, and more would only stat entries side by side in the kernel.
+    walk->limitReadAheadHelpers(1);
     while (std::optional<URL> item = walk->nextObject()) {
         // The skip list is tried on the name the values hold, which the walk already has as it is
         // on disk, rather than on one decoded again from the URL.

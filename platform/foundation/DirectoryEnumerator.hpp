@@ -12,6 +12,7 @@
 #include "platform/foundation/URLResourceKey.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,11 @@ public:
     int level() const { return currentLevel_; }
     // Keeps the walk out of the entry last yielded, when it is a folder; nothing otherwise.
     void skipDescendants() { descendPending_ = false; }
+    // At most this many worker threads read folders ahead of this walk (at least one; by default
+    // as many as there are). For a caller that runs several walks side by side, each already
+    // keeping a core busy: more helpers per walk then only look at entries side by side that
+    // the walks would take in turn, and pay for it in the kernel. Set before the walk starts.
+    void limitReadAheadHelpers(std::size_t helpers) { helperLimit_ = std::max<std::size_t>(1, helpers); }
 
     // The values of the entry last yielded: what was read while walking, plus what the keys need
     // beyond it. Nothing when the entry cannot be looked at.
@@ -85,6 +91,7 @@ private:
     // while the walk goes on; at most aheadLimit_ at a time.
     bool readAhead_ = false;
     std::size_t aheadLimit_ = 0;
+    std::size_t helperLimit_ = 0; // 0: as many as the file workers have
     std::size_t inFlight_ = 0;
     std::shared_ptr<AheadQueue> aheadQueue_;
     // Folders the walk is done with, waiting to go to the helpers a few at a time.

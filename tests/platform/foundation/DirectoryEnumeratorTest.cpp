@@ -195,11 +195,12 @@ TEST(DirectoryEnumeratorTest, ReadingAheadChangesNothing) {
     root.writeFile("/t/.hidden/e/f", 1);
     unprivileged::share(root.path(), root.path(), false);
     URL top = URL::fileURLWithPath((root / "t").string(), true);
-    auto trace = [&] {
+    auto trace = [&](std::size_t helpers = 0) {
         DirectoryEnumerator e(top,
                               std::vector<URLResourceKey>{URLResourceKey::fileSizeKey,
                                                           URLResourceKey::contentModificationDateKey},
                               DirectoryEnumerationOptions::skipsHiddenFiles);
+        if (helpers) e.limitReadAheadHelpers(helpers);
         std::string out;
         int n = 0;
         while (auto u = e.nextObject()) {
@@ -216,6 +217,8 @@ TEST(DirectoryEnumeratorTest, ReadingAheadChangesNothing) {
         return t == ahead ? std::string() : "differs:\n" + t;
     });
     EXPECT_EQ(alone, "");
+    // Nor does reading ahead on one helper only.
+    EXPECT_EQ(trace(1), ahead);
     EXPECT_GT(std::count(ahead.begin(), ahead.end(), '\n'), 300);
 }
 
