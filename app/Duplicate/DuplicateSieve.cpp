@@ -230,14 +230,11 @@ char* DuplicateSieve::Workspace::starts(std::size_t bytes) {
 
 std::string_view DuplicateSieve::Workspace::hold(std::string_view first, std::string_view second) {
     const std::size_t bytes = first.size() + second.size();
-    while (heldIn_ < held_.size() && held_[heldIn_].size - held_[heldIn_].used < bytes)
+    while (heldIn_ < held_.size() && held_[heldIn_].block.size() - held_[heldIn_].used < bytes)
         ++heldIn_;
-    if (heldIn_ == held_.size()) {
-        const std::size_t size = std::max(heldPiece, bytes);
-        held_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
-    }
+    if (heldIn_ == held_.size()) held_.push_back({PageBlock(std::max(heldPiece, bytes)), 0});
     Piece& piece = held_[heldIn_];
-    char* at = piece.bytes.get() + piece.used;
+    char* at = piece.block.data() + piece.used;
     std::copy(first.begin(), first.end(), at);
     std::copy(second.begin(), second.end(), at + first.size());
     piece.used += bytes;
@@ -247,7 +244,7 @@ std::string_view DuplicateSieve::Workspace::hold(std::string_view first, std::st
 
 void DuplicateSieve::Workspace::letGoOfHeld() {
     // A piece made for one large contents goes; the others are kept for the next ones.
-    std::erase_if(held_, [](const Piece& p) { return p.size > heldPiece; });
+    std::erase_if(held_, [](const Piece& p) { return p.block.size() > heldPiece; });
     for (Piece& p : held_)
         p.used = 0;
     heldIn_ = 0;

@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +64,8 @@ public:
         // Room for held contents, in pieces that never move.
         static constexpr std::size_t heldPiece = 256 * 1024;
         struct Piece {
-            std::unique_ptr<char[]> bytes;
-            std::size_t size, used;
+            PageBlock block;
+            std::size_t used;
         };
 
         DigestLanes::Buffers digests_;
