@@ -25,8 +25,6 @@
 
 namespace {
 
-// A figure of the process's memory now, as the kernel counts it: "VmRSS" for all it holds,
-// "RssAnon" for what it allocated, "RssFile" for the pages of its program and libraries.
 // The process's CPU time so far, user and system, in seconds.
 double cpuSeconds() {
     rusage usage{};
@@ -35,6 +33,8 @@ double cpuSeconds() {
     return of(usage.ru_utime) + of(usage.ru_stime);
 }
 
+// A figure of the process's memory now, as the kernel counts it: "VmRSS" for all it holds,
+// "RssAnon" for what it allocated, "RssFile" for the pages of its program and libraries.
 long residentKb(const std::string& figure = "VmRSS") {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)

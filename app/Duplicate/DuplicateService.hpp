@@ -68,8 +68,8 @@ public:
     static void scan(Progress progress, ShowPercent showPercent, Done done);
     // Sieves every size of two or more files for copies (DuplicateSieve) on the global pool,
     // gathers and digests the groups of copies, posts "Collating data" and publishes them in the
-    // order of their digests, as organizeData does. showPercent hears the share of the bytes handled, in steps that add up to one before
-    // "Collating data".
+    // order of their digests, as organizeData does. showPercent hears the share of the bytes
+    // handled, in steps that add up to one before "Collating data".
     static void analysisSizeAndPathData(SizeMap sizeAndPath, Progress progress, ShowPercent showPercent,
                                         Done done);
 

@@ -4,8 +4,9 @@
 // cheap answers come first: a file whose first block no other file of its size shares is no copy
 // and is read no further; files of one block are told apart by that block alone; a few files
 // that share their first block are read side by side and compared, so each set of copies is
-// digested once rather than once per copy, and the ones that differ drop out where they differ.
-// Only a crowd of look-alikes too large to read side by side is digested file by file.
+// read once rather than once per pair, and the ones that differ drop out where they differ.
+// Only a crowd of look-alikes too large to read side by side is first read through file by file
+// for a quick mix of each.
 //
 // A group's digest is the MD5 of its contents as FileHash gives it, taken once the group is known,
 // of its first file, and of many groups at once (DigestLanes): so a group stands where the

@@ -62,10 +62,32 @@ struct Record {
     std::string_view urlName;
 };
 
-Record read(const char* record) {
+// Where a record's folder is kept.
+const char* folderOf(const char* record) {
     const char* folder = nullptr;
     std::memcpy(&folder, record, sizeof folder);
-    Record r{folderParts(folder), record[sizeof folder], record + sizeof folder + 1, {}, {}};
+    return folder;
+}
+
+const char* valuesOf(const char* record) {
+    return record + sizeof(const char*) + 1;
+}
+
+DuplicateSizeTable::Identity identityIn(const char* values) {
+    DuplicateSizeTable::Identity id;
+    std::memcpy(&id.first, values, sizeof id.first);
+    std::memcpy(&id.second, values + sizeof id.first, sizeof id.second);
+    return id;
+}
+
+Date modifiedIn(const char* values) {
+    Date modified;
+    std::memcpy(&modified.timeIntervalSince1970, values + 2 * sizeof(std::uint64_t), sizeof(double));
+    return modified;
+}
+
+Record read(const char* record) {
+    Record r{folderParts(folderOf(record)), record[sizeof(const char*)], valuesOf(record), {}, {}};
     r.name = kept(record + headBytes);
     r.urlName = r.flags & ownURLNameFlag ? kept(record + headBytes + keptSize(r.name)) : r.name;
     return r;
@@ -133,15 +155,11 @@ DuplicateSizeTable DuplicateSizeTable::copyOf(const DuplicateSizeTable& from,
     std::unordered_map<const char*, const char*> folders; // from's folder records to the copies'
     for (std::size_t position : positions) {
         const Entry& entry = from.entries_[position];
-        const char* folder = nullptr;
-        std::memcpy(&folder, entry.record, sizeof folder);
         const Record r = read(entry.record);
-        const char*& kept = folders[folder];
+        const char*& kept = folders[folderOf(entry.record)];
         if (!kept) kept = table.keepFolder(r.folder.url, r.folder.path);
         const std::optional<Identity> id = identity(entry);
-        Date modified;
-        std::memcpy(&modified.timeIntervalSince1970, r.values + 2 * sizeof(std::uint64_t), sizeof(double));
-        table.addRecord(entry.size, kept, r.urlName, r.name, id ? &*id : nullptr, modified);
+        table.addRecord(entry.size, kept, r.urlName, r.name, id ? &*id : nullptr, modifiedIn(r.values));
     }
     return table;
 }
@@ -176,23 +194,16 @@ std::optional<DuplicateSizeTable::Listed> DuplicateSizeTable::listed(const Entry
     Listed l;
     l.path.reserve(r.folder.path.size() + r.name.size());
     l.path.append(r.folder.path).append(r.name);
-    std::memcpy(&l.identity.first, r.values, sizeof l.identity.first);
-    std::memcpy(&l.identity.second, r.values + sizeof l.identity.first, sizeof l.identity.second);
-    std::memcpy(&l.modified.timeIntervalSince1970, r.values + 2 * sizeof(std::uint64_t), sizeof(double));
+    l.identity = identityIn(r.values);
+    l.modified = modifiedIn(r.values);
     return l;
 }
 
 void DuplicateSizeTable::prefetchFolder(const Entry& entry) {
-    const char* folder = nullptr;
-    std::memcpy(&folder, entry.record, sizeof folder);
-    __builtin_prefetch(folder);
+    __builtin_prefetch(folderOf(entry.record));
 }
 
 std::optional<DuplicateSizeTable::Identity> DuplicateSizeTable::identity(const Entry& entry) {
     if (!(entry.record[sizeof(const char*)] & listedFlag)) return std::nullopt;
-    Identity id;
-    const char* values = entry.record + sizeof(const char*) + 1;
-    std::memcpy(&id.first, values, sizeof id.first);
-    std::memcpy(&id.second, values + sizeof id.first, sizeof id.second);
-    return id;
+    return identityIn(valuesOf(entry.record));
 }

@@ -229,7 +229,7 @@ struct DirectoryEnumerator::AheadQueue {
     std::size_t waitingCount = 0;                                // under mutex
     std::vector<std::unique_ptr<Folder>> finished;               // under mutex
     std::size_t helpers = 0;                                     // under mutex, lingering ones included
-    std::size_t helperLimit = 0;                                 // set once made; 0: no limit of its own
+    std::size_t helperCap = 0;                                   // set once made
     std::size_t lingering = 0;                                   // under mutex
     bool ended = false;                                          // under mutex
 
@@ -239,9 +239,7 @@ struct DirectoryEnumerator::AheadQueue {
 
     // Called with the lock held: whether one more helper should be asked for, counted as running.
     bool wantsHelper() {
-        const std::size_t cap = helperLimit ? std::min<std::size_t>(helperLimit, FileWorkers::count())
-                                            : FileWorkers::count();
-        if (helpers >= cap || waitingCount <= helpers * perHelper) return false;
+        if (helpers >= helperCap || waitingCount <= helpers * perHelper) return false;
         ++helpers;
         return true;
     }
@@ -346,7 +344,8 @@ void DirectoryEnumerator::readAheadMore() {
     if (batch.empty()) return;
     if (!aheadQueue_) {
         aheadQueue_ = std::make_shared<AheadQueue>();
-        aheadQueue_->helperLimit = helperLimit_;
+        const std::size_t workers = FileWorkers::count();
+        aheadQueue_->helperCap = helperLimit_ ? std::min(helperLimit_, workers) : workers;
     }
     bool ask = false;
     {
