@@ -75,9 +75,12 @@ struct File {
 // byte has grown since it was listed, one that ends before has shrunk, and either is dropped.
 class SideBySide {
 public:
-    // `start` is what the files hold before where they stand, when the caller knows it.
-    SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace)
-        : slot_(std::clamp<std::size_t>(
+    // `start` is what the files hold before where they stand, when the caller knows it; the
+    // contents of groups read in one go are held in the workspace unless `hold` says not to.
+    SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace,
+               bool hold = true)
+        : hold_(hold),
+          slot_(std::clamp<std::size_t>(
               left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
           buffer_(workspace.reads(files.size() * (slot_ + 1))), start_(start), workspace_(workspace) {
         for (std::size_t i = 0; i < files.size(); ++i)
@@ -125,7 +128,8 @@ private:
 
     Block block(std::size_t m) const {
         const Member& f = files_[m];
-        return {reinterpret_cast<const char*>(buffer_ + f.slot * (slot_ + 1)), static_cast<std::size_t>(f.length)};
+        return {reinterpret_cast<const char*>(buffer_ + f.slot * (slot_ + 1)),
+                static_cast<std::size_t>(f.length)};
     }
 
     // Parts the set by its files' last blocks: a part of one file is dropped, as is one whose
@@ -160,11 +164,12 @@ private:
             for (std::size_t m : p)
                 g.files.push_back(files_[m].file.position);
             // Read in one go, the whole contents are still here.
-            if (set.first) g.contents = workspace_.hold(start_, read);
+            if (set.first && hold_) g.contents = workspace_.hold(start_, read);
             out.push_back(std::move(g));
         }
     }
 
+    bool hold_;
     std::size_t slot_;
     unsigned char* buffer_;
     Block start_;
@@ -173,24 +178,94 @@ private:
     std::vector<Set> sets_;
 };
 
-// Files alike as far as a mix tells, compared side by side from the start. More of them than are
-// read side by side are taken a slice at a time: copies in two slices come out as two groups of
-// one digest, which are joined at the end.
+// Files alike as far as a mix tells, compared side by side from the start, at most as many at
+// once as are read side by side. They are first compared a slice at a time; each set of copies
+// found, and each file that met no copy in its slice, then stands for itself by one of its files,
+// and those are compared again, until every two of them have been set beside each other, so a
+// copy alone in its slice still joins the others. Copies are mostly all of the crowd: the second
+// round takes one file in sixteen.
 void inSlices(const std::vector<std::string>& paths, const std::vector<std::size_t>& alike, std::size_t size,
               DuplicateSieve::Workspace& workspace, std::vector<DuplicateSieve::Group>& out) {
-    for (std::size_t from = 0; from < alike.size(); from += DuplicateSieve::sideBySide) {
+    // Sets of the files at `alike`'s places, each under its first file's place.
+    std::vector<std::size_t> under(alike.size());
+    for (std::size_t i = 0; i < under.size(); ++i)
+        under[i] = i;
+    const auto top = [&](std::size_t i) {
+        while (under[i] != i)
+            i = under[i] = under[under[i]];
+        return i;
+    };
+    std::vector<Block> contents(alike.size());
+    bool first = true;
+    // Compares the files at these places and joins the sets of those that hold the same.
+    const auto compare = [&](const std::vector<std::size_t>& places) {
+        if (places.size() < 2) return;
         std::vector<File> files;
-        for (std::size_t i = from; i < std::min(alike.size(), from + DuplicateSieve::sideBySide); ++i)
-            files.push_back({alike[i], FileReadStream::open(paths[alike[i]], reachFor(size))});
-        if (files.size() > 1) SideBySide(std::move(files), {}, size, workspace).groups(out);
+        for (std::size_t i : places)
+            files.push_back({i, FileReadStream::open(paths[alike[i]], reachFor(size))});
+        std::vector<DuplicateSieve::Group> found;
+        SideBySide(std::move(files), {}, size, workspace, first).groups(found);
+        for (const DuplicateSieve::Group& g : found) {
+            for (std::size_t i : g.files) {
+                std::size_t a = top(g.files.front()), b = top(i);
+                if (a == b) continue;
+                if (b < a) std::swap(a, b);
+                under[b] = a;
+                if (contents[a].empty()) contents[a] = contents[b];
+            }
+            const std::size_t t = top(g.files.front());
+            if (contents[t].empty()) contents[t] = g.contents;
+        }
+    };
+    const auto slices = [](const std::vector<std::size_t>& places, std::size_t width) {
+        std::vector<std::vector<std::size_t>> out;
+        for (std::size_t from = 0; from < places.size(); from += width)
+            out.emplace_back(places.begin() + static_cast<std::ptrdiff_t>(from),
+                             places.begin() +
+                                 static_cast<std::ptrdiff_t>(std::min(places.size(), from + width)));
+        return out;
+    };
+    const auto tops = [&] {
+        std::vector<std::size_t> t;
+        for (std::size_t i = 0; i < under.size(); ++i)
+            if (top(i) == i) t.push_back(i);
+        return t;
+    };
+    for (std::vector<std::size_t> standing = tops(); standing.size() > 1; first = false) {
+        if (standing.size() <= DuplicateSieve::sideBySide) {
+            compare(standing);
+            break;
+        }
+        for (const std::vector<std::size_t>& slice : slices(standing, DuplicateSieve::sideBySide))
+            compare(slice);
+        const std::vector<std::size_t> left = tops();
+        if (left.size() < standing.size()) {
+            standing = left;
+            continue;
+        }
+        // None of the slices held copies: every two halves of a slice are compared together.
+        const std::vector<std::vector<std::size_t>> halves = slices(standing, DuplicateSieve::sideBySide / 2);
+        for (std::size_t a = 0; a < halves.size(); ++a)
+            for (std::size_t b = a + 1; b < halves.size(); ++b) {
+                std::vector<std::size_t> both = halves[a];
+                both.insert(both.end(), halves[b].begin(), halves[b].end());
+                compare(both);
+            }
+        break;
     }
+    std::vector<std::vector<std::size_t>> sets(alike.size());
+    for (std::size_t i = 0; i < alike.size(); ++i)
+        sets[top(i)].push_back(alike[i]);
+    for (std::size_t i = 0; i < alike.size(); ++i)
+        if (sets[i].size() > 1) out.push_back({{}, std::move(sets[i]), contents[i]});
 }
 
 // A crowd of files that share their first block, too many to read side by side: each is read
 // through once for a quick mix of its contents, and only those whose mix another shares are
 // compared, side by side, from the start.
 void sieveCrowd(const std::vector<std::string>& paths, const std::vector<std::size_t>& crowd,
-                std::size_t size, DuplicateSieve::Workspace& workspace, std::vector<DuplicateSieve::Group>& out) {
+                std::size_t size, DuplicateSieve::Workspace& workspace,
+                std::vector<DuplicateSieve::Group>& out) {
     // The read buffer, until the side-by-side reads below take it over.
     unsigned char* buffer = workspace.reads(crowdBlock);
     std::map<std::uint64_t, std::vector<std::size_t>> byMix;

@@ -77,9 +77,8 @@ public:
         std::size_t heldBytes_ = 0;
     };
     // Whether the call digests the groups it finds, or leaves that to a caller that digests the
-    // groups of many calls together: those come with no digest, and copies too many to compare
-    // side by side may come as several groups, to be joined by their digests. A call that
-    // digests lets go of what the workspace holds once it is done.
+    // groups of many calls together: those come with no digest. A call that digests lets go of
+    // what the workspace holds once it is done.
     enum class Digests { now, later };
     // Whether contents a group came with are the whole of a file of that size.
     static bool holdsWholeFile(std::string_view contents, std::int64_t size) {

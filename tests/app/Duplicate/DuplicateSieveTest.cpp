@@ -136,6 +136,59 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
     }
 }
 
+// However many copies a crowd of look-alikes holds, every one of them is in its group: crowds
+// are compared a slice at a time, and a copy alone in its slice is still set beside the others.
+// Files of one block whose first blocks take too much room to keep, and files of more blocks
+// that share their first block with many look-alikes.
+TEST(DuplicateSieveTest, EveryCopyOfACrowdIsInItsGroupWhateverItsCount) {
+    struct Path {
+        const char* name;
+        std::size_t size;
+        int lookAlikes, fillers;
+    };
+    const std::size_t block = DuplicateSieve::firstBlock;
+    const Path crowdPaths[] = {
+        {"one block, mixes kept", block, 0, 60},
+        {"first block shared", 2 * block, 20, 0},
+        {"first block shared, mixes kept", 3 * block, 20, 60},
+    };
+    for (const Path& p : crowdPaths)
+        for (const int copies : {2, 16, 17, 33, 49}) {
+            TempRoot root;
+            const std::string body = patterned(p.size, 3);
+            std::vector<std::string> paths;
+            const auto add = [&](const std::string& contents) {
+                paths.push_back(
+                    root.writeFile("/Users/u/f" + std::to_string(paths.size()), contents).string());
+            };
+            // Copies first, so a slice of one is the last copy, and among look-alikes after it.
+            for (int i = 0; i < copies; ++i)
+                add(body);
+            for (int i = 0; i < p.lookAlikes; ++i) {
+                std::string near = body;
+                near[p.size - 1 - static_cast<std::size_t>(i)] ^= 1;
+                add(near);
+            }
+            for (int i = 0; i < p.fillers; ++i)
+                add(patterned(p.size, 200 + static_cast<unsigned>(i)));
+            const std::string label = std::string(p.name) + ", " + std::to_string(copies) + " copies";
+
+            const Groups want = byWholeContents(paths);
+            ASSERT_EQ(want.size(), 1u) << label;
+            const Groups got =
+                sorted(DuplicateSieve::groupsOfEqualContents(paths, static_cast<std::int64_t>(p.size)));
+            EXPECT_EQ(got, want) << label << "\ngot\n" << describe(got) << "want\n" << describe(want);
+
+            DuplicateSieve::Workspace workspace;
+            std::vector<std::size_t> grouped;
+            for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
+                     paths, static_cast<std::int64_t>(p.size), workspace, DuplicateSieve::Digests::later))
+                grouped.insert(grouped.end(), g.files.begin(), g.files.end());
+            std::sort(grouped.begin(), grouped.end());
+            EXPECT_EQ(grouped, want.front().files) << label << " (left undigested)";
+        }
+}
+
 // What a workspace holds for the groups of many calls stays where it is, whatever is held after
 // it, until the workspace lets go of it; the room is then used again.
 TEST(DuplicateSieveTest, HeldContentsStayPutUntilTheWorkspaceLetsGoOfThem) {
