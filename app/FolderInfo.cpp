@@ -306,10 +306,10 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
         auto entry = walk->nextObject();
         if (!entry) break;
         auto v = walk->resourceValues(keys);
-        if (!v) {
-            LogUtil::consoleLine("Error reading file attributes from " + entry->absoluteString());
-            continue;
-        }
+        // An entry that cannot be looked at (one in a folder that can be listed but not entered)
+        // is passed over without a word: a home holds such folders by the dozen, and the scans
+        // that walk it print nothing of their own.
+        if (!v) continue;
         const int level = walk->level();
         if (level == 1) report.percent(step);
         FilterType verdict = filter ? filter(*v) : FilterType::NoSkip;

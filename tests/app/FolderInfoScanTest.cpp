@@ -3,9 +3,11 @@
 
 #include "tests/app/ScanRecorder.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -389,4 +391,39 @@ TEST(FolderInfoScanTest, CollectedNodes) {
     EXPECT_EQ(doc.url.absoluteString(), fileURL(root / "c/doc.pdf", false));
     EXPECT_EQ(got.totalSize, 5);
     MainQueue::drain();
+}
+
+// Closed places, walked by an account they are closed to: a folder that can be entered but not
+// listed (0311) or not at all (000) is an entry without contents; the entries of one that can be
+// listed but not entered (0444) cannot be looked at and are left out; a file of mode 000 is listed
+// like any other. The walk says nothing of what it passes by.
+TEST(FolderInfoScanTest, ClosedPlacesAreListedAsFarAsTheyOpenWithoutAWord) {
+    TempRoot root;
+    root.writeFile("/c/a", 1);
+    root.writeFile("/c/open/b", 2);
+    root.writeFile("/c/k", 3);
+    for (const char* folder : {"sealed", "listed", "closed"}) {
+        root.writeFile(std::string("/c/") + folder + "/x", 4);
+        root.writeFile(std::string("/c/") + folder + "/y", 5);
+    }
+    ::chmod((root / "c/k").c_str(), 0);
+    ::chmod((root / "c/sealed").c_str(), 0311);
+    ::chmod((root / "c/listed").c_str(), 0444);
+    ::chmod((root / "c/closed").c_str(), 0);
+    unprivileged::share(root.path(), root.path(), false);
+    ChildrenInfo got;
+    std::string out;
+    {
+        unprivileged::Scope user;
+        testing::internal::CaptureStdout();
+        got = FolderInfo::filesFromDirWithFilter(FolderUrl(fileURL(root / "c", true)), {}, {},
+                                                 always(FilterType::NoSkip));
+        out = testing::internal::GetCapturedStdout();
+    }
+    MainQueue::drain();
+    EXPECT_EQ(names(got.children),
+              (std::vector<std::string>{"a", "closed", "k", "listed", "open", "b", "sealed"}));
+    EXPECT_EQ(got.totalSize, 1 + 3 + 2);
+    EXPECT_EQ(positions(got.children), (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(out, "");
 }
