@@ -1,6 +1,7 @@
 // The duplicate scan of one folder, as the module screens start it: the scan on a worker, its
 // reports drained on the main thread. Prints the best wall time of a few warm runs, the groups
-// found and the process's peak resident memory, and writes the groups, one a line (the URL texts
+// found, the process's peak resident memory and the digest lanes' path it took (TIDVEL_DIGEST_LANES
+// picks another), and writes the groups, one a line (the URL texts
 // of a group's rows sorted and joined by tabs, the lines in the module's order; a URL text holds
 // no tab or line break), for bench/duplicate_rounds.py to decode and set beside the peers' groups.
 // The texts are written as the rows hold them, so decoding them is not counted in the scan's
@@ -9,6 +10,7 @@
 //     DuplicateBench BUNDLE FOLDER RUNS GROUPS-FILE
 
 #include "app/AppModuleService.hpp"
+#include "app/Duplicate/DigestLanes.hpp"
 #include "app/Duplicate/DuplicateService.hpp"
 #include "bench/ScanBench.hpp"
 #include "platform/dispatch/MainQueue.hpp"
@@ -106,10 +108,12 @@ int main(int argc, char** argv) {
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("seconds %.4f\nlisting %.4f\ncomparing %.4f\ngroups %zu\nfiles %zu\nmaxrss_kb %ld\n", best,
                 listed, compared, groups, files, usage.ru_maxrss);
-    std::printf("resident_kb listed %ld compared %ld published %ld (allocated %ld, program and libraries %ld)\n",
-                listedKb, comparedKb, residentKb(), residentKb("RssAnon"), residentKb("RssFile"));
+    std::printf(
+        "resident_kb listed %ld compared %ld published %ld (allocated %ld, program and libraries %ld)\n",
+        listedKb, comparedKb, residentKb(), residentKb("RssAnon"), residentKb("RssFile"));
     std::printf("cpu_seconds listing %.3f comparing %.3f publishing %.3f\n", cpuListing, cpuComparing,
                 cpuPublishing);
+    std::printf("digest_lanes %s\n", DigestLanes::name(DigestLanes::path()));
     // The groups stay in memory as the application keeps them after a scan: taking the module
     // table apart at exit is no part of the scan, and would be counted in its CPU time.
     out.close();

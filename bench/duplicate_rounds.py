@@ -103,7 +103,9 @@ for r in range(rounds):
         f["cpu"].append(cpu)
         f["rss"].append(rss)
         if side == "ours":
-            f["scan"] += [float(line.split()[1]) for line in decode(raw).splitlines() if line.startswith("seconds")]
+            lines = decode(raw).splitlines()
+            f["scan"] += [float(line.split()[1]) for line in lines if line.startswith("seconds")]
+            lanes = [line.split()[1] for line in lines if line.startswith("digest_lanes")] or ["?"]
 
 files = sum(len(g.split("\t")) for g in want)
 m = {side: (statistics.median(f["wall"]), statistics.median(f["cpu"]), max(f["rss"]) / 1024)
@@ -111,9 +113,10 @@ m = {side: (statistics.median(f["wall"]), statistics.median(f["cpu"]), max(f["rs
 for side, (wall, cpu, rss) in m.items():
     print(f"{side:7s} wall {wall:7.3f} s  cpu {cpu:7.3f} s  peak {rss:7.1f} MB  "
           f"(walls {', '.join(f'{w:.2f}' for w in figures[side]['wall'])})")
-print(f"ours: the scan itself {statistics.median(figures['ours']['scan']):.3f} s of the process's wall time")
+print(f"ours: the scan itself {statistics.median(figures['ours']['scan']):.3f} s of the process's wall time, "
+      f"digest lanes {lanes[0]}")
 o, j, rl = m["ours"], m["jdupes"], m["rmlint"]
 print(f"{name}: wall {o[0] / j[0]:.2f}, cpu {o[1] / j[1]:.2f}, memory {o[2] / j[2]:.2f} of jdupes's "
       f"(ours {o[0]:.2f} s {o[1]:.2f} s cpu {o[2]:.0f} MB; jdupes {j[0]:.2f} s {j[1]:.2f} s {j[2]:.0f} MB; "
       f"rmlint {rl[0]:.2f} s {rl[1]:.2f} s {rl[2]:.0f} MB; all {len(want)} groups of {files} files the same; "
-      f"{rounds} rounds, load {min(loads):.1f}-{max(loads):.1f})")
+      f"{rounds} rounds, load {min(loads):.1f}-{max(loads):.1f}; digest lanes {lanes[0]})")
