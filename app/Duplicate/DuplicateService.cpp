@@ -101,7 +101,8 @@ struct Copy {
 // size, type and picture from the values its first row was made of. A copy the walk listed is
 // shown with what the walk read of it, and its row's identity goes to `identities`; any other
 // file is looked at now.
-Category groupFor(std::vector<Copy> copies, std::int64_t finder, DuplicateService::ListedIdentities* identities) {
+Category groupFor(std::vector<Copy> copies, std::int64_t finder,
+                  DuplicateService::ListedIdentities* identities) {
     std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.text > b.text; });
     Category c;
     c.files.reserve(copies.size());
@@ -110,11 +111,12 @@ Category groupFor(std::vector<Copy> copies, std::int64_t finder, DuplicateServic
         Copy& copy = copies[i];
         URL url = takenURL(std::move(copy.text));
         std::optional<URLResourceValues> v =
-            copy.listed ? URLResourceValues::ofListedFile(copy.listed->path, copy.size, copy.listed->modified,
-                                                          FileResourceIdentifier{copy.listed->identity.first,
-                                                                                 copy.listed->identity.second},
-                                                          rowKeys())
-                        : url.resourceValues(rowKeys());
+            copy.listed
+                ? URLResourceValues::ofListedFile(
+                      copy.listed->path, copy.size, copy.listed->modified,
+                      FileResourceIdentifier{copy.listed->identity.first, copy.listed->identity.second},
+                      rowKeys())
+                : url.resourceValues(rowKeys());
         c.files.push_back(rowFor(static_cast<std::int64_t>(i), std::move(url), v));
         if (copy.listed && identities) identities->emplace_back(c.files.back(), copy.listed->identity);
         if (i == 0) first = std::move(v);
@@ -290,8 +292,9 @@ bool outsideSkipList(std::string_view name) {
 // What the walk reads of each entry: what tells a candidate, and what its row will show.
 const std::vector<URLResourceKey>& walkKeys() {
     static const std::vector<URLResourceKey> keys = {
-        URLResourceKey::fileSizeKey, URLResourceKey::isRegularFileKey, URLResourceKey::fileResourceIdentifierKey,
-        URLResourceKey::pathKey, URLResourceKey::contentModificationDateKey};
+        URLResourceKey::fileSizeKey, URLResourceKey::isRegularFileKey,
+        URLResourceKey::fileResourceIdentifierKey, URLResourceKey::pathKey,
+        URLResourceKey::contentModificationDateKey};
     return keys;
 }
 
@@ -335,9 +338,10 @@ void walkFolder(const URL& folder, std::int64_t limit, EntryBatch& batch) {
         // The skip list is tried on the name the values hold, which the walk already has as it is
         // on disk, rather than on one decoded again from the URL.
         std::optional<URLResourceValues> values = walk->resourceValues(walkKeys());
-        const bool kept = values && values->path
-                              ? outsideSkipList(std::string_view(*values->path).substr(values->path->rfind('/') + 1))
-                              : DuplicateService::duplicateFilter(*item);
+        const bool kept =
+            values && values->path
+                ? outsideSkipList(std::string_view(*values->path).substr(values->path->rfind('/') + 1))
+                : DuplicateService::duplicateFilter(*item);
         if (!kept) {
             walk->skipDescendants();
             continue;
@@ -418,6 +422,12 @@ constexpr unsigned fileHelpers = 2;
 // files or bytes enough that the tasks spread over the pool.
 constexpr std::size_t filesPerTask = 64;
 constexpr std::int64_t bytesPerTask = 16 << 20;
+
+// A size of files this large is a task of its own: such a task opens a few files and spends its
+// time reading and digesting them, which scales with threads as opens do not, so these tasks run
+// first, the largest first, on more helpers, and each digests its groups while they are fresh.
+constexpr std::int64_t largeFile = 16 << 20;
+constexpr unsigned largeHelpers = 7;
 
 // Read buffers for the sieving tasks, lent to one task at a time and freed with the stage.
 class Workspaces {
@@ -505,7 +515,8 @@ struct Store {
 
 // Takes the digests made for the groups at `indices`; a group with none cannot be read through.
 template <class Groups>
-void takeDigests(Groups& groups, const std::vector<std::size_t>& indices, const std::vector<std::string>& digests) {
+void takeDigests(Groups& groups, const std::vector<std::size_t>& indices,
+                 const std::vector<std::string>& digests) {
     for (std::size_t k = 0; k < indices.size(); ++k) {
         Hits::Group& g = groups[indices[k]];
         if (digests[k].size() != g.digest.size()) {
@@ -537,7 +548,8 @@ template <class Groups> std::vector<std::size_t> pendingOf(const Groups& groups)
 }
 
 // Groups a sieving task found are digested by the task itself: those whose contents it still holds
-// from memory, the others from their files when they are enough to fill the digest's lanes, while
+// from memory, the others from their files when they are enough to fill the digest's lanes or large enough to
+// be worth a digest of their own, while
 // the files are fresh in the system's caches.
 constexpr std::size_t groupsDigestedAtOnce = 4;
 
@@ -559,10 +571,14 @@ void digestHeld(Hits& hits, DuplicateSieve::Workspace& workspace) {
     workspace.letGoOfHeld();
 }
 
-void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries, DuplicateSieve::Workspace& workspace) {
+void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries,
+                  DuplicateSieve::Workspace& workspace) {
     digestHeld(hits, workspace);
     const std::vector<std::size_t> onDisk = pendingOf(hits.groups);
-    if (onDisk.size() >= groupsDigestedAtOnce)
+    std::int64_t bytes = 0;
+    for (std::size_t i : onDisk)
+        bytes += hits.groups[i].size;
+    if (onDisk.size() >= groupsDigestedAtOnce || bytes >= largeFile)
         digestOnDisk(hits.groups, hits.positions, entries, onDisk, workspace.digests());
 }
 
@@ -573,7 +589,8 @@ void digestGroups(Store& store, const DuplicateSizeTable::Entries& entries) {
     const std::vector<std::size_t> pending = pendingOf(store.groups);
     shareOut((pending.size() + perTask - 1) / perTask, fileHelpers, [&](std::size_t t) {
         const auto from = pending.begin() + static_cast<std::ptrdiff_t>(t * perTask);
-        const auto to = pending.begin() + static_cast<std::ptrdiff_t>(std::min(pending.size(), (t + 1) * perTask));
+        const auto to =
+            pending.begin() + static_cast<std::ptrdiff_t>(std::min(pending.size(), (t + 1) * perTask));
         DigestLanes::Buffers buffers;
         digestOnDisk(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
     });
@@ -595,7 +612,8 @@ std::vector<Category> groupsOfHits(Store& found, std::shared_ptr<DuplicateSizeTa
     positions.reserve(found.positions.size());
     for (std::size_t i = 0; i < found.groups.size(); ++i) {
         const Hits::Group& g = found.groups[i];
-        const bool joins = i > 0 && g.digest == found.groups[i - 1].digest && g.size == found.groups[i - 1].size;
+        const bool joins =
+            i > 0 && g.digest == found.groups[i - 1].digest && g.size == found.groups[i - 1].size;
         positions.insert(positions.end(), found.positions.begin() + static_cast<std::ptrdiff_t>(g.first),
                          found.positions.begin() + static_cast<std::ptrdiff_t>(g.first + g.count));
         if (joins)
@@ -613,8 +631,9 @@ std::vector<Category> groupsOfHits(Store& found, std::shared_ptr<DuplicateSizeTa
     for (std::size_t from = 0; from < count; from += slice) {
         const std::size_t to = std::min(count, from + slice);
         copies.push_back(DuplicateSizeTable::copyOf(
-            *listing, std::vector<std::size_t>(positions.begin() + static_cast<std::ptrdiff_t>(firstRow[from]),
-                                               positions.begin() + static_cast<std::ptrdiff_t>(firstRow[to]))));
+            *listing,
+            std::vector<std::size_t>(positions.begin() + static_cast<std::ptrdiff_t>(firstRow[from]),
+                                     positions.begin() + static_cast<std::ptrdiff_t>(firstRow[to]))));
     }
     positions = {};
     listing.reset();
@@ -630,10 +649,12 @@ std::vector<Category> groupsOfHits(Store& found, std::shared_ptr<DuplicateSizeTa
             files.reserve(firstRow[i + 1] - firstRow[i]);
             for (std::size_t row = firstRow[i]; row < firstRow[i + 1]; ++row) {
                 const DuplicateSizeTable::Entry& entry = own.entries()[row - firstRow[s * slice]];
-                files.push_back({DuplicateSizeTable::text(entry), entry.size, DuplicateSizeTable::listed(entry)});
+                files.push_back(
+                    {DuplicateSizeTable::text(entry), entry.size, DuplicateSizeTable::listed(entry)});
             }
             listed.clear();
-            groups[i] = groupFor(std::move(files), static_cast<std::int64_t>(i), identities ? &listed : nullptr);
+            groups[i] =
+                groupFor(std::move(files), static_cast<std::int64_t>(i), identities ? &listed : nullptr);
             if (identities)
                 std::copy(listed.begin(), listed.end(),
                           identities->begin() + static_cast<std::ptrdiff_t>(firstRow[i]));
@@ -674,7 +695,7 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
         while (end < entries.size() && entries[end].size == entries[first].size)
             ++end;
         if (end - first < 2) continue;
-        if (files >= filesPerTask || bytes >= bytesPerTask) {
+        if (files >= filesPerTask || bytes >= bytesPerTask || entries[first].size >= largeFile) {
             tasks.emplace_back();
             files = 0;
             bytes = 0;
@@ -686,9 +707,13 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
     }
     // The share of the stage done goes by the bytes of the sizes sieved, copies or not.
     auto hashed = std::make_shared<DuplicateHashProgress>(hashable, showPercent);
+    std::size_t small = tasks.size();
+    while (small > 0 && !tasks[small - 1].empty() &&
+           entries[tasks[small - 1].front().first].size >= largeFile)
+        --small;
     {
         Workspaces workspaces;
-        shareOut(tasks.size(), fileHelpers, [&](std::size_t t) {
+        const auto sieveTask = [&](std::size_t t) {
             Hits hits;
             std::unique_ptr<DuplicateSieve::Workspace> workspace = workspaces.take();
             for (const auto& [first, end] : tasks[t]) {
@@ -699,7 +724,9 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
             digestInTask(hits, entries, *workspace);
             workspaces.give(std::move(workspace));
             if (!hits.groups.empty()) store.take(hits);
-        });
+        };
+        shareOut(tasks.size() - small, largeHelpers, [&](std::size_t i) { sieveTask(tasks.size() - 1 - i); });
+        shareOut(small, fileHelpers, sieveTask);
     }
     tasks = {};
 
@@ -760,8 +787,7 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
             if (showPercent) showPercent(step);
         });
     };
-    if (entries.size() > 1)
-        Listing::help(listing, std::min<std::size_t>(entries.size() - 1, fileHelpers));
+    if (entries.size() > 1) Listing::help(listing, std::min<std::size_t>(entries.size() - 1, fileHelpers));
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         DispatchQueue::main().async([progress, text = entries[i].absoluteString()] {
@@ -789,9 +815,10 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
             if (progress) progress(localized("Analyzing Data"), 0);
             if (showPercent) showPercent(step);
         });
-        DispatchQueue::global().async([table = std::move(table), identities, progress, hashing, done]() mutable {
-            sieveTable(std::move(table), identities, progress, hashing, done);
-        });
+        DispatchQueue::global().async(
+            [table = std::move(table), identities, progress, hashing, done]() mutable {
+                sieveTable(std::move(table), identities, progress, hashing, done);
+            });
     });
 }
 
