@@ -5,12 +5,14 @@ a few dozen realistic rows in each, downloads whose files exist and some whose f
 the local-storage files. Shared by tools/make-sample-home, the tests and the benchmarks.
 
     tools/browser_stores.py ROOT [--user-folder MACPATH] [--home MACPATH] [--visits N]
-                            [--seed S] [--manifest FILE]
+                            [--seed S] [--manifest FILE] [--link-out MACPATH]...
 
 --user-folder  where the browsers' data lies, "/Users/<login name>" by default;
 --home         the account's home folder, which holds the shared cookie file;
 --visits       the number of visits in Chrome and in Firefox (benchmarks), a few dozen by default;
 --manifest     writes what was made as JSON, for tests to compare with.
+--link-out     a store (a Mac path, repeatable) moved out to "<user folder>/Documents/Linked" with a
+               link to it left in its place, as a user who keeps it elsewhere has it.
 
 Names are written the way the browsers write them ("Cookies", "Login Data", "Profiles"), and the
 Firefox stores are in WAL mode with their latest rows still in the "-wal" file, as a running
@@ -278,8 +280,16 @@ def chrome(s):
 
     visits = []
     last = {}
+    # The pages searched from: the first visited a few times, every other one once only.
+    search_ids = {n for n, _ in searches}
+    browsed = [row for row in url_rows if row[0] not in search_ids]
     for k in range(visit_count):
-        url_id = url_rows[s.rng.randrange(len(url_rows))][0] if k >= len(url_rows) else url_rows[k][0]
+        if k < len(url_rows):
+            url_id = url_rows[k][0]
+        else:
+            url_id = browsed[s.rng.randrange(len(browsed))][0]
+            if k >= visit_count - 2:
+                url_id = searches[0][0]
         stamp = s.when()
         last[url_id] = max(last.get(url_id, 0), stamp)
         # Visit ids are the browser's own and far from the page ids.
@@ -402,7 +412,8 @@ def chrome(s):
         sizes["leveldb"] += s.write(f"{local}/leveldb/{name}", size)
     made.update({"visits": len(visits), "urls": len(url_rows), "searches": len(searches), "cookies": len(cookies),
                  "logins": len(logins), "autofill": len(forms), "local_storage": sizes,
-                 "visit_ids": [v[0] for v in visits[:3]]})
+                 "visit_ids": [v[0] for v in visits[:3]],
+                 "search_pages": {str(n): sum(1 for v in visits if v[1] == n) for n, _ in searches}})
     s.manifest["chrome"] = made
 
 
@@ -484,8 +495,12 @@ def firefox(s):
     visits = []
     # The last few visits are only in the WAL, where a running Firefox keeps them.
     late = min(5, visit_count)
+    # The last download's page was never browsed: only its download visit holds it.
+    download_only = len(places)
     for k in range(visit_count):
         place = places[k % len(places)][0] if k < len(places) else places[s.rng.randrange(len(places))][0]
+        if place == download_only:
+            place = 1
         visits.append((3001 + k, 0, place, micro(s.when()), 1 + s.rng.randrange(2), 0))
     keywords = [("w", 3), ("so", 6), ("py", 11)]
     cookies = []
@@ -499,6 +514,7 @@ def firefox(s):
     made["downloads"] = []
     made["download_files"] = []
     annos = []
+    download_visits = []
     for j, (name, present, size) in enumerate(download_names):
         place = len(places) - len(download_names) + 1 + j
         path = f"{s.user}/Downloads/{name}"
@@ -507,6 +523,8 @@ def firefox(s):
             s.write(path, size)
             made["download_files"].append({"path": path, "size": size})
         added = micro(s.when(1, 40))
+        # Firefox's download list is made from the download's visit (type 7) to its address.
+        download_visits.append((3001 + visit_count + j, 0, place, added, 7, 0))
         uri = "file://" + path.replace(" ", "%20")
         annos.append((11 + 2 * j, place, 1, uri, added))
         annos.append((12 + 2 * j, place, 2, json.dumps({"state": 1, "endTime": added // 1000 + 900,
@@ -521,15 +539,17 @@ def firefox(s):
                         [(n, p, h) for (p, h), n in origins.items()])
         # The counts and last times as Firefox keeps them: those of the place's visits.
         count, latest = {}, {}
-        for v in visits:
-            count[v[2]] = count.get(v[2], 0) + 1
+        for v in visits + download_visits:
+            # Firefox does not count download visits, but dates the place by them.
+            if v[4] != 7:
+                count[v[2]] = count.get(v[2], 0) + 1
             latest[v[2]] = max(latest.get(v[2], 0), v[3])
         con.executemany("INSERT INTO moz_places (id, url, title, rev_host, visit_count, frecency, last_visit_date, "
                         "guid, url_hash, origin_id) VALUES (?, ?, ?, ?, ?, 100, ?, ?, ?, ?)",
                         [(i, u, t, r, count.get(i, 0), latest.get(i), f"g{i:011d}", i * 7919,
                           origins[(u.split("/")[0] + "//", u.split("/")[2])]) for i, u, t, r in places])
         con.executemany("INSERT INTO moz_historyvisits (id, from_visit, place_id, visit_date, visit_type, session) "
-                        "VALUES (?, ?, ?, ?, ?, ?)", visits[:len(visits) - late])
+                        "VALUES (?, ?, ?, ?, ?, ?)", visits[:len(visits) - late] + download_visits)
         con.executemany("INSERT INTO moz_keywords (keyword, place_id, post_data) VALUES (?, ?, NULL)", keywords)
         con.executemany("INSERT INTO moz_anno_attributes VALUES (?, ?)",
                         [(1, "downloads/destinationFileURI"), (2, "downloads/metaData")])
@@ -609,6 +629,8 @@ def firefox(s):
         s.write(f"{ext}/idb/3647222921wleabcEoxlt-eengsairo.sqlite", 32_768)
     s.write(f"{storage}/.DS_Store", 6148)
     made.update({"visits": len(visits), "wal_visits": late, "places": len(places), "annos": len(annos),
+                 "download_visits": len(download_visits), "download_places": [v[2] for v in download_visits],
+                 "download_only_place": download_only,
                  "keywords": len(keywords), "cookies": len(cookies), "forms": len(forms),
                  "logins": len(logins["logins"]), "local_storage": entries})
     s.manifest["firefox"] = made
@@ -758,7 +780,17 @@ def _plist_date(unix):
     return datetime.datetime.fromtimestamp(int(unix), datetime.timezone.utc).replace(tzinfo=None)
 
 
-def make(root, user_folder=None, home=None, seed=1, visits=0):
+def link_out(s, mac_path):
+    """Moves the store out of the browser's folder and leaves a link to it in its place."""
+    path = s.host(mac_path)
+    target = s.host(f"{s.user}/Documents/Linked/{os.path.basename(mac_path.rstrip('/'))}")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    shutil.move(path, target)
+    os.symlink(target, path)
+    s.manifest.setdefault("linked", {})[mac_path] = target
+
+
+def make(root, user_folder=None, home=None, seed=1, visits=0, linked=()):
     """Lays the three browsers' stores out below root and returns what was made."""
     account = pwd.getpwuid(os.getuid())
     if user_folder is None:
@@ -775,6 +807,8 @@ def make(root, user_folder=None, home=None, seed=1, visits=0):
         if os.path.isfile(host):
             files[mac_path] = os.path.getsize(host)
     s.manifest["files"] = sorted(files.items())
+    for mac_path in linked:
+        link_out(s, mac_path)
     return s.manifest
 
 
@@ -786,10 +820,11 @@ def main():
     parser.add_argument("--visits", type=int, default=0)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--manifest")
+    parser.add_argument("--link-out", action="append", default=[])
     args = parser.parse_args()
     if os.path.abspath(args.root) == "/":
         raise SystemExit("browser_stores: the root must not be the real root")
-    manifest = make(args.root, args.user_folder, args.home, args.seed, args.visits)
+    manifest = make(args.root, args.user_folder, args.home, args.seed, args.visits, args.link_out)
     if args.manifest:
         with open(args.manifest, "w") as out:
             json.dump(manifest, out, indent=1, sort_keys=True)

@@ -26,23 +26,29 @@ bool run(const std::string& statement) {
     return SQLiteUtil::shareInstance().execSQL(statement).ok;
 }
 
-// After visits went: the pages no visit and no bookmark holds any more go, with their search
-// terms, segments and visited links, and the counts and last times of the pages that stay are
-// those of the visits they still have, so the address bar offers no erased address.
+// After visits or search terms went: the pages no visit, no search term and no bookmark holds any
+// more go (a searched page's address holds what was searched), with
+// their segments and visited links, and the counts and last times of the pages that stay are
+// those of the visits they still have, so the address bar offers no erased address. A search term
+// keeps its page: it goes only with the search history.
 bool pruneAddresses() {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
     std::vector<std::string> kept;
     const std::string file = PrivacyService::chromeBookmarksPath();
-    if (std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(file))
-        bookmarked(nlohmann::json::parse(*text, nullptr, false), kept);
+    // Bookmarks behind a link are not read, and then no page can be known to be free of them.
+    const bool bookmarksKnown = !PrivacyService::isLinkedStore(file);
+    if (bookmarksKnown)
+        if (std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(file))
+            bookmarked(nlohmann::json::parse(*text, nullptr, false), kept);
     if (!run("create temp table if not exists kept_urls(url text primary key)") ||
         !run("delete from temp.kept_urls"))
         return false;
     for (const std::string& url : kept)
         if (!sqlite.execSQL("insert or ignore into temp.kept_urls values (?)", {url}).ok) return false;
     bool ok =
-        run("delete from urls where id not in (select url from visits) and url not in "
-            "(select url from temp.kept_urls)") &&
+        (!bookmarksKnown ||
+         run("delete from urls where id not in (select url from visits) and id not in (select url_id from "
+             "keyword_search_terms) and url not in (select url from temp.kept_urls)")) &&
         run("update urls set visit_count = (select count(*) from visits where visits.url = urls.id), "
             "last_visit_time = ifnull((select max(visit_time) from visits where visits.url = urls.id), "
             "0) where visit_count != (select count(*) from visits where visits.url = urls.id) or "
@@ -92,7 +98,7 @@ bool removeDownloadEntries(const std::set<std::string>& guids) {
     const std::string folder = PrivacyService::chromeProtoDBPath();
     const FileManager& files = FileManager::defaultManager();
     if (guids.empty() || !files.itemExists(folder)) return true;
-    if (files.isSymbolicLink(folder)) return false;
+    if (PrivacyService::isLinkedStore(folder)) return false;
     leveldb::Options options;
     options.create_if_missing = false;
     leveldb::DB* opened = nullptr;
@@ -128,12 +134,6 @@ void ChromeStoreCleaner::openKind(Kind kind) {
     if (kind == Kind::Download && began()) downloadsBefore_ = downloadGuids();
 }
 
-bool ChromeStoreCleaner::closeKind(Kind kind) {
-    const bool kept = PrivacyCleaner::closeKind(kind);
-    // Left in the proto database, the erased downloads would be back at Chrome's next start.
-    return kept && (kind != Kind::Download || removeDownloadEntries(downloadsErased_));
-}
-
 std::string ChromeStoreCleaner::storeOf(Kind kind) const {
     switch (kind) {
     case Kind::Visit:
@@ -154,13 +154,16 @@ std::string ChromeStoreCleaner::storeOf(Kind kind) const {
 bool ChromeStoreCleaner::finishPass(Kind kind) {
     switch (kind) {
     case Kind::Visit:
+    case Kind::KeyWord:
         return pruneAddresses();
     case Kind::Download: {
         const std::set<std::string> now = downloadGuids();
         downloadsErased_.clear();
         for (const std::string& guid : downloadsBefore_)
             if (!now.count(guid)) downloadsErased_.insert(guid);
-        return pruneDownloadParts();
+        // Left in the proto database, the erased downloads would be back at Chrome's next start;
+        // while it cannot be changed, they stay in History too.
+        return pruneDownloadParts() && removeDownloadEntries(downloadsErased_);
     }
     default:
         return true;
@@ -176,14 +179,12 @@ PrivacyCleaner::Totals ChromeStoreCleaner::eraseKind(Kind kind, const FolderInfo
         downloadsBefore_.clear();
         downloadsErased_.clear();
         SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
-        if (sqlite.openDB(storeOf(kind), SQLiteUtil::Access::readOnly)) {
+        const std::string store = storeOf(kind);
+        if (!PrivacyService::isLinkedStore(store) && sqlite.openDB(store, SQLiteUtil::Access::readOnly)) {
             downloadsBefore_ = downloadGuids();
             sqlite.closeDB("");
         }
-        Totals erased = eraseTable(kind, "delete from downloads;", records, size);
-        if (erased.records > 0 && !removeDownloadEntries(downloadsErased_))
-            return Totals::failure(static_cast<std::int64_t>(records.size()));
-        return erased;
+        return eraseTable(kind, "delete from downloads;", records, size);
     }
     case Kind::KeyWord:
         return eraseTable(kind, "delete from keyword_search_terms;", records, size);

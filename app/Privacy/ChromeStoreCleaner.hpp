@@ -2,7 +2,8 @@
 // Erases ticked Chrome records from Chrome's own stores: whole tables for fully ticked kinds, single
 // rows by their keys for partly ticked ones, and the downloaded files and local-storage items
 // themselves. Chrome writes back into History the downloads it still finds in its shared proto
-// database, so an erased download's entries there go too, once History has given it up.
+// database, so an erased download's entries there go too before History gives it up; while they
+// cannot, the download stays in History.
 
 #include "app/Privacy/PrivacyCleaner.hpp"
 
@@ -19,7 +20,6 @@ protected:
     Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;
     bool finishPass(Kind kind) override;
     void openKind(Kind kind) override;
-    bool closeKind(Kind kind) override;
 
 private:
     // The downloads in History as a pass on them began, and those the pass took away.

@@ -13,6 +13,10 @@ const std::string icon = "chrome";
 // The local-storage files: one row per visible entry, a journal left to the file it belongs to.
 PrivacyService::KindRows::mapped_type localStorage(PrivacyFolderInfo::KindRowMaker& maker) {
     const std::string folder = PrivacyService::chromeLocalStorePath();
+    if (PrivacyService::isLinkedStore(folder))
+        return maker.manageData(Kind::LocalStore, "Private_LocalStroge", 0,
+                                PrivacyFolderInfo::unreadableRows(icon));
+    const FileManager& files = FileManager::defaultManager();
     FolderInfo::NodeList rows;
     std::int64_t total = 0;
     auto entries = FileManager::defaultManager().contentsOfDirectory(
@@ -20,6 +24,8 @@ PrivacyService::KindRows::mapped_type localStorage(PrivacyFolderInfo::KindRowMak
     for (const URL& entry : entries.value_or(std::vector<URL>{})) {
         const std::string name = entry.lastPathComponent();
         if (name.empty() || name.find("localstorage-journal") != std::string::npos) continue;
+        // An entry that is a link leads out of the folder: it is neither counted nor offered.
+        if (files.isSymbolicLink(entry.path())) continue;
         auto values = entry.resourceValues(FolderInfo::keysToRead());
         // A folder (the "leveldb" database) counts the bytes it holds.
         const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
@@ -68,6 +74,11 @@ PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& pro
             downloads, Kind::Download, "target_path", "start_time", 1000000, icon, "id", "", "", epochOffset);
         auto [files, fileTotal] = PrivacyFolderInfo::getCategoryInfoList(
             downloads, Kind::DownloadFile, "target_path", "start_time", 0, icon, "");
+        // Chrome brings the downloads back from its proto database, which a link puts out of reach.
+        if (PrivacyService::isLinkedStore(PrivacyService::chromeProtoDBPath())) {
+            rows = PrivacyFolderInfo::unreadableRows(icon);
+            total = 0;
+        }
         result[Kind::Download] = maker.manageData(Kind::Download, "Private_Download", total, std::move(rows));
         PrivacyFolderInfo::nameByFile(files);
         result[Kind::DownloadFile] =
@@ -98,7 +109,7 @@ PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& pro
         result[Kind::Auto] = maker.manageData(Kind::Auto, "Private_AutoFill", total, std::move(rows));
     }
     const std::string localStore = PrivacyService::chromeLocalStorePath();
-    if (FileManager::defaultManager().fileExists(localStore)) {
+    if (FileManager::defaultManager().itemExists(localStore)) {
         if (progress) DispatchQueue::main().async([progress, localStore] { progress(localStore, 0); });
         result[Kind::LocalStore] = localStorage(maker);
     }

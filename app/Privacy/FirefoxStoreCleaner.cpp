@@ -13,23 +13,39 @@ bool run(const std::string& statement) {
     return SQLiteUtil::shareInstance().execSQL(statement).ok;
 }
 
-// After visits went: the places no visit, bookmark, keyword or download holds any more go, with
-// what was typed for them and the hosts no place is left on, and the places that stay count the
-// visits they still have, so the address bar offers no erased address. The visit types Firefox
-// leaves out of its count (embedded, download, framed, reload) are left out here too.
-bool prunePlaces() {
+// The download annotations of a place: the file's address and its metadata.
+const std::string downloadAnnos =
+    "anno_attribute_id in (select id from moz_anno_attributes where name like 'downloads/%')";
+
+// After visits or downloads went: the places (all of them, or those `among` names, with its bound
+// values) that no visit, bookmark, keyword or annotation holds any more go, with what was typed
+// for them and the hosts no place is left on, and the places that stay count the visits they
+// still have, so the address bar offers no erased address. The visit types Firefox leaves out of
+// its count (embedded, download, framed, reload) are left out here too.
+bool prunePlaces(const std::string& among = "", const std::vector<std::string>& values = {}) {
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    const std::string which = among.empty() ? "" : " and " + among;
     const std::string visits =
         "select count(*) from moz_historyvisits v where v.place_id = moz_places.id and "
         "v.visit_type not in (0, 4, 7, 8, 9)";
     const std::string last =
         "select max(visit_date) from moz_historyvisits v where v.place_id = moz_places.id";
     bool ok =
-        run("delete from moz_places where id not in (select place_id from moz_historyvisits where place_id "
-            "is not null) and id not in (select fk from moz_bookmarks where fk is not null) and id not in "
-            "(select place_id from moz_keywords where place_id is not null) and id not in (select place_id "
-            "from moz_annos) and foreign_count = 0") &&
-        run("update moz_places set visit_count = (" + visits + "), last_visit_date = (" + last +
-            ") where visit_count is not (" + visits + ") or last_visit_date is not (" + last + ")");
+        sqlite
+            .execSQL(
+                "delete from moz_places where id not in (select place_id from moz_historyvisits where "
+                "place_id is not null) and id not in (select fk from moz_bookmarks where fk is not null) "
+                "and id not in (select place_id from moz_keywords where place_id is not null) and id not "
+                "in (select place_id from moz_annos) and foreign_count = 0" +
+                    which,
+                values)
+            .ok &&
+        sqlite
+            .execSQL("update moz_places set visit_count = (" + visits + "), last_visit_date = (" + last +
+                         ") where (visit_count is not (" + visits + ") or last_visit_date is not (" + last +
+                         "))" + which,
+                     values)
+            .ok;
     if (ok && PrivacyCleaner::hasTable("moz_inputhistory"))
         ok = run("delete from moz_inputhistory where place_id not in (select id from moz_places)");
     if (ok && PrivacyCleaner::hasTable("moz_origins"))
@@ -39,12 +55,39 @@ bool prunePlaces() {
     return ok;
 }
 
-// Firefox keeps the logins a second time beside the file and restores them from there; they leave
-// it too. True when there is no backup or it was rewritten.
-bool removeFromBackup(const std::optional<std::int64_t>& onlyId) {
+// Takes the logins (all, or the one with the id) out of "logins.json" and, first, out of the
+// backup beside it, from which Firefox would restore them: while the backup cannot be changed the
+// logins stay in the file too. The number taken out of the file; nothing when it or its backup
+// could not be changed, or is a link.
+std::optional<std::int64_t> removeSavedLogins(const std::optional<std::int64_t>& onlyId) {
+    const std::string logins = PrivacyService::firefoxLoginPath();
     const std::string backup = PrivacyService::firefoxLoginBackupPath();
-    return backup.empty() || !FileManager::defaultManager().itemExists(backup) ||
-           FirefoxStoreCleaner::removeLogins(backup, onlyId).has_value();
+    const FileManager& files = FileManager::defaultManager();
+    if (PrivacyService::isLinkedStore(logins) || PrivacyService::isLinkedStore(backup) ||
+        !files.fileExists(logins))
+        return std::nullopt;
+    if (!backup.empty() && files.itemExists(backup) && !FirefoxStoreCleaner::removeLogins(backup, onlyId))
+        return std::nullopt;
+    return FirefoxStoreCleaner::removeLogins(logins, onlyId);
+}
+
+// Erases every download: the download annotations and the download visits, then the places
+// nothing else holds; the records count when any of them went.
+bool eraseDownloads(std::int64_t& changes) {
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    if (!run("create temp table if not exists erased_places(id integer primary key)") ||
+        !run("delete from temp.erased_places") ||
+        !run("insert or ignore into temp.erased_places select place_id from moz_annos where " +
+             downloadAnnos) ||
+        !run("insert or ignore into temp.erased_places select place_id from moz_historyvisits where "
+             "visit_type = 7 and place_id is not null"))
+        return false;
+    SQLiteUtil::ExecResult annos = sqlite.execSQL("delete from moz_annos where " + downloadAnnos);
+    SQLiteUtil::ExecResult visits = sqlite.execSQL("delete from moz_historyvisits where visit_type = 7");
+    changes = annos.changes + visits.changes;
+    const bool ok = annos.ok && visits.ok && prunePlaces("id in (select id from temp.erased_places)");
+    run("drop table if exists temp.erased_places");
+    return ok;
 }
 
 bool hasProfile() {
@@ -102,6 +145,34 @@ bool FirefoxStoreCleaner::finishPass(Kind kind) {
     return kind != Kind::Visit || prunePlaces();
 }
 
+PrivacyCleaner::Totals FirefoxStoreCleaner::eraseAllDownloads(const FolderInfo::NodeList& records,
+                                                              std::int64_t size) {
+    const std::string store = storeOf(Kind::Download);
+    const Totals stuck = Totals::failure(static_cast<std::int64_t>(records.size()));
+    if (!beginPass(store)) return present(store) ? stuck : Totals{};
+    std::int64_t changes = 0;
+    if (!endPass(eraseDownloads(changes))) return stuck;
+    if (changes == 0) return {};
+    return {size, static_cast<std::int64_t>(records.size())};
+}
+
+PrivacyCleaner::Totals FirefoxStoreCleaner::eraseDownload(const std::string& key) {
+    // A download is its page's download annotations and the visits that made it; the page goes
+    // too when nothing else holds it.
+    SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
+    QueryResult place = sqlite.queryDBData("select place_id from moz_annos where id = ?", {key});
+    if (place.failed()) return Totals::failure();
+    if (place.size() == 0) return {};
+    const std::string placeId(place.text(0, 0));
+    Totals erased = deleteRecord("delete from moz_annos where place_id = ? and " + downloadAnnos, {placeId});
+    if (erased.failed > 0) return erased;
+    if (!sqlite.execSQL("delete from moz_historyvisits where place_id = ? and visit_type = 7", {placeId})
+             .ok ||
+        !prunePlaces("id = ?", {placeId}))
+        return Totals::failure();
+    return erased;
+}
+
 std::string FirefoxStoreCleaner::storeOf(Kind kind) const {
     switch (kind) {
     case Kind::Visit:
@@ -122,9 +193,10 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseKind(Kind kind, const FolderInf
     if (!hasProfile()) return {};
     switch (kind) {
     case Kind::Visit:
-        return eraseTable(kind, "delete from moz_historyvisits;", records, size);
+        // A download's visits belong to the download.
+        return eraseTable(kind, "delete from moz_historyvisits where visit_type is not 7;", records, size);
     case Kind::Download:
-        return eraseTable(kind, "delete from moz_annos;", records, size);
+        return eraseAllDownloads(records, size);
     case Kind::KeyWord:
         return eraseTable(kind, "delete from moz_keywords;", records, size);
     case Kind::Cookie:
@@ -132,11 +204,11 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseKind(Kind kind, const FolderInf
     case Kind::Auto:
         return eraseTable(kind, "delete from moz_formhistory;", records, size);
     case Kind::Login: {
-        const std::string logins = PrivacyService::firefoxLoginPath();
-        std::optional<std::int64_t> removed = removeLogins(logins, std::nullopt);
-        const bool backedUp = removeFromBackup(std::nullopt);
-        if (!removed || !backedUp)
-            return present(logins) ? Totals::failure(static_cast<std::int64_t>(records.size())) : Totals{};
+        std::optional<std::int64_t> removed = removeSavedLogins(std::nullopt);
+        if (!removed)
+            return present(PrivacyService::firefoxLoginPath())
+                       ? Totals::failure(static_cast<std::int64_t>(records.size()))
+                       : Totals{};
         if (*removed == 0) return {};
         return {size, static_cast<std::int64_t>(records.size())};
     }
@@ -156,14 +228,9 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderI
         return notBegun(kind);
     switch (kind) {
     case Kind::Visit:
-        return deleteRecord("delete from moz_historyvisits where id = ?", {key});
+        return deleteRecord("delete from moz_historyvisits where id = ? and visit_type is not 7", {key});
     case Kind::Download:
-        // A download is its page's download annotations: the file's address and its metadata.
-        return deleteRecord(
-            "delete from moz_annos where place_id = (select place_id from moz_annos where id = ?) "
-            "and anno_attribute_id in (select id from moz_anno_attributes where name like "
-            "'downloads/%')",
-            {key});
+        return eraseDownload(key);
     case Kind::KeyWord:
         return deleteRecord("delete from moz_keywords where id = ?", {key});
     case Kind::Cookie:
@@ -174,10 +241,8 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseRecord(Kind kind, const FolderI
         byStatement = false;
         std::optional<std::int64_t> id = integerKey(key);
         if (!id || !hasProfile()) return {};
-        const std::string logins = PrivacyService::firefoxLoginPath();
-        std::optional<std::int64_t> removed = removeLogins(logins, id);
-        const bool backedUp = removeFromBackup(id);
-        if (!removed || !backedUp) return present(logins) ? Totals::failure() : Totals{};
+        std::optional<std::int64_t> removed = removeSavedLogins(id);
+        if (!removed) return present(PrivacyService::firefoxLoginPath()) ? Totals::failure() : Totals{};
         return {PrivacyService::singleSize * *removed, *removed};
     }
     case Kind::DownloadFile:

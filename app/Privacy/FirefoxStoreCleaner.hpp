@@ -1,7 +1,9 @@
 #pragma once
 // Erases ticked Firefox records from the profile's stores: whole tables for fully ticked kinds,
-// single rows by their ids for partly ticked ones, saved logins out of "logins.json", and the
-// downloaded files and storage entries themselves. Without a profile nothing is touched.
+// single rows by their ids for partly ticked ones, saved logins out of "logins.json" and its
+// backup, and the downloaded files and storage entries themselves. A download is its annotations
+// and its visits of the download type, which Firefox's download list is made from; the visit
+// history leaves those visits alone. Without a profile nothing is touched.
 
 #include "app/Privacy/PrivacyCleaner.hpp"
 
@@ -20,4 +22,9 @@ protected:
     std::string storeOf(Kind kind) const override;
     Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;
     bool finishPass(Kind kind) override;
+
+private:
+    // A fully ticked download kind in one pass; one download by the key of its address annotation.
+    Totals eraseAllDownloads(const FolderInfo::NodeList& records, std::int64_t size);
+    static Totals eraseDownload(const std::string& key);
 };

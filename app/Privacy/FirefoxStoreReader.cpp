@@ -52,6 +52,8 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
             DirectoryEnumerationOptions::skipsSubdirectoryDescendants |
             DirectoryEnumerationOptions::skipsPackageDescendants);
     for (const URL& entry : entries.value_or(std::vector<URL>{})) {
+        // An entry that is a link leads out of the folder: it is neither counted nor offered.
+        if (FileManager::defaultManager().isSymbolicLink(entry.path())) continue;
         auto values = entry.resourceValues(FolderInfo::keysToRead());
         const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
         std::string name = entry.lastPathComponent();
@@ -71,10 +73,12 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
     if (PrivacyFolderInfo::getFireFoxPath().empty()) return result;
     const std::string places = PrivacyService::firefoxHistoryPath();
     QueryResult visits, annotations, keywords, cookies, forms;
+    // A download's visits are the download itself, which its annotations stand for.
     const bool q1 = PrivacyFolderInfo::getDBInfo(
         places,
         "select * from  moz_places inner join moz_historyvisits on "
-        "moz_historyvisits.place_id = moz_places.id order by id,visit_date desc;",
+        "moz_historyvisits.place_id = moz_places.id where moz_historyvisits.visit_type is not 7 "
+        "order by id,visit_date desc;",
         visits, progress);
     // A download is two annotations of its page: the file's address and its metadata; it is shown
     // once, by the address.
@@ -126,18 +130,25 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
     }
     const FileManager& files = FileManager::defaultManager();
     const std::string loginPath = PrivacyService::firefoxLoginPath();
-    if (files.fileExists(loginPath)) {
+    if (files.itemExists(loginPath)) {
         report(progress, loginPath);
-        if (std::optional<FolderInfo::NodeList> rows = logins(loginPath)) {
+        // Firefox restores the logins from their backup: with either a link, none can be erased.
+        if (PrivacyService::isLinkedStore(loginPath) ||
+            PrivacyService::isLinkedStore(PrivacyService::firefoxLoginBackupPath())) {
+            result[Kind::Login] =
+                maker.manageData(Kind::Login, "Private_Login", 0, PrivacyFolderInfo::unreadableRows(icon));
+        } else if (std::optional<FolderInfo::NodeList> rows = logins(loginPath)) {
             const auto size = PrivacyService::singleSize * static_cast<std::int64_t>(rows->size());
             result[Kind::Login] = maker.manageData(Kind::Login, "Private_Login", size, std::move(*rows));
         }
     }
     const std::string storage = PrivacyService::firefoxLocalStorePath();
-    if (files.fileExists(storage)) {
+    if (!storage.empty() && files.itemExists(storage)) {
         report(progress, storage);
         std::int64_t total = 0;
-        FolderInfo::NodeList rows = localStorage(storage, total);
+        FolderInfo::NodeList rows = PrivacyService::isLinkedStore(storage)
+                                        ? PrivacyFolderInfo::unreadableRows(icon)
+                                        : localStorage(storage, total);
         result[Kind::LocalStore] =
             maker.manageData(Kind::LocalStore, "Private_LocalStroge", total, std::move(rows));
     }

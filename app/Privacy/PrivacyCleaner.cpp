@@ -102,28 +102,49 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
     for (std::size_t fi = 0; fi < snapshot.size(); ++fi) {
         const KindRowSnapshot& s = snapshot[fi];
         const std::optional<Kind> kind = PrivacyService::bowserList(s.name);
+        // What the user was not shown is not erased: a store that could not be read is not
+        // emptied whole, and its one row stays.
+        const bool unreadable = std::any_of(s.records.begin(), s.records.end(), [](const auto& r) {
+            return PrivacyService::isUnreadableRecord(*r);
+        });
+        if (unreadable) continue;
         if (s.checked == 1) {
-            if (kind) totals += eraseKind(*kind, s.records, s.size);
+            stayed_.clear();
+            Totals erased = kind ? eraseKind(*kind, s.records, s.size) : Totals{};
+            totals += erased;
+            // The records still in their store stay in the table: those a file kind names one by
+            // one, or the whole kind when its erase failed.
+            const bool emptied = erased.failed == 0;
+            const std::set<const FolderInfo*> stayed(stayed_.begin(), stayed_.end());
+            if (!emptied && stayed.empty()) continue;
             main.sync([&] {
-                if (auto row = rowInTable(ci, fi, s.row)) {
-                    row->size = 0;
-                    row->children.clear();
-                    row->checked = 0;
+                auto row = rowInTable(ci, fi, s.row);
+                if (!row) return;
+                std::erase_if(row->children,
+                              [&](const auto& record) { return stayed.count(record.get()) == 0; });
+                std::int64_t size = 0;
+                for (std::size_t i = 0; i < row->children.size(); ++i) {
+                    row->children[i]->findex = static_cast<std::int64_t>(i);
+                    size += row->children[i]->size;
                 }
+                row->size = size;
+                if (row->children.empty()) row->checked = 0;
             });
         } else if (s.checked == -1) {
-            std::set<const FolderInfo*> handled;
+            std::set<const FolderInfo*> byFile, byStatement;
             Totals byStatements, byFiles;
             if (kind) openKind(*kind);
             for (std::size_t j = 0; j < s.records.size(); ++j) {
+                const FolderInfo& record = *s.records[j];
                 if (s.recordChecks[j] != 1) continue;
+                bool statement = false;
                 if (kind) {
-                    bool byStatement = false;
-                    Totals erased = eraseRecord(*kind, *s.records[j], byStatement);
-                    (byStatement ? byStatements : byFiles) += erased;
-                    if (erased.staying > 0) continue;
+                    Totals erased = eraseRecord(*kind, record, statement);
+                    (statement ? byStatements : byFiles) += erased;
+                    // A record still in its store stays in the table.
+                    if (erased.failed > 0) continue;
                 }
-                handled.insert(s.records[j].get());
+                (statement ? byStatement : byFile).insert(&record);
             }
             const bool kept = kind ? closeKind(*kind) : true;
             totals += byFiles;
@@ -131,6 +152,8 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
                 totals += byStatements;
             else
                 totals += Totals::failure(byStatements.records + byStatements.failed);
+            std::set<const FolderInfo*> handled = byFile;
+            if (kept) handled.insert(byStatement.begin(), byStatement.end());
             if (handled.empty()) continue;
             main.sync([&] {
                 auto row = rowInTable(ci, fi, s.row);
@@ -170,7 +193,9 @@ PrivacyCleaner::Totals PrivacyCleaner::eraseEach(Kind kind, const FolderInfo::No
     Totals erased;
     for (const auto& record : records) {
         bool byStatement = false;
-        erased += eraseRecord(kind, *record, byStatement);
+        const Totals one = eraseRecord(kind, *record, byStatement);
+        if (one.failed > 0) stayed_.push_back(record.get());
+        erased += one;
     }
     return erased;
 }
@@ -203,8 +228,7 @@ bool PrivacyCleaner::hasTable(const std::string& table) {
 
 bool PrivacyCleaner::beginPass(const std::string& store) {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
-    if (store.empty() || FileManager::defaultManager().isSymbolicLink(store) || !sqlite.openDB(store))
-        return false;
+    if (store.empty() || PrivacyService::isLinkedStore(store) || !sqlite.openDB(store)) return false;
     // As the browsers run their stores: the rows that hang on an erased one by a declared key
     // (a login's notes, a form entry's sources, a visit's redirects) go with it. The setting
     // holds only outside a transaction.
@@ -280,7 +304,8 @@ PrivacyCleaner::Totals PrivacyCleaner::removeStorageItem(const FolderInfo& recor
     const std::string item = withSingleSlashes(path);
     const std::string inside = withSingleSlashes(folder + "/");
     if (path.empty()) return {};
-    if (folder.empty() || !item.starts_with(inside) || item.size() <= inside.size())
+    if (folder.empty() || !item.starts_with(inside) || item.size() <= inside.size() ||
+        PrivacyService::isLinkedStore(path))
         return present(path) ? Totals::failure() : Totals{};
     return removeStoredItem(record,
                             companionSuffix.empty() ? std::vector<std::string>{}

@@ -3,8 +3,10 @@
 // erases a fully ticked kind row as a whole and then empties it in the module table, and takes a
 // partly ticked one record by record, after which the handled record rows leave the table. The
 // totals count only what the stores and the disk really gave up: a statement that failed or
-// changed nothing, a file that could not be removed, count nothing; the ticked rows leave the
-// table either way, but for a record whose store row could not be told apart (it stays).
+// changed nothing, a file that could not be removed, count nothing. A ticked row leaves the table
+// when its record is gone; a record still in its store (its erase failed, or which store row was
+// its could not be told) stays, as does a kind erased whole that failed. A kind whose store could
+// not be read (its one row says so) is neither erased nor changed in the table.
 //
 // The walk runs on the caller's queue (never the main queue); every read of the module table and
 // every change of it is made on the main queue, and the walk waits for each.
@@ -116,4 +118,6 @@ protected:
 private:
     std::string browser_;
     bool began_ = false;
+    // The records of the kind being erased whole whose erase failed.
+    std::vector<const FolderInfo*> stayed_;
 };

@@ -169,6 +169,10 @@ std::shared_ptr<FolderInfo> PrivacyFolderInfo::recordRow(std::int64_t findex, st
                                         std::move(key));
 }
 
+FolderInfo::NodeList PrivacyFolderInfo::unreadableRows(const std::string& icon) {
+    return {recordRow(0, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), "")};
+}
+
 std::shared_ptr<FolderInfo> PrivacyFolderInfo::KindRowMaker::manageData(BowserList kind,
                                                                         const std::string& icon,
                                                                         std::int64_t size,
@@ -198,7 +202,7 @@ bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sq
     const FileManager& files = FileManager::defaultManager();
     // Reading a store in WAL mode makes its index and log beside it, which a reader cannot fold
     // back in; those the scan made go again, so the folder is left as it was found.
-    if (files.isSymbolicLink(path)) {
+    if (PrivacyService::isLinkedStore(path)) {
         // What a link leads to lies outside the browser's folders: it is neither read nor changed.
         object = QueryResult();
         object.setFailed();
@@ -242,8 +246,7 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
 
     if (catetory.failed()) {
         // Shown as a store that could not be read, never as one with nothing in it.
-        rows.push_back(recordRow(0, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), ""));
-        return {std::move(rows), 0};
+        return {unreadableRows(icon), 0};
     }
     const FileManager& files = FileManager::defaultManager();
     for (std::size_t r = 0; r < catetory.size(); ++r) {

@@ -60,6 +60,8 @@ public:
     static Date noDate();
     // The URL of a record row that names no file and no web address.
     static URL emptyFileURL();
+    // The one record row of a kind whose store could not be read, PrivacyService::unreadableName.
+    static NodeList unreadableRows(const std::string& icon);
     // A record row as every reader makes it.
     static std::shared_ptr<FolderInfo> recordRow(std::int64_t findex, std::string name,
                                                  const std::string& icon, std::int64_t size, Date date,

@@ -50,6 +50,11 @@ void post(const std::function<void()>& work) {
 const std::string PrivacyService::defaultName = "The file is damaged and cannot be viewed";
 const std::string PrivacyService::unreadableName = "This store could not be read";
 
+bool PrivacyService::isUnreadableRecord(const FolderInfo& record) {
+    return record.name == unreadableName && record.dbNumber.empty() && record.size == 0 &&
+           record.url.path().empty();
+}
+
 const std::string& PrivacyService::rawValue(BowserList kind) {
     static const std::array<std::string, 8> texts = {
         "Visit History", "Downloads History", "Downloaded Files",  "Search History",
@@ -115,6 +120,32 @@ std::string PrivacyService::safariDownloadPath() {
 }
 std::string PrivacyService::safariLocalStorePath() {
     return storeOnHost(userFolder() + "/Library/Safari/LocalStorage/StorageTracker.db");
+}
+
+bool PrivacyService::isLinkedStore(const std::string& path) {
+    const FileManager& files = FileManager::defaultManager();
+    if (path.empty()) return false;
+    std::string below;
+    for (std::string profile : {storeOnHost(userFolder() + chromeDefault), firefoxProfile()}) {
+        while (profile.size() > 1 && profile.back() == '/')
+            profile.pop_back();
+        if (!profile.empty() && path.size() > profile.size() && path.starts_with(profile) &&
+            path[profile.size()] == '/')
+            below = profile;
+    }
+    std::string item = path;
+    while (item.size() > 1 && item.back() == '/')
+        item.pop_back();
+    if (below.empty()) return files.isSymbolicLink(item);
+    while (item.size() > below.size()) {
+        if (files.isSymbolicLink(item)) return true;
+        const std::size_t slash = item.rfind('/');
+        if (slash == std::string::npos) break;
+        item.erase(slash);
+        while (item.size() > below.size() && item.back() == '/')
+            item.pop_back();
+    }
+    return false;
 }
 
 namespace {

@@ -48,6 +48,9 @@ public:
     static const std::string defaultName;
     // The one record of a kind whose store could not be read (damaged, empty or locked).
     static const std::string unreadableName;
+    // Whether a record row is that one record: it names no record and no file, and so cannot be
+    // ticked, and its kind is never erased whole.
+    static bool isUnreadableRecord(const FolderInfo& record);
 
     static std::string chromeHistoryPath();
     static std::string chromeCookiePath();
@@ -67,6 +70,10 @@ public:
     static std::string safariHistoryPath();
     static std::string safariDownloadPath();
     static std::string safariLocalStorePath();
+    // Whether the item, or a folder on its way down from the Chrome or Firefox profile folder that
+    // holds it, is a link: what a link leads to lies outside the browser's folders, so such a
+    // store is neither read nor changed. For an item in neither profile, whether it is a link.
+    static bool isLinkedStore(const std::string& path);
 
     // Whether the browser a word names ("Chrome", "Firefox", "Safari") runs now. The application
     // installs the check of the running applications; until it does, no browser counts as running.
@@ -87,8 +94,9 @@ public:
     static void updateModule(const KindRows& dic, const std::string& kind);
 
     // Erase what is ticked in Privacy category ci from Chrome's, Firefox's or Safari's stores and
-    // return (bytes, records) erased; every ticked record row leaves the module table, erased or
-    // not, and `failed`, when given, is raised by the number of ticked records still there. A
+    // return (bytes, records) erased; the ticked record rows whose records went leave the module
+    // table, and `failed`, when given, is raised by the number of ticked records still there,
+    // whose rows stay. A
     // browser that runs would undo the erase or have its open stores changed under it: then
     // nothing is erased, every ticked record counts as failed and stays. Run off the main queue:
     // each change of the module table is made there and waited for.

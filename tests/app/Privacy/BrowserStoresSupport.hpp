@@ -44,8 +44,10 @@ inline std::string safariFolder() {
     return userFolder() + "/Library/Safari";
 }
 
-// Runs the fixture builder into the root; the manifest says what it made.
-inline nlohmann::json make(const TempRoot& root, int visits = 0) {
+// Runs the fixture builder into the root; the manifest says what it made. The stores named by
+// their Mac paths in linked are moved out and reached through links ("linked" in the manifest).
+inline nlohmann::json make(const TempRoot& root, int visits = 0,
+                           const std::vector<std::string>& linked = {}) {
     const std::string manifest = (root.path() / ".browser-manifest.json").string();
     std::vector<std::string> args = {root.path().string(), "--home",
                                      HostPaths::unresolve(HostPaths::homeDirectory()), "--manifest",
@@ -53,6 +55,10 @@ inline nlohmann::json make(const TempRoot& root, int visits = 0) {
     if (visits > 0) {
         args.push_back("--visits");
         args.push_back(std::to_string(visits));
+    }
+    for (const std::string& store : linked) {
+        args.push_back("--link-out");
+        args.push_back(store);
     }
     runFixtureScript("browser_stores.py", args);
     std::ifstream in(manifest);

@@ -76,7 +76,9 @@ TEST_F(ChromeStoreCleanerTest, AFullyTickedKindEmptiesItsTableAndItsRow) {
     Db history(folder / "History");
     EXPECT_EQ(history.integrity(), "ok");
     EXPECT_EQ(history.count("visits"), 0);
-    EXPECT_EQ(history.count("urls"), 0) << "no page without a visit or a bookmark stays";
+    EXPECT_EQ(history.count("urls"), made["chrome"]["searches"].get<std::int64_t>())
+        << "no page without a visit, a search or a bookmark stays";
+    EXPECT_EQ(history.count("keyword_search_terms"), made["chrome"]["searches"].get<std::int64_t>());
     EXPECT_EQ(history.count("downloads"), 5);
     Db cookieStore(folder / "Cookies");
     EXPECT_EQ(cookieStore.integrity(), "ok");
@@ -234,7 +236,7 @@ TEST_F(ChromeStoreCleanerTest, ARecordNamingAFolderOrAPlaceOutsideItsFolderRemov
     EXPECT_TRUE(fs::exists(folder / "Local Storage/leveldb"));
 }
 
-TEST_F(ChromeStoreCleanerTest, StoresThatAreMissingOrLockedCountNothingButTheRowsLeave) {
+TEST_F(ChromeStoreCleanerTest, StoresThatAreMissingOrLockedCountNothingAndOnlyTheMissingRowsLeave) {
     fs::remove(folder / "Web Data");
     auto forms = row(Kind::Auto);
     auto cookies = row(Kind::Cookie);
@@ -247,12 +249,16 @@ TEST_F(ChromeStoreCleanerTest, StoresThatAreMissingOrLockedCountNothingButTheRow
     Db historyHolder(folder / "History");
     historyHolder.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE meta SET value = value;");
     const std::size_t visitCount = visits->children.size();
+    const std::int64_t sizeBefore = category.size;
 
     EXPECT_EQ(clean(), (std::pair<std::int64_t, std::int64_t>{0, 0}));
     EXPECT_FALSE(fs::exists(folder / "Web Data")) << "no store is created";
-    EXPECT_TRUE(forms->children.empty());
-    EXPECT_TRUE(cookies->children.empty());
-    EXPECT_EQ(visits->children.size(), visitCount - 2);
+    EXPECT_TRUE(forms->children.empty()) << "the records went with their store";
+    // What is still in a locked store stays in the list, and the totals count none of it.
+    EXPECT_EQ(cookies->children.size(), made["chrome"]["cookies"].get<std::size_t>());
+    EXPECT_EQ(cookies->checked, 1);
+    EXPECT_EQ(visits->children.size(), visitCount);
+    EXPECT_EQ(category.size, sizeBefore);
     holder.exec("ROLLBACK");
     historyHolder.exec("ROLLBACK");
     EXPECT_EQ(holder.count("cookies"), made["chrome"]["cookies"].get<std::int64_t>());
@@ -306,7 +312,6 @@ TEST_F(ChromeStoreCleanerTest, EveryKindErasedLeavesNoRowHangingOnAnErasedOne) {
         for (Kind kind : kinds) {
             cleaning::scanned(0);
             auto records = row(kind);
-            // Once every visit went, so did the searches of their pages.
             if (!whole) {
                 ASSERT_GE(records->children.size(), 2u) << PrivacyService::rawValue(kind);
             }
@@ -414,16 +419,63 @@ TEST_F(ChromeStoreCleanerTest, ErasedVisitsTakeTheAddressesNoVisitOrBookmarkHold
     cleaning::scanned(0);
     cleaning::tick(category, row(Kind::Visit));
     clean();
-    EXPECT_EQ(history.column("select url || ' ' || visit_count || ' ' || last_visit_time from urls"),
+    EXPECT_EQ(history.column("select url || ' ' || visit_count || ' ' || last_visit_time from urls where id "
+                             "not in (select url_id from keyword_search_terms)"),
               std::vector<std::string>{"https://github.com/ 0 0"})
-        << "only the bookmarked page stays, with no visit to count";
-    EXPECT_EQ(history.count("keyword_search_terms"), 0) << "no search keeps a page without visits";
+        << "only the bookmarked page and the searched ones stay, with no visit to count";
+    EXPECT_EQ(history.scalar("select count(*) from urls where visit_count != 0 or last_visit_time != 0"),
+              "0");
+    EXPECT_EQ(history.count("keyword_search_terms"), made["chrome"]["searches"].get<std::int64_t>())
+        << "the searches go only with the search history";
     EXPECT_EQ(history.count("visited_links"), 0);
     EXPECT_EQ(history.column("select url_id from segments"), std::vector<std::string>{"2"});
     EXPECT_EQ(history.scalar(
                   "select count(*) from segment_usage where segment_id not in (select id from segments)"),
               "0");
     browserstores::expectWhole({folder / "History"}, "every visit");
+}
+
+TEST_F(ChromeStoreCleanerTest, ErasedVisitsLeaveTheSearchesAndTheirPages) {
+    Db history(folder / "History");
+    std::string once, often;
+    for (const auto& [page, visits] : made["chrome"]["search_pages"].items())
+        (visits.get<int>() == 1 ? once : often) = page;
+    ASSERT_FALSE(once.empty());
+    ASSERT_FALSE(often.empty());
+    const std::vector<std::string> terms =
+        history.column("select term from keyword_search_terms order by term");
+    // The one visit of a searched page, and one of the visits of another.
+    const std::set<std::string> picked = {history.scalar("select id from visits where url = " + once),
+                                          history.scalar("select min(id) from visits where url = " + often)};
+    auto visits = row(Kind::Visit);
+    std::set<std::size_t> ticks;
+    for (std::size_t i = 0; i < visits->children.size(); ++i)
+        if (picked.count(visits->children[i]->dbNumber)) ticks.insert(i);
+    ASSERT_EQ(ticks.size(), 2u);
+    cleaning::tick(category, visits, ticks);
+    EXPECT_EQ(clean().second, 2);
+    EXPECT_EQ(history.column("select term from keyword_search_terms order by term"), terms);
+    EXPECT_EQ(history.scalar("select visit_count || ' ' || last_visit_time from urls where id = " + once),
+              "0 0")
+        << "the page stays for its search, with no visit to count";
+    EXPECT_EQ(history.scalar("select visit_count from urls where id = " + often),
+              std::to_string(made["chrome"]["search_pages"][often].get<int>() - 1));
+
+    cleaning::scanned(0);
+    cleaning::tick(category, row(Kind::Visit));
+    clean();
+    EXPECT_EQ(history.count("visits"), 0);
+    EXPECT_EQ(history.column("select term from keyword_search_terms order by term"), terms);
+    cleaning::scanned(0);
+    EXPECT_EQ(row(Kind::KeyWord)->children.size(), terms.size()) << "the search history shows them all";
+    EXPECT_EQ(row(Kind::KeyWord)->size, static_cast<std::int64_t>(terms.size()) * PrivacyService::singleSize);
+
+    // Only the search history takes them, and then the pages no visit holds go with them.
+    cleaning::tick(category, row(Kind::KeyWord));
+    clean();
+    EXPECT_EQ(history.count("keyword_search_terms"), 0);
+    EXPECT_EQ(history.count("urls"), 0) << "no address holds a search that was erased";
+    browserstores::expectWhole({folder / "History"}, "visits, then searches");
 }
 
 } // namespace

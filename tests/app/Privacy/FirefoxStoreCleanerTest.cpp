@@ -109,7 +109,9 @@ TEST_F(FirefoxStoreCleanerTest, TickedRecordsLeaveTheirTablesAndTheWALStoresStay
     Db places(profile / "places.sqlite");
     EXPECT_EQ(places.integrity(), "ok");
     EXPECT_EQ(places.scalar("select count(*) from moz_historyvisits where id = " + visit), "0");
-    EXPECT_EQ(places.count("moz_historyvisits"), made["firefox"]["visits"].get<std::int64_t>() - 1);
+    EXPECT_EQ(places.count("moz_historyvisits"), made["firefox"]["visits"].get<std::int64_t>() +
+                                                     made["firefox"]["download_visits"].get<std::int64_t>() -
+                                                     1);
     EXPECT_EQ(places.count("moz_keywords"), 0);
     EXPECT_EQ(places.count("moz_places"), made["firefox"]["places"].get<std::int64_t>()) << "pages stay";
     EXPECT_EQ(places.scalar("PRAGMA journal_mode"), "wal");
@@ -220,9 +222,13 @@ TEST_F(FirefoxStoreCleanerTest, ErasedVisitsTakeThePlacesNothingElseHoldsAndTheC
     EXPECT_EQ(places.scalar("select count(*) from moz_places where id not in (2, 3, 6, 11) and id not in "
                             "(select place_id from moz_annos)"),
               "0");
-    EXPECT_EQ(places.scalar(
-                  "select count(*) from moz_places where visit_count != 0 or last_visit_date is not null"),
+    EXPECT_EQ(places.scalar("select count(*) from moz_places where visit_count != 0 or (last_visit_date is "
+                            "not null and id not in (select place_id from moz_historyvisits))"),
               "0");
+    EXPECT_EQ(places.column("select visit_type from moz_historyvisits group by visit_type"),
+              std::vector<std::string>{"7"})
+        << "the downloads' visits belong to the downloads";
+    EXPECT_EQ(places.count("moz_historyvisits"), made["firefox"]["download_visits"].get<std::int64_t>());
     EXPECT_EQ(
         places.scalar("select count(*) from moz_origins where id not in (select origin_id from moz_places)"),
         "0");
@@ -248,6 +254,75 @@ TEST_F(FirefoxStoreCleanerTest, ErasedLoginsLeaveTheBackupTooFromWhichFirefoxWou
     cleaning::tick(category, row(Kind::Login));
     clean();
     EXPECT_TRUE(ids("logins-backup.json").empty());
+}
+
+TEST_F(FirefoxStoreCleanerTest, ADownloadGoesWithItsDownloadVisitAndThePageNothingElseHolds) {
+    Db places(profile / "places.sqlite");
+    const auto downloadPlaces = made["firefox"]["download_places"].get<std::vector<int>>();
+    const int alone = made["firefox"]["download_only_place"].get<int>();
+    const int browsed = downloadPlaces.front();
+    ASSERT_NE(alone, browsed);
+    auto keyOf = [&](int place) {
+        return places.scalar(
+            "select a.id from moz_annos a join moz_anno_attributes n on n.id = "
+            "a.anno_attribute_id where n.name = 'downloads/destinationFileURI' and a.place_id = " +
+            std::to_string(place));
+    };
+    auto visitsOf = [&](int place) {
+        return places.column("select visit_type from moz_historyvisits where place_id = " +
+                             std::to_string(place) + " order by visit_type");
+    };
+    const std::vector<std::string> browsedVisits = visitsOf(browsed);
+    ASSERT_EQ(browsedVisits.back(), "7");
+    auto downloads = row(Kind::Download);
+    ASSERT_EQ(downloads->children.size(), downloadPlaces.size());
+    cleaning::tick(category, downloads, positionsOf(downloads, {keyOf(alone), keyOf(browsed)}));
+    EXPECT_EQ(clean(), (std::pair<std::int64_t, std::int64_t>{2 * 512, 2}));
+    EXPECT_EQ(places.scalar("select count(*) from moz_annos where place_id in (" + std::to_string(alone) +
+                            ", " + std::to_string(browsed) + ")"),
+              "0");
+    EXPECT_EQ(places.scalar("select count(*) from moz_places where id = " + std::to_string(alone)), "0")
+        << "a page only its download held goes with it";
+    EXPECT_TRUE(visitsOf(alone).empty());
+    std::vector<std::string> left = browsedVisits;
+    left.pop_back();
+    EXPECT_EQ(visitsOf(browsed), left) << "the page's own visits stay, its download's visit goes";
+    EXPECT_EQ(places.scalar("select visit_count = " + std::to_string(left.size()) +
+                            " and last_visit_date = (select max(visit_date) from moz_historyvisits where "
+                            "place_id = moz_places.id) from moz_places where id = " +
+                            std::to_string(browsed)),
+              "1");
+    EXPECT_EQ(places.scalar("select count(*) from moz_historyvisits where visit_type = 7"),
+              std::to_string(downloadPlaces.size() - 2))
+        << "the download left unticked keeps its visit";
+    EXPECT_EQ(downloads->children.size(), downloadPlaces.size() - 2);
+
+    cleaning::scanned(1);
+    cleaning::tick(category, row(Kind::Download));
+    EXPECT_EQ(clean().second, static_cast<std::int64_t>(downloadPlaces.size() - 2));
+    EXPECT_EQ(places.scalar("select count(*) from moz_historyvisits where visit_type = 7"), "0");
+    EXPECT_EQ(places.count("moz_annos"), 0);
+    EXPECT_EQ(places.count("moz_places"), made["firefox"]["places"].get<std::int64_t>() - 1)
+        << "the pages that were browsed stay";
+    EXPECT_EQ(places.count("moz_historyvisits"), made["firefox"]["visits"].get<std::int64_t>());
+    browserstores::expectWhole({profile / "places.sqlite"}, "the downloads");
+}
+
+TEST_F(FirefoxStoreCleanerTest, TheVisitHistoryLeavesTheDownloadsVisits) {
+    Db places(profile / "places.sqlite");
+    const auto downloadVisits = made["firefox"]["download_visits"].get<std::int64_t>();
+    auto visits = row(Kind::Visit);
+    EXPECT_EQ(static_cast<std::int64_t>(visits->children.size()),
+              made["firefox"]["visits"].get<std::int64_t>())
+        << "a download's visit is no page visit";
+    cleaning::tick(category, visits);
+    EXPECT_EQ(clean().second, made["firefox"]["visits"].get<std::int64_t>());
+    EXPECT_EQ(places.scalar("select count(*) from moz_historyvisits where visit_type = 7"),
+              std::to_string(downloadVisits));
+    EXPECT_EQ(places.count("moz_historyvisits"), downloadVisits);
+    cleaning::scanned(1);
+    EXPECT_EQ(static_cast<std::int64_t>(row(Kind::Download)->children.size()), downloadVisits);
+    EXPECT_TRUE(row(Kind::Visit)->children.empty());
 }
 
 } // namespace

@@ -186,7 +186,8 @@ TEST_F(FirefoxStoreReaderTest, EmptyAndLockedStores) {
         EXPECT_EQ(rows[Kind::Cookie]->children.size(), cookies);
         holder.exec("ROLLBACK");
         EXPECT_EQ(holder.integrity(), "ok");
-        EXPECT_EQ(holder.count("moz_historyvisits"), firefox["visits"].get<std::int64_t>());
+        EXPECT_EQ(holder.count("moz_historyvisits"),
+                  firefox["visits"].get<std::int64_t>() + firefox["download_visits"].get<std::int64_t>());
     }
     fs::remove(profile / "cookies.sqlite");
     fs::remove(profile / "cookies.sqlite-wal");

@@ -171,4 +171,128 @@ TEST(PrivacyCleanerTest, AStoreThatIsALinkIsNeitherReadNorChanged) {
     }
 }
 
+namespace {
+
+struct LinkCase {
+    std::int64_t ci;
+    std::string store;
+    Kind kind;
+};
+
+// The store folders and files below the profiles, and the side stores the browsers restore from.
+std::vector<LinkCase> linkCases() {
+    const std::string chrome = browserstores::chromeFolder();
+    const std::string firefox = browserstores::firefoxProfile();
+    return {
+        {0, chrome + "/Local Storage", Kind::LocalStore},
+        {0, chrome + "/shared_proto_db", Kind::Download},
+        {1, firefox + "/storage/default", Kind::LocalStore},
+        {1, firefox + "/storage", Kind::LocalStore},
+        {1, firefox + "/logins.json", Kind::Login},
+        {1, firefox + "/logins-backup.json", Kind::Login},
+    };
+}
+
+std::pair<std::int64_t, std::int64_t> cleanBrowser(std::int64_t ci, std::int64_t& failed) {
+    return cleaning::run([&] {
+        return ci == 0 ? PrivacyService::cleanChrome(0, &failed) : PrivacyService::cleanFirefox(1, &failed);
+    });
+}
+
+// What the stores the browser restores from, and History, still hold.
+std::map<std::string, std::string> storesOf(const TempRoot& root) {
+    std::map<std::string, std::string> out = browserstores::contents(root / browserstores::chromeFolder());
+    for (auto& entry : browserstores::contents(root / browserstores::firefoxProfile()))
+        out.insert(entry);
+    return out;
+}
+
+} // namespace
+
+TEST(PrivacyCleanerTest, AStoreBehindALinkIsShownUnreadAndNeverChanged) {
+    for (const LinkCase& c : linkCases()) {
+        TempRoot root;
+        const nlohmann::json made = browserstores::make(root, 0, {c.store});
+        const fs::path target = made["linked"][c.store].get<std::string>();
+        const auto before = browserstores::contents(target.parent_path());
+        Category& category = cleaning::scanned(c.ci);
+        auto records = cleaning::kindRow(category, c.kind);
+        ASSERT_TRUE(records) << c.store;
+        EXPECT_TRUE(browserstores::saysUnreadable(records)) << c.store;
+        // The whole browser ticked, which ticks that row too.
+        AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
+        std::int64_t failed = 0;
+        cleanBrowser(c.ci, failed);
+        EXPECT_TRUE(browserstores::contents(target.parent_path()) == before) << c.store << " changed";
+        EXPECT_TRUE(fs::is_symlink(root / c.store)) << c.store;
+        EXPECT_TRUE(browserstores::saysUnreadable(records)) << c.store << ": its row stays";
+    }
+}
+
+TEST(PrivacyCleanerTest, AStoreLinkedAfterTheScanKeepsItsRecordsAndSoDoesTheStoreItWouldRestore) {
+    for (const LinkCase& c : linkCases()) {
+        for (bool whole : {true, false}) {
+            TempRoot root;
+            browserstores::make(root);
+            Category& category = cleaning::scanned(c.ci);
+            auto records = cleaning::kindRow(category, c.kind);
+            ASSERT_GE(records->children.size(), 2u) << c.store;
+            const std::size_t rows = records->children.size();
+            // Moved out and linked to only now, as the clean begins.
+            const fs::path store = root / c.store;
+            const fs::path target =
+                root / (browserstores::userFolder() + "/Documents/Linked/" + store.filename().string());
+            fs::create_directories(target.parent_path());
+            fs::rename(store, target);
+            fs::create_symlink(target, store);
+            const auto before = browserstores::contents(target.parent_path());
+            const auto stores = storesOf(root);
+
+            if (whole)
+                cleaning::tick(category, records);
+            else
+                cleaning::tick(category, records, {0});
+            std::int64_t failed = 0;
+            const auto totals = cleanBrowser(c.ci, failed);
+            const std::string label = c.store + (whole ? " whole" : " in part");
+            EXPECT_EQ(totals.second, 0) << label;
+            EXPECT_EQ(failed, whole ? static_cast<std::int64_t>(rows) : 1) << label;
+            EXPECT_EQ(records->children.size(), rows) << label << ": the records stay in the list";
+            EXPECT_TRUE(browserstores::contents(target.parent_path()) == before) << label << " changed";
+            EXPECT_TRUE(storesOf(root) == stores) << label << ": a store changed";
+        }
+    }
+}
+
+TEST(PrivacyCleanerTest, AStoreThatCouldNotBeReadIsNeverErasedWhole) {
+    struct Case {
+        std::int64_t ci;
+        std::string store;
+        std::string table;
+    };
+    const Case cases[] = {
+        {0, browserstores::chromeFolder() + "/Cookies", "cookies"},
+        {1, browserstores::firefoxProfile() + "/cookies.sqlite", "moz_cookies"},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        Db holder(root / c.store);
+        std::int64_t count = holder.count(c.table);
+        holder.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE " + c.table +
+                    " SET name = name;");
+        Category& category = cleaning::scanned(c.ci);
+        holder.exec("ROLLBACK");
+        auto cookies = cleaning::kindRow(category, Kind::Cookie);
+        ASSERT_TRUE(browserstores::saysUnreadable(cookies)) << c.store;
+        AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
+        std::int64_t failed = 0;
+        const auto totals = cleanBrowser(c.ci, failed);
+        EXPECT_GT(totals.second, 0) << c.store << ": the other kinds are erased";
+        EXPECT_EQ(failed, 0) << c.store;
+        EXPECT_EQ(holder.count(c.table), count) << c.store << ": cookies the user never saw went";
+        EXPECT_TRUE(browserstores::saysUnreadable(cookies)) << c.store;
+    }
+}
+
 } // namespace

@@ -236,6 +236,7 @@ TEST_F(SafariStoreCleanerTest, LocalStorageOutsideSafarisFolderIsNeverRemoved) {
 
 TEST_F(SafariStoreCleanerTest, StoresThatCannotBeChangedEraseNothingAndSaySo) {
     auto visits = row(Kind::Visit);
+    const std::size_t visitRows = visits->children.size();
     cleaning::tick(category, visits, {0, 1});
     auto downloads = row(Kind::Download);
     const auto entries = static_cast<std::int64_t>(downloads->children.size());
@@ -250,7 +251,8 @@ TEST_F(SafariStoreCleanerTest, StoresThatCannotBeChangedEraseNothingAndSaySo) {
     EXPECT_EQ(failed, 2 + entries) << "two visits and the damaged download list's entries";
     EXPECT_EQ(holder.count("history_visits"), safari["visits"].get<std::int64_t>());
     EXPECT_EQ(browserstores::Db(folder / "History.db").integrity(), "ok");
-    EXPECT_TRUE(downloads->children.empty()) << "the rows leave all the same";
+    EXPECT_EQ(downloads->children.size(), static_cast<std::size_t>(entries)) << "what is still there stays";
+    EXPECT_EQ(visits->children.size(), visitRows);
 }
 
 TEST_F(SafariStoreCleanerTest, CookiesAreLeftAloneWhereTheSystemHasNoSharedStorage) {
