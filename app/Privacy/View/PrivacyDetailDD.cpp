@@ -1,6 +1,7 @@
 #include "app/Privacy/View/PrivacyDetailDD.hpp"
 
 #include "app/PathText.hpp"
+#include "app/Privacy/PrivacyService.hpp"
 #include "app/Privacy/View/PrivacyCellView.hpp"
 #include "app/UIInfo.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -29,6 +30,16 @@ TableCellView* PrivacyDetailDD::outlineView(OutlineView& outlineView, TableColum
     if (cell->detailTitle) {
         cell->detailTitle->setStringValue(node->name == shortened(node->name) ? title : shortened(title));
         cell->detailTitle->setToolTipText(title);
+    }
+
+    // A store that could not be read shows why, and offers nothing to tick: its row, and the kind
+    // row it is all of, keep their boxes off, whatever was ticked around them.
+    const bool unread =
+        PrivacyService::isUnreadableRecord(*node) ||
+        (node->children.size() == 1 && PrivacyService::isUnreadableRecord(*node->children[0]));
+    if (cell->detailCheck) {
+        cell->detailCheck->setEnabled(!unread);
+        if (unread) cell->detailCheck->setState(0);
     }
 
     const std::string path = node->url.path();

@@ -1,5 +1,6 @@
 #include "app/Privacy/View/PrivacyDetailDD.hpp"
 
+#include "app/Privacy/PrivacyService.hpp"
 #include "app/Privacy/View/PrivacyCellView.hpp"
 #include "platform/appkit/Event.hpp"
 #include "tests/app/View/ScreensSupport.hpp"
@@ -116,4 +117,26 @@ TEST_F(PrivacyDetailDDTest, ARowNamedByItsFileShowsTheFolderThatHoldsIt) {
     // A row named otherwise keeps the whole path.
     cell = cellFor(dd, record("https://example.com/files/3", file));
     EXPECT_EQ(cell->detailPath->stringValue(), "/Users/a/Downloads/Quarterly Report.pdf");
+}
+
+TEST_F(PrivacyDetailDDTest, AStoreThatCouldNotBeReadOffersNothingToTick) {
+    auto unread = record(PrivacyService::unreadableName, *URL::string("file://"));
+    unread->size = 0;
+    unread->checked = 1;
+    auto kind = record("Cookies", *URL::string("file://"));
+    kind->children = {unread};
+    kind->checked = 1;
+    auto cookie = record(".apple.com", *URL::string("file://"));
+    cookie->checked = 1;
+    PrivacyDetailDD dd({});
+    for (const auto& node : {unread, kind}) {
+        PrivacyCellView* cell = cellFor(dd, node);
+        ASSERT_NE(cell, nullptr) << node->name;
+        EXPECT_FALSE(cell->detailCheck->isEnabled()) << node->name;
+        EXPECT_EQ(cell->detailCheck->state(), 0) << node->name;
+    }
+    PrivacyCellView* cell = cellFor(dd, cookie);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->detailCheck->isEnabled()) << "a cell made again for a record can be ticked";
+    EXPECT_EQ(cell->detailCheck->state(), 1);
 }
