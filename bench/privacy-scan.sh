@@ -29,7 +29,7 @@ run_sqlite() {
   sqlite3 -readonly -batch -noheader -list "$chrome/Web Data" "select * from autofill;"
   echo '#'
   sqlite3 -readonly -batch -noheader -list "$firefox/places.sqlite" \
-    "select * from  moz_places inner join moz_historyvisits on moz_historyvisits.place_id = moz_places.id order by id,visit_date desc;" \
+    "select * from  moz_places inner join moz_historyvisits on moz_historyvisits.place_id = moz_places.id where moz_historyvisits.visit_type is not 7 order by id,visit_date desc;" \
     "select '#';" "select moz_annos.* from moz_annos join moz_anno_attributes on moz_anno_attributes.id = moz_annos.anno_attribute_id where moz_anno_attributes.name = 'downloads/destinationFileURI';" "select '#';" \
     "select * from moz_places inner join moz_keywords on moz_keywords.place_id = moz_places.id;"
   echo '#'
