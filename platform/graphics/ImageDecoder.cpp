@@ -38,39 +38,57 @@ public:
 // an equal, generally fractional, stretch of source pixels each way; a source pixel adds to every
 // working pixel it overlaps, weighted by the overlap. So the same scene averages alike at any
 // size, and a picture smaller than the working one still fills every working pixel.
+//
+// Overlaps are counted in units of 1/n of a source pixel (n the working pixels that way), where
+// every edge falls on a whole unit: the sums are exact integers, whatever order they come in. A
+// row is first summed across into one row of working pixels, which then adds to the rows of
+// working pixels it overlaps, so the cost per source pixel is that of its column overlaps alone.
 class AreaAverage final : public RowSink {
 public:
     AreaAverage(int width, int height) : width_(width), height_(height) {}
 
     void start(int sourceWidth, int sourceHeight) override {
-        columns_ = overlaps(sourceWidth, width_);
-        rows_ = overlaps(sourceHeight, height_);
-        sums_.assign(static_cast<std::size_t>(width_ * height_) * 4, 0.0);
-        weights_.assign(static_cast<std::size_t>(width_ * height_), 0.0);
+        sourceWidth_ = sourceWidth;
+        columns_ = Overlaps(sourceWidth, width_);
+        rows_ = Overlaps(sourceHeight, height_);
+        runs_ = runs(sourceWidth, width_);
+        const auto cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        sums_.assign(cells * 4, 0);
+        weights_.assign(cells, 0);
+        across_.assign(static_cast<std::size_t>(width_) * 4, 0);
+        acrossWeights_.assign(static_cast<std::size_t>(width_), 0);
     }
 
     void addRow(int y, const unsigned char* rgba, int count, int first = 0, int step = 1) override {
-        for (const auto& [cy, wy] : rows_[static_cast<std::size_t>(y)])
-            for (int i = 0; i < count; ++i) {
-                const unsigned char* p = rgba + 4 * static_cast<std::size_t>(i);
-                for (const auto& [cx, wx] : columns_[static_cast<std::size_t>(first + i * step)]) {
-                    const auto cell = static_cast<std::size_t>(cy * width_ + cx);
-                    const double w = wx * wy;
-                    for (std::size_t k = 0; k < 4; ++k)
-                        sums_[cell * 4 + k] += w * p[k];
-                    weights_[cell] += w;
-                }
-            }
+        if (first == 0 && step == 1 && count == sourceWidth_)
+            sumWholeRow(rgba);
+        else
+            sumPixels(rgba, count, first, step);
+        const std::uint64_t* across = across_.data();
+        const std::uint64_t* acrossWeights = acrossWeights_.data();
+        const auto [from, to] = rows_.of(y);
+        for (const Overlap* o = from; o != to; ++o) {
+            const std::uint64_t w = o->share;
+            const auto row = static_cast<std::size_t>(o->pixel) * static_cast<std::size_t>(width_);
+            std::uint64_t* sums = sums_.data() + 4 * row;
+            std::uint64_t* weights = weights_.data() + row;
+            for (std::size_t k = 0; k < across_.size(); ++k)
+                sums[k] += w * across[k];
+            for (std::size_t cx = 0; cx < acrossWeights_.size(); ++cx)
+                weights[cx] += w * acrossWeights[cx];
+        }
     }
 
     std::vector<std::uint32_t> words() const {
         std::vector<std::uint32_t> out(weights_.size());
         for (std::size_t cell = 0; cell < weights_.size(); ++cell) {
+            const std::uint64_t weight = weights_[cell];
             std::uint32_t word = 0;
             for (std::size_t k = 0; k < 4; ++k) {
-                const double mean = weights_[cell] > 0 ? sums_[cell * 4 + k] / weights_[cell] : 0.0;
-                const auto level = static_cast<std::uint32_t>(std::clamp(std::lround(mean), 0L, 255L));
-                word |= level << (24 - 8 * k);
+                // The mean rounded half up, as lround rounds a level.
+                const std::uint64_t level =
+                    weight > 0 ? (2 * sums_[cell * 4 + k] + weight) / (2 * weight) : 0;
+                word |= static_cast<std::uint32_t>(std::min<std::uint64_t>(level, 255)) << (24 - 8 * k);
             }
             out[cell] = word;
         }
@@ -78,26 +96,127 @@ public:
     }
 
 private:
-    using Overlap = std::pair<int, double>; // working pixel, share of the source pixel in it
+    struct Overlap {
+        int pixel;           // the working pixel
+        std::uint32_t share; // of the source pixel in it, in units of 1/n of a source pixel
+    };
 
-    // For each of length source pixels, the working pixels of n that it overlaps.
-    static std::vector<std::vector<Overlap>> overlaps(int length, int n) {
-        std::vector<std::vector<Overlap>> out(static_cast<std::size_t>(length));
-        const double span = static_cast<double>(length) / n;
-        for (int i = 0; i < n; ++i) {
-            const double from = i * span, to = (i + 1) * span;
-            for (auto x = static_cast<int>(from); x < length && x < to; ++x) {
-                const double share = std::min<double>(x + 1, to) - std::max<double>(x, from);
-                if (share > 0) out[static_cast<std::size_t>(x)].emplace_back(i, share);
+    // For each of length source pixels, the working pixels of n that it overlaps, in one run.
+    class Overlaps {
+    public:
+        Overlaps() = default;
+        Overlaps(int length, int n) : at_(static_cast<std::size_t>(length) + 1, 0) {
+            // Source pixel x spans [x n, (x + 1) n) units, working pixel i spans [i length, (i + 1) length).
+            const auto len = static_cast<std::uint64_t>(length), cells = static_cast<std::uint64_t>(n);
+            list_.reserve(static_cast<std::size_t>(length) + static_cast<std::size_t>(n));
+            for (std::uint64_t x = 0; x < len; ++x) {
+                const std::uint64_t from = x * cells, to = from + cells;
+                for (std::uint64_t i = from / len; i < cells && i * len < to; ++i) {
+                    const std::uint64_t share = std::min(to, (i + 1) * len) - std::max(from, i * len);
+                    if (share > 0) list_.push_back({static_cast<int>(i), static_cast<std::uint32_t>(share)});
+                }
+                at_[x + 1] = list_.size();
             }
+        }
+        std::pair<const Overlap*, const Overlap*> of(int x) const {
+            const auto i = static_cast<std::size_t>(x);
+            return {list_.data() + at_[i], list_.data() + at_[i + 1]};
+        }
+
+    private:
+        std::vector<std::size_t> at_;
+        std::vector<Overlap> list_;
+    };
+
+    // The source pixels a working pixel's column takes in, first to last, and the shares of the
+    // first and the last; those between lie inside it whole. Rows are summed across by these, the
+    // sums held in registers while a working pixel's pixels come, rather than added to memory one
+    // pixel at a time.
+    struct Run {
+        int first, last;
+        std::uint32_t firstShare, lastShare;
+        std::uint64_t weight;
+    };
+
+    static std::vector<Run> runs(int length, int n) {
+        std::vector<Run> out(static_cast<std::size_t>(n));
+        const auto len = static_cast<std::uint64_t>(length), cells = static_cast<std::uint64_t>(n);
+        for (std::uint64_t i = 0; i < cells; ++i) {
+            const std::uint64_t from = i * len, to = from + len; // in units, as in Overlaps
+            const std::uint64_t first = from / cells, last = (to - 1) / cells;
+            const auto share = [&](std::uint64_t x) {
+                return std::min(to, (x + 1) * cells) - std::max(from, x * cells);
+            };
+            Run& r = out[static_cast<std::size_t>(i)];
+            r.first = static_cast<int>(first);
+            r.last = static_cast<int>(last);
+            r.firstShare = static_cast<std::uint32_t>(share(first));
+            r.lastShare = static_cast<std::uint32_t>(first == last ? 0 : share(last));
+            r.weight = len;
         }
         return out;
     }
 
+    void sumWholeRow(const unsigned char* rgba) {
+        std::uint64_t* across = across_.data();
+        const auto n = static_cast<std::uint64_t>(width_);
+        for (std::size_t c = 0; c < runs_.size(); ++c) {
+            const Run& r = runs_[c];
+            const unsigned char* p = rgba + 4 * static_cast<std::size_t>(r.first);
+            std::uint64_t s0 = std::uint64_t{r.firstShare} * p[0], s1 = std::uint64_t{r.firstShare} * p[1];
+            std::uint64_t s2 = std::uint64_t{r.firstShare} * p[2], s3 = std::uint64_t{r.firstShare} * p[3];
+            if (r.last > r.first) {
+                std::uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+                for (const unsigned char* q = p + 4; q < rgba + 4 * static_cast<std::size_t>(r.last);
+                     q += 4) {
+                    m0 += q[0];
+                    m1 += q[1];
+                    m2 += q[2];
+                    m3 += q[3];
+                }
+                const unsigned char* l = rgba + 4 * static_cast<std::size_t>(r.last);
+                s0 += n * m0 + std::uint64_t{r.lastShare} * l[0];
+                s1 += n * m1 + std::uint64_t{r.lastShare} * l[1];
+                s2 += n * m2 + std::uint64_t{r.lastShare} * l[2];
+                s3 += n * m3 + std::uint64_t{r.lastShare} * l[3];
+            }
+            across[4 * c] = s0;
+            across[4 * c + 1] = s1;
+            across[4 * c + 2] = s2;
+            across[4 * c + 3] = s3;
+            acrossWeights_[c] = r.weight;
+        }
+    }
+
+    // Part of a row (an interlaced pass's share), pixel by pixel.
+    void sumPixels(const unsigned char* rgba, int count, int first, int step) {
+        std::fill(across_.begin(), across_.end(), 0);
+        std::fill(acrossWeights_.begin(), acrossWeights_.end(), 0);
+        std::uint64_t* across = across_.data();
+        std::uint64_t* acrossWeights = acrossWeights_.data();
+        for (int i = 0; i < count; ++i) {
+            const unsigned char* p = rgba + 4 * static_cast<std::size_t>(i);
+            const auto [from, to] = columns_.of(first + i * step);
+            for (const Overlap* o = from; o != to; ++o) {
+                std::uint64_t* cell = across + 4 * static_cast<std::size_t>(o->pixel);
+                const std::uint64_t w = o->share;
+                cell[0] += w * p[0];
+                cell[1] += w * p[1];
+                cell[2] += w * p[2];
+                cell[3] += w * p[3];
+                acrossWeights[o->pixel] += w;
+            }
+        }
+    }
+
     int width_, height_;
-    std::vector<std::vector<Overlap>> columns_, rows_;
-    std::vector<double> sums_;
-    std::vector<double> weights_;
+    int sourceWidth_ = 0;
+    std::vector<Run> runs_;
+    Overlaps columns_, rows_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint64_t> weights_;
+    std::vector<std::uint64_t> across_;
+    std::vector<std::uint64_t> acrossWeights_;
 };
 
 // The picture whole, at its own size.
@@ -172,7 +291,8 @@ bool tooLarge(std::uint64_t width, std::uint64_t height) {
 struct JpegSource {
     jpeg_source_mgr manager{};
     Input* input = nullptr;
-    std::array<unsigned char, 64 * 1024> buffer{};
+    // Filled before it is read: clearing a block for every photo costs more than small photos' decode.
+    std::array<unsigned char, 64 * 1024> buffer;
     std::string_view head;
 };
 
@@ -371,8 +491,9 @@ bool decodePng(Input& input, std::string_view head, RowSink& area) {
     png_set_expand(png);
     png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    // A picture without alpha gets an opaque one, which premultiplying leaves as it is.
+    const bool opaque = !(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS);
+    if (opaque) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -387,7 +508,7 @@ bool decodePng(Input& input, std::string_view head, RowSink& area) {
         if (columns == 0 || rows == 0) continue;
         for (png_uint_32 r = 0; r < rows; ++r) {
             png_read_row(png, row.data(), nullptr);
-            premultiply(row.data(), columns);
+            if (!opaque) premultiply(row.data(), columns);
             if (interlaced)
                 area.addRow(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)), row.data(),
                             static_cast<int>(columns), static_cast<int>(PNG_PASS_START_COL(pass)),

@@ -194,6 +194,63 @@ TEST(ImageDecoderTest, InterlacedPngGivesThePictureItsPlainCopyGives) {
         << "an interlaced picture cut short";
 }
 
+// Each working pixel is the mean of the source pixels under it, each weighted by the share of it
+// that lies inside, rounded half up: checked against the whole picture, cell by cell, for pictures
+// larger and smaller than the working one, at sizes that do not divide (where a working pixel
+// often lies half on one source pixel and half on the next, so the mean ends in exactly one half).
+TEST(ImageDecoderTest, WorkingPixelsAreTheExactMeansOfTheAreasTheyCover) {
+    TempRoot root;
+    struct Case {
+        int width, height, workingWidth, workingHeight;
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {1003, 611, 9, 8, false}, {640, 480, 9, 8, true}, {61, 43, 16, 16, false}, {3, 2, 100, 3, false},
+        {3, 2, 7, 5, true},       {1, 40, 7, 5, false},   {18, 1, 9, 8, false},    {9, 8, 9, 8, false},
+    };
+    for (const Case& c : cases) {
+        const GeneratedPhoto photo =
+            GeneratedPhoto::render(static_cast<unsigned>(c.width + c.height), c.width, c.height);
+        std::vector<std::uint32_t> words;
+        for (std::size_t i = 0; i < photo.rgb.size(); i += 3)
+            words.push_back(std::uint32_t{photo.rgb[i]} << 24 | std::uint32_t{photo.rgb[i + 1]} << 16 |
+                            std::uint32_t{photo.rgb[i + 2]} << 8 | static_cast<std::uint32_t>(i * 7 % 256));
+        const auto path = root.writeFile("/p/" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                             (c.interlaced ? "i" : "") + ".png",
+                                         GeneratedPhoto::rgbaPng(c.width, c.height, words, c.interlaced));
+        const auto whole = ImageDecoder::fullPicture(path.string());
+        const auto working = ImageDecoder::workingPicture(path.string(), c.workingWidth, c.workingHeight);
+        ASSERT_TRUE(whole && working) << path;
+        // In units of 1/(working pixels) of a source pixel each way, every edge is a whole unit.
+        const auto overlap = [](int pixel, int cell, int length, int cells) -> std::int64_t {
+            const std::int64_t from =
+                std::max<std::int64_t>(std::int64_t{pixel} * cells, std::int64_t{cell} * length);
+            const std::int64_t to =
+                std::min<std::int64_t>(std::int64_t{pixel + 1} * cells, std::int64_t{cell + 1} * length);
+            return std::max<std::int64_t>(0, to - from);
+        };
+        int wrong = 0;
+        for (int cy = 0; cy < c.workingHeight; ++cy)
+            for (int cx = 0; cx < c.workingWidth; ++cx) {
+                std::int64_t sums[4] = {}, weight = 0;
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x) {
+                        const std::int64_t w = overlap(x, cx, c.width, c.workingWidth) *
+                                               overlap(y, cy, c.height, c.workingHeight);
+                        if (w == 0) continue;
+                        for (int k = 0; k < 4; ++k)
+                            sums[k] += w * whole->rgba[4 * (static_cast<std::size_t>(y) * c.width + x) + k];
+                        weight += w;
+                    }
+                const std::uint32_t word = (*working)[static_cast<std::size_t>(cy * c.workingWidth + cx)];
+                for (int k = 0; k < 4; ++k)
+                    if (channel(word, k) != (2 * sums[k] + weight) / (2 * weight)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height << " to " << c.workingWidth << "x"
+                            << c.workingHeight;
+    }
+}
+
 TEST(ImageDecoderTest, PicturesNoCameraMakesAreRefused) {
     const std::string jpeg = GeneratedPhoto::render(4, 64, 48).jpeg(90);
     const std::string png = GeneratedPhoto::render(4, 64, 48).png();
