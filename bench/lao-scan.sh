@@ -2,8 +2,9 @@
 # lao-scan: the LargeAndOld File scan of a generated home of 200,000 files against
 # `find HOME -type f \( -size +5M -o ! -newermt @T \)`, T the scan's cut-off of 30 days, with the
 # scan's skips (hidden items, the home's Library and every home-level name that begins with
-# "Library", package contents). The tree holds no ".zip" folders and no file near the cut-off, so
-# both sides must find the same files.
+# "Library", package contents: the extensions of the package table; the tree holds no folder that is
+# a bundle only by its Contents/Info.plist). The tree holds no ".zip" folders and no file near the
+# cut-off, so both sides must find the same files.
 set -euo pipefail
 build=$1
 cd "$(dirname "$0")/.."
@@ -13,8 +14,12 @@ make_work lao-scan
 tools/make-sample-home "$root" --home-files "$files"
 
 home=$(root_home)
-packages=(app appex bundle component framework kext mdimporter mpkg photoslibrary plugin prefpane
-          qlgenerator rtfd saver wdgt xcodeproj xcworkspace xpc)
+packages=(abbu aplibrary app appex band bundle component concert dext docset download dsym epub
+          fcpbundle fcpxmld framework icbu imovielibrary kext key logic logicx mdimporter
+          migratedaplibrary migratedphotolibrary mpkg musiclibrary numbers pages photolibrary
+          photoslibrary pkg playground plugin prefpane pvm qlgenerator rcproject rtfd saver
+          sparsebundle systemextension textbundle theater tvlibrary vmwarevm wdgt workflow xcarchive
+          xcdatamodeld xcodeproj xcresult xcworkspace xpc)
 skips=(-name '.*' -o -path "$home/Library*")
 for ext in "${packages[@]}"; do skips+=(-o -type d -iname "*.$ext"); done
 

@@ -387,10 +387,12 @@ private:
         const URL& entry = entries_[i];
         if (DuplicateService::duplicateFilter(entry)) {
             const std::optional<URLResourceValues> values = entry.resourceValues(entryKeys());
-            if (values && values->isDirectory.value_or(false))
-                walkFolder(entry, limit_, batches_[i]);
-            else
+            // A package is one item of its application's, never walked for copies.
+            if (values && values->isDirectory.value_or(false)) {
+                if (!values->isPackage.value_or(false)) walkFolder(entry, limit_, batches_[i]);
+            } else {
                 takeIfCandidate(values, entry, limit_, batches_[i]);
+            }
         }
         {
             std::lock_guard lock(mutex_);

@@ -59,12 +59,13 @@ public:
     static bool duplicateFilter(const URL& pr);
 
     // Lists the scan folder on the caller's queue, helpers on the global pool walking the
-    // top-level folders ahead of it, and files every candidate by its byte size on the scan's own
-    // queue in the listing's order; then digests the sizes shared by two or more files and publishes the
-    // groups (organizeData). Each top-level entry posts its URL text and one percent step of
-    // 1/(n+2); the hand-over posts "Analyzing Data" and one more; the hashing stage then posts
-    // steps that add up to as much again, (n+1)/(n+2), as the files are digested. done comes
-    // once, on the main queue.
+    // top-level folders ahead of it (a package, there or deeper, is one item and never walked; the
+    // scan folder itself is, whatever it is), and files every candidate by its byte size on the
+    // scan's own queue in the listing's order; then digests the sizes shared by two or more files
+    // and publishes the groups (organizeData). Each top-level entry posts its URL text and one
+    // percent step of 1/(n+2); the hand-over posts "Analyzing Data" and one more; the hashing stage
+    // then posts steps that add up to as much again, (n+1)/(n+2), as the files are digested. done
+    // comes once, on the main queue.
     static void scan(Progress progress, ShowPercent showPercent, Done done);
     // Sieves every size of two or more files for copies (DuplicateSieve) on the global pool,
     // gathers and digests the groups of copies, posts "Collating data" and publishes them in the

@@ -254,10 +254,13 @@ void SimilarService::scan(Progress progress, ShowPercent showPercent, Done scanD
         postProgress(progress, entry.absoluteString(), 0);
         if (similarFilter(entry)) {
             const std::optional<URLResourceValues> values = entry.resourceValues(FolderInfo::keysToRead());
-            if (values && values->isDirectory.value_or(false))
-                state->walkFolder(entry);
-            else if (checkPicture(entry))
+            // A package is one item of its application's (a photo library among them), never
+            // walked for photos.
+            if (values && values->isDirectory.value_or(false)) {
+                if (!values->isPackage.value_or(false)) state->walkFolder(entry);
+            } else if (checkPicture(entry)) {
                 state->updateData(entry);
+            }
         }
         postStep();
     }

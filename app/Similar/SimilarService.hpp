@@ -51,7 +51,8 @@ public:
     static void setPath(std::string folder);
 
     // Hashes every photo below path() and groups them (analyzingData), then publishes the groups
-    // (organizeData). Runs on the caller's (background) thread until every entry is examined and
+    // (organizeData); a package below path(), at the top or deeper, is never walked, path() itself
+    // always is. Runs on the caller's (background) thread until every entry is examined and
     // queued. Each top-level entry posts its URL text and a percent step of 1/(n+2), n the number
     // of entries; the hand-over posts "Analyzing Data" and one step more, so the steps add up to
     // (n+1)/(n+2). done comes once, on the main queue. While the module is being cleaned the scan

@@ -90,6 +90,20 @@ bool isHiddenName(std::string_view name) {
     return !name.empty() && name.front() == '.';
 }
 
+// Whether the folder open on `fd`, whose entries are `listing`, is a bundle by what it holds
+// rather than by its name. Only a folder with a "Contents" entry costs a look.
+bool holdsBundleMarks(int fd, const Listing& listing) {
+    const auto at =
+        std::lower_bound(listing.items.begin(), listing.items.end(), std::string_view("Contents"),
+                         [&](const Listing::Item& item, std::string_view name) {
+                             return std::string_view(listing.names.data() + item.offset, item.length) < name;
+                         });
+    if (at == listing.items.end() ||
+        std::string_view(listing.names.data() + at->offset, at->length) != "Contents" || at->type == DT_REG)
+        return false;
+    return resource_detail::holdsBundleMarks(fd, "");
+}
+
 } // namespace
 
 struct DirectoryEnumerator::Folder {
@@ -110,6 +124,8 @@ struct DirectoryEnumerator::ReadAhead {
     std::string name;
     URLResourceKeySet keys;
     bool skipHidden = false;
+    // A bundle known only by what it holds is read as an empty folder.
+    bool skipPackages = false;
     // The folder's own path and URL string, each ending in "/".
     std::string path;
     std::string url;
@@ -131,6 +147,7 @@ struct DirectoryEnumerator::ReadAhead {
             if (!readFolder(f, buffer, listing)) {
                 error = errno;
             } else {
+                if (skipPackages && holdsBundleMarks(f, listing)) listing = Listing{};
                 listing.looked.resize(listing.items.size());
                 for (std::size_t i = 0; i < listing.items.size(); ++i) {
                     if (skipHidden && isHiddenName(listing.nameView(i))) continue;
@@ -199,6 +216,11 @@ bool DirectoryEnumerator::openFolder(const std::string& openPath, const Folder* 
         if (errorHandler_ && !errorHandler_(reportAs, ec)) finished_ = true;
         return false;
     }
+    // The starting folder is walked whatever it is; a bundle below it that its name does not
+    // tell is found by what it holds, and nothing of it is yielded.
+    if (parent && contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants) &&
+        holdsBundleMarks(fd, folder->listing))
+        folder->listing = Listing{};
     folder->path = std::move(path);
     folder->url = std::move(url);
     stack_.push_back(std::move(folder));
@@ -329,6 +351,7 @@ void DirectoryEnumerator::readAheadMore() {
             ahead->name = folder.listing.name(i);
             ahead->keys = prefetch_;
             ahead->skipHidden = contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles);
+            ahead->skipPackages = contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants);
             std::string_view nm = folder.listing.nameView(i);
             ahead->path.reserve(folder.path.size() + nm.size() + 1);
             ahead->path.append(folder.path).append(nm).push_back('/');

@@ -22,6 +22,8 @@
 enum class DirectoryEnumerationOptions : unsigned {
     none = 0,
     skipsSubdirectoryDescendants = 1u << 0,
+    // A package below the starting folder is yielded, its entries are not: a folder with a
+    // package extension, or one that holds Contents/Info.plist or Contents/PkgInfo.
     skipsPackageDescendants = 1u << 1,
     skipsHiddenFiles = 1u << 2,
 };

@@ -33,5 +33,8 @@ bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std:
 // trailing "/" (or "" when `name` is itself the full path).
 URLResourceValues makeValues(std::string_view folder, std::string_view name, const EntryStat& stat,
                              URLResourceKeySet keys);
+// Whether the folder at `path` in `dirfd` ("" for the folder `dirfd` is open on) holds
+// Contents/Info.plist or Contents/PkgInfo: the marks of a bundle, whatever its name.
+bool holdsBundleMarks(int dirfd, std::string_view path);
 
 } // namespace resource_detail

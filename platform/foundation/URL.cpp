@@ -234,5 +234,9 @@ std::optional<URLResourceValues> URL::resourceValues(const std::vector<URLResour
     resource_detail::EntryStat st;
     if (!resource_detail::statEntry(AT_FDCWD, p.c_str(), resource_detail::missingMask(set, st), st, error))
         return std::nullopt;
-    return resource_detail::makeValues("", p, st, set);
+    URLResourceValues values = resource_detail::makeValues("", p, st, set);
+    // A lone folder is looked into for the marks of a bundle that its name does not tell.
+    if (values.isPackage == false && st.type == resource_detail::EntryType::directory)
+        values.isPackage = resource_detail::holdsBundleMarks(AT_FDCWD, p);
+    return values;
 }

@@ -16,24 +16,63 @@ struct TypeEntry {
     std::string_view identifier;
 };
 
+// The extensions of folders shown and handled as one item: applications and the other bundles
+// of the system, and the document packages of the common applications (photo, music and video
+// libraries, office documents, disk images and machines kept in bundles, developer archives).
 // Sorted by extension for the binary search below.
 constexpr TypeEntry packageTypes[] = {
+    {"abbu", "com.apple.addressbook.archive"},
+    {"aplibrary", "com.apple.aperture.library"},
     {"app", "com.apple.application-bundle"},
     {"appex", "com.apple.application-and-system-extension"},
+    {"band", "com.apple.garageband.project"},
     {"bundle", "com.apple.bundle"},
     {"component", "com.apple.audio-unit"},
+    {"concert", "com.apple.mainstage.concert"},
+    {"dext", "com.apple.driver-extension"},
+    {"docset", "com.apple.xcode.docset"},
+    {"download", "com.apple.safari.download"},
+    {"dsym", "com.apple.xcode.dsym"},
+    {"epub", "org.idpf.epub-folder"},
+    {"fcpbundle", "com.apple.finalcutpro.library"},
+    {"fcpxmld", "com.apple.finalcutpro.xml-bundle"},
     {"framework", "com.apple.framework"},
+    {"icbu", "com.apple.ical.backup"},
+    {"imovielibrary", "com.apple.imovie.library"},
     {"kext", "com.apple.kernel-extension"},
+    {"key", "com.apple.iwork.keynote.key"},
+    {"logic", "com.apple.logic.project"},
+    {"logicx", "com.apple.logic10.package"},
     {"mdimporter", "com.apple.metadata-importer"},
+    {"migratedaplibrary", "com.apple.aperture.migrated-library"},
+    {"migratedphotolibrary", "com.apple.iphoto.migrated-library"},
     {"mpkg", "com.apple.installer-package"},
+    {"musiclibrary", "com.apple.music.library"},
+    {"numbers", "com.apple.iwork.numbers.numbers"},
+    {"pages", "com.apple.iwork.pages.pages"},
+    {"photolibrary", "com.apple.iphoto.library"},
     {"photoslibrary", "com.apple.photos.library"},
+    {"pkg", "com.apple.installer-package"},
+    {"playground", "com.apple.dt.playground"},
     {"plugin", "com.apple.plugin"},
     {"prefpane", "com.apple.systempreference.prefpane"},
+    {"pvm", "com.parallels.vm-package"},
     {"qlgenerator", "com.apple.quicklook.generator"},
+    {"rcproject", "com.apple.imovie.project"},
     {"rtfd", "com.apple.rtfd"},
     {"saver", "com.apple.systempreference.screen-saver"},
+    {"sparsebundle", "com.apple.disk-image-sparsebundle"},
+    {"systemextension", "com.apple.system-extension"},
+    {"textbundle", "org.textbundle.package"},
+    {"theater", "com.apple.imovie.theater"},
+    {"tvlibrary", "com.apple.tv.library"},
+    {"vmwarevm", "com.vmware.vm-package"},
     {"wdgt", "com.apple.dashboard-widget"},
+    {"workflow", "com.apple.automator-workflow"},
+    {"xcarchive", "com.apple.xcode.archive"},
+    {"xcdatamodeld", "com.apple.xcode.model.data-version"},
     {"xcodeproj", "com.apple.xcode.project"},
+    {"xcresult", "com.apple.xcode.resultbundle"},
     {"xcworkspace", "com.apple.dt.document.workspace"},
     {"xpc", "com.apple.xpc-service"},
 };
@@ -110,15 +149,28 @@ constexpr TypeEntry fileTypes[] = {
     {"zip", "public.zip-archive"},
 };
 
-// The extension after the last ".", lower-cased; none for a name without one or a bare ".name".
-bool lowerExtension(std::string_view name, std::string& out) {
+template <std::size_t N> constexpr bool sortedByExtension(const TypeEntry (&table)[N]) {
+    for (std::size_t i = 1; i < N; ++i)
+        if (!(table[i - 1].extension < table[i].extension)) return false;
+    return true;
+}
+static_assert(sortedByExtension(packageTypes) && sortedByExtension(fileTypes));
+
+// Room for the longest extension of the tables; a longer one names no type.
+constexpr std::size_t longestExtension = 24;
+
+// The extension after the last ".", lower-cased, in `room`; none for a name without one or a
+// bare ".name".
+bool lowerExtension(std::string_view name, char (&room)[longestExtension], std::string_view& out) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
     auto ext = name.substr(dot + 1);
-    if (ext.size() > 16) return false;
-    out.assign(ext);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (ext.size() > longestExtension) return false;
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+        const char c = ext[i];
+        room[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    out = std::string_view(room, ext.size());
     return true;
 }
 
@@ -140,15 +192,17 @@ std::string_view lastComponent(std::string_view folder, std::string_view name) {
 } // namespace
 
 bool URLResourceValues::isPackageName(std::string_view name) {
-    std::string ext;
-    return lowerExtension(name, ext) && find(packageTypes, ext) != nullptr;
+    char room[longestExtension];
+    std::string_view ext;
+    return lowerExtension(name, room, ext) && find(packageTypes, ext) != nullptr;
 }
 
 std::string URLResourceValues::typeIdentifierFor(std::string_view name, bool isDirectory,
                                                  bool isSymbolicLink) {
     if (isSymbolicLink) return "public.symlink";
-    std::string ext;
-    bool hasExt = lowerExtension(name, ext);
+    char room[longestExtension];
+    std::string_view ext;
+    bool hasExt = lowerExtension(name, room, ext);
     if (isDirectory) {
         if (hasExt)
             if (const TypeEntry* e = find(packageTypes, ext)) return std::string(e->identifier);
@@ -160,8 +214,8 @@ std::string URLResourceValues::typeIdentifierFor(std::string_view name, bool isD
 }
 
 URLResourceValues URLResourceValues::ofListedFile(std::string_view path, std::int64_t size, Date modified,
-                                                FileResourceIdentifier identity,
-                                                const std::vector<URLResourceKey>& keys) {
+                                                  FileResourceIdentifier identity,
+                                                  const std::vector<URLResourceKey>& keys) {
     resource_detail::EntryStat stat;
     stat.type = resource_detail::EntryType::regular;
     stat.size = size;
@@ -274,6 +328,20 @@ URLResourceValues makeValues(std::string_view folder, std::string_view name, con
     if (keys.contains(K::fileResourceIdentifierKey) && (stat.have & STATX_INO))
         v.fileResourceIdentifier = FileResourceIdentifier{stat.device, stat.inode};
     return v;
+}
+
+bool holdsBundleMarks(int dirfd, std::string_view path) {
+    std::string mark(path);
+    if (!mark.empty() && mark.back() != '/') mark.push_back('/');
+    mark.append("Contents/");
+    const std::size_t folder = mark.size();
+    for (const char* name : {"Info.plist", "PkgInfo"}) {
+        mark.resize(folder);
+        mark.append(name);
+        struct stat st {};
+        if (::fstatat(dirfd, mark.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    }
+    return false;
 }
 
 } // namespace resource_detail

@@ -4,9 +4,12 @@
 //
 // Sizes are the logical length of a file. isDirectory and isRegularFile describe the item itself,
 // never what a link points to. isHidden means a name that starts with ".". isPackage is a folder
-// whose extension is a bundle extension (app, bundle, framework, plugin, kext, xpc, ...). The type
-// identifier comes from the extension. This platform keeps no custom icons, so customIcon is always
-// absent; effectiveIcon is a lazy handle on the item's own icon.
+// whose extension is a package extension (app, bundle, framework, ..., the document packages of
+// the common applications: photolibrary, band, fcpbundle, pages, sparsebundle, xcarchive, ...);
+// a lone folder that holds Contents/Info.plist or Contents/PkgInfo is one too (in a walk the
+// name alone tells, and a walk that skips package contents never yields what such a folder
+// holds). The type identifier comes from the extension. This platform keeps no custom icons, so
+// customIcon is always absent; effectiveIcon is a lazy handle on the item's own icon.
 
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/ImageHandle.hpp"
@@ -40,7 +43,7 @@ struct URLResourceValues {
     std::optional<bool> isHidden;
     std::optional<FileResourceIdentifier> fileResourceIdentifier;
 
-    // True for a folder name whose extension marks it as a bundle shown as one item.
+    // True for a folder name whose extension marks it as a package shown as one item.
     static bool isPackageName(std::string_view name);
     // The uniform type identifier for an item of that name: "public.folder" for a plain folder,
     // the bundle's type for a package, the extension's type for a file ("public.data" when the

@@ -94,6 +94,42 @@ std::vector<std::string> descending(std::vector<std::string> v) {
 
 } // namespace
 
+// A package is its application's to keep whole: copies inside the libraries and documents of the
+// common applications, or inside a folder that is a bundle by its Contents/Info.plist or
+// Contents/PkgInfo, are never offered, whether the package lies directly in the scan folder or
+// deeper. Only a package the user picked as the scan folder is opened.
+TEST_F(DuplicateScanTest, CopiesInsidePackagesAreNeverOfferedUnlessThePackageIsTheScanFolder) {
+    const std::string same(5000, 's');
+    const fs::path movies = root.makeFolder("/Users/u/Movies");
+    const std::string packages[] = {"Edit.fcpbundle", "Song.band",          "iPhoto Library.photolibrary",
+                                    "Report.pages",   "Trip.imovielibrary", "Photos Library.photoslibrary"};
+    for (const std::string& where : {std::string("/Users/u/Movies/"), std::string("/Users/u/Movies/Work/")})
+        for (const std::string& p : packages) {
+            root.writeFile(where + p + "/Media/a.bin", same);
+            root.writeFile(where + p + "/Media/b.bin", same);
+        }
+    root.writeFile("/Users/u/Movies/Vault.sparsebundle/bands/1", std::string(4096, 'v'));
+    root.writeFile("/Users/u/Movies/Vault.sparsebundle/bands/2", std::string(4096, 'v'));
+    root.writeFile("/Users/u/Movies/Work/Sampler.vst/Contents/Info.plist", "<plist/>");
+    root.writeFile("/Users/u/Movies/Work/Sampler.vst/Contents/Resources/a.bin", same);
+    root.writeFile("/Users/u/Movies/Old Tool/Contents/PkgInfo", "APPL????");
+    root.writeFile("/Users/u/Movies/Old Tool/Contents/Resources/a.bin", same);
+    const fs::path one = root.writeFile("/Users/u/Movies/Work/one.bin", std::string(3000, 'w'));
+    const fs::path two = root.writeFile("/Users/u/Movies/two.bin", std::string(3000, 'w'));
+
+    S::size = 2;
+    const ScanRun run = scan(movies);
+    EXPECT_EQ(run.done, 1);
+    ASSERT_EQ(run.groups.size(), 1u);
+    EXPECT_EQ(run.groups[0], descending({urlText(one), urlText(two)}));
+
+    // Picked itself, the disk image's bundle is opened: its two identical bands are copies.
+    const fs::path bundle = movies / "Vault.sparsebundle";
+    const ScanRun picked = scan(bundle);
+    ASSERT_EQ(picked.groups.size(), 1u);
+    EXPECT_EQ(picked.groups[0], descending({urlText(bundle / "bands/1"), urlText(bundle / "bands/2")}));
+}
+
 TEST_F(DuplicateScanTest, OnlyVisibleRegularFilesAboveTheMinimumOutsideTheSkipListAreCompared) {
     const std::string x(2049, 'x');
     const auto docs = root.makeFolder("/Users/u/Documents");

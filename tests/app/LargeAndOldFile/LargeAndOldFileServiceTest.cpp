@@ -217,6 +217,36 @@ TEST_F(LargeAndOldFileServiceTest, WalkFindsLargeAndOldFilesAndPassesOverTheRest
     EXPECT_EQ(reported, 150 * MiB + 120 * MiB + 20 * MiB + 5 * MiB + 1 + 2000 + 10 + 10 + 1024 + 1024);
 }
 
+// The libraries and documents of the common applications are theirs to keep whole: no file inside
+// one is listed, be the package known by its extension or by the Contents/Info.plist or
+// Contents/PkgInfo it holds; a large and old file beside them is.
+TEST_F(LargeAndOldFileServiceTest, NoFileInsideAnApplicationsLibraryOrDocumentIsListed) {
+    const char* inside[] = {
+        "Pictures/iPhoto Library.photolibrary/Masters/2012/IMG_0001.JPG",
+        "Movies/iMovie Library.imovielibrary/Trip/Original Media/clip.mov",
+        "Movies/Edit.fcpbundle/Event/Original Media/take.mov",
+        "Music/GarageBand/Song.band/Media/Audio Files/track.aif",
+        "Music/Logic/Album.logicx/Alternatives/000/Project File",
+        "Documents/Vault.sparsebundle/bands/1f",
+        "Pictures/Aperture Library.aplibrary/Masters/shot.nef",
+        "Documents/Report.pages/Data/figure.png",
+        "Music/Plug-Ins/Sampler.vst/Contents/Resources/samples.bin",
+        "Documents/Old Tool/Contents/Resources/data.bin",
+    };
+    for (const char* rel : inside)
+        file(rel, 120 * MiB, 500);
+    file("Music/Plug-Ins/Sampler.vst/Contents/Info.plist", 100, 500);
+    file("Documents/Old Tool/Contents/PkgInfo", 8, 500);
+    file("Documents/Notes/Contents/draft.txt", 100, 500);
+    file("Movies/render.mov", 120 * MiB, 500);
+    scan();
+    std::set<std::string> names;
+    for (const Category& c : categories())
+        for (const auto& f : c.files)
+            names.insert(f->url.path().substr(home.string().size() + 1));
+    EXPECT_EQ(names, (std::set<std::string>{"Documents/Notes/Contents/draft.txt", "Movies/render.mov"}));
+}
+
 TEST_F(LargeAndOldFileServiceTest, AZipFolderIsOneRowWithTheSizeOfWhatItHolds) {
     file("Downloads/Unpacked.zip/Contents/video.mp4", 7 * MiB, 10);
     file("Downloads/Unpacked.zip/Contents/old-readme.txt", 2048, 400);

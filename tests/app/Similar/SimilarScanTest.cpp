@@ -107,8 +107,16 @@ TEST_F(SimilarScanTest, LookalikesBecomeOneGroupAndEverythingElseIsLeftOut) {
     photo(desk / "Applications/beach.jpg", beach.jpeg(90));
     photo(desk / ".hidden.jpg", beach.jpeg(90));
     photo(desk / "trip/.secret/beach.jpg", beach.jpeg(90));
-    photo(desk / "Album.photoslibrary/beach.jpg", beach.jpeg(90));    // a top-level package is walked
-    photo(desk / "trip/Old.photoslibrary/beach.jpg", beach.jpeg(90)); // one below it is not
+    // A package is never walked, at the top or below it: photo libraries and any folder that is a
+    // bundle by its Contents/Info.plist or Contents/PkgInfo.
+    photo(desk / "Album.photoslibrary/beach.jpg", beach.jpeg(90));
+    photo(desk / "trip/Old.photoslibrary/beach.jpg", beach.jpeg(90));
+    photo(desk / "iPhoto Library.photolibrary/Masters/beach.jpg", beach.jpeg(90));
+    photo(desk / "Aperture Library.aplibrary/Masters/beach.jpg", beach.jpeg(90));
+    photo(desk / "Viewer/Contents/Info.plist", "<plist/>");
+    photo(desk / "Viewer/Contents/Resources/beach.jpg", beach.jpeg(90));
+    photo(desk / "trip/Old Viewer/Contents/PkgInfo", "APPL????");
+    photo(desk / "trip/Old Viewer/Contents/Resources/beach.jpg", beach.jpeg(90));
     photo(desk / "notes.jpg", "not a picture");
     photo(desk / "empty.png", "");
     photo(desk / "cut.jpg", beach.jpeg(90).substr(0, 2000));
@@ -121,9 +129,9 @@ TEST_F(SimilarScanTest, LookalikesBecomeOneGroupAndEverythingElseIsLeftOut) {
     std::vector<std::string> rows = run.groups[0];
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{"beach as png.jpg", "beach bright.png", "beach small.jpg",
-                                              "beach-q40.jpg", "beach.jpg", "beach.jpg", "photo.JPG.txt"}));
+                                              "beach-q40.jpg", "beach.jpg", "photo.JPG.txt"}));
     const Category& group = run.categories[0];
-    EXPECT_EQ(group.description, "7 Item Files");
+    EXPECT_EQ(group.description, "6 Item Files");
     EXPECT_EQ(group.finder, 0);
     std::int64_t rest = 0;
     for (std::size_t i = 0; i < group.files.size(); ++i) {
@@ -135,6 +143,28 @@ TEST_F(SimilarScanTest, LookalikesBecomeOneGroupAndEverythingElseIsLeftOut) {
     EXPECT_EQ(group.size, rest);
     EXPECT_EQ(run.progress.back(), "Scan Done");
     EXPECT_EQ(run.sizes.back(), rest);
+}
+
+// Choosing Pictures offers nothing of the Photos library in it, its originals beside their own
+// previews least of all; the library picked as the scan folder is opened.
+TEST_F(SimilarScanTest, APhotoLibraryInTheScanFolderIsOneEntryAndOpensOnlyWhenPicked) {
+    const fs::path pictures = root.home() / "Pictures";
+    const fs::path library = pictures / "Photos Library.photoslibrary";
+    const GeneratedPhoto shot = GeneratedPhoto::render(31, 640, 480);
+    photo(library / "originals/A/IMG_0001.jpg", shot.jpeg(90));
+    photo(library / "resources/derivatives/A/IMG_0001_preview.jpg",
+          GeneratedPhoto::render(31, 320, 240).jpeg(80));
+    photo(pictures / "forest.jpg", GeneratedPhoto::render(77, 640, 480).jpeg(90));
+
+    const ScanRun around = scan(pictures);
+    ASSERT_EQ(around.categories.size(), 1u);
+    EXPECT_EQ(around.categories[0].title, "No File") << "nothing alike outside the library";
+
+    const ScanRun inside = scan(library);
+    ASSERT_EQ(inside.groups.size(), 1u);
+    std::vector<std::string> rows = inside.groups[0];
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"IMG_0001.jpg", "IMG_0001_preview.jpg"}));
 }
 
 TEST_F(SimilarScanTest, EveryTopLevelEntryStepsAndTheStepsEndAtTheScale) {

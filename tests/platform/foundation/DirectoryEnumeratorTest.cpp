@@ -254,3 +254,94 @@ TEST(DirectoryEnumeratorTest, TheFileIdentifierNamesTheFileNotTheName) {
     ASSERT_TRUE(without);
     EXPECT_FALSE(without->fileResourceIdentifier);
 }
+
+// The document packages of the common applications, and folders that are bundles by what they
+// hold (Contents/Info.plist or Contents/PkgInfo) whatever their names: a walk that skips package
+// contents yields each as one entry and nothing inside, at the top or deeper, reading ahead or
+// not. A folder with a "Contents" that holds neither mark is an ordinary folder; the starting
+// folder is walked whatever it is.
+TEST(DirectoryEnumeratorTest, DocumentPackagesAndMarkedBundlesAreOneEntry) {
+    TempRoot root;
+    const std::vector<std::string> packages = {
+        "iPhoto Library.photolibrary",
+        "iMovie Library.imovielibrary",
+        "Edit.fcpbundle",
+        "Song.band",
+        "Album.logicx",
+        "Vault.sparsebundle",
+        "Aperture Library.aplibrary",
+        "Report.pages",
+        "Budget.numbers",
+        "Talk.key",
+        "App.xcarchive",
+        "Loud.SparseBundle",
+    };
+    for (const std::string& where : {std::string("/t/"), std::string("/t/deep/er/")}) {
+        for (const std::string& p : packages)
+            root.writeFile(where + p + "/Inside/x.bin", 3);
+        root.writeFile(where + "Tool.vst/Contents/Info.plist", 10);
+        root.writeFile(where + "Tool.vst/Contents/MacOS/tool", 10);
+        root.writeFile(where + "Legacy/Contents/PkgInfo", 8);
+        root.writeFile(where + "Legacy/Contents/Resources/r", 8);
+        root.writeFile(where + "Docs/Contents/readme.txt", 5);
+        root.writeFile(where + "Plain/x.bin", 3);
+    }
+    const URL top = URL::fileURLWithPath((root / "t").string(), true);
+    const auto walk = [&](std::optional<std::vector<URLResourceKey>> keys) {
+        DirectoryEnumerator e(top, std::move(keys), DirectoryEnumerationOptions::skipsPackageDescendants);
+        std::vector<std::string> out;
+        while (auto u = e.nextObject())
+            out.push_back(u->path().substr((root / "t").string().size() + 1));
+        return out;
+    };
+    for (const auto& keys : {std::optional<std::vector<URLResourceKey>>{},
+                             std::optional<std::vector<URLResourceKey>>{{URLResourceKey::fileSizeKey}}}) {
+        SCOPED_TRACE(keys ? "reading ahead" : "alone");
+        const std::vector<std::string> seen = walk(keys);
+        std::vector<std::string> inside;
+        for (const std::string& s : seen)
+            for (const std::string& p : packages)
+                if (s.find(p + "/") != std::string::npos) inside.push_back(s);
+        for (const std::string& s : seen)
+            if (s.find("Tool.vst/") != std::string::npos || s.find("Legacy/") != std::string::npos)
+                inside.push_back(s);
+        EXPECT_EQ(inside, std::vector<std::string>{});
+        for (const std::string& where : {std::string(""), std::string("deep/er/")}) {
+            for (const std::string& p : packages)
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), where + p), 1) << where + p;
+            for (const char* entry : {"Tool.vst", "Legacy", "Docs/Contents/readme.txt", "Plain/x.bin"})
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), where + entry), 1) << where + entry;
+        }
+    }
+
+    // Picked itself, a package is walked.
+    DirectoryEnumerator picked(URL::fileURLWithPath((root / "t/Tool.vst").string(), true), std::nullopt,
+                               DirectoryEnumerationOptions::skipsPackageDescendants);
+    std::vector<std::string> own;
+    while (auto u = picked.nextObject())
+        own.push_back(u->lastPathComponent());
+    EXPECT_EQ(own, (std::vector<std::string>{"Contents", "Info.plist", "MacOS", "tool"}));
+
+    // A lone folder's values look for the marks; its type comes from its name.
+    const auto lone = [&](const std::string& rel) {
+        return URL::fileURLWithPath((root / "t" / rel).string(), true)
+            .resourceValues({URLResourceKey::isPackageKey, URLResourceKey::typeIdentifierKey});
+    };
+    for (const char* package : {"Tool.vst", "Legacy", "Song.band", "Report.pages", "Loud.SparseBundle"}) {
+        const auto v = lone(package);
+        ASSERT_TRUE(v) << package;
+        EXPECT_EQ(v->isPackage, true) << package;
+    }
+    for (const char* folder : {"Docs", "Plain", "Tool.vst/Contents"}) {
+        const auto v = lone(folder);
+        ASSERT_TRUE(v) << folder;
+        EXPECT_EQ(v->isPackage, false) << folder;
+    }
+    EXPECT_EQ(lone("Report.pages")->typeIdentifier, "com.apple.iwork.pages.pages");
+    EXPECT_EQ(lone("Vault.sparsebundle")->typeIdentifier, "com.apple.disk-image-sparsebundle");
+    EXPECT_EQ(lone("Tool.vst")->typeIdentifier, "public.folder");
+    const auto file = URL::fileURLWithPath((root / "t/Report.pages/Inside/x.bin").string(), false)
+                          .resourceValues({URLResourceKey::isPackageKey});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->isPackage, false);
+}
