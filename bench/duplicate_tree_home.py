@@ -7,14 +7,15 @@ nested folders, most of them no copy of anything. From a fixed seed, at the defa
   file that differ from it in one byte (at the start, the end, offset 4096 or the middle) and a
   few copies among them, the other half files of that size of their own;
 - 36,000 files that have no copy, many sharing a size with another;
-- hard links to some copies and some lone files, files of mode 000, hidden files and folders
-  holding copies, empty files, links to files, and names with blanks, escapes, quotes, line
-  breaks, tabs, non-ASCII letters and long names.
+- hard links to some copies and some lone files, files and folders of mode 000, hidden files and
+  folders holding copies, empty files, links to files, links that loop back to a folder above
+  them and links to nothing, FIFOs, and names with blanks, escapes, quotes, line breaks, tabs,
+  non-ASCII letters and long names.
 
 Nothing is named after an entry of the duplicate scan's skip list, so every side that leaves
 hidden files out and counts hard links as copies must find the same groups.
 
-    duplicate_tree_home.py FOLDER SCALE SEED      (SCALE 1.0: about 100,000 entries, 1.4 GB)
+    duplicate_tree_home.py FOLDER SCALE SEED      (SCALE 1.0: about 110,000 entries, 1.5 GB)
 """
 import os
 import random
@@ -144,3 +145,29 @@ for path, _ in rng.sample(copies_made, n(200)):
     os.symlink(path, place(".link"))
 for _ in range(n(200)):
     write(place(".empty"), b"")
+
+# What a home folder also holds and a walk must pass by: more files of mode 000 (copies and lone
+# ones) and folders of mode 000 holding copies, more hidden copies, FIFOs, links that loop back to
+# a folder above them and links to nothing.
+for path, data in rng.sample(copies_made, n(1200)):
+    os.chmod(write(place(), data), 0)
+for _ in range(n(600)):
+    os.chmod(write(place(), contents(small_size())), 0)
+locked = []
+for i in range(n(30)):
+    d = os.path.join(rng.choice(folders), f"locked{i}")
+    os.makedirs(d)
+    for path, data in rng.sample(copies_made, 5):
+        write(os.path.join(d, name(".dat")), data)
+    locked.append(d)
+for path, data in rng.sample(copies_made, n(1500)):
+    write(os.path.join(rng.choice(hidden_dirs), name(".dat")), data)
+for _ in range(n(300)):
+    os.mkfifo(place(".fifo"))
+for _ in range(n(150)):
+    d = rng.choice(folders)
+    os.symlink(os.path.dirname(d) if rng.random() < 0.5 else folder, os.path.join(d, name(".loop")))
+for _ in range(n(150)):
+    os.symlink(os.path.join(folder, "gone", name("")), place(".dangling"))
+for d in locked:
+    os.chmod(d, 0)

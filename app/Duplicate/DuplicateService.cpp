@@ -426,8 +426,9 @@ constexpr std::size_t filesPerTask = 64;
 constexpr std::int64_t bytesPerTask = 16 << 20;
 
 // A size of files this large is a task of its own: such a task opens a few files and spends its
-// time reading and digesting them, which scales with threads as opens do not, so these tasks run
-// first, the largest first, on more helpers, and each digests its groups while they are fresh.
+// time reading them, which scales with threads as opens do not, so these tasks run first, the
+// largest first, on more helpers. Their groups are digested at the end, many files in step: one
+// at a time on their own threads they take no less time on a busy machine and twice the CPU.
 constexpr std::int64_t largeFile = 16 << 20;
 constexpr unsigned largeHelpers = 7;
 
@@ -550,8 +551,7 @@ template <class Groups> std::vector<std::size_t> pendingOf(const Groups& groups)
 }
 
 // Groups a sieving task found are digested by the task itself: those whose contents it still holds
-// from memory, the others from their files when they are enough to fill the digest's lanes or large enough to
-// be worth a digest of their own, while
+// from memory, the others from their files when they are enough to fill the digest's lanes, while
 // the files are fresh in the system's caches.
 constexpr std::size_t groupsDigestedAtOnce = 4;
 
@@ -577,10 +577,7 @@ void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries,
                   DuplicateSieve::Workspace& workspace) {
     digestHeld(hits, workspace);
     const std::vector<std::size_t> onDisk = pendingOf(hits.groups);
-    std::int64_t bytes = 0;
-    for (std::size_t i : onDisk)
-        bytes += hits.groups[i].size;
-    if (onDisk.size() >= groupsDigestedAtOnce || bytes >= largeFile)
+    if (onDisk.size() >= groupsDigestedAtOnce)
         digestOnDisk(hits.groups, hits.positions, entries, onDisk, workspace.digests());
 }
 
