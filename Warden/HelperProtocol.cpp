@@ -51,7 +51,9 @@ const XPCProtocol& XPCProtocolTraits<DeleteFilesProgressProtocol>::protocol() {
             {"processedWithUrl:size:", {XPCType::String, XPCType::Integer}, std::nullopt},
             {"processingWithUrl:", {XPCType::String}, std::nullopt},
             {"finishedWithResult:errorFiles:", {XPCType::Bool, XPCType::StringArray}, std::nullopt},
-        });
+        },
+        // A newer Warden may report more than this side knows of; the known reports still count.
+        XPCProtocol::UnknownCalls::Ignored);
     return p;
 }
 

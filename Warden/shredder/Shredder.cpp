@@ -3,6 +3,7 @@
 #include "Warden/WardenLog.hpp"
 #include "platform/foundation/FolderDescriptor.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -101,8 +102,8 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
     if (folder.openRegularFile(name, O_WRONLY, fd, st)) return 0;
     // Counted on the open file, so a link made after a check by name cannot slip past.
     if (st.st_nlink > 1 && requester && !requester->mayOverwrite(st)) return 40;
-    const off_t size = st.st_size;
     const off_t block = static_cast<off_t>(kShredBlockSize);
+    off_t size = st.st_size;
 
     std::lock_guard lock(gBufferMutex);
     for (int pass = 1; pass <= kPasses; ++pass) {
@@ -110,43 +111,50 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
         std::fflush(stdout);
         // Only the data the file holds is overwritten: a hole holds nothing to destroy, and
         // writing it would take free space the file never had (a sparse file of a terabyte
-        // would fill the disk).
+        // would fill the disk). The owner may cut the file or punch holes in it while it is
+        // written, so its end and its stretches of data are read again before every block:
+        // root's writes never make it longer or fill a hole that has been made since.
         bool filled = false;
         std::int64_t blocks = 0;
-        for (auto stretch = nextData(fd.get(), 0, size); stretch;
-             stretch = nextData(fd.get(), stretch->second, size)) {
-            for (off_t offset = stretch->first; offset < stretch->second;) {
-                const off_t left = stretch->second - offset;
-                if (left >= block) {
-                    // A file with less than a block of data never fills the whole buffer: a
-                    // million draws would dwarf the writing of a small file.
-                    if (!filled) {
-                        for (auto& b : random_byte_ar)
-                            b = static_cast<unsigned char>(rand_byte());
-                        filled = true;
-                    }
-                    if (!writeAll(fd.get(), random_byte_ar, kShredBlockSize, offset)) {
-                        logStopped(name, offset, errno);
-                        return 10;
-                    }
-                    offset += block;
-                    if (afterBlock) afterBlock();
-                    if (++blocks % kFlushBlocks == 0) {
-                        flushBehind(fd.get(), offset);
-                        if (afterBlock) afterBlock();
-                    }
-                    continue;
-                }
-                // A stretch's tail takes fresh values of its own, written at once.
-                std::vector<unsigned char> rest(static_cast<std::size_t>(left));
-                for (auto& b : rest)
-                    b = static_cast<unsigned char>(rand_byte());
-                if (!writeAll(fd.get(), rest.data(), rest.size(), offset)) {
-                    logStopped(name, offset, errno);
-                    return 20;
-                }
-                offset += left;
+        for (off_t offset = 0;;) {
+            if (::fstat(fd.get(), &st) != 0) {
+                logStopped(name, offset, errno);
+                return 10;
             }
+            size = std::min(size, st.st_size);
+            const auto stretch = nextData(fd.get(), offset, size);
+            if (!stretch) break;
+            offset = stretch->first;
+            const off_t length = std::min(block, stretch->second - offset);
+            if (length == block) {
+                // A file with less than a block of data never fills the whole buffer: a
+                // million draws would dwarf the writing of a small file.
+                if (!filled) {
+                    for (auto& b : random_byte_ar)
+                        b = static_cast<unsigned char>(rand_byte());
+                    filled = true;
+                }
+                if (!writeAll(fd.get(), random_byte_ar, kShredBlockSize, offset)) {
+                    logStopped(name, offset, errno);
+                    return 10;
+                }
+                offset += block;
+                if (afterBlock) afterBlock();
+                if (++blocks % kFlushBlocks == 0) {
+                    flushBehind(fd.get(), offset);
+                    if (afterBlock) afterBlock();
+                }
+                continue;
+            }
+            // A stretch's tail takes fresh values of its own, written at once.
+            std::vector<unsigned char> rest(static_cast<std::size_t>(length));
+            for (auto& b : rest)
+                b = static_cast<unsigned char>(rand_byte());
+            if (!writeAll(fd.get(), rest.data(), rest.size(), offset)) {
+                logStopped(name, offset, errno);
+                return 20;
+            }
+            offset += length;
         }
     }
     // The data is what must reach the disk; the file's times are gone with it at the unlink, so

@@ -3,7 +3,9 @@
 //
 // The file is overwritten in place, never truncated, so the blocks that held the old content are
 // the ones written; the data is flushed before the caller unlinks it. Only the file's data is
-// written, never its holes, so a shred takes no free space. Root never writes through a link nor
+// written, never its holes, so a shred takes no free space; its end and its holes are read again
+// as it goes, so a file its owner cuts short or punches holes in while it is shredded is never
+// written past its new end nor in its new holes. Root never writes through a link nor
 // to anything but a regular file: what stands at the name is looked at before it is opened.
 
 #include <cstddef>

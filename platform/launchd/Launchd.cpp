@@ -61,30 +61,98 @@ std::optional<FolderDescriptor> closedFolderOf(const std::string& path, const st
     return folder;
 }
 
-// A listening socket that never blocks its accepts, made where nobody but root can change it.
-FileDescriptor listenOn(const std::string& path, std::string& error) {
+// A listening socket made under a hidden name, not yet where clients find it.
+struct BoundSocket {
+    FileDescriptor fd;
+    std::optional<FolderDescriptor> folder;
+    std::string hidden;
+    std::string name;
+};
+
+// A listening socket that never blocks its accepts, made where nobody but root can change it or
+// make a name: a folder others may write is refused even when it is sticky, since another user
+// could take the socket's name there and be handed root's clients. It is bound under a name of
+// its own and put in place at once by publish(), so that a name is never missing in between.
+std::optional<BoundSocket> bindHidden(const std::string& path, std::string& error) {
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path) {
         error = "socket path too long: " + path;
-        return {};
+        return std::nullopt;
     }
     auto folder = closedFolderOf(path, "the socket", error);
-    if (!folder) return {};
-    const std::string name = PathComponents::lastName(path);
+    if (!folder) return std::nullopt;
+    struct stat at {};
+    if (::fstat(folder->get(), &at) != 0 || (at.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        error = "refused the socket " + path + ": others than root may make names in " +
+                PathComponents::parentFolder(path);
+        return std::nullopt;
+    }
+    BoundSocket bound;
+    bound.name = PathComponents::lastName(path);
+    bound.hidden = "." + bound.name + ".binding";
+    // Bound through the folder that was checked, whatever its path names by now.
+    const std::string where = "/proc/self/fd/" + std::to_string(folder->get()) + "/" + bound.hidden;
+    if (where.size() >= sizeof addr.sun_path) {
+        error = "socket name too long: " + path;
+        return std::nullopt;
+    }
     addr.sun_family = AF_UNIX;
-    path.copy(addr.sun_path, path.size());
-    (void)folder->unlink(name);
-    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(fd.get(), 64) != 0) {
+    where.copy(addr.sun_path, where.size());
+    (void)folder->unlink(bound.hidden);
+    bound.fd.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!bound.fd || ::bind(bound.fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(bound.fd.get(), 64) != 0) {
         error = "cannot listen on " + path + ": " + std::strerror(errno);
-        return {};
+        (void)folder->unlink(bound.hidden);
+        return std::nullopt;
     }
     // Changed where it was made, never through a link.
     struct stat st {};
-    if (folder->stat(name, st) || !S_ISSOCK(st.st_mode) ||
-        ::fchmodat(folder->get(), name.c_str(), 0666, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (folder->stat(bound.hidden, st) || !S_ISSOCK(st.st_mode) ||
+        ::fchmodat(folder->get(), bound.hidden.c_str(), 0666, AT_SYMLINK_NOFOLLOW) != 0) {
         error = "cannot open the socket " + path + " to its clients";
+        (void)folder->unlink(bound.hidden);
+        return std::nullopt;
+    }
+    bound.folder = std::move(folder);
+    return bound;
+}
+
+// Puts a socket made by bindHidden() under its name, in place of whatever stood there.
+FileDescriptor publish(BoundSocket& bound, std::string& error) {
+    if (::renameat(bound.folder->get(), bound.hidden.c_str(), bound.folder->get(), bound.name.c_str()) != 0) {
+        error = "cannot put the socket " + bound.name + " in place: " + std::strerror(errno);
+        (void)bound.folder->unlink(bound.hidden);
+        return {};
+    }
+    return std::move(bound.fd);
+}
+
+FileDescriptor listenOn(const std::string& path, std::string& error) {
+    auto bound = bindHidden(path, error);
+    return bound ? publish(*bound, error) : FileDescriptor{};
+}
+
+// The program of a job, open, when root alone can change it and every folder above it, as for
+// the job file: otherwise another user could put a program of theirs in its place, and root
+// would run it. What it refuses it names in `error`.
+FileDescriptor openProgram(const std::string& path, std::string& error) {
+    std::string why;
+    auto folder = closedFolderOf(path, "the program", why);
+    if (!folder) {
+        error = why.rfind("refused ", 0) == 0 ? why : "cannot run " + path + ": " + why;
+        return {};
+    }
+    FileDescriptor fd;
+    struct stat st {};
+    if (auto ec = folder->openRegularFile(PathComponents::lastName(path), O_RDONLY, fd, st)) {
+        error = ec == std::errc::no_such_file_or_directory
+                    ? "cannot run " + path + ": there is no such file"
+                    : "refused the program " + path + ": it is no regular file";
+        return {};
+    }
+    if (!FolderDescriptor::isClosed(st)) {
+        error = "refused the program " + path + ": others than root may change it";
         return {};
     }
     return fd;
@@ -183,7 +251,8 @@ struct Launchd::Impl {
     std::map<std::string, Job> jobs;
     std::vector<ControlClient> clients;
 
-    void unload(const std::string& label) {
+    // Ends a job; the names of its sockets go, but for those a job loaded in its place holds.
+    void unload(const std::string& label, const std::vector<std::string>& keep = {}) {
         auto it = jobs.find(label);
         if (it == jobs.end()) return;
         Job& job = it->second;
@@ -192,7 +261,8 @@ struct Launchd::Impl {
             ::waitpid(job.pid, nullptr, 0);
         }
         for (auto& s : job.sockets)
-            ::unlink((servicesFolder() + "/" + s.name).c_str());
+            if (std::find(keep.begin(), keep.end(), s.name) == keep.end())
+                ::unlink((servicesFolder() + "/" + s.name).c_str());
         jobs.erase(it);
     }
 
@@ -208,30 +278,50 @@ struct Launchd::Impl {
             error = "no valid job description for " + label;
             return false;
         }
-        unload(label);
+        // The job as it was stays until every socket of the new one is made; the new sockets
+        // then take the old ones' names at once.
+        std::vector<BoundSocket> bound;
+        for (const auto& name : description->machServices) {
+            auto socket = bindHidden(servicesFolder() + "/" + name, error);
+            if (!socket) {
+                for (auto& b : bound)
+                    (void)b.folder->unlink(b.hidden);
+                return false;
+            }
+            bound.push_back(std::move(*socket));
+        }
         Job job;
         job.description = *description;
-        for (const auto& name : description->machServices) {
-            FileDescriptor fd = listenOn(servicesFolder() + "/" + name, error);
+        for (auto& b : bound) {
+            FileDescriptor fd = publish(b, error);
             if (!fd) return false;
-            job.sockets.push_back({name, std::move(fd)});
+            job.sockets.push_back({b.name, std::move(fd)});
         }
+        unload(label, job.description.machServices);
         jobs[label] = std::move(job);
         return true;
     }
 
     void startJob(Job& job) {
         const std::string program = HostPaths::resolve(job.description.program);
+        job.lastStart = Clock::now();
+        std::string refused;
+        FileDescriptor executable = openProgram(program, refused);
+        if (!executable) {
+            std::fprintf(stderr, "launchd: %s (job %s)\n", refused.c_str(), job.description.label.c_str());
+            job.notBefore = job.lastStart + kThrottle;
+            return;
+        }
         std::vector<int> fds;
         std::string names;
         for (const auto& s : job.sockets) {
             fds.push_back(s.fd.get());
             names += (names.empty() ? "" : ":") + s.name;
         }
-        job.lastStart = Clock::now();
         pid_t pid = ::fork();
         if (pid == 0) {
-            // Move the sockets to 3, 4, ... without one overwriting another.
+            // Move the sockets to 3, 4, ... without one overwriting another or the program.
+            const int exe = ::fcntl(executable.get(), F_DUPFD_CLOEXEC, 100);
             std::vector<int> high;
             for (int fd : fds)
                 high.push_back(::fcntl(fd, F_DUPFD, 100));
@@ -244,7 +334,10 @@ struct Launchd::Impl {
             ::setenv("LISTEN_FDS", std::to_string(fds.size()).c_str(), 1);
             ::setenv("LISTEN_FDNAMES", names.c_str(), 1);
             char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            ::execve(program.c_str(), argv, environ);
+            // The very file that was checked, whatever its name stands for by now. A script's
+            // interpreter reads it through its descriptor, which must then stay open.
+            ::execveat(exe, "", argv, environ, AT_EMPTY_PATH);
+            if (errno == ENOENT) ::execveat(::fcntl(exe, F_DUPFD, 100), "", argv, environ, AT_EMPTY_PATH);
             std::fprintf(stderr, "launchd: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
             ::_exit(127);
         }

@@ -45,6 +45,12 @@ DispatchQueue& flushQueue() {
     return *queue;
 }
 
+// Looks at idle connections when their time is up.
+DispatchQueue& idleQueue() {
+    static DispatchQueue* queue = new DispatchQueue("xpc.idle");
+    return *queue;
+}
+
 } // namespace
 
 XPCError xpcConnectionError(std::int64_t code) {
@@ -136,13 +142,14 @@ void XPCConnectionImpl::resumeReading() {
     if (loopToken) XPCEventLoop::shared().watch(loopToken, true, writeWatched_);
 }
 
-void XPCConnectionImpl::delivered(std::size_t cost) {
+void XPCConnectionImpl::delivered(uid_t user, std::size_t cost) {
     {
         std::lock_guard lock(mutex);
         --queuedFrames_;
         queuedCost_ -= cost;
+        lastHeard_ = std::chrono::steady_clock::now();
     }
-    XPCFrameReader::release(cost);
+    XPCFrameReader::release(user, cost);
     resumeReading();
     resumeBudgetWaiters();
 }
@@ -151,7 +158,8 @@ void XPCConnectionImpl::resumeBudgetWaiters() {
     std::vector<std::weak_ptr<XPCConnectionImpl>> waiting;
     {
         std::lock_guard lock(budgetWaitMutex());
-        if (budgetWaiters().empty() || XPCFrameReader::reserved() >= XPCFrameReader::kProcessBudget) return;
+        // Each looks again at the room its own user has.
+        if (budgetWaiters().empty()) return;
         waiting.swap(budgetWaiters());
     }
     for (auto& w : waiting)
@@ -168,6 +176,40 @@ void XPCConnectionImpl::waitForBudget() {
         pauseReadingLocked();
     }
     budgetWaiters().push_back(weak_from_this());
+}
+
+void XPCConnectionImpl::closeWhenIdle(std::chrono::steady_clock::duration limit) {
+    {
+        std::lock_guard lock(mutex);
+        lastHeard_ = std::chrono::steady_clock::now();
+    }
+    checkIdleAfter(limit, limit);
+}
+
+void XPCConnectionImpl::checkIdleAfter(std::chrono::steady_clock::duration delay,
+                                       std::chrono::steady_clock::duration limit) {
+    idleQueue().asyncAfter(delay, [weak = weak_from_this(), limit] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::chrono::steady_clock::duration left;
+        {
+            std::lock_guard lock(self->mutex);
+            if (self->state == State::Invalid) return;
+            const auto now = std::chrono::steady_clock::now();
+            // A call being served, a reply awaited or a frame that waits for room is work under
+            // way, however long the peer stays silent meanwhile.
+            if (self->queuedFrames_ > 0 || !self->replies.empty() || self->readPaused_)
+                self->lastHeard_ = now;
+            left = self->lastHeard_ + limit - now;
+        }
+        if (left > std::chrono::steady_clock::duration::zero()) {
+            self->checkIdleAfter(left, limit);
+            return;
+        }
+        std::fprintf(stderr, "xpc: closed a connection that sent nothing for %lld seconds\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+        self->invalidate();
+    });
 }
 
 void XPCConnectionImpl::onWritable() {
@@ -308,8 +350,10 @@ void XPCConnectionImpl::loseNow(bool protocolError, std::uint64_t epoch) {
 void XPCConnectionImpl::onReadable() {
     int socket;
     std::uint64_t epoch;
+    uid_t user;
     {
         std::lock_guard lock(mutex);
+        lastHeard_ = std::chrono::steady_clock::now();
         // A call that was already on its way when reading stopped finds nothing to do.
         if (!loopToken || readPaused_) return;
         // What this peer has sent waits on the queue: it may send more once that is delivered.
@@ -319,8 +363,10 @@ void XPCConnectionImpl::onReadable() {
         }
         socket = fd.get();
         epoch = socketEpoch;
+        user = peer ? peer->uid() : static_cast<uid_t>(-1);
     }
     if (socket < 0) return;
+    reader_.setPeerUser(user);
     // Whole frames go to the queue in order, those of one read as one piece of work.
     std::vector<XPCFrameReader::Message> batch;
     const XPCFrameReader::Status status = reader_.readFrom(socket, kReadLimit, batch);
@@ -333,10 +379,10 @@ void XPCConnectionImpl::onReadable() {
             queuedFrames_ += batch.size();
             queuedCost_ += cost;
         }
-        queue.async([self = shared_from_this(), batch = std::move(batch)]() mutable {
+        queue.async([self = shared_from_this(), batch = std::move(batch), user]() mutable {
             for (auto& m : batch) {
                 self->deliver(std::move(m.message));
-                self->delivered(m.cost);
+                self->delivered(user, m.cost);
             }
         });
     }
@@ -407,6 +453,7 @@ void XPCConnectionImpl::deliver(XPCMessage message) {
             target = it->second;
         }
     }
+    if (target.interface && target.interface->ignores(message)) return;
     if (!target.interface || !target.dispatch || !target.interface->accepts(message)) {
         std::fprintf(stderr, "xpc: refused a call of \"%s\"\n", message.selector.c_str());
         loseNow(true, epoch);

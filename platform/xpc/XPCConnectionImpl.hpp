@@ -35,6 +35,9 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     void invalidate();
     // Sends the one-way calls that are still held, before the owner invalidates the connection.
     void flushHeld();
+    // Invalidates the connection once it has had nothing to do for `limit`: nothing received,
+    // no call of its peer being served and no reply of its peer awaited.
+    void closeWhenIdle(std::chrono::steady_clock::duration limit);
 
     // Sends a call; registers the reply first so that a quick answer finds it.
     void sendInvoke(std::uint64_t target, const std::string& selector, std::vector<XPCValue> arguments,
@@ -83,6 +86,8 @@ struct XPCConnectionImpl : std::enable_shared_from_this<XPCConnectionImpl> {
     std::size_t queuedFrames_ = 0; // under mutex
     std::size_t queuedCost_ = 0;   // under mutex
     bool readPaused_ = false;      // under mutex
+    // When the peer was last heard from or its work last seen under way. Under mutex.
+    std::chrono::steady_clock::time_point lastHeard_{};
 
 private:
     bool connectLocked();
@@ -103,8 +108,10 @@ private:
     void watchWritable(bool on);
     void pauseReadingLocked();
     void resumeReading();
-    // A message read from the socket has been delivered; its cost is given back.
-    void delivered(std::size_t cost);
+    // A message read from the socket has been delivered; its cost is given back to the budget
+    // of the peer's user.
+    void delivered(uid_t user, std::size_t cost);
+    void checkIdleAfter(std::chrono::steady_clock::duration delay, std::chrono::steady_clock::duration limit);
     // Stops reading until the process's budget has room again; runs on the event loop.
     void waitForBudget();
     // Connections that stopped for the process's budget go on, when it has room.

@@ -3,8 +3,9 @@
 #include "platform/xpc/UnixSocket.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -12,25 +13,66 @@ constexpr std::size_t kReadSize = 65536;
 // A decoded value takes about this much memory beside its bytes.
 constexpr std::size_t kValueCost = sizeof(XPCValue) + 32;
 
-std::atomic<std::size_t> gReserved{0};
+// What the process's readers hold: all of it, that of the users other than root, and each of
+// theirs.
+struct Held {
+    std::mutex mutex;
+    std::size_t all = 0;
+    std::size_t others = 0;
+    std::map<uid_t, std::size_t> perUser;
+};
+Held& held() {
+    static Held* h = new Held;
+    return *h;
+}
 // Descriptors that may wait for the frame that claims them.
 constexpr std::size_t kMaxWaitingDescriptors = 4 * XPCCodec::kMaxDescriptors;
 } // namespace
 
-bool XPCFrameReader::reserve(std::size_t cost, bool force) {
-    std::size_t now = gReserved.load();
-    do {
-        if (!force && now + cost > kProcessBudget && now > 0) return false;
-    } while (!gReserved.compare_exchange_weak(now, now + cost));
+bool XPCFrameReader::reserve(uid_t user, std::size_t cost, bool force) {
+    Held& h = held();
+    std::lock_guard lock(h.mutex);
+    if (!force) {
+        if (h.all + cost > kProcessBudget && h.all > 0) return false;
+        if (user != 0) {
+            const auto mine = h.perUser.find(user);
+            const std::size_t own = mine == h.perUser.end() ? 0 : mine->second;
+            if (h.others + cost > kOthersBudget && h.others > 0) return false;
+            if (own + cost > kUserShare && own > 0) return false;
+        }
+    }
+    h.all += cost;
+    if (user != 0) {
+        h.others += cost;
+        h.perUser[user] += cost;
+    }
     return true;
 }
 
-void XPCFrameReader::release(std::size_t cost) {
-    gReserved -= cost;
+void XPCFrameReader::release(uid_t user, std::size_t cost) {
+    if (cost == 0) return;
+    Held& h = held();
+    std::lock_guard lock(h.mutex);
+    h.all -= cost;
+    if (user == 0) return;
+    h.others -= cost;
+    auto mine = h.perUser.find(user);
+    if (mine != h.perUser.end() && (mine->second -= cost) == 0) h.perUser.erase(mine);
 }
 
-std::size_t XPCFrameReader::reserved() {
-    return gReserved.load();
+bool XPCFrameReader::hasRoom(uid_t user) {
+    Held& h = held();
+    std::lock_guard lock(h.mutex);
+    if (h.all >= kProcessBudget) return false;
+    if (user == 0) return true;
+    const auto mine = h.perUser.find(user);
+    return h.others < kOthersBudget && (mine == h.perUser.end() || mine->second < kUserShare);
+}
+
+void XPCFrameReader::setPeerUser(uid_t user) {
+    if (user == user_) return;
+    reserve(user, held_, true);
+    release(std::exchange(user_, user), held_);
 }
 
 XPCFrameReader::~XPCFrameReader() {
@@ -40,7 +82,7 @@ XPCFrameReader::~XPCFrameReader() {
 void XPCFrameReader::drop() {
     inbuf_.clear();
     infds_.clear();
-    release(std::exchange(held_, 0));
+    release(user_, std::exchange(held_, 0));
 }
 
 std::size_t XPCFrameReader::frameBegun() const {
@@ -54,10 +96,10 @@ bool XPCFrameReader::mayRead() {
     // that has room can always be finished, whatever the others hold.
     const std::size_t frame = frameBegun();
     if (frame > held_) {
-        if (!reserve(frame - held_)) return false;
+        if (!reserve(user_, frame - held_)) return false;
         held_ = frame;
     }
-    return held_ > inbuf_.size() || reserved() < kProcessBudget;
+    return held_ > inbuf_.size() || hasRoom(user_);
 }
 
 void XPCFrameReader::settle(bool cut) {
@@ -65,9 +107,9 @@ void XPCFrameReader::settle(bool cut) {
     // its own.
     const std::size_t want = cut ? inbuf_.size() : std::max(inbuf_.size(), held_);
     if (want > held_)
-        reserve(want - held_, true);
+        reserve(user_, want - held_, true);
     else
-        release(held_ - want);
+        release(user_, held_ - want);
     held_ = want;
 }
 
@@ -128,7 +170,7 @@ bool XPCFrameReader::takeFrames(std::vector<Message>& messages) {
         }
         const std::size_t cost = header->payloadSize + values * kValueCost;
         // The message holds its cost from here on; the frame's bytes are given back by settle().
-        reserve(cost, true);
+        reserve(user_, cost, true);
         messages.push_back({std::move(*message), cost});
     }
     inbuf_.erase(0, used);

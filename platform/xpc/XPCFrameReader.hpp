@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class XPCFrameReader {
@@ -40,14 +41,22 @@ public:
     // Forgets what is buffered and gives back what it held of the budget.
     void drop();
 
+    // The user whose peer this reader reads; what it holds counts in that user's share.
+    void setPeerUser(uid_t user);
+
     // What all connections of the process may hold read but not yet delivered; a connection that
-    // would pass it stops reading until some is delivered.
+    // would pass it stops reading until some is delivered. The peers of users other than root
+    // may hold only part of it together, and each such user a share of that, so that neither
+    // one user nor all of them can keep root's peers waiting.
     static constexpr std::size_t kProcessBudget = 128u << 20;
-    // Takes cost from the process's budget; false when the budget is spent, unless forced (what
-    // was read already is held either way).
-    static bool reserve(std::size_t cost, bool force = false);
-    static void release(std::size_t cost);
-    static std::size_t reserved();
+    static constexpr std::size_t kOthersBudget = 96u << 20;
+    static constexpr std::size_t kUserShare = 32u << 20;
+    // Takes cost from the process's budget for a peer of `user`; false when the budget or the
+    // user's share is spent, unless forced (what was read already is held either way).
+    static bool reserve(uid_t user, std::size_t cost, bool force = false);
+    static void release(uid_t user, std::size_t cost);
+    // Whether a peer of `user` may read on.
+    static bool hasRoom(uid_t user);
 
 private:
     // Cuts whole frames off the front of the buffer; false on a protocol error.
@@ -58,6 +67,8 @@ private:
     void settle(bool cut);
 
     std::size_t held_ = 0; // of the process's budget, for the buffer and the frame under way
+    // Until the peer is known, it counts as a user other than root.
+    uid_t user_ = static_cast<uid_t>(-1);
     std::string inbuf_;
     std::deque<FileDescriptor> infds_;
 };

@@ -1,7 +1,7 @@
 #include "platform/xpc/XPCInterface.hpp"
 
-XPCProtocol::XPCProtocol(std::string name, std::vector<XPCMethod> methods)
-    : name_(std::move(name)), methods_(std::move(methods)) {}
+XPCProtocol::XPCProtocol(std::string name, std::vector<XPCMethod> methods, UnknownCalls unknown)
+    : name_(std::move(name)), methods_(std::move(methods)), unknown_(unknown) {}
 
 const XPCMethod* XPCProtocol::method(const std::string& selector) const {
     for (const auto& m : methods_)
@@ -74,6 +74,12 @@ bool XPCInterface::accepts(const XPCMessage& message) const {
     if (!m) return false;
     if (m->reply.has_value() != (message.replyId != 0)) return false;
     return argumentsMatch(*this, message.selector, m->arguments, message.arguments, false);
+}
+
+bool XPCInterface::ignores(const XPCMessage& message) const {
+    return protocol_ && protocol_->unknownCalls() == XPCProtocol::UnknownCalls::Ignored &&
+           message.kind == XPCMessage::Kind::Invoke && message.replyId == 0 &&
+           !protocol_->method(message.selector);
 }
 
 bool XPCInterface::acceptsReply(const std::string& selector, const std::vector<XPCValue>& arguments) const {

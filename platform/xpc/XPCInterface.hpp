@@ -22,14 +22,22 @@ struct XPCMethod {
 
 class XPCProtocol {
 public:
-    XPCProtocol(std::string name, std::vector<XPCMethod> methods);
+    // What becomes of a one-way call whose selector the protocol does not have. A protocol of
+    // reports, which a newer peer may send more kinds of than this side knows, ignores them;
+    // any other refuses them, which ends the connection.
+    enum class UnknownCalls { Refused, Ignored };
+
+    XPCProtocol(std::string name, std::vector<XPCMethod> methods,
+                UnknownCalls unknown = UnknownCalls::Refused);
     const std::string& name() const { return name_; }
     const std::vector<XPCMethod>& methods() const { return methods_; }
     const XPCMethod* method(const std::string& selector) const;
+    UnknownCalls unknownCalls() const { return unknown_; }
 
 private:
     std::string name_;
     std::vector<XPCMethod> methods_;
+    UnknownCalls unknown_;
 };
 
 bool xpcValueMatches(const XPCValue& value, XPCType type);
@@ -50,6 +58,9 @@ public:
     // when the method takes one, and its arguments have the method's count and types; an object
     // argument must have an interface set here.
     bool accepts(const XPCMessage& message) const;
+    // A one-way call of a selector the protocol does not have, which the protocol ignores: it is
+    // dropped without reaching the object, and the connection goes on.
+    bool ignores(const XPCMessage& message) const;
     bool acceptsReply(const std::string& selector, const std::vector<XPCValue>& arguments) const;
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/xpc/XPCEventLoop.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +17,20 @@
 namespace {
 // Connections a process serves at once, and of those, how many one peer process may hold: more
 // are refused, so that no client can run the process out of descriptors or threads (each
-// connection has a queue of its own) and one client cannot crowd out the others.
-constexpr std::size_t kMaxConnections = 32;
+// connection has a queue of its own) and one client cannot crowd out the others. Root's peers
+// have places of their own that no other user's can take; every other user has a share of the
+// rest, so one user holding connections open keeps out nobody but itself.
+constexpr std::size_t kMaxRootConnections = 16;
+constexpr std::size_t kMaxUserConnections = 32;
+constexpr std::size_t kMaxPerUser = 8;
 constexpr std::size_t kMaxPerPeer = 8;
 // Peers taken from a listening socket or a channel in one pass of the event loop, which reads
 // every connection too: a flood of peers waits its turn behind them.
 constexpr std::size_t kAcceptsPerPass = 16;
+// A peer of a listener that others may reach, whose connection has had nothing to do for this
+// long (nothing received, nothing being served or awaited), is closed: idle connections hold no
+// place for good.
+constexpr std::chrono::seconds kIdleLimit{10};
 
 class Admissions {
 public:
@@ -29,27 +38,39 @@ public:
         static Admissions* admissions = new Admissions;
         return *admissions;
     }
-    // A slot for as long as the result lives; nothing when a cap is reached.
-    std::shared_ptr<void> take(pid_t peer) {
+    // A place for as long as the result lives; nothing when a cap is reached.
+    std::shared_ptr<void> take(uid_t user, pid_t peer) {
         std::lock_guard lock(mutex_);
-        if (total_ >= kMaxConnections || perPeer_[peer] >= kMaxPerPeer) {
+        const bool root = user == 0;
+        const bool room = root ? root_ < kMaxRootConnections
+                               : others_ < kMaxUserConnections && perUser_[user] < kMaxPerUser;
+        if (!room || perPeer_[peer] >= kMaxPerPeer) {
             if (perPeer_[peer] == 0) perPeer_.erase(peer);
+            if (!root && perUser_[user] == 0) perUser_.erase(user);
             return nullptr;
         }
-        ++total_;
+        ++(root ? root_ : others_);
+        if (!root) ++perUser_[user];
         ++perPeer_[peer];
-        return std::shared_ptr<void>(this, [this, peer](void*) { release(peer); });
+        return std::shared_ptr<void>(this, [this, user, peer](void*) { release(user, peer); });
     }
 
 private:
-    void release(pid_t peer) {
+    void release(uid_t user, pid_t peer) {
         std::lock_guard lock(mutex_);
-        --total_;
+        if (user == 0) {
+            --root_;
+        } else {
+            --others_;
+            if (--perUser_[user] == 0) perUser_.erase(user);
+        }
         if (--perPeer_[peer] == 0) perPeer_.erase(peer);
     }
 
     std::mutex mutex_;
-    std::size_t total_ = 0;                // under mutex_
+    std::size_t root_ = 0;                 // under mutex_
+    std::size_t others_ = 0;               // under mutex_
+    std::map<uid_t, std::size_t> perUser_; // under mutex_, users other than root
     std::map<pid_t, std::size_t> perPeer_; // under mutex_
 };
 } // namespace
@@ -92,13 +113,15 @@ struct XPCListener::Impl : std::enable_shared_from_this<XPCListener::Impl> {
         if (!user || !d || !d->admitsPeerUser(*user)) return;
         auto impl = std::make_shared<XPCConnectionImpl>(XPCConnectionImpl::Kind::Accepted, name);
         impl->adopt(socket.release());
-        auto slot = Admissions::shared().take(XPCConnection(impl).processIdentifier());
+        auto slot = Admissions::shared().take(*user, XPCConnection(impl).processIdentifier());
         if (!slot) {
             std::fprintf(stderr, "xpc: refused a connection: too many at once\n");
             impl->invalidate();
             return;
         }
         impl->admission = std::move(slot);
+        // A service's one client is the process that started it; others may reach the rest.
+        if (kind != Kind::Service) impl->closeWhenIdle(kIdleLimit);
         auto self = shared_from_this();
         queue.async([self, impl] {
             XPCConnection connection(impl);

@@ -381,7 +381,7 @@ TEST(HelperTest, AMoveNeverReplacesAnItemOfTheSameName) {
 }
 
 TEST(HelperTest, EmbeddedBundleInformation) {
-    EXPECT_EQ(Helper::version(), "1.0");
+    EXPECT_EQ(Helper::version(), "1.1");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleShortVersionString"), "1.2");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleIdentifier"), "com.korvan.Tidvel.Warden");
     EXPECT_EQ(Helper::launchdPlist().string("Label"), "com.korvan.Tidvel.Warden");
@@ -389,7 +389,47 @@ TEST(HelperTest, EmbeddedBundleInformation) {
     EXPECT_TRUE(Helper::launchdPlist().dictionary("MachServices")->count("com.korvan.Tidvel.Warden"));
     std::string version;
     std::make_shared<Helper>()->getVersionWithReply([&](std::string v) { version = v; });
-    EXPECT_EQ(version, "1.0");
+    EXPECT_EQ(version, "1.1");
+}
+
+namespace {
+// Every selector of the protocols Warden and Courier speak, with its argument and reply types.
+std::string protocolText(const XPCProtocol& protocol) {
+    std::string text = protocol.name() + ":";
+    for (const auto& m : protocol.methods()) {
+        text += " " + m.selector + "(";
+        for (XPCType t : m.arguments)
+            text += std::to_string(static_cast<int>(t));
+        text += ")";
+        if (m.reply) {
+            text += "->(";
+            for (XPCType t : *m.reply)
+                text += std::to_string(static_cast<int>(t));
+            text += ")";
+        }
+    }
+    return text;
+}
+} // namespace
+
+// The installer and the app tell an installed Warden from the bundled one by its version, so the
+// version rises with every change of what Warden and its clients say to each other. A change of
+// the protocols adds its line here with the next version.
+TEST(HelperTest, TheBundleVersionRisesWithEveryChangeOfTheProtocol) {
+    const std::pair<const char*, const char*> versions[] = {
+        {"1.0", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
+                "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) | DeleteFilesProgressProtocol: "
+                "installFailWithError:(2) processedWithUrl:size:(20) finishedWithResult:errorFiles:(13)"},
+        {"1.1", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
+                "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) | DeleteFilesProgressProtocol: "
+                "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
+                "finishedWithResult:errorFiles:(13)"},
+    };
+    const std::string now = protocolText(XPCProtocolTraits<HelperProtocol>::protocol()) + " | " +
+                            protocolText(XPCProtocolTraits<DeleteFilesProgressProtocol>::protocol());
+    const auto& latest = versions[std::size(versions) - 1];
+    EXPECT_EQ(now, latest.second) << "the protocol changed: give Warden a higher CFBundleVersion";
+    EXPECT_EQ(Helper::version(), latest.first);
 }
 
 TEST(HelperTest, UninstallRemovesTheToolThenItsJob) {

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <linux/falloc.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <set>
@@ -347,4 +349,47 @@ TEST(ShredderTest, WhatIsNoRegularFileIsNeverOpened) {
         EXPECT_LE(::read(watch.get(), events, sizeof events), 0) << "the device was opened";
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no pass began";
+}
+
+// The owner of a file may cut it or punch holes in it while root overwrites it: root's writes
+// must then neither make it longer again nor take room in its new holes.
+TEST(ShredderTest, AFileCutOrHolePunchedWhileItIsShreddedIsWrittenOnlyWhereItStillHoldsData) {
+    TempRoot root;
+    const off_t block = static_cast<off_t>(kShredBlockSize);
+    struct Case {
+        const char* what;
+        std::function<void(int fd)> change; // done once the first block is written
+        off_t size;                         // what the file's size must be after the shred
+        off_t allocatedAtMost;
+    };
+    const Case cases[] = {
+        {"holes punched in all but the first two blocks",
+         [&](int fd) {
+             ASSERT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 2 * block, 6 * block), 0);
+         },
+         8 * block, 2 * block},
+        {"cut to nothing", [](int fd) { ASSERT_EQ(::ftruncate(fd, 0), 0); }, 0, 0},
+        {"cut inside the second block", [&](int fd) { ASSERT_EQ(::ftruncate(fd, block + block / 2), 0); },
+         block + block / 2, 2 * block},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = root.writeFile("/f", std::string(8 * kShredBlockSize, 'Q'));
+        FileDescriptor owner(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(owner.valid());
+        ASSERT_EQ(::fsync(owner.get()), 0);
+        int blocks = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(shred_file(file.c_str(),
+                             [&] {
+                                 if (++blocks == 1) c.change(owner.get());
+                             }),
+                  1)
+            << c.what;
+        testing::internal::GetCapturedStdout();
+        struct stat st {};
+        ASSERT_EQ(::fstat(owner.get(), &st), 0);
+        EXPECT_EQ(st.st_size, c.size) << c.what << ": the shred changed the file's length";
+        EXPECT_LE(st.st_blocks * 512, c.allocatedAtMost) << c.what << ": the shred took room again";
+        fs::remove(file);
+    }
 }

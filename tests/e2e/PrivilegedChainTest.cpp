@@ -81,7 +81,7 @@ int rawClient() {
     char buf[256];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= static_cast<ssize_t>(XPCCodec::kHeaderSize) ||
-        std::string(buf, static_cast<std::size_t>(n)).find("1.0") == std::string::npos) {
+        std::string(buf, static_cast<std::size_t>(n)).find("1.1") == std::string::npos) {
         std::printf("raw client: no version reply\n");
         ++failures;
     }
@@ -221,12 +221,44 @@ std::string targetSocket(const std::string& name) {
     }
 }
 
+// Opens `count` connections to Warden and on each sends all but the end of a frame as large as
+// the cap allows, then holds them.
+[[noreturn]] void announcer(std::size_t count) {
+    XPCMessage call;
+    call.selector = "getVersionWithReply:";
+    call.replyId = 1;
+    call.arguments = {XPCValue(std::string(XPCCodec::kMaxPayloadSize - 1024, 'x'))};
+    const std::string frame = XPCCodec::encode(call)->bytes;
+    const std::string most = frame.substr(0, frame.size() - 100);
+    std::vector<int> held;
+    for (std::size_t i = 0; i < count; ++i) {
+        int fd = connectToWarden();
+        if (fd < 0) continue;
+        // What Warden takes now; the rest waits in the socket.
+        std::size_t at = 0;
+        for (int quiet = 0; at < most.size() && quiet < 50;) {
+            const ssize_t n = ::send(fd, most.data() + at, most.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n <= 0) {
+                ++quiet;
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            quiet = 0;
+            at += static_cast<std::size_t>(n);
+        }
+        held.push_back(fd);
+    }
+    for (;;)
+        ::pause();
+}
+
 [[maybe_unused]] const int kRawClient = [] {
     if (const char* mode = std::getenv("TIDVEL_E2E_RAW_CLIENT")) {
         const std::string m = mode;
         if (m.rfind("stall:", 0) == 0) ::_exit(stalledClient(m.substr(6)));
         if (m.rfind("hoard:", 0) == 0) ::_exit(hoarder(std::atoi(m.c_str() + 6)));
         if (m.rfind("knock:", 0) == 0) knocker(targetSocket(m.substr(6)));
+        if (m.rfind("announce:", 0) == 0) announcer(std::stoul(m.substr(9)));
         if (m.rfind("hold:", 0) == 0) {
             const auto colon = m.find(':', 5);
             holder(targetSocket(m.substr(5, colon - 5)), std::stoul(m.substr(colon + 1)));
@@ -862,4 +894,135 @@ TEST_F(PrivilegedChainTest, AnUnadmittedUsersFloodsLeaveRootAndTheInstallerServe
             clients_.erase(std::find(clients_.begin(), clients_.end(), a));
         }
     }
+}
+
+TEST_F(PrivilegedChainTest, AnAdmittedUsersHeldPlacesAndAnnouncedFramesLeaveRootServed) {
+    auto a = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
+    ASSERT_EQ(admit::user(unprivileged::uid), "");
+    struct Attack {
+        const char* mode;
+        int processes;
+    };
+    // Every place the listener has for it, and frames of just under the cap on each of them.
+    const Attack attacks[] = {{"hold:warden:8", 4}, {"announce:8", 1}};
+    const std::string client = fakeCourier(root_);
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(std::to_string(attack.processes) + " processes of an admitted user, " + attack.mode);
+        std::vector<pid_t> attackers;
+        for (int i = 0; i < attack.processes; ++i)
+            attackers.push_back(startAttacker(client, attack.mode));
+        std::this_thread::sleep_for(2s);
+        constexpr int kCalls = 20;
+        int versions = 0;
+        for (int i = 0; i < kCalls; ++i)
+            versions += runAs(0, client, "TIDVEL_E2E_VERSION_CLIENT") == 0;
+        EXPECT_EQ(versions, kCalls) << "version calls of root's client answered";
+        auto file = root_.writeFile("/Users/u/flood-" + std::string(attack.mode), 5);
+        auto r = run({fileURL(file.string())}, XPCUtil::operaKind::delete_);
+        EXPECT_TRUE(r->result_);
+        EXPECT_FALSE(fs::exists(file));
+        for (pid_t p : attackers) {
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+            clients_.erase(std::find(clients_.begin(), clients_.end(), p));
+        }
+    }
+}
+
+TEST_F(PrivilegedChainTest, AProgramAnotherUserCanReplaceIsNeverRunAsRoot) {
+    launchd_.stop();
+    const fs::path log = root_ / "/launchd.log";
+    ASSERT_TRUE(launchd_.start(log.string())) << "launchd stand-in did not start";
+    auto a = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
+    // Warden's idle exit, so that the next client has launchd start the program again.
+    for (int i = 0; i < 100 && wardenPid() > 0; ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(wardenPid(), 0);
+
+    // The tools folder left writable by a group the other user is in.
+    const fs::path tool = JobDescription::toolPath(kWarden);
+    ASSERT_EQ(::chown(tool.parent_path().c_str(), 0, unprivileged::gid), 0);
+    ASSERT_EQ(::chmod(tool.parent_path().c_str(), 0775), 0);
+    unprivileged::share(root_.path(), root_.path(), false);
+    const fs::path ran = root_ / "/private/ran";
+    fs::create_directories(ran.parent_path());
+    ASSERT_EQ(unprivileged::run([&]() -> std::string {
+                  std::error_code ec;
+                  fs::rename(tool, tool.string() + ".away", ec);
+                  if (ec) return "cannot move Warden away: " + ec.message();
+                  std::ofstream(tool) << "#!/bin/sh\nid -u >> " << ran.string() << "\n";
+                  fs::permissions(tool, fs::perms(0755), ec);
+                  return ec ? "cannot make the script runnable" : "";
+              }),
+              "");
+
+    // A client arrives: launchd starts the job's program, or refuses to.
+    const int client = connectToWarden();
+    ASSERT_GE(client, 0);
+    std::this_thread::sleep_for(1s);
+    ::close(client);
+    EXPECT_FALSE(fs::exists(ran)) << "the other user's program ran as user " << readAll(ran);
+    EXPECT_NE(readAll(log).find("refused the program " + tool.string()), std::string::npos) << readAll(log);
+}
+
+TEST_F(PrivilegedChainTest, ASocketIsNeverMadeWhereAnotherUserCanTakeItsName) {
+    auto a = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(a.string())}, XPCUtil::operaKind::delete_)->result_);
+    const fs::path services = fs::path(xpcMachServiceSocketPath(kWarden)).parent_path();
+    ASSERT_EQ(::chmod(services.c_str(), 01777), 0);
+    unprivileged::share(root_.path(), root_.path(), false);
+
+    // The other user binds Warden's socket name whenever it is free, and takes what comes.
+    std::string taken;
+    std::thread attacker([&] {
+        taken = unprivileged::run([path = xpcMachServiceSocketPath(kWarden)] {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            path.copy(addr.sun_path, path.size());
+            int binds = 0, requests = 0;
+            const auto end = std::chrono::steady_clock::now() + 4s;
+            while (std::chrono::steady_clock::now() < end) {
+                int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                    ++binds;
+                    ::listen(fd, 16);
+                    std::this_thread::sleep_for(20ms);
+                    for (int got; (got = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ::close(got))
+                        ++requests;
+                    ::unlink(path.c_str());
+                }
+                ::close(fd);
+            }
+            return binds == 0 ? std::string()
+                              : std::to_string(binds) + " binds, " + std::to_string(requests) + " requests";
+        });
+    });
+    std::this_thread::sleep_for(200ms);
+    int loaded = 0, refused = 0;
+    std::string other;
+    for (int i = 0; i < 300; ++i) {
+        std::string error;
+        if (Launchd::loadJob(kWarden, error))
+            ++loaded;
+        else if (error.find("refused the socket") != std::string::npos)
+            ++refused;
+        else
+            other = error;
+    }
+    attacker.join();
+    EXPECT_EQ(loaded, 0) << "the socket was made where another user can make names";
+    EXPECT_EQ(refused, 300) << other;
+    EXPECT_EQ(taken, "") << "the other user took Warden's socket name";
+
+    // The job is as it was, and serves.
+    auto status = Launchd::jobStatus(kWarden);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->loaded);
+    ASSERT_EQ(::chmod(services.c_str(), 0755), 0);
+    auto b = root_.writeFile("/Users/u/b", 1);
+    auto r = run({fileURL(b.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_TRUE(r->result_);
+    EXPECT_FALSE(fs::exists(b));
 }

@@ -19,14 +19,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <linux/falloc.h>
 #include <map>
 #include <mutex>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -153,8 +157,9 @@ int shredAppSide() {
 
 const char* const kSlow = "slow.mov";
 
-// The app side of a shred that takes seconds: Warden says the file is under way while it is.
-int slowShredAppSide() {
+// The app side of a shred that takes seconds: Warden says the file is under way while it is,
+// unless its owner cut it short meanwhile.
+int shredSlowFile(bool mustHearUnderWay) {
     auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
     if (!bundle) return fail("no bundle");
     Bundle::setMain(*bundle);
@@ -167,12 +172,16 @@ int slowShredAppSide() {
         return fail("the run did not end");
     if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
     if (!recorder->failed.empty() || !recorder->done_.count(url)) return fail("the file was not shredded");
-    if (recorder->underWay[url] < 1) return fail("nothing was heard of the file while it was shredded");
+    if (mustHearUnderWay && recorder->underWay[url] < 1)
+        return fail("nothing was heard of the file while it was shredded");
     if (recorder->late != 0) return fail("the file was said to be under way once done");
     return 0;
 }
 
-[[maybe_unused]] const bool slowShredAppSideAdded = childrun::add("slow-shred-app-side", slowShredAppSide);
+[[maybe_unused]] const bool slowShredAppSideAdded =
+    childrun::add("slow-shred-app-side", [] { return shredSlowFile(true); });
+[[maybe_unused]] const bool changedShredAppSideAdded =
+    childrun::add("changed-shred-app-side", [] { return shredSlowFile(false); });
 
 class ShredChainTest : public ChainTest {};
 
@@ -253,4 +262,57 @@ TEST_F(SlowShredChainTest, AFileThatTakesSecondsIsToldUnderWayUntilItIsShredded)
     installWardenForTheUser();
     EXPECT_EQ(runAsUser("slow-shred-app-side"), 0) << "the app side reported a failure (see its line above)";
     EXPECT_FALSE(onDisk((home / kSlow).string()));
+}
+
+// The owner may cut the file or punch holes in it while root overwrites it slowly: root's writes
+// then neither make it long again nor take room in its holes (past the owner's quota).
+TEST_F(SlowShredChainTest, AFileItsOwnerCutsOrPunchesHolesInMeanwhileIsNotWrittenBack) {
+    const fs::path home = root_ / homeOfNobody();
+    fs::create_directories(home);
+    installWardenForTheUser();
+    const off_t block = 1 << 20;
+    struct Case {
+        const char* what;
+        std::function<int(int fd)> change;
+        off_t sizeAtMost;
+        off_t allocatedAtMost;
+    };
+    const Case cases[] = {
+        {"holes punched in all but the first two blocks",
+         [&](int fd) {
+             return ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 2 * block, 6 * block);
+         },
+         8 * block, 2 * block + 65536},
+        // The block under way when it is cut may still land.
+        {"cut to nothing", [](int fd) { return ::ftruncate(fd, 0); }, block, block + 65536},
+    };
+    for (const auto& c : cases) {
+        const std::string before = pattern(8 * block, 's');
+        std::ofstream(home / kSlow) << before;
+        unprivileged::share(root_.path(), home, true);
+        FileDescriptor owner(::open((home / kSlow).c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(owner.valid());
+        ASSERT_EQ(::fsync(owner.get()), 0);
+        // Once Warden has begun to write, the owner changes the file.
+        int changed = -1;
+        std::thread watcher([&] {
+            char head[64];
+            for (int i = 0; i < 6000; ++i) {
+                if (::pread(owner.get(), head, sizeof head, 0) == sizeof head &&
+                    std::memcmp(head, before.data(), sizeof head) != 0) {
+                    changed = c.change(owner.get());
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        EXPECT_EQ(runAsUser("changed-shred-app-side"), 0) << c.what << ": the app side failed (see above)";
+        watcher.join();
+        ASSERT_EQ(changed, 0) << c.what << ": the owner's change was not made";
+        EXPECT_FALSE(onDisk((home / kSlow).string())) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::fstat(owner.get(), &st), 0);
+        EXPECT_LE(st.st_size, c.sizeAtMost) << c.what << ": the file grew back";
+        EXPECT_LE(st.st_blocks * 512, c.allocatedAtMost) << c.what << ": the shred took room again";
+    }
 }

@@ -204,6 +204,13 @@ TEST(LaunchdTrustTest, AJobFileOrASocketIsTrustedOnlyWhereRootAloneCanChangeIt) 
              ASSERT_EQ(::chown(job.parent_path().parent_path().c_str(), 65534, 65534), 0);
          },
          false, "which others than root may change"},
+        {"a sticky folder of sockets others may write, where they could take a socket's name",
+         [](TempRoot& temp, const fs::path&) {
+             const fs::path services = temp / "/var/run/launchd/services";
+             fs::create_directories(services);
+             fs::permissions(services, fs::perms(01777));
+         },
+         false, "others than root may make names in"},
         {"a folder of sockets others may write, with a link to a file of root's in a socket's place",
          [](TempRoot& temp, const fs::path&) {
              const fs::path services = temp / "/var/run/launchd/services";
@@ -239,6 +246,106 @@ TEST(LaunchdTrustTest, AJobFileOrASocketIsTrustedOnlyWhereRootAloneCanChangeIt) 
         if (fs::exists(temp / "/private/secret")) {
             EXPECT_EQ(fs::status(temp / "/private/secret").permissions(), fs::perms(0600)) << c.what;
             EXPECT_TRUE(fs::is_symlink(temp / "/var/run/launchd/services/com.example.bad")) << c.what;
+        }
+    }
+}
+
+TEST_F(LaunchdTest, ALoadThatFailsLeavesTheJobAsItWas) {
+    const fs::path services = HostPaths::resolve("/var/run/launchd/services");
+    const fs::perms modes[] = {fs::perms(0777), fs::perms(01777)};
+    for (const auto mode : modes) {
+        fs::permissions(services, mode);
+        std::string error;
+        EXPECT_FALSE(Launchd::loadJob("com.example.missing", error)) << "mode " << std::oct << int(mode);
+        EXPECT_NE(error.find("refused the socket"), std::string::npos) << error;
+        fs::permissions(services, fs::perms(0755));
+        const auto status = Launchd::jobStatus("com.example.missing");
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->loaded) << "the job went with the failed load";
+        const int client =
+            connectUnixSocket(HostPaths::resolve("/var/run/launchd/services/com.example.missing"));
+        EXPECT_GE(client, 0) << "the job's socket went with the failed load";
+        if (client >= 0) ::close(client);
+    }
+    // A load that works puts the new socket in the old one's place.
+    std::string error;
+    EXPECT_TRUE(Launchd::loadJob("com.example.missing", error)) << error;
+    EXPECT_TRUE(fs::is_socket(services / "com.example.missing"));
+    for (const auto& e : fs::directory_iterator(services))
+        EXPECT_EQ(e.path().filename().string().find(".binding"), std::string::npos) << e.path();
+}
+
+// launchd runs a job's program as root: whoever could change it, or a folder above it, would run
+// what they like as root.
+TEST(LaunchdTrustTest, AProgramIsRunOnlyWhereRootAloneCanChangeIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files other owners needs root";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& program)> plant;
+        const char* told; // what the log says of it; nothing when the program runs
+    };
+    const Case cases[] = {
+        {"root's program in root's folders", [](const fs::path&) {}, nullptr},
+        {"a folder of programs a group of others may write",
+         [](const fs::path& program) {
+             ASSERT_EQ(::chown(program.parent_path().c_str(), 0, unprivileged::gid), 0);
+             fs::permissions(program.parent_path(), fs::perms(0775));
+         },
+         "which others than root may change"},
+        {"a folder above the programs of another user",
+         [](const fs::path& program) {
+             ASSERT_EQ(
+                 ::chown(program.parent_path().parent_path().c_str(), unprivileged::uid, unprivileged::gid),
+                 0);
+         },
+         "which others than root may change"},
+        {"a program of another user",
+         [](const fs::path& program) {
+             ASSERT_EQ(::chown(program.c_str(), unprivileged::uid, unprivileged::gid), 0);
+         },
+         "others than root may change it"},
+        {"a program others may write",
+         [](const fs::path& program) { fs::permissions(program, fs::perms(0777)); },
+         "others than root may change it"},
+        {"a link to a program",
+         [](const fs::path& program) {
+             const fs::path real = program.parent_path() / "real-tool";
+             fs::rename(program, real);
+             fs::create_symlink(real, program);
+         },
+         "it is no regular file"},
+    };
+    for (const auto& c : cases) {
+        TempRoot temp;
+        const std::string label = "com.example.tool";
+        JobDescription job{label, "/opt/tools/tool", {label}};
+        fs::create_directories(JobDescription::launchDaemonsFolder());
+        ASSERT_TRUE(job.propertyList().write(JobDescription::jobPath(label)));
+        fs::permissions(JobDescription::jobPath(label), fs::perms(0644));
+        const fs::path program = HostPaths::resolve(job.program);
+        const fs::path ran = temp / "/ran";
+        fs::create_directories(program.parent_path());
+        // Started again for as long as the client waits: each run adds a line.
+        std::ofstream(program) << "#!/bin/sh\nid -u >> " << ran.string() << "\n";
+        fs::permissions(program, fs::perms(0755));
+        c.plant(program);
+
+        const fs::path log = temp / "/launchd.log";
+        LaunchdStandIn launchd;
+        ASSERT_TRUE(launchd.start(log.string())) << c.what;
+        const int client = connectUnixSocket(HostPaths::resolve("/var/run/launchd/services/" + label));
+        ASSERT_GE(client, 0) << c.what;
+        for (int i = 0; i < 100 && !fs::exists(ran); ++i)
+            std::this_thread::sleep_for(20ms);
+        if (!c.told) std::this_thread::sleep_for(100ms);
+        ::close(client);
+        launchd.stop();
+        const std::string told = readAll(log);
+        if (c.told) {
+            EXPECT_FALSE(fs::exists(ran)) << c.what << ": it ran as user " << readAll(ran);
+            EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        } else {
+            EXPECT_EQ(readAll(ran).substr(0, 2), "0\n") << c.what << ": " << told;
         }
     }
 }

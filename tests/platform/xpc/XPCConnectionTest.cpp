@@ -759,3 +759,152 @@ TEST(XPCConnectionTest, HalfReceivedFramesCountInTheProcessBudget) {
     }
     EXPECT_TRUE(answered) << "the budget was not given back";
 }
+
+namespace {
+// Reports that a newer peer may send more kinds of than this side knows.
+class ReportProtocol {
+public:
+    virtual ~ReportProtocol() = default;
+    virtual void report(std::int64_t n) = 0;
+};
+} // namespace
+
+template <> struct XPCProtocolTraits<ReportProtocol> {
+    static const XPCProtocol& protocol() {
+        static const XPCProtocol p("ReportProtocol", {{"report:", {XPCType::Integer}, std::nullopt}},
+                                   XPCProtocol::UnknownCalls::Ignored);
+        return p;
+    }
+    static void dispatch(ReportProtocol& o, XPCInvocation& call) { o.report(call.argument(0).integer()); }
+    static std::shared_ptr<ReportProtocol> proxy(XPCRemoteObject) { return nullptr; }
+};
+
+namespace {
+class Reports : public ReportProtocol {
+public:
+    Waiter w;
+    std::atomic<std::int64_t> last{0};
+    void report(std::int64_t n) override {
+        last = n;
+        w.notify();
+    }
+};
+
+class ReportDelegate : public XPCListenerDelegate {
+public:
+    std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+    bool shouldAcceptNewConnection(XPCListener&, XPCConnection c) override {
+        c.setExportedInterface(XPCInterface::withProtocol(XPCProtocolTraits<ReportProtocol>::protocol()));
+        c.setExportedObject<ReportProtocol>(reports);
+        c.resume();
+        return true;
+    }
+};
+
+// Whether the other end closed a raw peer's socket within `seconds`.
+bool closedWithin(int fd, int seconds) {
+    timeval tv{seconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char c;
+    return ::read(fd, &c, 1) == 0;
+}
+} // namespace
+
+TEST(XPCConnectionTest, AReportOfAKindThisSideDoesNotKnowIsIgnoredAndTheConnectionGoesOn) {
+    auto listener = XPCListener::anonymous();
+    auto delegate = std::make_shared<ReportDelegate>();
+    listener.setDelegate(delegate);
+    listener.resume();
+    const auto endpoint = listener.endpoint();
+
+    XPCMessage newer;
+    newer.selector = "processingWithUrl:";
+    newer.arguments = {XPCValue("file:///a")};
+    XPCMessage asking = newer;
+    asking.replyId = 1;
+    XPCMessage wrongTypes;
+    wrongTypes.selector = "report:";
+    wrongTypes.arguments = {XPCValue("not a number")};
+    struct Case {
+        const char* what;
+        XPCMessage first;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"a report of an unknown kind", newer, true},
+        {"an unknown call that waits for a reply", asking, false},
+        {"a known report of the wrong types", wrongTypes, false},
+    };
+    std::int64_t n = 0;
+    for (const auto& c : cases) {
+        XPCMessage known;
+        known.selector = "report:";
+        known.arguments = {XPCValue(++n)};
+        const std::string bytes = XPCCodec::encode(c.first)->bytes + XPCCodec::encode(known)->bytes;
+        int fd = xpcConnectThroughChannel(endpoint.fd());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        if (c.goesOn) {
+            EXPECT_TRUE(delegate->reports->w.until([&] { return delegate->reports->last == n; })) << c.what;
+            EXPECT_FALSE(closedWithin(fd, 1)) << c.what << ": the connection ended";
+        } else {
+            EXPECT_TRUE(closedWithin(fd, 5)) << c.what << ": the connection went on";
+            EXPECT_NE(delegate->reports->last, n) << c.what;
+        }
+        ::close(fd);
+    }
+}
+
+namespace {
+// Answers after a long while.
+class SlowEcho : public EchoService {
+public:
+    void echo(const std::string& text, std::function<void(std::string)> reply) override {
+        std::this_thread::sleep_for(std::chrono::seconds(13));
+        reply("echo " + text);
+    }
+};
+
+class SlowDelegate : public XPCListenerDelegate {
+public:
+    bool shouldAcceptNewConnection(XPCListener&, XPCConnection c) override {
+        c.setExportedInterface(echoInterface());
+        c.setExportedObject<EchoProtocol>(std::make_shared<SlowEcho>());
+        c.resume();
+        return true;
+    }
+};
+} // namespace
+
+TEST(XPCConnectionTest, APeerThatSendsNothingIsClosedAndOneWhoseCallIsServedIsNot) {
+    auto listener = XPCListener::anonymous();
+    listener.setDelegate(std::make_shared<SlowDelegate>());
+    listener.resume();
+
+    auto served = XPCConnection::listenerEndpoint(listener.endpoint());
+    served.setRemoteObjectInterface(echoInterface());
+    served.resume();
+    Waiter w;
+    std::atomic<int> outcome{0}; // 1 answered, 2 failed
+    served
+        .remoteObjectProxyWithErrorHandler<EchoProtocol>([&](const XPCError&) {
+            outcome = 2;
+            w.notify();
+        })
+        ->echo("slow", [&](std::string) {
+            outcome = 1;
+            w.notify();
+        });
+
+    const auto start = std::chrono::steady_clock::now();
+    int silent = xpcConnectThroughChannel(listener.endpoint().fd());
+    ASSERT_GE(silent, 0);
+    EXPECT_TRUE(closedWithin(silent, 20)) << "a peer that sent nothing was kept";
+    const auto after = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(after, std::chrono::seconds(5)) << "closed before it had a while to speak";
+    ::close(silent);
+
+    EXPECT_TRUE(w.until([&] { return outcome != 0; }, 20000));
+    EXPECT_EQ(outcome, 1) << "the peer whose call was being served was closed";
+    served.invalidate();
+}
