@@ -9,6 +9,7 @@
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "platform/launchd/PrivilegedHelperKit.hpp"
 #include "platform/xpc/UnixSocket.hpp"
 #include "platform/xpc/XPCConnectionImpl.hpp"
 #include "tests/support/AdmitUser.hpp"
@@ -221,6 +222,35 @@ std::string targetSocket(const std::string& name) {
     }
 }
 
+// The version Warden answers its client with; empty when it does not answer.
+std::string wardenVersion() {
+    const int fd = connectToWarden();
+    if (fd < 0) return "";
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    XPCMessage call;
+    call.selector = "getVersionWithReply:";
+    call.replyId = 1;
+    const std::string frame = XPCCodec::encode(call)->bytes;
+    ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    std::string in;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+        in.append(buf, static_cast<std::size_t>(n));
+        auto header = XPCCodec::readHeader(in);
+        if (header && in.size() >= XPCCodec::kHeaderSize + header->payloadSize) {
+            ::close(fd);
+            auto reply =
+                XPCCodec::decode(std::string_view(in).substr(XPCCodec::kHeaderSize, header->payloadSize), {});
+            return reply && !reply->arguments.empty() && reply->arguments[0].type() == XPCValue::Type::String
+                       ? reply->arguments[0].string()
+                       : "";
+        }
+    }
+    ::close(fd);
+    return "";
+}
+
 // Opens `count` connections to Warden and on each sends all but the end of a frame as large as
 // the cap allows, then holds them.
 [[noreturn]] void announcer(std::size_t count) {
@@ -259,6 +289,11 @@ std::string targetSocket(const std::string& name) {
         if (m.rfind("hoard:", 0) == 0) ::_exit(hoarder(std::atoi(m.c_str() + 6)));
         if (m.rfind("knock:", 0) == 0) knocker(targetSocket(m.substr(6)));
         if (m.rfind("announce:", 0) == 0) announcer(std::stoul(m.substr(9)));
+        if (m == "version") {
+            std::printf("%s\n", wardenVersion().c_str());
+            std::fflush(stdout);
+            ::_exit(0);
+        }
         if (m.rfind("hold:", 0) == 0) {
             const auto colon = m.find(':', 5);
             holder(targetSocket(m.substr(5, colon - 5)), std::stoul(m.substr(colon + 1)));
@@ -1025,4 +1060,51 @@ TEST_F(PrivilegedChainTest, ASocketIsNeverMadeWhereAnotherUserCanTakeItsName) {
     auto r = run({fileURL(b.string())}, XPCUtil::operaKind::delete_);
     EXPECT_TRUE(r->result_);
     EXPECT_FALSE(fs::exists(b));
+}
+
+namespace {
+// A dotted version as numbers, for comparing.
+std::vector<int> versionNumbers(const std::string& version) {
+    std::vector<int> numbers;
+    std::stringstream in(version);
+    for (std::string part; std::getline(in, part, '.');)
+        numbers.push_back(std::atoi(part.c_str()));
+    return numbers;
+}
+} // namespace
+
+TEST_F(PrivilegedChainTest, AnInstalledWardenOfALowerVersionIsReplacedByTheBundledOne) {
+    // The Warden of before: the bundled one with the version it had in its bundle information.
+    const auto bundled = PrivilegedHelperKit::bundledVersion(kWarden);
+    ASSERT_TRUE(bundled);
+    EXPECT_GT(versionNumbers(*bundled), versionNumbers("1.0"))
+        << "Warden's protocol has changed since 1.0, its version must have risen";
+    std::string bytes = readAll(PrivilegedHelperKit::bundledHelperPath(kWarden));
+    const std::string key = "<key>CFBundleVersion</key>";
+    const auto at = bytes.find("<string>" + *bundled + "</string>", bytes.find(key));
+    ASSERT_NE(at, std::string::npos);
+    // Of the same length, so the section keeps its size.
+    ASSERT_EQ(bundled->size(), 3u);
+    const std::string older = "<string>1.0</string>";
+    bytes.replace(at, older.size(), older);
+    const fs::path old = root_ / "/Old/" / kWarden;
+    fs::create_directories(old.parent_path());
+    std::ofstream(old, std::ios::binary) << bytes;
+    ASSERT_FALSE(PrivilegedHelperKit::installAsRoot(old.string(), kWarden, 0));
+    // Asked by a client Warden serves.
+    const auto version = [&] {
+        std::string line;
+        clients_.push_back(startRawClient("version", line));
+        return line;
+    };
+    ASSERT_EQ(version(), "1.0") << "the older Warden runs";
+
+    // The app's next request goes through the kit, which puts the bundled Warden in its place.
+    auto a = root_.writeFile("/Users/u/a", 1);
+    auto r = run({fileURL(a.string())}, XPCUtil::operaKind::delete_);
+    EXPECT_TRUE(r->result_);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(version(), *bundled) << "the older Warden was not replaced";
+    EXPECT_EQ(readAll(JobDescription::toolPath(kWarden)),
+              readAll(PrivilegedHelperKit::bundledHelperPath(kWarden)));
 }
