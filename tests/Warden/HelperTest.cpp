@@ -432,6 +432,19 @@ TEST(HelperTest, TheBundleVersionRisesWithEveryChangeOfTheProtocol) {
     EXPECT_EQ(Helper::version(), latest.first);
 }
 
+// A newer Warden may send reports an older client does not know of: the client goes on without
+// them. A call of Warden's own protocol that Warden does not know still ends the connection.
+TEST(HelperTest, AReportOfANewerWardenIsIgnoredAndAnUnknownRequestIsNot) {
+    XPCMessage report;
+    report.selector = "stalledWithUrl:";
+    report.arguments = {XPCValue("file:///a")};
+    EXPECT_TRUE(DeleteFilesProgressProtocol::interface().ignores(report));
+    EXPECT_FALSE(HelperProtocol::interface().ignores(report));
+    XPCMessage asking = report;
+    asking.replyId = 1;
+    EXPECT_FALSE(DeleteFilesProgressProtocol::interface().ignores(asking)) << "it waits for an answer";
+}
+
 TEST(HelperTest, UninstallRemovesTheToolThenItsJob) {
     TempRoot root;
     auto helper = std::make_shared<Helper>();
