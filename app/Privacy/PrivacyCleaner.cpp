@@ -282,10 +282,10 @@ PrivacyCleaner::Totals PrivacyCleaner::deleteByJoinedKey(const std::string& tabl
     std::set<std::string> matches;
     for (const auto& values : candidates) {
         QueryResult rows = sqlite.queryDBData(select, values);
-        if (rows.failed()) return Totals::unresolved();
+        if (rows.failed()) return Totals::failure();
         for (std::size_t r = 0; r < rows.size(); ++r)
             matches.insert(std::string(rows.text(r, 0)));
-        if (matches.size() > 1) return Totals::unresolved();
+        if (matches.size() > 1) return Totals::failure();
     }
     if (matches.empty()) return {};
     return deleteRecord("delete from " + table + " where rowid = ?", {*matches.begin()});

@@ -29,20 +29,15 @@ public:
     struct Totals {
         std::int64_t bytes = 0;
         std::int64_t records = 0;
-        // Records still there after their erase was tried.
+        // Records still there after their erase was tried; their rows stay in the table.
         std::int64_t failed = 0;
-        // Of those, the ones whose rows stay in the table: which store row was theirs could not
-        // be told, so they are still the user's to see.
-        std::int64_t staying = 0;
         Totals& operator+=(const Totals& other) {
             bytes += other.bytes;
             records += other.records;
             failed += other.failed;
-            staying += other.staying;
             return *this;
         }
-        static Totals failure(std::int64_t count = 1) { return {0, 0, count, 0}; }
-        static Totals unresolved() { return {0, 0, 1, 1}; }
+        static Totals failure(std::int64_t count = 1) { return {0, 0, count}; }
     };
 
     // The word the browser's application name holds ("Chrome", "Firefox", "Safari").
@@ -96,7 +91,7 @@ protected:
     // Erases the one row of a table whose key columns read, joined by ",", as the key: every way of
     // cutting the key at its commas into that many parts is tried with bound values, and the row
     // is deleted only when exactly one row matches across them all. A key that more than one row
-    // reads as, or a look-up that cannot run, leaves the record unresolved: failed, and staying.
+    // reads as, or a look-up that cannot run, leaves the record unresolved: failed, and so still listed.
     static Totals deleteByJoinedKey(const std::string& table, const std::vector<std::string>& columns,
                                     const std::string& key);
     // Removes a downloaded file: the one regular file, never a folder or a link.

@@ -96,10 +96,9 @@ public:
     // Erase what is ticked in Privacy category ci from Chrome's, Firefox's or Safari's stores and
     // return (bytes, records) erased; the ticked record rows whose records went leave the module
     // table, and `failed`, when given, is raised by the number of ticked records still there,
-    // whose rows stay. A
-    // browser that runs would undo the erase or have its open stores changed under it: then
-    // nothing is erased, every ticked record counts as failed and stays. Run off the main queue:
-    // each change of the module table is made there and waited for.
+    // whose rows stay. A browser that runs would undo the erase or have its open stores changed
+    // under it: then nothing is erased, every ticked record counts as failed and stays. Run off
+    // the main queue: each change of the module table is made there and waited for.
     static std::pair<std::int64_t, std::int64_t> cleanChrome(std::int64_t ci, std::int64_t* failed = nullptr);
     static std::pair<std::int64_t, std::int64_t> cleanFirefox(std::int64_t ci,
                                                               std::int64_t* failed = nullptr);
