@@ -104,6 +104,20 @@ bool holdsBundleMarks(int fd, const Listing& listing) {
     return resource_detail::holdsBundleMarks(fd, "");
 }
 
+// Whether a walk with these options goes into the listed entry: a folder, not hidden when hidden
+// entries are skipped, not a package when packages stay closed.
+bool descendsInto(const Listing& listing, std::size_t item, DirectoryEnumerationOptions options) {
+    if (listing.items[item].type != DT_DIR) return false;
+    std::string_view nm = listing.nameView(item);
+    if (isHiddenName(nm) && contains(options, DirectoryEnumerationOptions::skipsHiddenFiles)) return false;
+    return !(contains(options, DirectoryEnumerationOptions::skipsPackageDescendants) &&
+             URLResourceValues::isPackageName(nm));
+}
+
+// The folders read ahead and not yet taken by the walk or dropped, shared by the walk, the
+// helpers and the folders holding them.
+using AheadCount = std::atomic<std::size_t>;
+
 } // namespace
 
 struct DirectoryEnumerator::Folder {
@@ -113,8 +127,15 @@ struct DirectoryEnumerator::Folder {
     Listing listing;
     std::size_t next = 0;
     // Read-ahead of the subfolders, by entry; `considered` entries have been looked at for it.
+    // What is still here when the folder goes was never taken: it is dropped and uncounted.
     std::vector<std::shared_ptr<ReadAhead>> ahead;
     std::size_t considered = 0;
+    std::shared_ptr<AheadCount> inFlight;
+
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
 };
 
 struct DirectoryEnumerator::ReadAhead {
@@ -123,6 +144,7 @@ struct DirectoryEnumerator::ReadAhead {
     std::shared_ptr<FileDescriptor> parent;
     std::string name;
     URLResourceKeySet keys;
+    DirectoryEnumerationOptions options{};
     bool skipHidden = false;
     // A bundle known only by what it holds is read as an empty folder.
     bool skipPackages = false;
@@ -132,8 +154,15 @@ struct DirectoryEnumerator::ReadAhead {
     // Made by the worker, so that the memory of the walk's folders is the helpers' own to free.
     std::unique_ptr<Folder> folder;
     int error = 0;
+    // The depth of the folder this one lies in, below the starting folder.
+    std::size_t depth = 0;
+    // While fewer than this are in flight, the helper that reads this folder also queues its
+    // subfolders: in a deep tree of small folders the walk would otherwise come to each one just
+    // as it is asked for, and read it itself.
+    std::size_t spawnLimit = 0;
+    std::shared_ptr<AheadCount> inFlight;
 
-    void run() {
+    void run(AheadQueue* queue = nullptr) {
         int expected = pending;
         if (!state.compare_exchange_strong(expected, running)) return;
         int f = ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -162,6 +191,8 @@ struct DirectoryEnumerator::ReadAhead {
                     }
                 }
                 prepare(listing);
+                folder->inFlight = inFlight;
+                if (queue) spawn(*queue);
                 // Read no more once the folder is made: the walk takes them from it.
                 folder->path = std::move(path);
                 folder->url = std::move(url);
@@ -171,6 +202,9 @@ struct DirectoryEnumerator::ReadAhead {
         parent.reset();
         state.store(done, std::memory_order_release);
     }
+
+    // Queues the subfolders of the folder just read, as the walk would once in it.
+    void spawn(AheadQueue& queue);
 
     void prepare(Listing& listing) {
         const std::size_t n = listing.items.size();
@@ -228,11 +262,7 @@ bool DirectoryEnumerator::openFolder(const std::string& openPath, const Folder* 
 }
 
 bool DirectoryEnumerator::wouldDescend(const Folder& folder, std::size_t item) const {
-    if (folder.listing.items[item].type != DT_DIR) return false;
-    std::string_view nm = folder.listing.nameView(item);
-    if (isHiddenName(nm) && contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles)) return false;
-    return !(contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants) &&
-             URLResourceValues::isPackageName(nm));
+    return descendsInto(folder.listing, item, options_);
 }
 
 // The folders waiting to be read ahead, nearest first, and the helpers reading them. The walk's
@@ -242,7 +272,7 @@ bool DirectoryEnumerator::wouldDescend(const Folder& folder, std::size_t item) c
 // work waits for the file workers) rather than leave, so it is there when the next batch comes.
 // Helpers also close and free the folders the walk is done with, which would cost the walk's
 // thread as much as reading them.
-struct DirectoryEnumerator::AheadQueue {
+struct DirectoryEnumerator::AheadQueue : std::enable_shared_from_this<AheadQueue> {
     std::mutex mutex;
     std::condition_variable more;
     // By depth below the starting folder: what waits deeper lies nearer in walk order, since
@@ -314,10 +344,64 @@ struct DirectoryEnumerator::AheadQueue {
             if (another) FileWorkers::submit([queue] { help(queue); });
             if (wakeOne) queue->more.notify_one();
             freeing.clear();
-            if (next) next->run();
+            if (next) next->run(queue.get());
         }
     }
 };
+
+DirectoryEnumerator::Folder::~Folder() {
+    for (auto& a : ahead) {
+        if (!a) continue;
+        int expected = ReadAhead::pending;
+        a->state.compare_exchange_strong(expected, ReadAhead::dropped);
+        if (inFlight) inFlight->fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+void DirectoryEnumerator::ReadAhead::spawn(AheadQueue& queue) {
+    Listing& listing = folder->listing;
+    const std::size_t count = listing.items.size();
+    std::vector<std::shared_ptr<ReadAhead>> children;
+    std::size_t i = 0;
+    for (; i < count && inFlight->load(std::memory_order_relaxed) < spawnLimit; ++i) {
+        if (!descendsInto(listing, i, options)) continue;
+        if (folder->ahead.size() != count) folder->ahead.resize(count);
+        auto child = std::make_shared<ReadAhead>();
+        child->parent = folder->fd;
+        child->name = listing.name(i);
+        child->keys = keys;
+        child->options = options;
+        child->skipHidden = skipHidden;
+        child->skipPackages = skipPackages;
+        child->depth = depth + 1;
+        child->spawnLimit = spawnLimit;
+        child->inFlight = inFlight;
+        std::string_view nm = listing.nameView(i);
+        child->path.reserve(path.size() + nm.size() + 1);
+        child->path.append(path).append(nm).push_back('/');
+        child->url.reserve(url.size() + nm.size() + 8);
+        child->url.append(url);
+        URL::appendPercentEncodedPath(child->url, nm);
+        child->url.push_back('/');
+        inFlight->fetch_add(1, std::memory_order_relaxed);
+        folder->ahead[i] = child;
+        children.push_back(std::move(child));
+    }
+    folder->considered = i;
+    if (children.empty()) return;
+    bool another = false;
+    {
+        std::lock_guard lock(queue.mutex);
+        if (queue.ended) return;
+        for (auto& child : children) {
+            const std::size_t at = child->depth;
+            queue.add(at, std::move(child));
+        }
+        another = queue.wantsHelper();
+    }
+    if (another) FileWorkers::submit([q = queue.shared_from_this()] { AheadQueue::help(q); });
+    queue.more.notify_one();
+}
 
 DirectoryEnumerator::~DirectoryEnumerator() {
     if (aheadQueue_) {
@@ -337,12 +421,12 @@ DirectoryEnumerator::~DirectoryEnumerator() {
 
 void DirectoryEnumerator::readAheadMore() {
     // Topped up in batches, so that helpers are asked for rarely.
-    if (!readAhead_ || inFlight_ + aheadLimit_ / 4 > aheadLimit_) return;
+    if (!readAhead_ || inFlight() + aheadLimit_ / 4 > aheadLimit_) return;
     std::vector<std::pair<std::size_t, std::shared_ptr<ReadAhead>>> batch;
-    for (std::size_t level = stack_.size(); level-- > 0 && inFlight_ < aheadLimit_;) {
+    for (std::size_t level = stack_.size(); level-- > 0 && inFlight() < aheadLimit_;) {
         Folder& folder = *stack_[level];
         const std::size_t count = folder.listing.items.size();
-        while (folder.considered < count && inFlight_ < aheadLimit_) {
+        while (folder.considered < count && inFlight() < aheadLimit_) {
             std::size_t i = folder.considered++;
             if (i < folder.next || !wouldDescend(folder, i)) continue;
             if (folder.ahead.size() != count) folder.ahead.resize(count);
@@ -350,8 +434,12 @@ void DirectoryEnumerator::readAheadMore() {
             ahead->parent = folder.fd;
             ahead->name = folder.listing.name(i);
             ahead->keys = prefetch_;
+            ahead->options = options_;
             ahead->skipHidden = contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles);
             ahead->skipPackages = contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants);
+            ahead->depth = level;
+            ahead->spawnLimit = aheadLimit_ * 3 / 4;
+            ahead->inFlight = inFlight_;
             std::string_view nm = folder.listing.nameView(i);
             ahead->path.reserve(folder.path.size() + nm.size() + 1);
             ahead->path.append(folder.path).append(nm).push_back('/');
@@ -360,7 +448,8 @@ void DirectoryEnumerator::readAheadMore() {
             URL::appendPercentEncodedPath(ahead->url, nm);
             ahead->url.push_back('/');
             folder.ahead[i] = ahead;
-            ++inFlight_;
+            folder.inFlight = inFlight_;
+            inFlight_->fetch_add(1, std::memory_order_relaxed);
             batch.emplace_back(level, std::move(ahead));
         }
     }
@@ -401,7 +490,7 @@ void DirectoryEnumerator::handOverLeft() {
 
 void DirectoryEnumerator::release(std::shared_ptr<ReadAhead> ahead) {
     if (!ahead) return;
-    --inFlight_;
+    inFlight_->fetch_sub(1, std::memory_order_relaxed);
     int expected = ReadAhead::pending;
     ahead->state.compare_exchange_strong(expected, ReadAhead::dropped);
 }
@@ -430,7 +519,7 @@ void DirectoryEnumerator::descend() {
     if (currentItem_ < parent.ahead.size()) ahead = std::move(parent.ahead[currentItem_]);
     std::string path, url;
     if (ahead) {
-        --inFlight_;
+        inFlight_->fetch_sub(1, std::memory_order_relaxed);
         int expected = ReadAhead::pending;
         // Not started yet: cheaper to read it here than to wait for a worker.
         if (ahead->state.compare_exchange_strong(expected, ReadAhead::dropped)) {

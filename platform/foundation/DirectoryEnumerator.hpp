@@ -13,6 +13,7 @@
 #include "platform/foundation/URLResourceValues.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,7 +95,9 @@ private:
     bool readAhead_ = false;
     std::size_t aheadLimit_ = 0;
     std::size_t helperLimit_ = 0; // 0: as many as the file workers have
-    std::size_t inFlight_ = 0;
+    // Read-ahead folders not yet taken by the walk nor dropped, the helpers' ones among them.
+    std::shared_ptr<std::atomic<std::size_t>> inFlight_ = std::make_shared<std::atomic<std::size_t>>(0);
+    std::size_t inFlight() const { return inFlight_->load(std::memory_order_relaxed); }
     std::shared_ptr<AheadQueue> aheadQueue_;
     // Folders the walk is done with, waiting to go to the helpers a few at a time.
     std::vector<std::unique_ptr<Folder>> left_;

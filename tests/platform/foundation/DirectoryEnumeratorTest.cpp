@@ -193,6 +193,16 @@ TEST(DirectoryEnumeratorTest, ReadingAheadChangesNothing) {
                                    std::to_string(c),
                                static_cast<std::size_t>(a + b + c));
     root.writeFile("/t/.hidden/e/f", 1);
+    // Deep chains of small folders, which helpers read ahead of the walk level after level, with
+    // hidden folders deep inside them.
+    for (int a = 0; a < 8; ++a) {
+        std::string chain = "/t/z" + std::to_string(a);
+        for (int depth = 0; depth < 9; ++depth) {
+            chain += "/l" + std::to_string(depth);
+            root.writeFile(chain + "/f", static_cast<std::size_t>(depth));
+            if (depth % 3 == a % 3) root.writeFile(chain + "/.h/g/f", 1);
+        }
+    }
     unprivileged::share(root.path(), root.path(), false);
     URL top = URL::fileURLWithPath((root / "t").string(), true);
     auto trace = [&](std::size_t helpers = 0) {
