@@ -4,6 +4,9 @@
 #include "platform/foundation/FileManager.hpp"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -12,35 +15,43 @@ bool onDisk(const FolderInfo& copy) {
     return FileManager::defaultManager().itemExists(copy.url.path());
 }
 
+// Whether a clean would take the group away whole: a ticked copy on the disk, no unticked one.
+bool losesEveryCopy(const Category& group) {
+    bool ticked = false;
+    for (const auto& f : group.files) {
+        if (f->checked == 1)
+            ticked = ticked || onDisk(*f);
+        else if (onDisk(*f))
+            return false;
+    }
+    return ticked;
+}
+
 } // namespace
 
 std::vector<std::size_t> DuplicateLastCopies::groupsLosingEveryCopy(const std::vector<Category>& groups) {
     std::vector<std::size_t> losing;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const auto& files = groups[i].files;
-        bool ticked = false;
-        bool kept = false;
-        for (const auto& f : files) {
-            if (f->checked == 1) {
-                ticked = ticked || onDisk(*f);
-            } else if (!kept && onDisk(*f)) {
-                kept = true;
-                break;
-            }
-        }
-        if (ticked && !kept) losing.push_back(i);
-    }
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (losesEveryCopy(groups[i])) losing.push_back(i);
     return losing;
 }
 
 void DuplicateLastCopies::keepFirstCopy(std::vector<Category>& groups,
                                         const std::vector<std::size_t>& which) {
+    // Every row of each file, by its URL: a file kept for one group is kept wherever it is listed.
+    std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> rows;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t r = 0; r < groups[g].files.size(); ++r)
+            rows[groups[g].files[r]->url.absoluteString()].emplace_back(g, r);
     for (std::size_t i : which) {
-        if (i >= groups.size()) continue;
+        // A copy kept for an earlier group may already keep this one.
+        if (i >= groups.size() || !losesEveryCopy(groups[i])) continue;
         const auto& files = groups[i].files;
         const auto first = std::find_if(files.begin(), files.end(), [](const auto& f) { return onDisk(*f); });
         if (first == files.end()) continue;
-        (*first)->checked = 0;
-        groups[i].state = AppModuleService::calculateParentState(files);
+        for (const auto& [g, r] : rows[(*first)->url.absoluteString()]) {
+            groups[g].files[r]->checked = 0;
+            groups[g].state = AppModuleService::calculateParentState(groups[g].files);
+        }
     }
 }

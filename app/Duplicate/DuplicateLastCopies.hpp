@@ -1,8 +1,9 @@
 #pragma once
 // The duplicate groups a clean would take away whole: every copy of them ticked, so the file
 // itself would be gone from the disk, not only its spare copies. The clean asks about them first
-// and, by default, keeps one copy of each. Results age: the rule is judged against the disk, and a
-// copy removed since the scan keeps nothing.
+// and, by default, keeps one copy of each. The similar-photo finder's groups are judged alike, a
+// photo there being listed in more than one group at times. Results age: the rule is judged
+// against the disk, and a copy removed since the scan keeps nothing.
 
 #include "app/Category.hpp"
 #include "app/FolderInfo.hpp"
@@ -16,6 +17,7 @@ public:
 
     // The positions of the groups with a ticked copy on the disk and no unticked copy there.
     static std::vector<std::size_t> groupsLosingEveryCopy(const std::vector<Category>& groups);
-    // Unticks the first copy still on the disk of each of those groups; their marks follow.
+    // Unticks the first copy still on the disk of each of those groups that still loses every copy
+    // by then, in every group that lists that file; their marks follow.
     static void keepFirstCopy(std::vector<Category>& groups, const std::vector<std::size_t>& which);
 };

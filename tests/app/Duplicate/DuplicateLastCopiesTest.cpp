@@ -93,3 +93,26 @@ TEST(DuplicateLastCopiesTest, ACopyGoneFromTheDiskNoLongerCountsAsKept) {
         EXPECT_TRUE(DuplicateLastCopies::groupsLosingEveryCopy(groups).empty()) << c.name;
     }
 }
+
+// Similar photos: one photo may stand in two groups. Kept for the first group, it is unticked in
+// the second too, which then keeps it and needs nothing more of its own.
+TEST(DuplicateLastCopiesTest, AFileKeptForOneGroupIsUntickedWhereverItIsListed) {
+    TempRoot root;
+    std::vector<Category> groups = {groupOf(root, "a", {1, 1}), groupOf(root, "b", {1, 1})};
+    auto shared = std::make_shared<FolderInfo>(2, "copy0");
+    shared->url = groups[0].files[0]->url;
+    shared->checked = 1;
+    groups[1].files.push_back(shared);
+    for (Category& g : groups)
+        g.state = 1;
+    const std::vector<std::size_t> losing = DuplicateLastCopies::groupsLosingEveryCopy(groups);
+    ASSERT_EQ(losing, (std::vector<std::size_t>{0, 1}));
+    DuplicateLastCopies::keepFirstCopy(groups, losing);
+    EXPECT_EQ(groups[0].files[0]->checked, 0);
+    EXPECT_EQ(shared->checked, 0);
+    EXPECT_EQ(groups[1].files[0]->checked, 1) << "the second group keeps the shared file instead";
+    EXPECT_EQ(groups[1].files[1]->checked, 1);
+    EXPECT_EQ(groups[0].state, -1);
+    EXPECT_EQ(groups[1].state, -1);
+    EXPECT_TRUE(DuplicateLastCopies::groupsLosingEveryCopy(groups).empty());
+}

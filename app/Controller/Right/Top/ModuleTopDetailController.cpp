@@ -282,7 +282,7 @@ void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
     const std::int64_t row = categoryTableView->row(&sender);
     const std::optional<std::int64_t> index = categoryIndex(row);
     if (row < 0 || !index) return;
-    cateUpdateState(sender, moduleIndex, *categoryTableView, *index);
+    tickCategory(sender, *index);
     if (*index != row) {
         // The list shows its categories in another order: its copies take the new marks.
         if (categoryDD) categoryDD->reloadData(categories());
@@ -294,6 +294,10 @@ void ModuleTopDetailController::categoryUpdateStatus(Button& sender) {
     // Titled by the category the box belongs to, not the row a sorted or searched list shows it in.
     UsageReporter::logEvent(UsageEvent::categoryButton,
                             UsageEvent::getCategoryScanButtonName(moduleIndex, *index));
+}
+
+void ModuleTopDetailController::tickCategory(Button& sender, std::int64_t index) {
+    if (categoryTableView) cateUpdateState(sender, moduleIndex, *categoryTableView, index);
 }
 
 // The outline is not rebuilt, so its order and its expanded items stay; the category table takes

@@ -122,6 +122,11 @@ protected:
     // carrying its position as `finder`; nothing for a row it does not show.
     std::optional<std::int64_t> categoryIndex(std::int64_t row) const;
 
+    // What a click on the box of the category at `index` (its module-table position) writes: that
+    // category's rows. A module that lists one file in several categories gives its other rows
+    // the same state.
+    virtual void tickCategory(Button& sender, std::int64_t index);
+
     // What the lists show: the module table's categories of this module.
     virtual std::vector<Category> categories() const;
     // The ticks changed: the bottom half of the pair redraws the ticked size and count.

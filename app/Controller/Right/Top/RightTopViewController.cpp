@@ -59,17 +59,16 @@ const std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
 }
 
 // Gives the top-level rows of the module's other categories whose URL is one of `urls` the box's
-// state, then runs reloadData, both on the main queue after the click. The search runs on the
-// global queue over a copy of the category list taken now (its rows are the shared nodes, of which
-// it reads only the URL), once for all the URLs, so a select-all over a long list costs one pass.
+// state (the state the click left, once no box is given or it is gone), then runs reloadData, both
+// on the main queue after the click. The search runs on the global queue over a copy of the
+// category list taken now (its rows are the shared nodes, of which it reads only the URL), once
+// for all the URLs, so a select-all over a long list costs one pass.
 void tickCopiesLater(std::set<std::string> urls, std::int64_t moduleIndex, std::int64_t categoryRow,
-                     Button& cb, std::function<void()> reloadData) {
+                     QPointer<Button> box, std::int64_t clickedState, std::function<void()> reloadData) {
     std::vector<Category> snapshot;
     if (const auto* categories = categoriesOf(moduleIndex)) snapshot = *categories;
-    const std::int64_t clickedState = cb.state();
-    QPointer<Button> box(&cb);
     DispatchQueue::global().async([snapshot = std::move(snapshot), urls = std::move(urls), moduleIndex,
-                                   categoryRow, clickedState, box,
+                                   categoryRow, clickedState, box = std::move(box),
                                    reloadData = std::move(reloadData)]() mutable {
         std::vector<std::pair<std::size_t, std::shared_ptr<FolderInfo>>> copies;
         for (std::size_t c = 0; c < snapshot.size(); ++c) {
@@ -213,7 +212,23 @@ void RightTopViewController::detailSameFileUpdateState(Button& cb, std::int64_t 
     if (!node) return;
     detailUpdateState(cb, moduleIndex, detailOutlineView, row, categoryRow);
 
-    tickCopiesLater({node->url.absoluteString()}, moduleIndex, categoryRow, cb, std::move(reloadData));
+    tickCopiesLater({node->url.absoluteString()}, moduleIndex, categoryRow, &cb, cb.state(),
+                    std::move(reloadData));
+}
+
+void RightTopViewController::cateSameFileUpdateState(Button& cb, std::int64_t moduleIndex,
+                                                     TableView& cateTableView, std::int64_t row,
+                                                     std::function<void()> reloadData) {
+    cateUpdateState(cb, moduleIndex, cateTableView, row);
+    const auto* categories = categoriesOf(moduleIndex);
+    if (!categories || row < 0 || static_cast<std::size_t>(row) >= categories->size()) return;
+    const Category& category = (*categories)[static_cast<std::size_t>(row)];
+    std::set<std::string> urls;
+    for (const auto& file : category.files)
+        urls.insert(file->url.absoluteString());
+    // The list may draw the box for another category by the time the copies are ticked: they
+    // take the state this click gave the category.
+    tickCopiesLater(std::move(urls), moduleIndex, row, nullptr, category.state, std::move(reloadData));
 }
 
 void RightTopViewController::viewChangeInScan(ScanAnimationView& animationView, ImageView& imageViews) {
@@ -271,7 +286,7 @@ void RightTopViewController::selectAllSameDetail(Button& cb, std::int64_t module
                                                  std::function<void()> reloadData) {
     titleSelectAll(cb);
     std::set<std::string> urls = tickShownItems(cb, moduleIndex, categoryRow, detailOutlineView);
-    tickCopiesLater(std::move(urls), moduleIndex, categoryRow, cb, std::move(reloadData));
+    tickCopiesLater(std::move(urls), moduleIndex, categoryRow, &cb, cb.state(), std::move(reloadData));
 }
 
 // What a click on each shown top-level item's box does. An item without children is written

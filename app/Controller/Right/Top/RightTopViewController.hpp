@@ -60,6 +60,11 @@ public:
     virtual void detailSameFileUpdateState(Button& cb, std::int64_t moduleIndex,
                                            OutlineView& detailOutlineView, std::int64_t row,
                                            std::int64_t categoryRow, std::function<void()> reloadData);
+    // As cateUpdateState, and the category's new state for the top-level rows with the URL of one
+    // of its rows in the module's other categories, applied on the main queue after the click;
+    // then reloadData.
+    virtual void cateSameFileUpdateState(Button& cb, std::int64_t moduleIndex, TableView& cateTableView,
+                                         std::int64_t row, std::function<void()> reloadData);
     virtual void viewChangeInScan(ScanAnimationView& animationView, ImageView& imageViews);
     virtual void viewChangeInScanDone(ScanAnimationView& animationView, ImageView& imageViews);
     // Shows the share of the scan done, from the sum of the steps and percentScale.

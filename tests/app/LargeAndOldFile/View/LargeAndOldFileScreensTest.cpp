@@ -182,20 +182,42 @@ TEST_F(LargeAndOldFileScreensTest, AFileTickKeepsItsCopyInStepAndCountsOnce) {
     EXPECT_EQ(ticked, 1);
 }
 
-TEST_F(LargeAndOldFileScreensTest, ACategoryTickLeavesTheCopiesInOtherCategories) {
+// A file shows one tick wherever it is listed, whichever box ticked it: a category's box ticks
+// its files' copies in the other categories too, and takes them off again.
+TEST_F(LargeAndOldFileScreensTest, ACategoryTickReachesTheCopiesInOtherCategories) {
     scanToDetail();
-    Button* box = categoryBox(over100M);
-    ASSERT_NE(box, nullptr);
-    box->performClick();
-    settle();
-    for (const auto& f : lao()[over100M].files)
-        EXPECT_EQ(f->checked, 1) << f->name;
-    EXPECT_EQ(fileIn(year, iso)->checked, 0);
-    std::int64_t bytesTicked = 0;
-    for (const auto& f : lao()[over100M].files)
-        bytesTicked += f->size;
-    EXPECT_EQ(selectedLabel(),
-              bytes(bytesTicked) + "/" + std::to_string(lao()[over100M].files.size()) + " Item Selected");
+    const auto copy = fileIn(year, iso);
+    ASSERT_TRUE(copy);
+    for (const std::int64_t want : {1, 0}) {
+        Button* box = categoryBox(over100M);
+        ASSERT_NE(box, nullptr);
+        box->performClick();
+        settle([&] { return copy->checked == want; });
+        for (const auto& f : lao()[over100M].files)
+            EXPECT_EQ(f->checked, want) << f->name;
+        EXPECT_EQ(copy->checked, want);
+        // Only the copies of the ticked files in the other categories.
+        for (const std::size_t other : {over5M, year, month})
+            for (const auto& f : lao()[other].files) {
+                bool listed = false;
+                for (const auto& g : lao()[over100M].files)
+                    listed = listed || g->url.absoluteString() == f->url.absoluteString();
+                EXPECT_EQ(f->checked, listed ? want : 0) << f->name;
+            }
+        EXPECT_EQ(lao()[year].state, want ? (lao()[year].files.size() == 1 ? 1 : -1) : 0);
+        // The category table shows the copies' category's new state.
+        EXPECT_EQ(topDetail->categoryDD->categories[year].state, lao()[year].state);
+        auto* cell = dynamic_cast<CategoryCellView*>(topDetail->categoryTableView->view(year));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->categoryCheck->state(), lao()[year].state);
+        // Each file counted once.
+        std::int64_t bytesTicked = 0;
+        for (const auto& f : lao()[over100M].files)
+            bytesTicked += want ? f->size : 0;
+        EXPECT_EQ(selectedLabel(), bytes(bytesTicked) + "/" +
+                                       std::to_string(want ? lao()[over100M].files.size() : 0) +
+                                       " Item Selected");
+    }
 }
 
 TEST_F(LargeAndOldFileScreensTest, SelectAllTakesTheShownFilesAndTheirCopies) {

@@ -323,3 +323,185 @@ TEST_F(SimilarScreensTest, APhotoListedInTwoGroupsTakesEveryTickInBoth) {
         EXPECT_EQ(first.state, want ? -1 : 0);
     }
 }
+
+// A group's box ticks its photos in every group that lists them, and takes them off there again;
+// the list of groups and its select-all show it.
+TEST_F(SimilarScreensTest, AGroupTickReachesItsPhotosInTheOtherGroups) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    Category& first = categories()[0];
+    Category& second = categories()[1];
+    const auto photo = first.files[1];
+    const auto again =
+        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), photo->name, photo->icon,
+                                     photo->size, ColorState(), false, photo->date, photo->url);
+    second.files.push_back(again);
+    topDetail->reloadData();
+
+    for (const std::int64_t want : {1, 0}) {
+        Button* box = categoryBox(0);
+        ASSERT_NE(box, nullptr);
+        box->performClick();
+        settle([&] { return again->checked == want; });
+        for (const auto& f : first.files)
+            EXPECT_EQ(f->checked, want) << f->name;
+        EXPECT_EQ(again->checked, want);
+        EXPECT_EQ(second.state, want ? -1 : 0);
+        for (const auto& f : second.files)
+            if (f != again) {
+                EXPECT_EQ(f->checked, 0) << f->name;
+            }
+        auto* cell = dynamic_cast<SimilarCellView*>(topDetail->categoryTableView->view(1));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->categoryCheck->state(), want ? StateMixed : StateOff) << "the group list shows it";
+        EXPECT_EQ(topDetail->selectCategoryBtn->state(), want ? StateMixed : StateOff);
+    }
+}
+
+// A photo's tick shows at once on both select-all boxes: the groups' box goes mixed with the
+// group, and the photos' box with the group's photos.
+TEST_F(SimilarScreensTest, APhotosTickShowsOnTheSelectAllBoxes) {
+    scanToDetail();
+    showCategory(0);
+    ASSERT_EQ(topDetail->selectCategoryBtn->state(), StateOff);
+    const auto photo = categories()[0].files[1];
+    Button* box = detailBox(photo->name);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    settle();
+    EXPECT_EQ(photo->checked, 1);
+    EXPECT_EQ(categories()[0].state, -1);
+    EXPECT_EQ(topDetail->selectCategoryBtn->state(), StateMixed);
+    EXPECT_EQ(topDetail->selectAllDetailBtn->state(), StateMixed);
+    // Every photo of the group ticked one by one: both boxes follow.
+    for (const auto& f : categories()[0].files)
+        if (f->checked != 1) {
+            Button* b = detailBox(f->name);
+            ASSERT_NE(b, nullptr);
+            b->performClick();
+            settle();
+        }
+    EXPECT_EQ(topDetail->selectAllDetailBtn->state(), StateOn);
+    EXPECT_EQ(topDetail->selectCategoryBtn->state(), StateMixed);
+}
+
+// Every photo of a group ticked, by its box or by the select-all: the clean says the shot would
+// be gone in every size and offers to keep the first photo of each group, the default, beside
+// removing them all and cancelling. A photo kept for one group stays unticked in every group.
+TEST_F(SimilarScreensTest, ACleanOfEveryPhotoOfAGroupAsksAndKeepsTheFirstOfEachByDefault) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    std::vector<std::vector<std::string>> found;
+    for (const Category& g : categories()) {
+        found.emplace_back();
+        for (const auto& f : g.files)
+            found.back().push_back(f->url.path());
+    }
+    const auto clean = [&](ModalResponse reply) {
+        answer = reply;
+        const std::size_t before = alerts.size();
+        bottomDetail->cleanBtn->performClick();
+        EXPECT_EQ(alerts.size(), before + 1);
+        if (reply != alertThirdButtonReturn) {
+            EXPECT_TRUE(MainQueue::drainUntil([&] { return bottomDetail->cleanBtn->isEnabled(); },
+                                              std::chrono::seconds(30)));
+        }
+        MainQueue::drain();
+        QApplication::processEvents();
+    };
+    const std::vector<std::string> offered = {"Keep One Photo of Each", "Remove All", "Cancel"};
+
+    // One group by its box, the clean cancelled: nothing goes, the ticks stay.
+    Button* box = categoryBox(0);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    settle();
+    const std::string head = categories()[0].files[0]->url.path();
+    clean(alertThirdButtonReturn);
+    EXPECT_EQ(alerts.back().message, "Confirmation");
+    EXPECT_EQ(alerts.back().informative,
+              "Every photo of 1 group is ticked: that shot will be gone in every size");
+    EXPECT_EQ(alerts.back().buttons, offered);
+    for (const auto& photos : found)
+        for (const auto& path : photos)
+            EXPECT_TRUE(onDisk(path)) << path;
+    EXPECT_EQ(categories()[0].state, 1);
+
+    // Every group, and the default: the first photo of each stays, the others go.
+    topDetail->selectCategoryBtn->setState(StateOff);
+    topDetail->selectCategoryBtn->performClick();
+    settle();
+    clean(alertFirstButtonReturn);
+    EXPECT_EQ(alerts.back().informative,
+              "Every photo of 3 groups is ticked: those shots will be gone in every size");
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    for (const auto& photos : found) {
+        EXPECT_TRUE(onDisk(photos.front())) << photos.front();
+        for (std::size_t i = 1; i < photos.size(); ++i)
+            EXPECT_FALSE(onDisk(photos[i])) << photos[i];
+    }
+    EXPECT_TRUE(onDisk(head));
+}
+
+// The photo kept for one group is the one a later group lists too: it stays unticked there, so
+// the clean leaves it.
+TEST_F(SimilarScreensTest, APhotoKeptForOneGroupIsKeptInEveryGroup) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    Category& first = categories()[0];
+    Category& second = categories()[1];
+    const auto kept = first.files[0];
+    const auto again =
+        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), kept->name, kept->icon,
+                                     kept->size, ColorState(), false, kept->date, kept->url);
+    second.files.push_back(again);
+    for (Category* g : {&first, &second}) {
+        for (const auto& f : g->files)
+            f->checked = 1;
+        g->state = 1;
+    }
+    std::vector<std::string> others;
+    for (const Category* g : {&first, &second})
+        for (const auto& f : g->files)
+            if (f->url.absoluteString() != kept->url.absoluteString()) others.push_back(f->url.path());
+    const std::string secondHead = second.files[0]->url.path();
+    topDetail->reloadData();
+    bottomDetail->updateSelectItemNumberAndSize();
+
+    answer = alertFirstButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative,
+              "Every photo of 2 groups is ticked: those shots will be gone in every size");
+    // Kept for the first group, unticked in the second, which now keeps it and loses the rest.
+    EXPECT_EQ(kept->checked, 0);
+    EXPECT_EQ(again->checked, 0);
+    EXPECT_EQ(second.state, -1);
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    EXPECT_TRUE(onDisk(kept->url.path()));
+    EXPECT_FALSE(onDisk(secondHead)) << "the second group keeps the shared photo, not its own first";
+    for (const std::string& p : others)
+        EXPECT_FALSE(onDisk(p)) << p;
+}
+
+TEST_F(SimilarScreensTest, RemoveAllTakesEveryPhotoOfTheGroup) {
+    scanToDetail();
+    std::vector<std::string> photos;
+    for (const auto& f : categories()[0].files)
+        photos.push_back(f->url.path());
+    Button* box = categoryBox(0);
+    ASSERT_NE(box, nullptr);
+    box->performClick();
+    settle();
+    answer = alertSecondButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative,
+              "Every photo of 1 group is ticked: that shot will be gone in every size");
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    for (const std::string& p : photos)
+        EXPECT_FALSE(onDisk(p)) << p;
+}

@@ -9,8 +9,7 @@
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Duplicate/DuplicateLastCopies.hpp"
 #include "app/Services.hpp"
-#include "app/View/UIUtil.hpp"
-#include "platform/appkit/Alert.hpp"
+#include "app/View/WholeGroupsQuestion.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
 
@@ -30,13 +29,9 @@ std::vector<Category>* moduleGroups() {
     return c ? &*c : nullptr;
 }
 
-// "Every copy of 3 groups is ticked: those files will be gone", one group said as one.
-std::string losingText(std::size_t count) {
-    if (count == 1) return UIUtil::localizedString("Every copy of 1 group is ticked: that file will be gone");
-    std::string text = UIUtil::localizedString("Every copy of %@ groups is ticked: those files will be gone");
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
-    return text;
-}
+const WholeGroupsQuestion::Texts everyCopy = {"Every copy of 1 group is ticked: that file will be gone",
+                                              "Every copy of %@ groups is ticked: those files will be gone",
+                                              "Keep One Copy of Each"};
 
 } // namespace
 
@@ -58,21 +53,18 @@ bool DuplicateBottomDetailController::cleanModule(std::int64_t module) {
     const std::vector<std::size_t> losing =
         all ? DuplicateLastCopies::groupsLosingEveryCopy(*all) : std::vector<std::size_t>{};
     if (losing.empty()) return ModuleBottomDetailController::cleanModule(module);
-    Alert alert;
-    alert.messageText = UIUtil::localizedString("Confirmation");
-    alert.informativeText = losingText(losing.size());
-    alert.alertStyle = AlertStyle::warning;
-    alert.addButton(UIUtil::localizedString("Keep One Copy of Each"));
-    alert.addButton(UIUtil::localizedString("Remove All"));
-    alert.addButton(UIUtil::localizedString("Cancel"));
-    const ModalResponse answer = alert.runModal();
-    if (answer == alertFirstButtonReturn) {
+    switch (WholeGroupsQuestion::ask(losing.size(), everyCopy)) {
+    case WholeGroupsQuestion::Answer::keepFirst:
         DuplicateLastCopies::keepFirstCopy(*all, losing);
         updateSelectItemNumberAndSize();
         updateTopView();
         return true;
+    case WholeGroupsQuestion::Answer::removeAll:
+        return true;
+    case WholeGroupsQuestion::Answer::cancel:
+        break;
     }
-    return answer == alertSecondButtonReturn;
+    return false;
 }
 
 DuplicateTopKindController* DuplicateBottomDetailController::kindPane() const {

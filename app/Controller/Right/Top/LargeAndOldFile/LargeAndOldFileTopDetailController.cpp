@@ -22,13 +22,11 @@ void LargeAndOldFileTopDetailController::viewWillAppear() {
     if (selectAllDetailBtn) selectAllDetailBtn->setTitle(detailTitle);
 }
 
-// The copies in the other categories take the state on the main queue after this click; the
-// category table is redrawn once they have it, so it shows both categories' new states.
-void LargeAndOldFileTopDetailController::detailUpdateStatus(Button& sender) {
-    if (!detailOutlineView) return;
-    const std::int64_t row = detailOutlineView->row(&sender);
-    if (row < 0) return;
-    auto refresh = [this, alive = std::weak_ptr<bool>(alive_), row] {
+// What follows the ticks of the copies: the category table is redrawn once they have their
+// state, so it shows every category's new state, and the outline's boxes show the table: the row
+// clicked, or, after a category's tick, every row and the select-alls.
+std::function<void()> LargeAndOldFileTopDetailController::afterCopies(std::optional<std::int64_t> row) {
+    return [this, alive = std::weak_ptr<bool>(alive_), row] {
         const auto living = alive.lock();
         if (!living || !*living) return;
         if (categoryDD && categoryTableView) {
@@ -36,12 +34,30 @@ void LargeAndOldFileTopDetailController::detailUpdateStatus(Button& sender) {
             categoryTableView->reloadData();
             categoryTableView->selectRowIndexes({categoryRow}, false);
         }
-        if (detailOutlineView && row < detailOutlineView->numberOfRows())
-            detailOutlineView->reloadData({row}, {0});
+        if (detailOutlineView && row && *row < detailOutlineView->numberOfRows())
+            detailOutlineView->reloadData({*row}, {0});
+        if (detailOutlineView && !row) {
+            detailOutlineView->reloadData();
+            showSelectAllStates();
+        }
         refreshBottom();
     };
-    detailSameFileUpdateState(sender, moduleIndex, *detailOutlineView, row, categoryRow, refresh);
+}
+
+// The copies in the other categories take the state on the main queue after this click.
+void LargeAndOldFileTopDetailController::detailUpdateStatus(Button& sender) {
+    if (!detailOutlineView) return;
+    const std::int64_t row = detailOutlineView->row(&sender);
+    if (row < 0) return;
+    detailSameFileUpdateState(sender, moduleIndex, *detailOutlineView, row, categoryRow, afterCopies(row));
     refreshBottom();
+}
+
+void LargeAndOldFileTopDetailController::tickCategory(Button& sender, std::int64_t index) {
+    if (!categoryTableView) return;
+    cateSameFileUpdateState(sender, moduleIndex, *categoryTableView, index, afterCopies(std::nullopt));
+    // The select-alls, shown as the outline follows the click, read the category's new mark.
+    if (categoryDD) categoryDD->reloadData(categories());
 }
 
 void LargeAndOldFileTopDetailController::selectAllDetailAction(Button& sender) {

@@ -117,7 +117,25 @@ void SimilarTopDetailController::detailUpdateStatus(Button& sender) {
     const std::optional<std::int64_t> index = categoryIndex(categoryRow);
     if (row < 0 || !index) return;
     detailSameFileUpdateState(sender, moduleIndex, *detailOutlineView, row, *index, afterCopies(false));
+    // The group's own mark at once, its copies' groups once they have their ticks.
+    showGroupMarks();
     refreshBottom();
+}
+
+void SimilarTopDetailController::tickCategory(Button& sender, std::int64_t index) {
+    if (!categoryTableView) return;
+    cateSameFileUpdateState(sender, moduleIndex, *categoryTableView, index, afterCopies(false));
+    // The select-alls, shown as the outline follows the click, read the group's new mark.
+    if (categoryDD) categoryDD->reloadData(categories());
+}
+
+void SimilarTopDetailController::showGroupMarks() {
+    if (categoryDD && categoryTableView) {
+        categoryDD->reloadData(categories());
+        categoryTableView->reloadData();
+        if (!categoryDD->filterFiles.empty()) categoryTableView->selectRowIndexes({categoryRow}, false);
+    }
+    showSelectAllStates();
 }
 
 void SimilarTopDetailController::selectAllCategoryAction(Button& sender) {
@@ -140,13 +158,8 @@ std::function<void()> SimilarTopDetailController::afterCopies(bool rebuildOutlin
             reloadData();
         } else {
             // The outline keeps its rows, order and expanded items; its boxes take the marks.
-            if (categoryDD && categoryTableView) {
-                categoryDD->reloadData(categories());
-                categoryTableView->reloadData();
-                if (!categoryDD->filterFiles.empty())
-                    categoryTableView->selectRowIndexes({categoryRow}, false);
-            }
             if (detailOutlineView) detailOutlineView->reloadData();
+            showGroupMarks();
         }
         refreshBottom();
     };

@@ -26,8 +26,9 @@ public:
     void reloadCategory() override;
     void reloadDetail() override;
     // The placeholder group and its row refuse every tick, the select-alls included. A photo may
-    // stand in more than one group: a tick of its row, and the select-all of rows, tick it in every
-    // group, the copies after the click, on the main queue, and the lists follow.
+    // stand in more than one group: a tick of its row, of its group, and the select-alls tick it in
+    // every group, the copies after the click, on the main queue, and the lists and their
+    // select-all boxes follow.
     void categoryUpdateStatus(Button& sender) override;
     void detailUpdateStatus(Button& sender) override;
     void selectAllCategoryAction(Button& sender) override;
@@ -37,6 +38,7 @@ public:
 
 protected:
     void loadView() override;
+    void tickCategory(Button& sender, std::int64_t index) override;
 
 private:
     // Whether the list shows only the placeholder; a refused box is set back off and says why.
@@ -44,6 +46,8 @@ private:
     void refuse(Button& box);
     // What follows the ticks of a photo's copies in the other groups: the lists show the marks.
     std::function<void()> afterCopies(bool rebuildOutline);
+    // The group list shows the module table's marks, and the select-alls what the lists show.
+    void showGroupMarks();
 
     // The reloads posted by the ticks find the screen gone once it is.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
