@@ -53,14 +53,6 @@ void flushBehind(int fd, off_t end) {
 }
 } // namespace
 
-bool ShredRequester::mayOverwrite(const struct stat& file) const {
-    if (uid == 0 || file.st_uid == uid) return true;
-    // As the kernel decides, but counting only the requester's own group: a file of another
-    // group it belongs to is judged by the others' bits, which can only refuse more.
-    if (file.st_gid == gid) return (file.st_mode & S_IWGRP) != 0;
-    return (file.st_mode & S_IWOTH) != 0;
-}
-
 int rand_byte() {
     return std::rand() % 256;
 }
@@ -100,8 +92,10 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
     FileDescriptor fd;
     struct stat st {};
     if (folder.openRegularFile(name, O_WRONLY, fd, st)) return 0;
-    // Counted on the open file, so a link made after a check by name cannot slip past.
-    if (st.st_nlink > 1 && requester && !requester->mayOverwrite(st)) return 40;
+    // A file with other names is theirs too, and the asker picked only this one: overwriting it
+    // would take their contents with it. Counted on the open file, so a link made after a check by
+    // name cannot slip past.
+    if (st.st_nlink > 1 && requester) return 40;
     const off_t block = static_cast<off_t>(kShredBlockSize);
     off_t size = st.st_size;
 

@@ -17,12 +17,11 @@
 
 class FolderDescriptor;
 
-// Who asked for a shred. A file with more than one link may be another user's file linked into
-// the asker's folder, so root overwrites it only for an asker who owns it or could write it.
+// Who asked for a shred. A file with more than one link is never overwritten for anyone who asks:
+// its other names (a backup, another user's folder, a clone) were not picked.
 struct ShredRequester {
     uid_t uid;
     gid_t gid;
-    bool mayOverwrite(const struct stat& file) const;
 };
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
@@ -36,8 +35,8 @@ int rand_byte();
 // Result codes: 1 overwritten and flushed; 0 not opened (missing, a link, not a regular file, not
 // writable); 10 a block could not be written; 20 the tail of a stretch of data could not be
 // written; 30 the data could not be flushed to the disk; 40 left alone, being linked elsewhere
-// too and not the requester's to write. A write that fails is logged, and what was not written
-// is left as it was. Without a requester the process's own rights decide. afterBlock runs after
+// too. A write that fails is logged, and what was not written is left as it was. Without a
+// requester (a caller that holds the other names itself) the links are not counted. afterBlock runs after
 // every block written and every stretch flushed, so a watchdog can tell a long file from a stuck one.
 int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.

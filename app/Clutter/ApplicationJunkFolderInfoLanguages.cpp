@@ -5,11 +5,13 @@
 #include "app/Uninstall/UninstallService.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/PropertyList.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -58,6 +60,42 @@ ImageHandle languageIcon(const std::string& base) {
 bool blackListed(const std::string& name) {
     const auto& never = UninstallService::BLACK_LIST();
     return std::find(never.begin(), never.end(), name) != never.end();
+}
+
+// A localisation folder met in the walk of one application.
+struct Localisation {
+    URL entry;
+    std::string name;
+    bool unused = false;
+};
+
+// The folders of the language the application was made in: it falls back on them for every text
+// another language lacks.
+std::unordered_set<std::string> developmentFolders(const URL& app) {
+    std::unordered_set<std::string> folders;
+    const auto info = PropertyList::read(app.path() + "/Contents/Info.plist");
+    const std::string region = info ? info->string("CFBundleDevelopmentRegion") : "";
+    if (region.empty()) return folders;
+    folders.insert(region + std::string(lproj));
+    for (std::string& folder : ApplicationJunkFolderInfo::languageFolders(region))
+        folders.insert(std::move(folder));
+    return folders;
+}
+
+// Of the localisation folders found in an application, those that may be offered: unused ones,
+// never "Base.lproj" nor the development language's, and never every one the application has, so
+// it keeps an interface to show (the first by name stays). In walk order.
+std::vector<const Localisation*> offerable(const URL& app, const std::vector<Localisation>& found) {
+    std::vector<const Localisation*> offered;
+    if (std::none_of(found.begin(), found.end(), [](const Localisation& l) { return l.unused; }))
+        return offered;
+    const std::unordered_set<std::string> kept = developmentFolders(app);
+    for (const Localisation& l : found)
+        if (l.unused && l.name != "Base.lproj" && !kept.contains(l.name)) offered.push_back(&l);
+    if (!offered.empty() && offered.size() == found.size())
+        offered.erase(std::min_element(offered.begin(), offered.end(),
+                                       [](auto* a, auto* b) { return a->name < b->name; }));
+    return offered;
 }
 
 } // namespace
@@ -153,27 +191,33 @@ ApplicationJunkFolderInfo::unusedFolderNames(const std::vector<Language>& packs)
 
 std::shared_ptr<FolderInfo> ApplicationJunkFolderInfo::matchLanguage(const URL& url,
                                                                      const FolderNames& unusedFolders) {
-    NodeList rows;
-    std::int64_t total = 0;
+    std::vector<Localisation> found;
     ApplicationJunkService::languagesIterateDirectory(
         url, {URLResourceKey::isDirectoryKey}, [&](const URL& entry, DirectoryEnumerator& walk) {
             auto values = walk.resourceValues(std::vector<URLResourceKey>{URLResourceKey::isDirectoryKey});
             if (!values || !values->isDirectory.value_or(false)) return;
-            if (!unusedFolders.contains(entry.lastPathComponent())) return;
-            // A localisation folder is taken whole: nothing inside it is looked at again.
-            walk.skipDescendants();
-            const std::int64_t size = FolderInfo::getFolderSize(entry);
-            if (size <= 0) return;
-            auto row = FolderInfo::folderInfo(FolderUrl(entry.absoluteString()), false, {});
-            if (!row) return;
-            row->size = size;
-            row->findex = static_cast<std::int64_t>(rows.size());
-            const std::string base = baseName(row->name);
-            row->name = ApplicationJunkService::currentLocale().localizedString(row->name).value_or(base);
-            row->icon = languageIcon(base);
-            total += size;
-            rows.push_back(std::move(row));
+            std::string name = entry.lastPathComponent();
+            if (!name.ends_with(lproj)) return;
+            const bool unused = unusedFolders.contains(name);
+            // An unused localisation folder is taken whole: nothing inside it is looked at again.
+            if (unused) walk.skipDescendants();
+            found.push_back({entry, std::move(name), unused});
         });
+    NodeList rows;
+    std::int64_t total = 0;
+    for (const Localisation* l : offerable(url, found)) {
+        const std::int64_t size = FolderInfo::getFolderSize(l->entry);
+        if (size <= 0) continue;
+        auto row = FolderInfo::folderInfo(FolderUrl(l->entry.absoluteString()), false, {});
+        if (!row) continue;
+        row->size = size;
+        row->findex = static_cast<std::int64_t>(rows.size());
+        const std::string base = baseName(row->name);
+        row->name = ApplicationJunkService::currentLocale().localizedString(row->name).value_or(base);
+        row->icon = languageIcon(base);
+        total += size;
+        rows.push_back(std::move(row));
+    }
     auto app = FolderInfo::folderInfo(FolderUrl(url.absoluteString()), false, {});
     if (!app) return std::make_shared<FolderInfo>();
     app->children = std::move(rows);

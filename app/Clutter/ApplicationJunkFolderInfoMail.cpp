@@ -25,11 +25,36 @@ std::string labelText(const PropertyList* value) {
     return "";
 }
 
-FilterType attachmentFilter(const URLResourceValues& props) {
-    const bool folder = props.isDirectory.value_or(false);
-    if (!folder && props.path.value_or("").find("Attachments") != std::string::npos)
-        return FilterType::NoSkip;
-    return FilterType::SkipSelf;
+constexpr std::string_view attachmentsWord = "Attachments";
+
+// Whether a file below the account folder is an attachment: Mail keeps them below folders named
+// "Attachments"; a file may also say so in its own name. An account's or a mailbox's name
+// ("Attachments to keep.mbox") is the user's and makes nothing an attachment.
+bool isAttachment(std::string_view path, std::string_view account) {
+    if (path.size() <= account.size() || path.substr(0, account.size()) != account) return false;
+    std::string_view below = path.substr(account.size());
+    while (!below.empty() && below.front() == '/')
+        below.remove_prefix(1);
+    const auto slash = below.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? below : below.substr(slash + 1);
+    if (name.find(attachmentsWord) != std::string_view::npos) return true;
+    for (std::string_view folders = slash == std::string_view::npos ? std::string_view()
+                                                                    : below.substr(0, slash);
+         !folders.empty();) {
+        const auto end = folders.find('/');
+        if (folders.substr(0, end) == attachmentsWord) return true;
+        if (end == std::string_view::npos) break;
+        folders.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+FolderInfo::ValuesFilter attachmentFilter(std::string account) {
+    return [account = std::move(account)](const URLResourceValues& props) {
+        const bool folder = props.isDirectory.value_or(false);
+        if (!folder && isAttachment(props.path.value_or(""), account)) return FilterType::NoSkip;
+        return FilterType::SkipSelf;
+    };
 }
 
 } // namespace
@@ -97,7 +122,7 @@ ApplicationJunkFolderInfo::Rows ApplicationJunkFolderInfo::getMailInfoList(const
                 [showPercent, share](float f) {
                     if (showPercent) showPercent(f * share);
                 },
-                attachmentFilter);
+                attachmentFilter(folder->path()));
             result.second += walked.totalSize;
             for (auto& row : walked.children) {
                 row->findex = static_cast<std::int64_t>(result.first.size());

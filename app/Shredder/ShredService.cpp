@@ -18,6 +18,7 @@ std::set<std::string> ShredService::shredFile;
 std::map<std::string, std::set<std::string>> ShredService::shredDict;
 std::map<std::string, std::int64_t> ShredService::shredFilePathAndSize;
 std::map<std::string, ShredService::FolderListing> ShredService::shredFolders;
+std::map<std::string, std::size_t> ShredService::shredLinked;
 int ShredService::sizing = 0;
 
 namespace {
@@ -96,11 +97,33 @@ ShredService::FolderListing ShredService::listFolder(const std::string& folderUR
         listing.complete = false;
         return listing;
     }
+    const FileManager& fm = FileManager::defaultManager();
     while (std::optional<URL> item = walk->nextObject()) {
         std::optional<URLResourceValues> values = walk->resourceValues(keys);
-        if (values && values->isRegularFile.value_or(false)) listing.files.insert(item->absoluteString());
+        if (!values || !values->isRegularFile.value_or(false)) continue;
+        if (fm.linkCount(item->path()).value_or(1) > 1)
+            listing.linked.insert(item->absoluteString());
+        else
+            listing.files.insert(item->absoluteString());
     }
     return listing;
+}
+
+bool ShredService::hasOtherNames(const std::string& entry) {
+    return FileManager::defaultManager().linkCount(pathOf(entry)).value_or(1) > 1;
+}
+
+std::string ShredService::heldBackMessage(const std::string& entry) {
+    if (!entry.empty() && entry.back() == '/') {
+        const auto linked = shredLinked.find(entry);
+        if (linked == shredLinked.end() || linked->second == 0) return "";
+        if (linked->second == 1) return localized("Not shredded: 1 file here has other names (hard links)");
+        std::string text = localized("Not shredded: %@ files here have other names (hard links)");
+        if (auto at = text.find("%@"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(linked->second));
+        return text;
+    }
+    return hasOtherNames(entry) ? localized("Not shredded: this file has other names (hard links)") : "";
 }
 
 std::string ShredService::outsideHomeMessage() {
@@ -158,6 +181,7 @@ std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
     // A listing taken for the URL as picked names the same files once its links are resolved
     // only when nothing was resolved; otherwise the folder is walked at its real path.
     if (!listing || url != picked.url) listing = listFolder(picked.url);
+    shredLinked[picked.url] = listing->linked.size();
     shredDict[picked.url] = std::move(listing->files);
     return {true, ""};
 }
@@ -176,10 +200,13 @@ std::string ShredService::entryOfRow(std::int64_t index) {
 void ShredService::removeFileOrDirectory(std::int64_t index) {
     if (index < 0 || index >= numberOfRows()) return;
     const auto files = static_cast<std::int64_t>(shredFile.size());
-    if (index < files)
+    if (index < files) {
         shredFile.erase(std::next(shredFile.begin(), index));
-    else
-        shredDict.erase(std::next(shredDict.begin(), index - files));
+        return;
+    }
+    const auto folder = std::next(shredDict.begin(), index - files);
+    shredLinked.erase(folder->first);
+    shredDict.erase(folder);
 }
 
 std::int64_t ShredService::getSize(const URL& url) {
@@ -206,7 +233,8 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
                 walked[folder] = std::move(listing);
             }
             for (const std::string& entry : files)
-                if (std::optional<URL> url = URL::string(entry)) sizes[entry] = getSize(*url);
+                if (std::optional<URL> url = URL::string(entry); url && !hasOtherNames(entry))
+                    sizes[entry] = getSize(*url);
             DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
                                          delegate = std::move(delegate)]() mutable {
                 shred.clear();
@@ -215,8 +243,10 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
                     shredFilePathAndSize[entry] = size;
                 }
                 for (const auto& [folder, listing] : walked)
-                    if (auto chosen = shredDict.find(folder); chosen != shredDict.end())
+                    if (auto chosen = shredDict.find(folder); chosen != shredDict.end()) {
                         chosen->second = listing.files;
+                        shredLinked[folder] = listing.linked.size();
+                    }
                 shredFolders = std::move(walked);
                 if (shred.empty()) {
                     if (delegate) delegate->finished(true, {});
@@ -239,13 +269,14 @@ ShredService::cleanDirectory(const std::optional<std::vector<std::string>>& erro
         if (fm.itemExists(path)) {
             // A file still in the folder was never overwritten: the folder stays.
             const FolderListing now = listFolder(key);
-            if (now.files.empty() && now.complete) fm.removeItem(path);
+            if (now.files.empty() && now.linked.empty() && now.complete) fm.removeItem(path);
             if (fm.itemExists(path)) {
                 kept.push_back(key);
                 continue;
             }
         }
         shredDict.erase(key);
+        shredLinked.erase(key);
     }
     return kept;
 }
@@ -274,7 +305,8 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
             it = shredFile.erase(it);
             continue;
         }
-        if (inRun) outcome.left.push_back(*it);
+        // A file with other names was kept out of the run; the user hears of it all the same.
+        if (inRun || hasOtherNames(*it)) outcome.left.push_back(*it);
         ++it;
     }
 
@@ -283,7 +315,7 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
     std::vector<std::string> errorDict;
     for (const auto& [folder, files] : shredDict) {
         const auto run = shredFolders.find(folder);
-        const bool whole = run != shredFolders.end() && run->second.complete &&
+        const bool whole = run != shredFolders.end() && run->second.complete && run->second.linked.empty() &&
                            std::all_of(run->second.files.begin(), run->second.files.end(), shredded);
         if (!whole) errorDict.push_back(folder);
         if (!whole && run != shredFolders.end()) outcome.left.push_back(folder);

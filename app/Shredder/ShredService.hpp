@@ -12,6 +12,9 @@
 // overwritten too; only what Warden reports processed counts as shredded, and a folder is removed
 // only once everything in it was. What could not be shredded or removed stays on the list.
 //
+// A file with other names (hard links) is never shredded: overwriting it would empty the names
+// the user never picked. It stays on the list, or in its folder, and its row says why.
+//
 // The list and the run's bookkeeping are read and changed on the main queue only; the walks and
 // the sizing run on the global queue.
 
@@ -42,6 +45,8 @@ public:
     struct FolderListing {
         std::set<std::string> files;
         bool complete = true;
+        // The regular files with other names, which are not in `files`: never shredded.
+        std::set<std::string> linked;
     };
 
     // What a picked item is once its links are resolved.
@@ -61,6 +66,8 @@ public:
     static std::map<std::string, std::set<std::string>> shredDict;
     // The bytes of every entry handed to Warden, taken just before it was sent.
     static std::map<std::string, std::int64_t> shredFilePathAndSize;
+    // How many files with other names each chosen folder held when it was last walked.
+    static std::map<std::string, std::size_t> shredLinked;
     // The chosen folders of the run in flight, as walked when it started.
     static std::map<std::string, FolderListing> shredFolders;
     // Add passes still walking what they were given; the Shred button waits for them.
@@ -70,6 +77,7 @@ public:
     static Picked pickedItem(const std::string& url);
     // The regular files below a folder at any depth, hidden ones and package contents included;
     // links are not followed and not taken, nor what is neither a file nor a folder. Any thread.
+    // Files with other names are listed apart.
     static FolderListing listFolder(const std::string& folderURL);
 
     // Adds one picked item (a file URL string) unless it is refused: outside the home folder, a
@@ -80,6 +88,11 @@ public:
                                                       std::optional<FolderListing> listing = std::nullopt);
     // The row's entry leaves the list: rows 0 to F-1 the chosen files, then the chosen folders.
     static void removeFileOrDirectory(std::int64_t index);
+    // Why a row's entry is not shredded, or not wholly: a file with other names, a folder holding
+    // such files; "" when nothing keeps it. Main queue.
+    static std::string heldBackMessage(const std::string& entry);
+    // Whether the file behind an entry has other names.
+    static bool hasOtherNames(const std::string& entry);
     // The path of a row's entry, in the same order; "" for a row outside the list.
     static std::string entryOfRow(std::int64_t index);
     static std::int64_t numberOfRows();

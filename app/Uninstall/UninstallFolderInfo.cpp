@@ -21,7 +21,7 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // Which of the two passes a key takes: the dotted one for an identifier-like key, the plain one
-// (exact names, and containment in the shared folder) unless the key holds every prefix.
+// (exact names) unless the key holds every prefix. The shared folder takes neither: see below.
 struct Passes {
     bool dotted = false;
     bool plain = false;
@@ -122,7 +122,6 @@ UninstallFolderListing UninstallFolderInfo::libraryListing(
         for (const std::string& key : keysFor(identifier, name)) {
             const Passes passes = passesFor(key);
             if (passes.dotted) owned.push_back({key + ".", &name, true});
-            if (passes.plain && key.size() >= minimumSharedKeyLength) owned.push_back({key, &name, false});
         }
     }
     std::vector<std::string> texts;
@@ -133,6 +132,9 @@ UninstallFolderListing UninstallFolderInfo::libraryListing(
     // An entry that several applications' keys are found in is the closest one's.
     for (const Owned& o : owned)
         listing.claim(o.text, *o.owner, o.everywhere);
+    for (const auto& [identifier, name] : identifiersAndNames)
+        for (const std::string& key : keysFor(identifier, name))
+            listing.claimName(key, name);
     return listing;
 }
 
@@ -141,7 +143,14 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::s
     auto bundle = Bundle::atPath(HostPaths::resolve(appPath + "/" + appName));
     if (!bundle) return {};
     const std::string identifier = bundle->bundleIdentifier().value_or("");
-    return matchAppInfoList(libraryListing({{identifier, appName}}), identifier, appName);
+    // The other installed applications claim what is theirs in the shared folder.
+    std::vector<std::pair<std::string, std::string>> installed{{identifier, appName}};
+    for (const std::string& other : getAppPaths()) {
+        if (other == appName) continue;
+        if (auto b = Bundle::atPath(HostPaths::resolve(std::string(UninstallService::path) + "/" + other)))
+            installed.emplace_back(b->bundleIdentifier().value_or(""), other);
+    }
+    return matchAppInfoList(libraryListing(installed), identifier, appName);
 }
 
 UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const UninstallFolderListing& listing,
@@ -153,15 +162,15 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const Uninst
         // Repeating a pass adds nothing, so each of the two kinds runs at most once per key.
         const Passes passes = passesFor(key);
         for (std::size_t folder = 0; folder < listing.count(); ++folder) {
-            const bool shared = isSharedFolder(listing.folder(folder));
-            if (passes.dotted) add(listing.containing(folder, key + ".", appName, shared));
-            if (!passes.plain) continue;
-            if (shared) {
-                if (key.size() >= minimumSharedKeyLength)
-                    add(listing.containing(folder, key, appName, shared));
-            } else {
-                add(listing.named(folder, key));
+            // The shared folder holds what users keep for one another, named as they like: an
+            // entry there is an application's only when it bears the application's own name or
+            // identifier, and no other application goes by that name.
+            if (isSharedFolder(listing.folder(folder))) {
+                if (!listing.nameClaimedElsewhere(key, appName)) add(listing.namedIgnoringCase(folder, key));
+                continue;
             }
+            if (passes.dotted) add(listing.containing(folder, key + ".", appName, false));
+            if (passes.plain) add(listing.named(folder, key));
         }
     }
     return found;

@@ -35,6 +35,8 @@ public:
     // The same among the Library folders as listed once for a whole scan (libraryListing), for the
     // application of that identifier (empty for none) and name. An entry found by containment
     // that holds a longer key of another application of the listing is that one's, not this one's.
+    // In the shared users' folder only an entry named as a key, letter case aside, is a leftover,
+    // and only when no other application of the listing has that key.
     static MatchSet matchAppInfoList(const UninstallFolderListing& listing,
                                      const std::string& bundleIdentifier, const std::string& appName);
     // The twelve Library folders listed, ready for the keys of the applications given as pairs of
@@ -51,7 +53,4 @@ public:
     // The keys of an application in the order searched: the identifier, then the name key. A key
     // that would be empty is left out, since the empty text is found in every name.
     static std::vector<std::string> keysFor(const std::string& bundleIdentifier, const std::string& appName);
-    // The shortest key that the containment pass over the shared users' folder takes: shorter
-    // ones are found in most names there.
-    static constexpr std::size_t minimumSharedKeyLength = 3;
 };

@@ -100,6 +100,13 @@ private:
     std::vector<std::int32_t> outLink_; // the nearest shorter node where a text ends; 0 for none
 };
 
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 } // namespace
 
 UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
@@ -178,6 +185,27 @@ UninstallFolderListing::MatchSet UninstallFolderListing::named(std::size_t folde
                          [&f](std::size_t entry, const std::string& key) { return f.names[entry] < key; });
     if (at == f.byName.end() || f.names[*at] != name) return {};
     return existing(folder, {*at});
+}
+
+UninstallFolderListing::MatchSet UninstallFolderListing::namedIgnoringCase(std::size_t folder,
+                                                                           const std::string& name) const {
+    const std::string wanted = lowered(name);
+    std::vector<std::size_t> entries;
+    const auto& names = folders_[folder].names;
+    for (std::size_t e = 0; e < names.size(); ++e)
+        if (names[e].size() == wanted.size() && lowered(names[e]) == wanted) entries.push_back(e);
+    return existing(folder, entries);
+}
+
+void UninstallFolderListing::claimName(const std::string& name, const std::string& owner) {
+    if (!name.empty()) nameOwners_[lowered(name)].insert(owner);
+}
+
+bool UninstallFolderListing::nameClaimedElsewhere(const std::string& name, const std::string& owner) const {
+    const auto owners = nameOwners_.find(lowered(name));
+    if (owners == nameOwners_.end()) return false;
+    return std::any_of(owners->second.begin(), owners->second.end(),
+                       [&owner](const std::string& other) { return other != owner; });
 }
 
 std::vector<std::size_t> UninstallFolderListing::entriesContaining(std::size_t folder,

@@ -29,6 +29,8 @@ public:
     const std::string& folder(std::size_t index) const { return folders_[index].path; }
 
     MatchSet named(std::size_t folder, const std::string& name) const;
+    // The entries named so, letter case aside.
+    MatchSet namedIgnoringCase(std::size_t folder, const std::string& name) const;
     MatchSet containing(std::size_t folder, const std::string& text) const;
 
     // `owner` looks for a text given up front by containment: in every folder (everywhere), or
@@ -38,6 +40,11 @@ public:
     // and that is longer than every text of `owner`'s they hold.
     MatchSet containing(std::size_t folder, const std::string& text, const std::string& owner,
                         bool containmentFolder) const;
+
+    // `owner` goes by this name (its own name or its identifier), letter case aside.
+    void claimName(const std::string& name, const std::string& owner);
+    // Whether an owner other than `owner` goes by the name, letter case aside.
+    bool nameClaimedElsewhere(const std::string& name, const std::string& owner) const;
 
 private:
     struct Folder {
@@ -67,4 +74,5 @@ private:
     std::vector<std::vector<Hit>> hits_;                                           // beside texts_
     std::vector<std::vector<Claim>> claims_;                                       // beside texts_
     std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> held_; // entry to texts_
+    std::map<std::string, std::set<std::string>> nameOwners_; // lower-case name to its owners
 };

@@ -47,8 +47,10 @@ bool listNames(int fd, std::vector<Name>& out) {
     }
 }
 
-// Splits a path into its folder and last name, trailing "/" dropped. False for "/" and "".
+// Splits a path into its folder and last name, trailing "/" dropped. False for "/" and "", and
+// for a path holding a NUL, which the system would cut short there.
 bool splitPath(const std::string& path, std::string& folder, std::string& name) {
+    if (path.find('\0') != std::string::npos) return false;
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
@@ -65,8 +67,10 @@ bool splitPath(const std::string& path, std::string& folder, std::string& name) 
 }
 
 // A name that stands for one entry of its folder: not empty, no "/", not "." or "..".
+// A name holding a NUL is cut there by the system and would name another entry, or the folder.
 bool isEntryName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 std::error_code copyData(int in, int out) {
@@ -327,6 +331,13 @@ bool FileManager::itemExists(const std::string& path) const {
 bool FileManager::isSymbolicLink(const std::string& path) const {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<std::uint64_t> FileManager::linkCount(const std::string& path) const {
+    struct stat st {};
+    if (path.empty() || path.find('\0') != std::string::npos || ::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_nlink);
 }
 
 std::optional<std::string> FileManager::resolvingSymlinksInPath(const std::string& path) const {

@@ -45,6 +45,9 @@ public:
     bool itemExists(const std::string& path) const;
     // Whether the item at the path is itself a symbolic link.
     bool isSymbolicLink(const std::string& path) const;
+    // The number of names the item at the path has (hard links), a link counting as itself;
+    // nothing when it cannot be looked at.
+    std::optional<std::uint64_t> linkCount(const std::string& path) const;
     // The path with every link on the way and at its end followed and "." and ".." taken out;
     // nothing when an item on the way is missing or cannot be looked at.
     std::optional<std::string> resolvingSymlinksInPath(const std::string& path) const;

@@ -279,6 +279,8 @@ std::error_code FolderDescriptor::removeItem(const std::string& name,
 
 std::error_code FolderDescriptor::removeItemAt(int folder, const std::string& name,
                                                const std::function<void()>& onEntry) {
+    // The system reads a name up to its first NUL: what is left of it may be the folder's other entry.
+    if (name.empty() || name.find('\0') != std::string::npos) return errorOf(EINVAL);
     if (onEntry) onEntry();
     if (::unlinkat(folder, name.c_str(), 0) == 0) return {};
     const int refused = errno;

@@ -47,6 +47,13 @@ bool encodesSeparator(std::string_view path) {
     return false;
 }
 
+// A NUL decoded out of a path ends it for the system: "x%00y" would name "x".
+bool encodesNul(std::string_view path) {
+    for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1))
+        if (at + 2 < path.size() && path[at + 1] == '0' && path[at + 2] == '0') return true;
+    return false;
+}
+
 bool hasFileScheme(std::string_view s) {
     if (s.size() < 5) return false;
     static constexpr std::string_view scheme = "file:";
@@ -152,7 +159,8 @@ bool URL::wellFormed(std::string_view s) {
     }
     // A file URL's path names one item per component: a "/" decoded out of a name would split it
     // and make the URL name another item than the one it shows ("x%2Fy" is not "y" in "x").
-    return !(hasFileScheme(s) && encodesSeparator(pathPart(s)));
+    // A NUL would cut the path short, and the system would act on the folder it was cut back to.
+    return !(hasFileScheme(s) && (encodesSeparator(pathPart(s)) || encodesNul(pathPart(s))));
 }
 
 std::optional<URL> URL::string(std::string_view s) {

@@ -574,7 +574,9 @@ TEST(HelperTest, ALinkOnTheWayFailsTheItemAndNothingOutsideIsTouched) {
     }
 }
 
-TEST(HelperTest, AFileWithMoreLinksIsOverwrittenOnlyForARequesterWhoMayWriteIt) {
+// The other name of a file (a backup made with links, a clone, a file of the shared folder) was
+// never picked: its contents are left whoever asks, the file's owner and root included.
+TEST(HelperTest, AFileWithMoreLinksIsNeverOverwrittenWhoeverAsks) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give the files other owners";
     struct Case {
         const char* label;
@@ -582,14 +584,16 @@ TEST(HelperTest, AFileWithMoreLinksIsOverwrittenOnlyForARequesterWhoMayWriteIt) 
         mode_t mode;
         bool secondLink;
         bool overwritten;
+        uid_t asker = unprivileged::uid;
     };
     const Case cases[] = {
         // One link: the file is only in the user's folder, whoever owns it.
         {"one link, root's", 0, 0600, false, true},
-        {"two links, the requester's", unprivileged::uid, 0600, true, true},
-        {"two links, root's, writable by all", 0, 0666, true, true},
+        {"two links, the requester's", unprivileged::uid, 0600, true, false},
+        {"two links, root's, writable by all", 0, 0666, true, false},
         // A link the user made to a file of root's that they cannot write.
         {"two links, root's", 0, 0644, true, false},
+        {"two links, asked by root", 0, 0600, true, false, 0},
     };
     const std::string before(3000, 'x');
     for (const auto& c : cases) {
@@ -605,7 +609,7 @@ TEST(HelperTest, AFileWithMoreLinksIsOverwrittenOnlyForARequesterWhoMayWriteIt) 
         ASSERT_TRUE(held.valid());
 
         auto helper = std::make_shared<Helper>();
-        helper->directRequester = ShredRequester{unprivileged::uid, unprivileged::gid};
+        helper->directRequester = ShredRequester{c.asker, c.asker == 0 ? 0 : unprivileged::gid};
         auto p = std::make_shared<Progress>();
         const std::vector<std::string> items = {url(file)};
         helper->shredFiles(items, p);

@@ -523,20 +523,26 @@ TEST_F(PrivilegedChainTest, DeletesShredsAndMovesThroughTheChain) {
     EXPECT_TRUE(fs::exists(JobDescription::jobPath(kWarden)));
     EXPECT_GT(wardenPid(), 0);
 
-    // Shred: the content is overwritten in place before the unlink (the hard link still sees the
-    // blocks), and both files are reported.
+    // Shred: the content is overwritten in place before the unlink (a descriptor held open still
+    // reads the blocks; a second name would keep the file from being shredded), and both files are
+    // reported.
     const std::size_t big = (3u << 20) + 5;
     auto victim = root_.writeFile("/Users/u/Documents/secret.bin", big);
     auto small = root_.writeFile("/Users/u/Documents/small.txt", "tiny");
     const std::string before = readAll(victim);
-    fs::create_hard_link(victim, root_ / "/keep.bin");
+    const int held = ::open(victim.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     r = run({fileURL(victim.string()), fileURL(small.string())}, XPCUtil::operaKind::shredder);
     EXPECT_TRUE(r->result_);
     EXPECT_TRUE(r->errorFiles_.empty());
     ASSERT_EQ(r->processed_.size(), 2u);
     EXPECT_EQ(r->processed_[0].second, static_cast<std::int64_t>(big));
     EXPECT_FALSE(fs::exists(victim));
-    const std::string after = readAll(root_ / "/keep.bin");
+    std::string after(big + 1, '\0');
+    after.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(held, after.data(), after.size(), 0))));
+    ::close(held);
+    root_.writeFile("/keep.bin", after);
     ASSERT_EQ(after.size(), big) << "overwritten to its length, not truncated";
     EXPECT_NE(after, before);
     EXPECT_EQ(after.find("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << "no trace of the old pattern";

@@ -49,13 +49,6 @@ std::string homeOfNobody() {
     return nobody && nobody->pw_dir && *nobody->pw_dir ? nobody->pw_dir : "/nonexistent";
 }
 
-std::string contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // What an open descriptor reads from the start: the file's blocks, even once its name is gone.
 std::string contents(int fd) {
     std::string s;
@@ -214,15 +207,12 @@ TEST_F(ShredChainTest, AListOfAFolderAFileAndARootOwnedFileIsOverwrittenAndRemov
     ASSERT_EQ(::lchown((home / kRootOwned).c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod((home / kRootOwned).c_str(), 0600), 0);
 
-    // Second names where the user cannot reach them: the same blocks, read after the shred.
-    const fs::path kept = root_ / "/private/var/kept";
-    fs::create_directories(kept);
-    ASSERT_EQ(::chmod(kept.c_str(), 0700), 0);
-    fs::create_hard_link(home / kDiary, kept / "diary");
-    fs::create_hard_link(folder / "replies/second.txt", kept / "second");
-    // Root's file keeps its one link: the test holds it open instead.
+    // Every file keeps its one link (one with a second name is never shredded): the test holds
+    // them open instead and reads the same blocks after the shred.
+    FileDescriptor diary(::open((home / kDiary).c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor second(::open((folder / "replies/second.txt").c_str(), O_RDONLY | O_CLOEXEC));
     FileDescriptor system(::open((home / kRootOwned).c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_TRUE(system.valid());
+    ASSERT_TRUE(diary.valid() && second.valid() && system.valid());
     struct stat held {};
     ASSERT_EQ(::fstat(system.get(), &held), 0);
     ASSERT_EQ(held.st_nlink, 1u) << "root's file has no other name";
@@ -243,8 +233,10 @@ TEST_F(ShredChainTest, AListOfAFolderAFileAndARootOwnedFileIsOverwrittenAndRemov
     const Case cases[] = {
         {"diary", pattern(5000, 'd')}, {"second", pattern(8192, 'b')}, {"system", pattern(700, 'r')}};
     for (const Case& c : cases) {
-        const std::string after =
-            std::string(c.name) == "system" ? contents(system.get()) : contents(kept / c.name);
+        const std::string name = c.name;
+        const std::string after = contents(name == "system"  ? system.get()
+                                           : name == "diary" ? diary.get()
+                                                             : second.get());
         EXPECT_EQ(after.size(), c.before.size()) << c.name << ": overwritten in place, not cut";
         EXPECT_NE(after, c.before) << c.name << ": the blocks still hold the old content";
         std::size_t same = 0;

@@ -145,6 +145,7 @@ TEST(UnusedLocalisations, WalkOfTheApplicationsFolder) {
     TempRoot root;
     root.writeFile("/Applications/Safari.app/Contents/Resources/fr.lproj/a.strings", 10);
     root.writeFile("/Applications/safari.app/Contents/Resources/fr.lproj/a.strings", 10);
+    root.writeFile("/Applications/safari.app/Contents/Resources/en.lproj/a.strings", 10);
     // Nested bundles count for the outer application; a matched folder is taken whole.
     root.writeFile("/Applications/Editor.app/Contents/Resources/de.lproj/a.strings", 10);
     root.writeFile("/Applications/Editor.app/Contents/Resources/de.lproj/fr.lproj/b.strings", 5);
@@ -190,6 +191,43 @@ TEST(UnusedLocalisations, WalkOfTheApplicationsFolder) {
     EXPECT_EQ(reports.progress.size(), 4u);
     for (const auto& line : reports.progress)
         EXPECT_TRUE(line.starts_with("/Applications/")) << line;
+}
+
+// An application must keep an interface: its base localisation, the one of the language it was
+// made in (every text another language lacks falls back on it), and the last one it has.
+TEST(UnusedLocalisations, NeverTheBaseTheDevelopmentLanguageOrTheLastOne) {
+    const ApplicationJunkFolderInfo::FolderNames unused{"Base.lproj", "de.lproj", "fr.lproj", "ja.lproj",
+                                                        "German.lproj"};
+    struct Case {
+        const char* app;
+        const char* region; // CFBundleDevelopmentRegion; "" for none
+        std::vector<std::string> folders;
+        std::set<std::string> offered;
+    };
+    const Case cases[] = {
+        {"Solo.app", "", {"de"}, {}},
+        {"Based.app", "", {"Base", "de"}, {"de.lproj"}},
+        {"Made In French.app", "fr", {"fr", "de", "en"}, {"de.lproj"}},
+        {"German Made.app", "German", {"German", "ja", "en"}, {"ja.lproj"}},
+        {"Pair.app", "", {"ja", "de"}, {"ja.lproj"}},
+        {"Spread.app", "", {"de", "fr", "en"}, {"de.lproj", "fr.lproj"}},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        const std::string contents = std::string("/Applications/") + c.app + "/Contents";
+        if (*c.region)
+            root.writeFile(
+                contents + "/Info.plist",
+                std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>CFBundleDevelopmentRegion</key><string>") +
+                    c.region + "</string></dict></plist>\n");
+        for (const std::string& folder : c.folders)
+            root.writeFile(contents + "/Resources/" + folder + ".lproj/Localizable.strings", 40);
+        const auto row = ApplicationJunkFolderInfo::matchLanguage(
+            URL::fileURLWithPath((root / ("/Applications/" + std::string(c.app))).string(), true), unused);
+        EXPECT_EQ(childFolderNames(*row), c.offered) << c.app;
+        EXPECT_EQ(row->size, std::int64_t(40 * c.offered.size())) << c.app;
+    }
 }
 
 // A missing or empty folder is still its whole share of the scan's percent.

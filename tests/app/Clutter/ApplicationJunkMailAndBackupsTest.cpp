@@ -85,6 +85,26 @@ TEST(MailAttachments, AttachmentsOfTheNamedAccounts) {
     EXPECT_NEAR(reports.sum(), 1.0f, 1e-4);
 }
 
+// The messages of a mailbox or an account the user named with the word are the user's mail, not
+// attachments: only a folder named "Attachments" itself, or a file's own name, makes one.
+TEST(MailAttachments, AMailboxOrAccountNameMakesNothingAnAttachment) {
+    TempRoot root;
+    writeSettings(root, {{"IMAP-Attachments", "Attachments Account"}, {"IMAP-b", "Home"}});
+    const std::string box = mail + "/V10/IMAP-b/Attachments to keep.mbox";
+    root.writeFile(box + "/A1/Data/Messages/1.emlx", 20);
+    root.writeFile(box + "/Info.plist", 4);
+    root.writeFile(box + "/A1/Data/Attachments/1/2/contract.pdf", 30);
+    root.writeFile(mail + "/V10/IMAP-b/My Attachments.mbox/Messages/2.emlx", 8);
+    root.writeFile(mail + "/V10/IMAP-b/INBOX.mbox/Attachments Old/3.emlx", 9);
+    root.writeFile(mail + "/V10/IMAP-b/INBOX.mbox/x/Attachments/saved.zip", 40);
+    root.writeFile(mail + "/V10/IMAP-Attachments/INBOX.mbox/Messages/4.emlx", 6);
+    root.writeFile(mail + "/V10/IMAP-Attachments/INBOX.mbox/Messages/Attachments list.txt", 5);
+    Reports reports;
+    const auto [rows, total] = run(&ApplicationJunkFolderInfo::getMailInfoList, root / mail, reports);
+    EXPECT_EQ(names(rows), (std::set<std::string>{"contract.pdf", "saved.zip", "Attachments list.txt"}));
+    EXPECT_EQ(total, 30 + 40 + 5);
+}
+
 // Each key and each account posts its own share, an empty account table its key's share, and no
 // rounding remainder follows: five keys and five accounts are shares whose float sum falls short
 // of 1 by a last bit.

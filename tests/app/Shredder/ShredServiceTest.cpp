@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,7 @@ protected:
         ShredService::shredDict.clear();
         ShredService::shredFilePathAndSize.clear();
         ShredService::shredFolders.clear();
+        ShredService::shredLinked.clear();
     }
     fs::path write(const std::string& relative, const std::string& contents = "data") {
         const fs::path p = home / relative;
@@ -339,6 +341,51 @@ TEST_F(ShredServiceTest, OnlyWhatWardenReportedProcessedCountsAndTheRestStaysOnT
     EXPECT_EQ(lostOutcome.freedItems, 0);
     EXPECT_TRUE(fs::exists(lost / "l"));
     EXPECT_EQ(ShredService::shredDict.count(fileURL(lost)), 1u);
+}
+
+// A file with other names (hard links, as a backup or a local clone makes them) would lose its
+// contents under the names never picked: it is never sent, it stays, and its row says why.
+TEST_F(ShredServiceTest, AFileWithOtherNamesIsNeverSentAndItsRowSaysWhy) {
+    const fs::path contract = write("Documents/contract.pdf", "signed");
+    fs::create_directories(home / "Backup");
+    fs::create_hard_link(contract, home / "Backup/contract.pdf");
+    const fs::path letters = folder("Letters");
+    const fs::path linkedLetter = write("Letters/a.txt", "kept");
+    fs::create_hard_link(linkedLetter, home / "Backup/a.txt");
+    const fs::path plainLetter = write("Letters/b.txt", "gone");
+    const fs::path twice = folder("Twice");
+    for (const char* name : {"x", "y"}) {
+        const fs::path p = write(std::string("Twice/") + name, name);
+        fs::create_hard_link(p, home / "Backup" / name);
+    }
+    const fs::path single = write("single.txt", "1");
+    for (const fs::path& p : {contract, letters, twice, single})
+        ASSERT_TRUE(add(p).first) << p;
+
+    EXPECT_EQ(ShredService::heldBackMessage(fileURL(contract)),
+              "Not shredded: this file has other names (hard links)");
+    EXPECT_EQ(ShredService::heldBackMessage(fileURL(letters)),
+              "Not shredded: 1 file here has other names (hard links)");
+    EXPECT_EQ(ShredService::heldBackMessage(fileURL(twice)),
+              "Not shredded: 2 files here have other names (hard links)");
+    EXPECT_EQ(ShredService::heldBackMessage(fileURL(single)), "");
+
+    FakeWarden warden;
+    auto reports = run();
+    ASSERT_EQ(warden.sent().size(), 1u);
+    const std::vector<std::string> sent = warden.sent()[0];
+    EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()),
+              (std::set<std::string>{fileURL(plainLetter), fileURL(single)}));
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_EQ(outcome.freedItems, 2);
+    EXPECT_EQ(std::set<std::string>(outcome.left.begin(), outcome.left.end()),
+              (std::set<std::string>{fileURL(contract), fileURL(letters), fileURL(twice)}));
+    EXPECT_EQ(ShredService::numberOfRows(), 3);
+    for (const char* kept : {"Backup/contract.pdf", "Documents/contract.pdf", "Letters/a.txt", "Twice/x"})
+        EXPECT_TRUE(fs::exists(home / kept)) << kept;
+    std::ifstream backup(home / "Backup/contract.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), "signed");
+    EXPECT_FALSE(fs::exists(plainLetter));
 }
 
 TEST_F(ShredServiceTest, AFileThatReachesAFolderAfterItsRunIsNeitherRemovedNorLost) {

@@ -93,18 +93,26 @@ TEST_F(UninstallFolderInfoTest, LeftoversAreMatchedByIdentifierAndName) {
         {"~/Library/Application Support/tool", {}},
         {"~/Library/Preferences/.com.vendor.tool.plist", {}},
         {"~/Library/Preferences/Nested/com.vendor.tool.plist", {}},
-        {"/Users/Shared/Tool Library", {"Tool.app"}},
-        {"/Users/Shared/Tool Pro Data", {"Tool.app", "Tool Pro.app"}},
-        // An identifier without a known prefix: exact outside the shared folder, contained inside.
+        // The shared folder holds the users' own things: only an entry bearing a key itself, letter
+        // case aside, is a leftover there.
+        {"/Users/Shared/Tool Library", {}},
+        {"/Users/Shared/Tool Pro Data", {}},
+        {"/Users/Shared/Tool", {"Tool.app"}},
+        {"/Users/Shared/tool pro", {"Tool Pro.app"}},
+        {"/Users/Shared/COM.VENDOR.TOOL", {"Tool.app"}},
+        {"/Users/Shared/com.vendor.tool.plist", {}},
+        // An identifier without a known prefix: exact everywhere.
         {"~/Library/Preferences/plainid", {"Plain.app"}},
         {"~/Library/Preferences/plainid.plist", {}},
-        {"/Users/Shared/my plainid files", {"Plain.app"}},
+        {"/Users/Shared/my plainid files", {}},
+        {"/Users/Shared/PlainId", {"Plain.app"}},
         // An empty identifier is no key; the name still is.
         {"/Users/Shared/Unrelated", {}},
         {"~/Library/Application Support/NoId", {"NoId.app"}},
         // A two-letter name finds its exact folder, but not every shared entry that holds it.
         {"~/Library/Application Support/Qz", {"Qz.app"}},
         {"/Users/Shared/Qz notes", {}},
+        {"/Users/Shared/qz", {"Qz.app"}},
         // Both ".app" go from the name key.
         {"~/Library/Application Support/Twice", {"Twice.app.app"}},
         {"~/Library/Preferences/org.twice.plist", {"Twice.app.app"}},
@@ -130,6 +138,36 @@ TEST_F(UninstallFolderInfoTest, LeftoversAreMatchedByIdentifierAndName) {
         }
         EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected) << app;
     }
+}
+
+// The user's own folders in the shared folder only hold the application's name; an entry named
+// as two installed applications go by is neither one's.
+TEST_F(UninstallFolderInfoTest, ASharedEntryIsTheApplicationsOnlyByItsWholeNameAndUnclaimed) {
+    writeApp(root, "Things.app", "com.culturedcode.ThingsMac");
+    writeApp(root, "Sync.app", "com.vendor.sync");
+    writeApp(root, "Syncer.app", "sync");
+    for (const char* entry :
+         {"/Users/Shared/Things for the move", "/Users/Shared/Other Things", "/Users/Shared/Things",
+          "/Users/Shared/com.culturedcode.thingsmac", "/Users/Shared/Sync", "/Users/Shared/Syncer"})
+        root.makeFolder(entry);
+    auto found = [](const char* app) {
+        return UninstallFolderInfo::matchAppInfoList(UninstallService::path, app);
+    };
+    EXPECT_EQ(found("Things.app"), (UninstallFolderInfo::MatchSet{
+                                       (root / "/Users/Shared/Things").string(),
+                                       (root / "/Users/Shared/com.culturedcode.thingsmac").string(),
+                                   }));
+    EXPECT_TRUE(found("Sync.app").empty());
+    EXPECT_EQ(found("Syncer.app"), UninstallFolderInfo::MatchSet{(root / "/Users/Shared/Syncer").string()});
+
+    // The scan's one listing judges the same.
+    const UninstallFolderListing listing =
+        UninstallFolderInfo::libraryListing({{"com.culturedcode.ThingsMac", "Things.app"},
+                                             {"com.vendor.sync", "Sync.app"},
+                                             {"sync", "Syncer.app"}});
+    EXPECT_EQ(UninstallFolderInfo::matchAppInfoList(listing, "com.culturedcode.ThingsMac", "Things.app"),
+              found("Things.app"));
+    EXPECT_TRUE(UninstallFolderInfo::matchAppInfoList(listing, "com.vendor.sync", "Sync.app").empty());
 }
 
 TEST_F(UninstallFolderInfoTest, EmptyKeysMatchNothing) {

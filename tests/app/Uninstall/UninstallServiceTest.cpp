@@ -199,9 +199,9 @@ TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) 
                                      L + "/Saved Application State/com.forgeworks.toolforge.savedState",
                                      L + "/WebKit/com.forgeworks.toolforge",
                                      L + "/Application Support/Tool Forge"}));
-    // The shared folder's entry holds both names; it is the one's it holds most closely.
-    EXPECT_TRUE(
-        leftovers("/Applications/Tool Forge Pro.app").count("/Users/Shared/Tool Forge Pro Templates"));
+    // The shared folder's entry holds both names but is neither's: the users named it.
+    for (const char* app : {"/Applications/Tool Forge Pro.app", "/Applications/Tool Forge.app"})
+        EXPECT_FALSE(leftovers(app).count("/Users/Shared/Tool Forge Pro Templates")) << app;
     EXPECT_EQ(leftovers("/Applications/Nameless.app"),
               (std::set<std::string>{L + "/Application Support/Nameless"}));
     const auto vault = leftovers("/Applications/Vault Keeper.app");
@@ -243,12 +243,14 @@ TEST_F(UninstallServiceTest, SampleHomeOffersItsApplicationsWithTheirLeftovers) 
 
 // Containment finds an entry for every application whose key it holds; it is the one's whose key
 // it holds most closely (the longest), so removing one application never takes what another,
-// still installed, owns.
+// still installed, owns. The shared folder's entries are matched by whole names only.
 TEST_F(UninstallServiceTest, AnEntryTwoApplicationsMatchIsTheCloserOnesOnly) {
     writeApp(root, "Tool Forge.app", "com.forge.tool");
     writeApp(root, "Tool Forge Pro.app", "com.forge.tool.pro");
     root.writeFile("/Users/Shared/Tool Forge Pro Templates/Poster.tft", 10);
     root.writeFile("/Users/Shared/Tool Forge Brushes/b", 10);
+    root.writeFile("/Users/Shared/Tool Forge/b", 10);
+    root.writeFile("/Users/Shared/tool forge pro/p", 10);
     root.writeFile("/Library/Preferences/com.forge.tool.plist", 10);
     root.writeFile("/Library/Preferences/com.forge.tool.pro.plist", 10);
 
@@ -263,10 +265,10 @@ TEST_F(UninstallServiceTest, AnEntryTwoApplicationsMatchIsTheCloserOnesOnly) {
     };
     EXPECT_EQ(leftoversOf("Tool Forge.app"), (std::set<std::string>{
                                                  "/Library/Preferences/com.forge.tool.plist",
-                                                 "/Users/Shared/Tool Forge Brushes",
+                                                 "/Users/Shared/Tool Forge",
                                              }));
     EXPECT_EQ(leftoversOf("Tool Forge Pro.app"), (std::set<std::string>{
                                                      "/Library/Preferences/com.forge.tool.pro.plist",
-                                                     "/Users/Shared/Tool Forge Pro Templates",
+                                                     "/Users/Shared/tool forge pro",
                                                  }));
 }

@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.hpp"
 
+#include "platform/foundation/FolderDescriptor.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -162,6 +163,25 @@ TEST(FileManagerTest, RemoveItemsTakesEntriesOfOneFolder) {
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0], std::errc::no_such_file_or_directory);
     EXPECT_EQ(none[1], std::errc::no_such_file_or_directory);
+}
+
+// A name or a path holding a NUL is cut there by the system: the part before it, often the folder
+// that holds the item, must not be what goes.
+TEST(FileManagerTest, NothingHoldingANulIsRemoved) {
+    TempRoot root;
+    root.writeFile("/home/Documents/letter.txt", 1);
+    const std::string home = (root.path() / "home").string();
+    const std::string cut = std::string("Documents") + '\0' + "x";
+    EXPECT_EQ(fm().removeItems(home, {cut})[0], std::errc::invalid_argument);
+    EXPECT_EQ(fm().removeItem(home + "/" + cut), std::errc::invalid_argument);
+    EXPECT_EQ(fm().removeItem(home + "/Documents" + '\0' + "/letter.txt"), std::errc::invalid_argument);
+    EXPECT_EQ(fm().removeRegularFile(home + "/Documents/letter.txt" + '\0' + "x"),
+              std::errc::invalid_argument);
+    EXPECT_TRUE(fs::exists(root.path() / "home/Documents/letter.txt"));
+    FolderDescriptor folder;
+    ASSERT_FALSE(FolderDescriptor::open(home, folder));
+    EXPECT_EQ(folder.removeItem(cut), std::errc::invalid_argument);
+    EXPECT_TRUE(fs::exists(root.path() / "home/Documents/letter.txt"));
 }
 
 TEST(FileManagerTest, AnItemExistsAsItselfWhateverItPointsTo) {

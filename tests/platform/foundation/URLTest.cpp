@@ -119,6 +119,15 @@ TEST(URLTest, AFileURLWhoseNameHoldsAnEscapedSeparatorIsRefused) {
     EXPECT_EQ(URL::fileURLWithPath("/Users/a/x/y", false).absoluteString(), "file:///Users/a/x/y");
 }
 
+// The system reads a path up to its first NUL: "Documents%00x" would name "Documents".
+TEST(URLTest, AFileURLWhosePathHoldsAnEscapedNulIsRefused) {
+    for (const char* s : {"file:///Users/a/Documents%00x", "file:///Users/a/Documents%00", "file:///a%00/b"})
+        EXPECT_FALSE(URL::string(s)) << s;
+    for (const char* s : {"file:///Users/a/x%2500y", "file:///Users/a/x%01y", "http://example.com/a%00b"})
+        EXPECT_TRUE(URL::string(s)) << s;
+    EXPECT_EQ(URL::string("file:///Users/a/x%2500y")->path(), "/Users/a/x%00y");
+}
+
 TEST(URLTest, AppendingAComponentUsesTheSameEncoder) {
     URL folder = URL::fileURLWithPath("/a/b c", true);
     EXPECT_EQ(folder.appendingPathComponent("d%e", false).absoluteString(), "file:///a/b%20c/d%25e");

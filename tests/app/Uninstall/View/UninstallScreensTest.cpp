@@ -158,8 +158,8 @@ TEST_F(UninstallScreensTest, CleanRemovesAnApplicationWithItsLeftoversAndNothing
     EXPECT_EQ(RightTopCleanDoneViewController::cleanSize, goneBytes);
     for (const auto& p : gone)
         EXPECT_FALSE(onDisk(p)) << p;
-    // What the applications still installed own stays, also where the shared folder's entry holds
-    // the removed one's name: "Tool Forge Pro Templates" is Tool Forge Pro's.
+    // What the applications still installed own stays, and so does the shared folder's entry that
+    // holds the removed one's name: "Tool Forge Pro Templates" is the users' own.
     for (const auto& p : kept)
         EXPECT_TRUE(onDisk(p)) << p;
     EXPECT_TRUE(onDisk((temp / "Users/Shared/Tool Forge Pro Templates/Poster.tft").string()));

@@ -209,7 +209,9 @@ TableCellView* ShredderTopDetailController::tableView(TableView& tableView, Tabl
             icon = Image::fromHandle(*values->effectiveIcon);
     if (!icon || icon->isEmpty()) icon = Image::named("App_Cache");
     cell->path = path;
-    cell->categoryDescription->setStringValue(HostPaths::unresolve(path));
+    // A row that will not be shredded says why in place of its path.
+    const std::string heldBack = ShredService::heldBackMessage(entry);
+    cell->categoryDescription->setStringValue(heldBack.empty() ? HostPaths::unresolve(path) : heldBack);
     cell->categoryImage->setImage(icon);
     cell->categoryTitle->setStringValue(PathComponents::lastName(path));
     const MyUI style = UIInfo::nsMyUI("category_title_font");
