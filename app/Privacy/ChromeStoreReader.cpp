@@ -72,8 +72,9 @@ PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& pro
     if (q2) {
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
             downloads, Kind::Download, "target_path", "start_time", 1000000, icon, "id", "", "", epochOffset);
-        auto [files, fileTotal] = PrivacyFolderInfo::getCategoryInfoList(
-            downloads, Kind::DownloadFile, "target_path", "start_time", 0, icon, "");
+        auto [files, fileTotal] =
+            PrivacyFolderInfo::getCategoryInfoList(downloads, Kind::DownloadFile, "target_path", "start_time",
+                                                   0, icon, "", "", "", 0.0, "total_bytes");
         // Chrome brings the downloads back from its proto database, which a link puts out of reach.
         if (PrivacyService::isLinkedStore(PrivacyService::chromeProtoDBPath())) {
             rows = PrivacyFolderInfo::unreadableRows(icon);

@@ -81,10 +81,13 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
         "order by id,visit_date desc;",
         visits, progress);
     // A download is two annotations of its page: the file's address and its metadata; it is shown
-    // once, by the address.
+    // once, by the address, with the size the metadata gives.
     const bool q2 = PrivacyFolderInfo::getDBInfo(
         places,
-        "select moz_annos.* from moz_annos join moz_anno_attributes on moz_anno_attributes.id = "
+        "select moz_annos.*, (select json_extract(meta.content, '$.fileSize') from moz_annos meta join "
+        "moz_anno_attributes metaName on metaName.id = meta.anno_attribute_id where metaName.name = "
+        "'downloads/metaData' and meta.place_id = moz_annos.place_id and json_valid(meta.content)) as "
+        "recordFileSize from moz_annos join moz_anno_attributes on moz_anno_attributes.id = "
         "moz_annos.anno_attribute_id where moz_anno_attributes.name = 'downloads/destinationFileURI';",
         annotations, progress);
     const bool q3 = PrivacyFolderInfo::getDBInfo(
@@ -104,8 +107,9 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
     if (q2) {
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(annotations, Kind::Download, "content",
                                                                     "dateAdded", 1000000, icon, "id");
-        auto [files, fileTotal] = PrivacyFolderInfo::getCategoryInfoList(
-            annotations, Kind::DownloadFile, "content", "dateAdded", 1, icon, "id");
+        auto [files, fileTotal] =
+            PrivacyFolderInfo::getCategoryInfoList(annotations, Kind::DownloadFile, "content", "dateAdded", 1,
+                                                   icon, "id", "", "", 0.0, "recordFileSize");
         result[Kind::Download] = maker.manageData(Kind::Download, "Private_Download", total, std::move(rows));
         PrivacyFolderInfo::nameByFile(files);
         result[Kind::DownloadFile] =

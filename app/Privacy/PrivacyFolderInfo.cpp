@@ -1,5 +1,6 @@
 #include "app/Privacy/PrivacyFolderInfo.hpp"
 
+#include "app/CleanGuard.hpp"
 #include "app/Privacy/ChromeStoreReader.hpp"
 #include "app/Privacy/FirefoxStoreReader.hpp"
 #include "app/Privacy/SQLiteUtil.hpp"
@@ -196,6 +197,84 @@ std::string PrivacyFolderInfo::downloadPath(std::string_view text) {
     return path;
 }
 
+namespace {
+
+// The homes a download may lie in: the folder the browsers' stores are read from and the
+// account's own, each as it stands on this host.
+std::vector<std::string> downloadHomes() {
+    std::vector<std::string> homes{HostPaths::resolve("/Users/" + NSUserName()), HostPaths::homeDirectory()};
+    for (std::string& home : homes)
+        while (home.size() > 1 && home.back() == '/')
+            home.pop_back();
+    return homes;
+}
+
+bool holdsParentStep(std::string_view path) {
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(at, end - at) == "..") return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Whether a folder on the way from the home to the file is a package: its contents are one thing.
+bool liesInPackage(std::string_view below) {
+    for (std::size_t end; (end = below.find('/')) != std::string_view::npos; below.remove_prefix(end + 1))
+        if (URLResourceValues::isPackageName(below.substr(0, end))) return true;
+    return false;
+}
+
+std::optional<std::int64_t> recordSizeOf(const QueryResult& rows, std::size_t row,
+                                         const std::optional<std::size_t>& column) {
+    if (!column) return std::nullopt;
+    const std::string_view text = rows.text(row, *column);
+    std::int64_t size = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (error != std::errc() || end != text.data() + text.size() || size < 0) return std::nullopt;
+    return size;
+}
+
+// A regular file a store names that this process may delete.
+std::optional<std::pair<URL, URLResourceValues>> storedFile(const std::string& path) {
+    const std::string onHost = HostPaths::resolve(path);
+    URL url = URL::fileURLWithPath(onHost, false);
+    std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::keysToRead());
+    if (!values || !values->isRegularFile.value_or(false) ||
+        !FileManager::defaultManager().isDeletableFile(onHost))
+        return std::nullopt;
+    return std::pair{std::move(url), std::move(*values)};
+}
+
+} // namespace
+
+std::optional<std::pair<URL, URLResourceValues>>
+PrivacyFolderInfo::downloadedFile(const std::string& path, std::optional<std::int64_t> recordSize) {
+    if (!recordSize || path.empty() || path.front() != '/' || holdsParentStep(path)) return std::nullopt;
+    const std::string onHost = HostPaths::resolve(CleanGuard::wholePath(path));
+    const FileManager& files = FileManager::defaultManager();
+    const std::optional<std::string> real = files.resolvingSymlinksInPath(onHost);
+    if (!real) return std::nullopt;
+    bool inHome = false;
+    for (const std::string& home : downloadHomes()) {
+        if (onHost.size() <= home.size() + 1 || onHost.compare(0, home.size(), home) != 0 ||
+            onHost[home.size()] != '/')
+            continue;
+        // Links above the home are the system's; one below it leads where the record never said.
+        const std::optional<std::string> realHome = files.resolvingSymlinksInPath(home);
+        const std::string_view below = std::string_view(onHost).substr(home.size() + 1);
+        if (realHome && *real == *realHome + "/" + std::string(below) && !liesInPackage(below)) inHome = true;
+    }
+    if (!inHome) return std::nullopt;
+    URL url = URL::fileURLWithPath(onHost, false);
+    std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::keysToRead());
+    if (!values || !values->isRegularFile.value_or(false) || !files.isDeletableFile(onHost))
+        return std::nullopt;
+    if (values->fileSize != recordSize) return std::nullopt;
+    return std::pair{std::move(url), std::move(*values)};
+}
+
 bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
                                   const Progress& progress) {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
@@ -228,12 +307,11 @@ bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sq
     return closed;
 }
 
-std::pair<FolderInfo::NodeList, std::int64_t>
-PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList cateType,
-                                       const std::string& nameORPath, const std::string& timeString,
-                                       std::int64_t timeUnit, const std::string& icon,
-                                       const std::string& dbNumber1, const std::string& dbNumber2,
-                                       const std::string& dbNumber3, double chromeTime) {
+std::pair<FolderInfo::NodeList, std::int64_t> PrivacyFolderInfo::getCategoryInfoList(
+    const QueryResult& catetory, BowserList cateType, const std::string& nameORPath,
+    const std::string& timeString, std::int64_t timeUnit, const std::string& icon,
+    const std::string& dbNumber1, const std::string& dbNumber2, const std::string& dbNumber3,
+    double chromeTime, const std::string& sizeColumn) {
     NodeList rows;
     std::int64_t total = 0;
     const auto nameColumn = catetory.column(nameORPath);
@@ -241,6 +319,7 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
     const auto key1 = dbNumber1.empty() ? std::nullopt : catetory.column(dbNumber1);
     const auto key2 = dbNumber2.empty() ? std::nullopt : catetory.column(dbNumber2);
     const auto key3 = dbNumber3.empty() ? std::nullopt : catetory.column(dbNumber3);
+    const auto sizeAt = sizeColumn.empty() ? std::nullopt : catetory.column(sizeColumn);
     const double unit = static_cast<double>(timeUnit);
     rows.reserve(catetory.size());
 
@@ -248,22 +327,23 @@ PrivacyFolderInfo::getCategoryInfoList(const QueryResult& catetory, BowserList c
         // Shown as a store that could not be read, never as one with nothing in it.
         return {unreadableRows(icon), 0};
     }
-    const FileManager& files = FileManager::defaultManager();
     for (std::size_t r = 0; r < catetory.size(); ++r) {
         if (cateType == BowserList::DownloadFile) {
             const std::string path =
                 downloadPath(nameColumn ? catetory.text(r, *nameColumn) : std::string_view());
             if (path.empty()) continue;
-            const std::string onHost = HostPaths::resolve(path);
-            const URL url = URL::fileURLWithPath(onHost, false);
-            // Only a regular file is a downloaded file; a folder or a link the record names stays.
-            auto values = url.resourceValues(FolderInfo::keysToRead());
-            if (!values || !values->isRegularFile.value_or(false) || !files.isDeletableFile(onHost)) continue;
-            const std::int64_t size = values->fileSize.value_or(0);
+            // Only the file the download wrote is a downloaded file: a folder, a link or another
+            // file now at the path stays. A store of files without sizes (Safari's local storage)
+            // names its own regular files.
+            auto file = sizeColumn.empty() ? storedFile(path)
+                                           : downloadedFile(path, recordSizeOf(catetory, r, sizeAt));
+            if (!file) continue;
+            auto& [url, values] = *file;
+            const std::int64_t size = values.fileSize.value_or(0);
             total += size;
             rows.push_back(recordRow(static_cast<std::int64_t>(rows.size()), path, icon,
-                                     values->fileSize ? size : PrivacyService::singleSize,
-                                     values->contentModificationDate.value_or(Date::now()), url,
+                                     values.fileSize ? size : PrivacyService::singleSize,
+                                     values.contentModificationDate.value_or(Date::now()), url,
                                      textOf(catetory, r, key1)));
             continue;
         }

@@ -30,14 +30,16 @@ public:
                           const Progress& progress);
 
     // One record row per query row (for DownloadFile, per row whose regular file exists and may be
-    // deleted), in row order, and their total size. The time is the
+    // deleted; when a sizeColumn gives the record's size, per row whose file downloadedFile()
+    // takes), in row order, and their total size. The time is the
     // column's number divided by timeUnit, less chromeTime, in seconds since 1970; a row without
     // one has noDate(). Rows of a select that failed give one row, PrivacyService::unreadableName.
     static std::pair<NodeList, std::int64_t>
     getCategoryInfoList(const QueryResult& catetory, BowserList cateType, const std::string& nameORPath,
                         const std::string& timeString, std::int64_t timeUnit, const std::string& icon,
                         const std::string& dbNumber1, const std::string& dbNumber2 = "",
-                        const std::string& dbNumber3 = "", double chromeTime = 0.0);
+                        const std::string& dbNumber3 = "", double chromeTime = 0.0,
+                        const std::string& sizeColumn = "");
 
     // Each reader runs to its end on the caller's queue and reports each store it read to the main
     // queue; a store that cannot be read leaves its kinds out.
@@ -69,6 +71,12 @@ public:
     // The path of a file a store names: a "file://" URL decoded, any other text taken as the path
     // it is, unchanged. "" unless that is an absolute path.
     static std::string downloadPath(std::string_view text);
+    // The file a download record names (a Mac path), with its values, when it may be offered: a
+    // regular file this process may delete, its path free of ".." and, below the home folder, of
+    // links and packages, and its size the record's. A record names any path its browser was
+    // given or wrote; what else stands there now is the user's.
+    static std::optional<std::pair<URL, URLResourceValues>>
+    downloadedFile(const std::string& path, std::optional<std::int64_t> recordSize);
 
     // Makes the kind rows of one reader, numbered in the order they are made.
     class KindRowMaker {

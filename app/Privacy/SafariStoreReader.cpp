@@ -49,11 +49,12 @@ void downloads(PrivacyService::KindRows& result, PrivacyFolderInfo::KindRowMaker
                                                        PrivacyFolderInfo::emptyFileURL(), key));
 
         const std::string expanded = replaceAll(name, "~/", home);
-        if (expanded.empty() || expanded.front() != '/') continue;
-        const URL url = URL::fileURLWithPath(HostPaths::resolve(expanded), false);
-        auto values = url.resourceValues(FolderInfo::keysToRead());
-        const std::int64_t size =
-            values && values->isRegularFile.value_or(false) ? values->fileSize.value_or(0) : 0;
+        const PropertyList* total = entry.get("DownloadEntryProgressTotalToLoad");
+        const std::optional<std::int64_t> recordSize = total ? total->intValue() : std::nullopt;
+        auto file = PrivacyFolderInfo::downloadedFile(expanded, recordSize);
+        if (!file) continue;
+        const URL& url = file->first;
+        const std::int64_t size = file->second.fileSize.value_or(0);
         if (size <= 0) continue;
         fileTotal += size;
         files.push_back(

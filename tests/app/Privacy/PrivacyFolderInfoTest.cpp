@@ -106,23 +106,25 @@ TEST(PrivacyFolderInfoTest, DownloadedFilesAreTheRegularFilesThatStillExist) {
     struct Case {
         std::string text;
         bool listed;
+        std::string size = "";
     };
     const Case cases[] = {
-        {home + "/Downloads/gone.zip", false},
-        {"file://" + home + "/Downloads/Report%202024.pdf", true},
-        {home + "/Downloads/budget%202024.xlsx", true}, // a plain path is not decoded
-        {home + "/Downloads/Unpacked", false},          // a folder is not a downloaded file
-        {home + "/Downloads/link.pdf", false},
-        {"Downloads/relative.pdf", false},
-        {"{\"state\":1,\"endTime\":1700000000000}", false},
+        {home + "/Downloads/gone.zip", false, "10"},
+        {"file://" + home + "/Downloads/Report%202024.pdf", true, "1000"},
+        {home + "/Downloads/budget%202024.xlsx", true, "300"}, // a plain path is not decoded
+        {home + "/Downloads/Unpacked", false, "0"},            // a folder is not a downloaded file
+        {home + "/Downloads/link.pdf", false, "1000"},
+        {"Downloads/relative.pdf", false, "1"},
+        {"{\"state\":1,\"endTime\":1700000000000}", false, "1"},
     };
     std::string select;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         if (i) select += " union all ";
-        select += "select '" + cases[i].text + "' as p, '" + std::to_string(i) + "' as id";
+        select += "select '" + cases[i].text + "' as p, '" + std::to_string(i) + "' as id, '" +
+                  cases[i].size + "' as s";
     }
     auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(rowsOf(root, select), Kind::DownloadFile, "p",
-                                                                "t", 0, "chrome", "id");
+                                                                "t", 0, "chrome", "id", "", "", 0.0, "s");
     std::vector<std::string> expected;
     for (const Case& c : cases)
         if (c.listed)
@@ -136,6 +138,46 @@ TEST(PrivacyFolderInfoTest, DownloadedFilesAreTheRegularFilesThatStillExist) {
     EXPECT_EQ(rows[0]->url,
               URL::fileURLWithPath((root / (home + "/Downloads/Report 2024.pdf")).string(), false));
     EXPECT_EQ(total, 1300);
+}
+
+// A record names whatever path its browser was given: only the file the download wrote, where it
+// wrote it, is offered; the user's own files the path leads to otherwise stay.
+TEST(PrivacyFolderInfoTest, ADownloadedFileIsOfferedOnlyWhereAndAsTheRecordSaysInTheHome) {
+    TempRoot root;
+    const std::string home = browserstores::userFolder();
+    root.writeFile(home + "/Documents/thesis.docx", 5000);
+    root.writeFile(home + "/Documents/keep.txt", 70);
+    root.writeFile(home + "/Documents/x.txt", 80);
+    root.writeFile(home + "/Documents/notes.txt", 44);
+    root.makeFolder(home + "/Downloads");
+    fs::create_directory_symlink(root / (home + "/Documents"), root / (home + "/Downloads/sub"));
+    root.writeFile("/Applications/Foo.app/Contents/Resources/data.bin", 90);
+    root.writeFile(home + "/Downloads/Tool.app/Contents/Resources/data.bin", 90);
+    root.writeFile(home + "/Downloads/setup.pkg", 60);
+    struct Case {
+        std::string path;
+        std::string size;
+        bool offered;
+    };
+    const Case cases[] = {
+        {home + "/Documents/thesis.docx", "5000", true}, // saved there by the download itself
+        {home + "/Documents/thesis.docx", "4999", false},
+        {home + "/Documents/notes.txt", "99999", false},
+        {home + "/Documents/notes.txt", "", false}, // a record that gives no size proves nothing
+        {home + "/Downloads/../Documents/keep.txt", "70", false},
+        {home + "/Downloads/./setup.pkg", "60", true},
+        {home + "/Downloads/sub/x.txt", "80", false},
+        {"/Applications/Foo.app/Contents/Resources/data.bin", "90", false},
+        {home + "/Downloads/Tool.app/Contents/Resources/data.bin", "90", false},
+        {home, "0", false},
+    };
+    for (const Case& c : cases) {
+        const std::string select = "select '" + c.path + "' as p, '7' as id, '" + c.size + "' as s";
+        auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
+            rowsOf(root, select), Kind::DownloadFile, "p", "t", 0, "chrome", "id", "", "", 0.0, "s");
+        EXPECT_EQ(rows.size(), c.offered ? 1u : 0u) << c.path << " " << c.size;
+        EXPECT_EQ(total, c.offered ? std::stoll(c.size) : 0) << c.path;
+    }
 }
 
 TEST(PrivacyFolderInfoTest, AStoreIsReadWithoutBeingCreatedOrChanged) {

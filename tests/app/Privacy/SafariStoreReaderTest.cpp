@@ -85,7 +85,8 @@ TEST_F(SafariStoreReaderTest, DownloadsAndTheFilesStillOnDisk) {
     // Entries that are no dictionaries keep their positions for those after them.
     writeDownloads(
         {PropertyList("text"), PropertyList(PropertyList::Dictionary{}),
-         PropertyList(PropertyList::Dictionary{{"DownloadEntryPath", PropertyList("~/Downloads/a.zip")}})});
+         PropertyList(PropertyList::Dictionary{{"DownloadEntryPath", PropertyList("~/Downloads/a.zip")},
+                                               {"DownloadEntryProgressTotalToLoad", PropertyList(1000)}})});
     rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
     ASSERT_EQ(rows[Kind::Download]->children.size(), 2u);
     EXPECT_EQ(rows[Kind::Download]->children[0]->findex, 1);
