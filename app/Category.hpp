@@ -28,4 +28,6 @@ struct Category {
     // The category's position in the list it was appended to, given by the finders that build
     // result categories.
     std::optional<std::int64_t> finder;
+    // What the category's row says in place of its description: why a clean left it.
+    std::optional<std::string> note;
 };

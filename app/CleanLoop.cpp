@@ -205,7 +205,7 @@ private:
                 outcomes[i] = Outcome::gone;
                 continue;
             }
-            if (guard_.refuses(paths[i])) {
+            if (items[i].held || guard_.refuses(paths[i])) {
                 outcomes[i] = Outcome::refused;
                 continue;
             }
@@ -234,7 +234,7 @@ private:
     Outcome removeInTurn(const CleanPlan::Item& item, std::string& path) const {
         path = item.node->url.path();
         if (!item.node->url.isFileURL()) return Outcome::gone;
-        if (guard_.refuses(path)) return Outcome::refused;
+        if (item.held || guard_.refuses(path)) return Outcome::refused;
         const auto slash = path.rfind('/');
         if (slash == std::string::npos || slash + 1 == path.size()) return afterFailure(path);
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);

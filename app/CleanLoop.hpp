@@ -6,8 +6,8 @@
 // screen in batches on the main queue: per row, the progress of its items, then its percent step.
 // A category's undeleted items go to Warden when the loop has recorded the category.
 //
-// An item that CleanGuard refuses is not touched, not handed to Warden and stays in the results;
-// the clean's end names it among what was not removed.
+// An item that CleanGuard refuses, or that its module holds, is not touched, not handed to Warden
+// and stays in the results; the clean's end names it among what was not removed.
 //
 // A file listed twice is removed, counted and handed to Warden once: a later sighting follows the
 // first. A folder and something in it are removed in the plan's order when their turn comes, so

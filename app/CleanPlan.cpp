@@ -15,7 +15,7 @@ void addTickedChildren(const std::shared_ptr<FolderInfo>& row, std::int64_t fi,
 
 } // namespace
 
-CleanPlan CleanPlan::take(const std::vector<Category>* categories) {
+CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& held) {
     CleanPlan plan;
     if (!categories) return plan;
     plan.categories.reserve(categories->size());
@@ -38,6 +38,9 @@ CleanPlan CleanPlan::take(const std::vector<Category>* categories) {
                 }
             }
         }
+        if (held && !part.items.empty() && held(category))
+            for (Item& item : part.items)
+                item.held = true;
         plan.categories.push_back(std::move(part));
     }
     return plan;

@@ -7,6 +7,7 @@
 #include "app/Category.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
         // The row's position in its category, and the child's in its row (-1 for the row itself).
         std::int64_t fi = 0;
         std::int64_t k = -1;
+        // Kept by its module: left where it is and counted as not removed.
+        bool held = false;
     };
 
     struct CategoryPlan {
@@ -33,6 +36,8 @@ public:
 
     std::vector<CategoryPlan> categories;
 
-    // Runs on the main queue, which owns the module table. No list counts as an empty one.
-    static CleanPlan take(const std::vector<Category>* categories);
+    // Runs on the main queue, which owns the module table. No list counts as an empty one. The
+    // ticked items of a category `held` returns true for are held.
+    using Held = std::function<bool(const Category&)>;
+    static CleanPlan take(const std::vector<Category>* categories, const Held& held = {});
 };

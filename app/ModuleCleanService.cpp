@@ -163,8 +163,13 @@ void pruneCopies(CleanManager& manager) {
 } // namespace
 
 bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService) {
+    return cleanModule(moduleIndex, std::move(cleanService), {});
+}
+
+bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
+                                     const std::function<bool(const Category&)>& held) {
     if (!beginClean(moduleIndex)) return false;
-    CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex));
+    CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex), held);
     DispatchQueue::global().async([moduleIndex, plan = std::move(plan), cleanService]() mutable {
         const auto n = static_cast<std::int64_t>(plan.categories.size());
         CleanLoop::run(std::make_shared<CleanManager>(moduleIndex, n, cleanService), std::move(plan));

@@ -23,6 +23,10 @@ public:
     // reaches the screen later, on the main queue. Called on the main thread. A module that is
     // being scanned or cleaned is not cleaned: false, and the screen hears nothing.
     static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService);
+    // As cleanModule(), leaving the ticked items of every category `held` returns true for where
+    // they are, named among what was not removed.
+    static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
+                            const std::function<bool(const Category&)>& held);
 
     // The full pruning at the end of a clean: what was removed here and what Warden removed
     // leaves the module table; what Warden did not remove and is still on disk stays. Runs on the

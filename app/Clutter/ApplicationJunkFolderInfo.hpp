@@ -20,7 +20,9 @@ public:
     using FolderNames = std::unordered_set<std::string>;
 
     // Every attachment file of the accounts that Mail's settings name, flat, numbered on across
-    // accounts. Names from the settings that would lead out of the data folder are refused.
+    // accounts: the files below a folder named "Attachments" in an account, and those whose own
+    // name holds the word. Names from the settings that would lead out of the data folder are
+    // refused.
     static Rows getMailInfoList(const FolderUrl& url, const Progress& progress,
                                 const ShowPercent& showPercent);
     // One row per backup folder (one holding an "Info.plist") directly in the folder, named
@@ -37,7 +39,8 @@ public:
     static Rows getLanguagesInfoList(const std::string& curl, const Progress& progress,
                                      const ShowPercent& showPercent, const std::vector<Language>& packs);
     // The row of one top-level entry with the unused localisation folders found anywhere inside
-    // it; size 0 when there are none.
+    // it; size 0 when there are none. "Base.lproj", the folders of the application's development
+    // region and the last localisation it has are never among them.
     static std::shared_ptr<FolderInfo> matchLanguage(const URL& url, const FolderNames& unusedFolders);
     // The folders of every pack the user does without.
     static FolderNames unusedFolderNames(const std::vector<Language>& packs);

@@ -12,6 +12,7 @@
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "app/System.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
 #include "app/View/UIUtil.hpp"
@@ -74,6 +75,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     Application::shared().setShouldTerminate([this] { return applicationShouldTerminate(); });
     // The Privacy cleans refuse a browser that runs, however they are started.
     PrivacyService::setRunningCheck(RunningBrowserCheck::isRunning);
+    // Nor does an uninstall remove an application that runs.
+    UninstallService::setRunningApplications(RunningBrowserCheck::runningNames);
     checkFirstTimeLaunch();
 
     UIUtil::addLocalizedItem(*applicationDockMenu(), "Open %@",

@@ -9,6 +9,8 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace {
@@ -206,6 +208,45 @@ void UninstallService::origainData(const AppMatchFile& appMatchFile, Progress pr
     }
 }
 
+namespace {
+
+std::mutex runningMutex;
+UninstallService::RunningApplications runningApplications; // under runningMutex
+
+// The name a running application goes by: its bundle's name without ".app".
+std::string runningName(const std::string& macPath) {
+    std::string name = macPath.substr(macPath.rfind('/') + 1);
+    if (name.ends_with(".app")) name.resize(name.size() - 4);
+    return name;
+}
+
+} // namespace
+
+void UninstallService::setRunningApplications(RunningApplications list) {
+    std::lock_guard lock(runningMutex);
+    runningApplications = std::move(list);
+}
+
 bool UninstallService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
-    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+    if (ModuleCleanService::isCleaning(moduleIndex)) return false;
+    RunningApplications list;
+    {
+        std::lock_guard lock(runningMutex);
+        list = runningApplications;
+    }
+    std::set<std::string> running;
+    if (list)
+        for (std::string& name : list())
+            running.insert(std::move(name));
+    auto open = [running](const Category& category) {
+        return running.count(runningName(category.description)) > 0;
+    };
+    // An open application's files are in use: removing them would pull them from under it, and
+    // the clean would report an uninstall that did not happen.
+    auto& modules = AppModuleService::appModules();
+    const auto at = static_cast<std::size_t>(moduleIndex);
+    if (at < modules.size() && modules[at].categories)
+        for (Category& category : *modules[at].categories)
+            category.note = open(category) ? std::optional<std::string>(runningNote) : std::nullopt;
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), open);
 }

@@ -52,6 +52,13 @@ public:
                                 const std::optional<std::string>& bundleIdentifier);
 
     // Starts the clean of the ticked rows and returns at once; false when it is refused because
-    // the module is being scanned or cleaned.
+    // the module is being scanned or cleaned. An application that is running is not removed, nor
+    // its leftovers: its rows stay, counted as not removed, and its row says why (runningNote).
     static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
+
+    // The names the running applications go by ("Things" for Things.app); the application
+    // installs the check of the workspace's list, and until it does none counts as running.
+    using RunningApplications = std::function<std::vector<std::string>()>;
+    static void setRunningApplications(RunningApplications list);
+    static constexpr const char* runningNote = "Not removed: the application is open";
 };

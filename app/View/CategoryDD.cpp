@@ -70,7 +70,8 @@ TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::in
         cell->categoryImage->setImage(Image::named(category.image));
     cell->categoryTitle->setStringValue(UIUtil::localizedString(category.title));
     cell->categorySize->setStringValue(bytesFormatter.string(category.size));
-    cell->categoryDescription->setStringValue(UIUtil::localizedString(category.description));
+    cell->categoryDescription->setStringValue(
+        UIUtil::localizedString(category.note.value_or(category.description)));
     // A cell without a check box shows no state.
     if (cell->categoryCheck) cell->categoryCheck->setState(category.state);
     cell->categorySize->setBackgroundColor(UIInfo::nsColor("category_size_font"));

@@ -7,6 +7,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableTest.hpp"
 #include "tests/app/Uninstall/UninstallFixture.hpp"
 #include "tests/support/SampleHome.hpp"
@@ -15,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <set>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -271,4 +275,45 @@ TEST_F(UninstallServiceTest, AnEntryTwoApplicationsMatchIsTheCloserOnesOnly) {
                                                      "/Library/Preferences/com.forge.tool.pro.plist",
                                                      "/Users/Shared/tool forge pro",
                                                  }));
+}
+
+// An application that runs has its files open: it is not removed, nor its leftovers, the clean
+// counts its rows as not removed and its row says why; the others go as usual.
+TEST_F(UninstallServiceTest, ARunningApplicationIsNotRemovedAndItsRowSaysSo) {
+    writeApp(root, "Things.app", "com.culturedcode.ThingsMac");
+    writeApp(root, "Notes Pad.app", "com.vendor.notespad");
+    root.writeFile(home + "/Library/Application Support/Things/db", 30);
+    root.writeFile(home + "/Library/Application Support/Notes Pad/n", 20);
+    UninstallService::setRunningApplications([] { return std::vector<std::string>{"Things", "Finder"}; });
+    ASSERT_EQ(scan().done, 1);
+    for (Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories) {
+        for (const auto& row : c.files)
+            row->checked = 1;
+        c.state = 1;
+    }
+    cleansupport::ScriptedWarden warden(
+        [](std::size_t, const std::vector<std::string>&) { return cleansupport::Answer(); });
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    ASSERT_TRUE(UninstallService::cleanModule(screen));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }, std::chrono::seconds(30)));
+    MainQueue::drain();
+    UninstallService::setRunningApplications(nullptr);
+
+    EXPECT_TRUE(fs::exists(root / "/Applications/Things.app/Contents/MacOS/tool"));
+    EXPECT_TRUE(fs::exists(root / (home + "/Library/Application Support/Things/db")));
+    EXPECT_FALSE(fs::exists(root / "/Applications/Notes Pad.app"));
+    EXPECT_FALSE(fs::exists(root / (home + "/Library/Application Support/Notes Pad")));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result) << "an uninstall that did not happen is no success";
+    EXPECT_EQ(screen->dones[0].errorFiles.size(), 2u) << "the bundle and its leftover";
+    EXPECT_TRUE(warden.lists().empty()) << "nor does Warden take it";
+    const auto apps = byDescription();
+    ASSERT_TRUE(apps.count("/Applications/Things.app"));
+    EXPECT_EQ(apps.at("/Applications/Things.app").note,
+              std::optional<std::string>(UninstallService::runningNote));
+    EXPECT_EQ(apps.at("/Applications/Things.app").files.size(), 2u);
+    // The screen takes an emptied application off the list; the clean leaves it without rows.
+    ASSERT_TRUE(apps.count("/Applications/Notes Pad.app"));
+    EXPECT_TRUE(apps.at("/Applications/Notes Pad.app").files.empty());
+    EXPECT_FALSE(apps.at("/Applications/Notes Pad.app").note);
 }

@@ -164,6 +164,20 @@ TEST_F(CategoryDDTest, AFilledCellShowsTheCategoryStyledFromTheTheme) {
     EXPECT_EQ(third->categoryCheck->state(), 0);
 }
 
+// A row a clean left says why in place of its description, in the interface language.
+TEST_F(CategoryDDTest, ARowWithANoteShowsTheNote) {
+    Category open = category("Things", 3000, 1, "App_Cache", "/Applications/Things.app");
+    open.note = "Not removed: the application is open";
+    const std::vector<Category> cates = {open,
+                                         category("Notes", 10, 1, "App_Cache", "/Applications/Notes.app")};
+    CategoryDD dd = make(cates);
+    dd.reloadData(cates);
+    EXPECT_EQ(cell(dd, 0)->categoryDescription->stringValue(), "Not removed: the application is open");
+    EXPECT_EQ(cell(dd, 1)->categoryDescription->stringValue(), "/Applications/Notes.app");
+    LeftTableViewController::languageBundle = screens::languageFolder("de");
+    EXPECT_EQ(cell(dd, 0)->categoryDescription->stringValue(), "Nicht entfernt: Das Programm ist geöffnet");
+}
+
 TEST_F(CategoryDDTest, TheHandlerHearsTheShownRowBeforeEverySelection) {
     std::vector<Category> cates;
     for (const char* t : {"User Cache", "System Cache", "User Logs", "System Logs", "Trash"})

@@ -29,6 +29,13 @@ bool RunningBrowserCheck::isRunning(const std::string& word) {
     return false;
 }
 
+std::vector<std::string> RunningBrowserCheck::runningNames() {
+    std::vector<std::string> names;
+    for (const RunningApplication& app : Workspace::shared().runningApplications())
+        if (app.localizedName) names.push_back(*app.localizedName);
+    return names;
+}
+
 bool RunningBrowserCheck::closeBowser(Asker asker) {
     const std::optional<std::string> key = runningBrowserKey(asker);
     if (!key) return true;

@@ -3,9 +3,11 @@
 // the browser's open files, and what was written back would be overwritten or half read. The
 // check looks through the user's running applications and, at the first browser, asks the user
 // to close it. The Privacy screens and the dashboard's scan of all modules ask it.
+// The uninstaller asks it for the names of the running applications.
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class RunningBrowserCheck {
 public:
@@ -19,6 +21,8 @@ public:
     static std::optional<std::string> runningBrowserKey(Asker asker = Asker::privacy);
     // Whether a running application's name holds the word ("Chrome", "Firefox", "Safari").
     static bool isRunning(const std::string& word);
+    // The names of the user's running applications, as the workspace gives them.
+    static std::vector<std::string> runningNames();
     // True when no browser runs; otherwise shows the request, waits until the user dismisses it,
     // and gives false.
     static bool closeBowser(Asker asker = Asker::privacy);
