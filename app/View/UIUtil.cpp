@@ -12,6 +12,13 @@ std::string UIUtil::localizedString(const std::string& key) {
     return languageBundle->localizedString(key, "", "English");
 }
 
+std::string UIUtil::countedString(std::int64_t count, const std::string& one, const std::string& many) {
+    if (count == 1) return localizedString(one);
+    std::string text = localizedString(many);
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
+    return text;
+}
+
 Color UIUtil::textColor(const MyUI& myui) {
     return Color::colorWithRed(myui.red / 255, myui.green / 255, myui.blue / 255, myui.alpha);
 }

@@ -26,6 +26,9 @@ public:
     // The text of a key in the interface language: the bundle's string in the table "English", or
     // the key itself when the table lacks it or no bundle is set.
     static std::string localizedString(const std::string& key);
+    // A text that tells a count: the text of `one` when the count is one (whose wording each
+    // language settles for itself), otherwise that of `many` with the count for its "%@".
+    static std::string countedString(std::int64_t count, const std::string& one, const std::string& many);
 
     // Centred title in the record's colour and font, textured-square bezel, and the record's
     // button background when its opacity is above 0 (otherwise the button's layer is left alone).

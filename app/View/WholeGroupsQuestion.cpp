@@ -7,10 +7,7 @@ namespace {
 
 // "Every copy of 3 groups is ticked: ...", one group said as one.
 std::string informative(std::size_t groups, const WholeGroupsQuestion::Texts& texts) {
-    if (groups == 1) return UIUtil::localizedString(texts.oneGroup);
-    std::string text = UIUtil::localizedString(texts.groups);
-    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(groups));
-    return text;
+    return UIUtil::countedString(static_cast<std::int64_t>(groups), texts.oneGroup, texts.groups);
 }
 
 } // namespace

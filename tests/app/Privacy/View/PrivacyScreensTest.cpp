@@ -336,6 +336,40 @@ TEST_F(PrivacyScreensTest, TheConfirmationCountsTheDownloadedFilesTheCleanRemove
     EXPECT_EQ(alerts[1].informative, "Are you sure to delete selected files?");
 }
 
+TEST_F(PrivacyScreensTest, OneDownloadedFileIsSaidAsOneInEachLanguage) {
+    chooseModule();
+    bottomOverview->scan();
+    waitForScan();
+    auto safariFiles = kindRow(safari, Kind::DownloadFile);
+    ASSERT_TRUE(safariFiles && !safariFiles->children.empty());
+    AppModuleService::updateState(1, PrivacyService::moduleIndex, static_cast<std::int64_t>(safari),
+                                  safariFiles->findex, 0);
+    answer = alertSecondButtonReturn;
+    struct Case {
+        const char* code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"en", "This also deletes 1 downloaded file from your disk."},
+        {"de", "Dabei wird auch 1 heruntergeladene Datei von Ihrem Datenträger gelöscht."},
+        {"es", "También se eliminará 1 archivo descargado de su disco."},
+        {"fr", "Cela supprime aussi 1 fichier téléchargé de votre disque."},
+        {"ja", "ダウンロードしたファイル 1 件もディスクから削除されます。"},
+        {"zh-Hant", "這也會從磁碟刪除 1 個已下載的檔案。"},
+    };
+    for (const Case& c : cases) {
+        LeftTableViewController::languageBundle = screens::languageFolder(c.code);
+        alerts.clear();
+        bottomDetail->cleanBtn->performClick();
+        ASSERT_EQ(alerts.size(), 1u) << c.code;
+        const std::string& text = alerts[0].informative;
+        const std::string said = c.said;
+        EXPECT_TRUE(text.size() >= said.size() &&
+                    text.compare(text.size() - said.size(), said.size(), said) == 0)
+            << c.code << ": " << text;
+    }
+}
+
 TEST_F(PrivacyScreensTest, ASearchPostsNoUsageEvent) {
     const fs::path events = temp.path() / "events";
     ASSERT_TRUE(ReportingKit::start(events.string(), {}));

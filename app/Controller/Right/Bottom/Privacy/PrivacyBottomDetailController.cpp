@@ -20,8 +20,9 @@ void PrivacyBottomDetailController::reScanAction(Button& sender) {
 bool PrivacyBottomDetailController::cleanModule(std::int64_t index) {
     const std::int64_t files = PrivacyService::tickedDownloadedFiles();
     if (files == 0) return ModuleBottomDetailController::cleanModule(index);
-    std::string also = UIUtil::localizedString("This also deletes %@ downloaded files from your disk.");
-    if (auto at = also.find("%@"); at != std::string::npos) also.replace(at, 2, std::to_string(files));
+    const std::string also =
+        UIUtil::countedString(files, "This also deletes 1 downloaded file from your disk.",
+                              "This also deletes %@ downloaded files from your disk.");
     return UIUtil::dialogOKCancel(UIUtil::localizedString("Confirmation"),
                                   UIUtil::localizedString("Are you sure to delete selected files?") + "\n\n" +
                                       also);
