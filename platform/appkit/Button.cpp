@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Drawing.hpp"
 #include "platform/appkit/QtConversions.hpp"
+#include "platform/appkit/TextFit.hpp"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -135,8 +136,11 @@ void Button::draw(const Rect&) {
         if (!title().empty()) {
             painter->setFont(font);
             painter->setPen(color);
-            painter->drawText(all.adjusted(indicator + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                              QString::fromStdString(title()));
+            const QRectF room = all.adjusted(indicator + 4, 0, 0, 0);
+            const double needed = QFontMetricsF(font).horizontalAdvance(QString::fromStdString(title()));
+            if (needed > room.width() + 0.5)
+                TextFit::report({TextFitReport::Kind::cut, title(), needed, room.width(), this});
+            painter->drawText(room, Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(title()));
         }
         return;
     }
@@ -186,5 +190,9 @@ void Button::draw(const Rect&) {
     painter->setPen(keepsColour ? color : palette().color(QPalette::Disabled, QPalette::ButtonText));
     const QString text =
         QFontMetricsF(font).elidedText(QString::fromStdString(title()), Qt::ElideRight, content.width());
+    if (text != QString::fromStdString(title()))
+        TextFit::report({TextFitReport::Kind::cut, title(),
+                         QFontMetricsF(font).horizontalAdvance(QString::fromStdString(title())),
+                         content.width(), this});
     painter->drawText(content, int(align) | Qt::TextSingleLine, text);
 }

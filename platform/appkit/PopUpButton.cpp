@@ -1,6 +1,7 @@
 #include "platform/appkit/PopUpButton.hpp"
 
 #include "platform/appkit/Drawing.hpp"
+#include "platform/appkit/TextFit.hpp"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -59,9 +60,14 @@ void PopUpButton::draw(const Rect&) {
     if (const std::string shown = title(); !shown.empty()) {
         painter->setPen(QColor(40, 40, 40));
         const QRectF text = box.adjusted(8, 0, -18, 0);
-        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                          painter->fontMetrics().elidedText(QString::fromStdString(shown), Qt::ElideRight,
-                                                            static_cast<int>(text.width())));
+        const QString whole = QString::fromStdString(shown);
+        const QString cut =
+            painter->fontMetrics().elidedText(whole, Qt::ElideRight, static_cast<int>(text.width()));
+        if (cut != whole)
+            TextFit::report({TextFitReport::Kind::cut, shown,
+                             static_cast<double>(painter->fontMetrics().horizontalAdvance(whole)),
+                             text.width(), this});
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, cut);
     }
     // The arrows that say a list opens here.
     const double x = width() - 12.0, y = height() / 2.0;

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Drawing.hpp"
 #include "platform/appkit/QtConversions.hpp"
+#include "platform/appkit/TextFit.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -198,6 +199,27 @@ int TextField::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(metrics.lineSpacing() * static_cast<double>(count))) + 2;
 }
 
+void TextField::tellFit(const QFont& drawn, const QRectF& box, double linesHeight, bool truncated) const {
+    const QString text = QString::fromStdString(stringValue());
+    const QFont set = toQFont(effectiveFont());
+    TextFitReport report{TextFitReport::Kind::cut, stringValue(), QFontMetricsF(set).horizontalAdvance(text),
+                         box.width(), this};
+    // Lines past the field's height are lost above and below it.
+    if (maximumNumberOfLines_ > 1 && linesHeight > height() + 1) {
+        report.kind = TextFitReport::Kind::overflow;
+        report.needed = linesHeight;
+        report.room = height();
+        TextFit::report(report);
+    } else if (truncated) {
+        if (maximumNumberOfLines_ <= 1 && lineBreakMode_ == LineBreakMode::byTruncatingMiddle)
+            report.kind = TextFitReport::Kind::cutInMiddle;
+        TextFit::report(report);
+    } else if (drawn.pixelSize() != set.pixelSize() || drawn.pointSizeF() != set.pointSizeF()) {
+        report.kind = TextFitReport::Kind::shrunk;
+        TextFit::report(report);
+    }
+}
+
 void TextField::draw(const Rect&) {
     QPainter* painter = Drawing::current();
     if (!painter) return;
@@ -223,13 +245,15 @@ void TextField::draw(const Rect&) {
         align |= Qt::AlignLeft;
         break;
     }
-    const std::vector<QString> shown = lines(box.width());
+    bool truncated = false;
+    const std::vector<QString> shown = lines(box.width(), &truncated);
+    const double lineHeight = QFontMetricsF(font).lineSpacing();
+    if (TextFit::listening()) tellFit(font, box, static_cast<double>(shown.size()) * lineHeight, truncated);
     if (shown.size() == 1) {
         painter->drawText(box, int(align) | Qt::TextSingleLine, shown.front());
         return;
     }
     // Several lines, the block centred in the field's height.
-    const double lineHeight = QFontMetricsF(font).lineSpacing();
     double y = box.top() + (box.height() - lineHeight * static_cast<double>(shown.size())) / 2;
     for (const QString& line : shown) {
         painter->drawText(QRectF(box.left(), y, box.width(), lineHeight),

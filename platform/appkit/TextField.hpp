@@ -7,6 +7,7 @@
 #include "platform/appkit/View.hpp"
 
 #include <QFont>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -85,4 +86,7 @@ private:
     // The lines drawn in a width, the last one cut where the text does not fit.
     std::vector<QString> lines(double width, bool* truncated = nullptr) const;
     double textWidth(double fieldWidth) const;
+    // Tells a listener of TextFit when the text drawn in the box is cut, its lines run past the
+    // field's height or it was made smaller.
+    void tellFit(const QFont& drawn, const QRectF& box, double linesHeight, bool truncated) const;
 };

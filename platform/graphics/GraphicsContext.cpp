@@ -3,10 +3,12 @@
 #include "platform/appkit/Drawing.hpp"
 #include "platform/appkit/Image.hpp"
 #include "platform/appkit/QtConversions.hpp"
+#include "platform/appkit/TextFit.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -65,8 +67,11 @@ public:
         painter_.setFont(toQFont(text.font.value_or(Font::systemFont(11))));
         painter_.setPen(toQColor(text.foregroundColor.value_or(Color::black())));
         QFontMetricsF metrics(painter_.font());
-        const QString elided = metrics.elidedText(QString::fromStdString(text.string), Qt::ElideRight,
-                                                  std::max(0.0, box.width()));
+        const QString whole = QString::fromStdString(text.string);
+        const QString elided = metrics.elidedText(whole, Qt::ElideRight, std::max(0.0, box.width()));
+        if (elided != whole)
+            TextFit::report({TextFitReport::Kind::cut, text.string, metrics.horizontalAdvance(whole),
+                             box.width(), dynamic_cast<const QWidget*>(painter_.device())});
         const TextAlignment paragraph =
             text.paragraphStyle ? text.paragraphStyle->alignment : TextAlignment::natural;
         const int horizontal = paragraph == TextAlignment::center  ? Qt::AlignHCenter

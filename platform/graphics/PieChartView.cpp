@@ -4,7 +4,9 @@
 #include "platform/appkit/Drawing.hpp"
 #include "platform/appkit/Font.hpp"
 #include "platform/appkit/QtConversions.hpp"
+#include "platform/appkit/TextFit.hpp"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -176,10 +178,30 @@ void PieChartView::paint(QPainter& on, bool slices, bool over) const {
         painter->drawEllipse(circle(centre, radius * holeRadiusPercent));
     }
     if (!centerAttributedText.string.empty()) {
-        if (centerAttributedText.font) painter->setFont(toQFont(*centerAttributedText.font));
+        const QString text = QString::fromStdString(centerAttributedText.string);
+        const double inside = radius * (holeRadiusPercent > 0 ? std::min(holeRadiusPercent, 1.0) : 1.0);
+        QFont font = centerAttributedText.font ? toQFont(*centerAttributedText.font) : painter->font();
+        // The text keeps inside the hole: the chord through the middle of its line, less a margin.
+        auto room = [inside](const QFont& f) {
+            const double half = QFontMetricsF(f).height() / 2;
+            return half < inside ? 2 * std::sqrt(inside * inside - half * half) - 4 : 0.0;
+        };
+        auto needed = [&text](const QFont& f) { return QFontMetricsF(f).horizontalAdvance(text); };
+        // As a field shrinks a word too wide for it: down to two thirds of its size.
+        const double full = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+        for (double size = full; needed(font) > room(font) && size - 0.5 >= full * 2 / 3;) {
+            size -= 0.5;
+            if (font.pixelSize() > 0)
+                font.setPixelSize(static_cast<int>(size));
+            else
+                font.setPointSizeF(size);
+        }
+        if (needed(font) > room(font) + 0.5)
+            TextFit::report(
+                {TextFitReport::Kind::cut, centerAttributedText.string, needed(font), room(font), this});
+        painter->setFont(font);
         painter->setPen(toQColor(centerAttributedText.foregroundColor.value_or(Color::black())));
-        painter->drawText(circle(centre, radius), Qt::AlignCenter | Qt::TextWordWrap,
-                          QString::fromStdString(centerAttributedText.string));
+        painter->drawText(circle(centre, inside), Qt::AlignCenter | Qt::TextWordWrap, text);
     }
     painter->restore();
 }
