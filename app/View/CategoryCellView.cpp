@@ -7,7 +7,16 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+constexpr int titleLines = 3;
+constexpr int descriptionLines = 6;
+constexpr int sizeWidth = 72;
+constexpr int verticalMargin = 4;
+constexpr int textSpacing = 2;
+} // namespace
 
 CategoryCellView::CategoryCellView(const Rect& frame) : TableCellView(frame) {}
 
@@ -19,7 +28,7 @@ std::unique_ptr<CategoryCellView> CategoryCellView::fromLayout() {
 
 void CategoryCellView::buildLayout(CategoryCellView& cell) {
     auto* row = new QHBoxLayout(&cell);
-    row->setContentsMargins(6, 4, 8, 4);
+    row->setContentsMargins(6, verticalMargin, 8, verticalMargin);
     row->setSpacing(8);
 
     cell.categoryCheck = Button::checkbox("", &cell);
@@ -32,15 +41,16 @@ void CategoryCellView::buildLayout(CategoryCellView& cell) {
     row->addWidget(cell.categoryImage);
 
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
+    texts->setSpacing(textSpacing);
     texts->addStretch(1);
-    // A long title takes more lines rather than being cut: "System Cache" and "System Logs" must
-    // stay apart.
+    // A long title takes more lines rather than being cut ("System Cache" and "System Logs" must
+    // stay apart); the description wraps under it.
     cell.categoryTitle = new TextField(&cell);
-    cell.categoryTitle->setMaximumNumberOfLines(3);
+    cell.categoryTitle->setMaximumNumberOfLines(titleLines);
     cell.categoryTitle->setFixedHeight(20);
     cell.categoryTitle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     cell.categoryDescription = new TextField(&cell);
+    cell.categoryDescription->setMaximumNumberOfLines(descriptionLines);
     cell.categoryDescription->setFixedHeight(17);
     cell.categoryDescription->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     texts->addWidget(cell.categoryTitle);
@@ -49,7 +59,7 @@ void CategoryCellView::buildLayout(CategoryCellView& cell) {
     row->addLayout(texts, 1);
 
     cell.categorySize = new TextField(&cell);
-    cell.categorySize->setFixedSize(72, 24);
+    cell.categorySize->setFixedSize(sizeWidth, 24);
     cell.categorySize->setDrawsBackground(true);
     cell.categorySize->setWantsLayer(true);
     cell.categorySize->layer().cornerRadius = 12;
@@ -59,14 +69,43 @@ void CategoryCellView::buildLayout(CategoryCellView& cell) {
 
 void CategoryCellView::fitTexts() {
     if (!categoryTitle || !categoryDescription) return;
-    const int width = categoryTitle->width();
+    // The texts' width at the cell's present width: a resize reaches the cell before its layout
+    // has placed them, so it is what the row's other parts, all of fixed width, leave.
+    auto* row = qobject_cast<QBoxLayout*>(layout());
+    if (!row) return;
+    const QMargins margins = row->contentsMargins();
+    int width = this->width() - margins.left() - margins.right();
+    int parts = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget* part = row->itemAt(i)->widget();
+        if (row->itemAt(i)->layout() || (part && !part->isHidden())) ++parts;
+        if (part && !part->isHidden()) width -= part->width();
+    }
+    width -= row->spacing() * std::max(0, parts - 1);
     if (width <= 0) return;
-    const double line = QFontMetricsF(toQFont(categoryTitle->effectiveFont())).lineSpacing();
-    const int needed = categoryTitle->heightForWidth(width);
-    const bool threeLines = needed > static_cast<int>(std::ceil(2 * line)) + 2;
-    categoryTitle->setFixedHeight(needed);
-    categoryDescription->setHidden(threeLines);
-    setToolTip(threeLines ? QString::fromStdString(categoryDescription->stringValue()) : QString());
+    categoryTitle->setFixedHeight(categoryTitle->heightForWidth(width));
+    categoryDescription->setFixedHeight(categoryDescription->heightForWidth(width));
+}
+
+double CategoryCellView::rowHeight(const std::string& title, const Font& titleFont,
+                                   const std::string& description, const Font& descriptionFont,
+                                   double cellWidth) {
+    // Check box, icon, badge, the spaces between them and the margins.
+    const int textWidth = static_cast<int>(cellWidth) - (6 + 20 + 8 + 36 + 8 + 8 + sizeWidth + 8);
+    if (textWidth <= 0) return standardHeight;
+    TextField measured;
+    measured.setMaximumNumberOfLines(titleLines);
+    measured.setFont(titleFont);
+    measured.setStringValue(title);
+    const int titleHeight = measured.heightForWidth(textWidth);
+    measured.setMaximumNumberOfLines(descriptionLines);
+    measured.setFont(descriptionFont);
+    measured.setStringValue(description);
+    const int descriptionHeight = measured.heightForWidth(textWidth);
+    // The column holds a stretch above and below its two texts, each spaced from the next.
+    return std::max(
+        standardHeight,
+        static_cast<double>(2 * verticalMargin + titleHeight + 3 * textSpacing + descriptionHeight) + 4);
 }
 
 void CategoryCellView::resizeEvent(QResizeEvent* event) {

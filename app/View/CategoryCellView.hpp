@@ -1,9 +1,9 @@
 #pragma once
-// The cell of one category row: icon, title, one-line description, size badge and tri-state
-// check box. The title takes up to three lines rather than being cut; when it needs the third,
-// the description gives up its line and shows as the cell's tool tip. It styles nothing itself; the category
-// table's data source fills and styles it, and the check box's action belongs to the screen that owns the
-// table.
+// The cell of one category row: icon, title, description, size badge and tri-state check box.
+// The title takes up to three lines and the description as many as it needs under it, neither cut;
+// the category table makes the row as high as its texts need. It styles nothing itself; the
+// category table's data source fills and styles it, and the check box's action belongs to the
+// screen that owns the table.
 
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/ImageView.hpp"
@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class FolderInfo;
@@ -33,9 +34,15 @@ public:
     QPointer<Button> categoryCheck;
     std::vector<std::shared_ptr<FolderInfo>> files;
 
-    // Shows or hides the description for the title's room; the data source calls it once the
-    // texts are in, and every new width calls it again.
+    // Gives the title and the description the heights their lines take; the data source calls it
+    // once the texts are in, and every new width calls it again.
     void fitTexts();
+
+    // The height of a row of this layout, `cellWidth` wide, showing the texts in the fonts: the
+    // standard height unless its texts need more.
+    static double rowHeight(const std::string& title, const Font& titleFont, const std::string& description,
+                            const Font& descriptionFont, double cellWidth);
+    static constexpr double standardHeight = 69;
 
 protected:
     static void buildLayout(CategoryCellView& cell);

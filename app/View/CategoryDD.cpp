@@ -7,6 +7,8 @@
 #include "platform/appkit/Image.hpp"
 #include "platform/foundation/Locale.hpp"
 
+#include <QStyle>
+
 #include <algorithm>
 
 CategoryDD::CategoryDD(std::vector<Category> cates, SelectCategoryRow onSelectRow)
@@ -54,8 +56,17 @@ std::int64_t CategoryDD::numberOfRows(TableView&) {
     return std::int64_t(filterFiles.size());
 }
 
-double CategoryDD::tableViewHeightOfRow(TableView&, std::int64_t) {
-    return 69;
+double CategoryDD::tableViewHeightOfRow(TableView& tableView, std::int64_t row) {
+    if (row < 0 || std::size_t(row) >= filterFiles.size()) return CategoryCellView::standardHeight;
+    const Category& category = filterFiles[std::size_t(row)];
+    const MyUI title = UIInfo::nsMyUI("category_title_font");
+    const MyUI description = UIInfo::nsMyUI("category_description_font");
+    // As wide as a cell once the list's scroll bar shows.
+    const int scrollBar = tableView.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return CategoryCellView::rowHeight(
+        UIUtil::localizedString(category.title), Font::fontWithName(title.name, title.size),
+        UIUtil::localizedString(category.description), Font::fontWithName(description.name, description.size),
+        tableView.width() - scrollBar);
 }
 
 TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::int64_t row) {

@@ -12,10 +12,11 @@
 
 namespace {
 
-// Up to 15 significant digits, and a ".0" when that leaves no point: 16 gives "16.0".
+// Hundredths at most, which the caption under the icon has room for, and a ".0" when that leaves no
+// point: 16 gives "16.0", 23.534803 "23.53".
 std::string shortest(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.15g", value);
+    std::snprintf(text, sizeof text, "%.15g", std::round(value * 100) / 100);
     if (!std::strpbrk(text, ".eEn")) std::strcat(text, ".0");
     return text;
 }
@@ -50,7 +51,7 @@ GraphView::SegmentColors MemoryView::colorsForMemory(const std::string& type) co
 void MemoryView::drawMemoryBarGraphInContext(GraphicsContext* context) {
     const System::MemoryUsage usage = System::memoryUsage();
     const double offset = Constants::memoryBarOffset;
-    drawCategoryInfo(context, offset, "Memory", shortest(physicalMemory) + "GB");
+    drawCategoryInfo(context, offset, "Memory", UIUtil::localizedNumber(shortest(physicalMemory)) + "GB");
 
     const Rect bar = barChartRectangle(offset);
     const SegmentColors background = colorsForMemory("Free");

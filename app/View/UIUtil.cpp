@@ -2,9 +2,13 @@
 
 #include "app/AppModuleService.hpp"
 #include "platform/appkit/Alert.hpp"
+#include "platform/appkit/QtConversions.hpp"
 #include "platform/foundation/Locale.hpp"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 std::string UIUtil::localizedString(const std::string& key) {
@@ -17,6 +21,33 @@ std::string UIUtil::countedString(std::int64_t count, const std::string& one, co
     std::string text = localizedString(many);
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
     return text;
+}
+
+double UIUtil::widestText(const std::vector<std::string>& keys, const Font& font) {
+    // The six tables of the bundle, read once.
+    static std::string folder;
+    static std::vector<Bundle> tables;
+    if (folder != Bundle::main().resourcePath()) {
+        folder = Bundle::main().resourcePath();
+        tables.clear();
+        for (const char* code : {"en", "ja", "es", "fr", "de", "zh-Hant"})
+            if (auto table = Bundle::atPath(folder + "/" + code + ".lproj")) tables.push_back(*table);
+    }
+    const QFontMetricsF metrics(toQFont(font));
+    double widest = 0;
+    for (const std::string& key : keys) {
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(key)));
+        for (const Bundle& table : tables)
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          QString::fromStdString(table.localizedString(key, "", "English"))));
+    }
+    return widest;
+}
+
+void UIUtil::fitWidth(QWidget& control, const std::vector<std::string>& keys, const MyUI& style, int least,
+                      int padding) {
+    const int needed = static_cast<int>(std::ceil(widestText(keys, font(style)))) + padding;
+    control.setFixedWidth(std::max(least, needed));
 }
 
 Color UIUtil::textColor(const MyUI& myui) {

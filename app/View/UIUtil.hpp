@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class UIUtil {
 public:
@@ -29,6 +30,14 @@ public:
     // A text that tells a count: the text of `one` when the count is one (whose wording each
     // language settles for itself), otherwise that of `many` with the count for its "%@".
     static std::string countedString(std::int64_t count, const std::string& one, const std::string& many);
+
+    // The width the longest of the texts of these keys takes in the font, in any of the six
+    // languages: a control that size shows its text whole whichever language is chosen.
+    static double widestText(const std::vector<std::string>& keys, const Font& font);
+    // The control made as wide as the longest text of the keys needs in the record's font, with
+    // `padding` beside it, and never narrower than `least`.
+    static void fitWidth(QWidget& control, const std::vector<std::string>& keys, const MyUI& style, int least,
+                         int padding = 24);
 
     // Centred title in the record's colour and font, textured-square bezel, and the record's
     // button background when its opacity is above 0 (otherwise the button's layer is left alone).

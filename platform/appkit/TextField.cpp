@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -107,11 +108,17 @@ double TextField::textWidth(double fieldWidth) const {
 }
 
 // A field of several lines keeps its words whole: a word wider than a line makes the font smaller,
-// down to two thirds of its size, rather than being broken.
+// down to two thirds of its size, rather than being broken. Japanese and Chinese break between
+// characters, so a run of them counts as no word.
 QFont TextField::fittedFont(double width) const {
     QFont font = toQFont(effectiveFont());
     if (maximumNumberOfLines_ <= 1 || width <= 0) return font;
-    const QStringList words = QString::fromStdString(stringValue()).split(' ', Qt::SkipEmptyParts);
+    // The pieces no line may break: words, and in Japanese or Chinese single characters.
+    const QString text = QString::fromStdString(stringValue());
+    QStringList words;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    for (qsizetype from = 0, to = breaks.toNextBoundary(); to != -1; from = to, to = breaks.toNextBoundary())
+        if (const QString word = text.mid(from, to - from).trimmed(); !word.isEmpty()) words << word;
     auto widest = [&words](const QFont& f) {
         const QFontMetricsF metrics(f);
         double most = 0;

@@ -64,10 +64,17 @@ public:
     void drawText(const AttributedString& text, const Rect& rect) override {
         const QRectF box = flipped(rect);
         painter_.save();
-        painter_.setFont(toQFont(text.font.value_or(Font::systemFont(11))));
+        const QString whole = QString::fromStdString(text.string);
+        // Too long for its room, a text is drawn smaller, down to two thirds of its size, as a
+        // field's word is; only then is it cut.
+        QFont font = toQFont(text.font.value_or(Font::systemFont(11)));
+        const int full = font.pixelSize();
+        while (full > 0 && QFontMetricsF(font).horizontalAdvance(whole) > box.width() &&
+               font.pixelSize() - 1 >= full * 2 / 3.0)
+            font.setPixelSize(font.pixelSize() - 1);
+        painter_.setFont(font);
         painter_.setPen(toQColor(text.foregroundColor.value_or(Color::black())));
         QFontMetricsF metrics(painter_.font());
-        const QString whole = QString::fromStdString(text.string);
         const QString elided = metrics.elidedText(whole, Qt::ElideRight, std::max(0.0, box.width()));
         if (elided != whole)
             TextFit::report({TextFitReport::Kind::cut, text.string, metrics.horizontalAdvance(whole),

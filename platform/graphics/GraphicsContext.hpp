@@ -29,7 +29,8 @@ public:
     virtual void fillStrokeRect(const Rect& rect, const Color& fill, const Color& stroke) = 0;
     // The bundle's image of that name, scaled into the rectangle.
     virtual void drawImage(const std::string& name, const Rect& rect) = 0;
-    // The text laid out in the rectangle, from its top edge, cut at the tail when it is too long.
+    // The text laid out in the rectangle, from its top edge; too long, it is drawn smaller (down to
+    // two thirds of its size), then cut at the tail.
     virtual void drawText(const AttributedString& text, const Rect& rect) = 0;
     virtual Size measure(const AttributedString& text) = 0;
 };

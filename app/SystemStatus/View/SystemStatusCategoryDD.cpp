@@ -21,8 +21,9 @@ std::int64_t SystemStatusCategoryDD::calculate(std::int64_t moduleIndex) {
     return ModuleSizes::totalSize(moduleIndex);
 }
 
+// Room for a description of two lines under the title.
 double SystemStatusCategoryDD::tableViewHeightOfRow(TableView&, std::int64_t) {
-    return 50;
+    return 62;
 }
 
 TableCellView* SystemStatusCategoryDD::tableView(TableView& tableView, TableColumn*, std::int64_t row) {

@@ -17,6 +17,8 @@ SystemStatusCellView::SystemStatusCellView(QWidget* parent) : TableCellView(pare
     categoryTitle->setMinimumHeight(20);
     categoryDescription = new TextField(this);
     categoryDescription->setMinimumHeight(16);
+    // A module's description too long for the row's width takes a second line.
+    categoryDescription->setMaximumNumberOfLines(2);
     texts->addWidget(categoryTitle);
     texts->addWidget(categoryDescription);
     categorySize = new TextField(this);

@@ -112,7 +112,8 @@ void ModuleBottomDetailController::loadView() {
     bar->addLayout(labels, 1);
     if (moduleClean_) {
         reScanBtn = Button::pushButton(UIUtil::localizedString("Re-Scan"), root);
-        reScanBtn->setFixedSize(110, 34);
+        reScanBtn->setFixedHeight(34);
+        UIUtil::fitWidth(*reScanBtn, {"Re-Scan"}, UIInfo::nsMyUI("rescan_button_font"), 110);
         cleanBtn = Button::pushButton(UIUtil::localizedString("Clean"), root);
         cleanBtn->setFixedSize(140, 40);
         bar->addWidget(reScanBtn, 0, Qt::AlignTop);

@@ -18,6 +18,9 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 // As much of a path as the line under the button holds at the window's least width.
 constexpr std::size_t progressUnits = 90;
@@ -39,7 +42,18 @@ void ModuleBottomOverviewController::loadView() {
     layout->setContentsMargins(40, 8, 40, 24);
     layout->setSpacing(10);
     scanBtn = Button::pushButton(UIUtil::localizedString("Scan"), root);
-    scanBtn->setFixedSize(180, 44);
+    scanBtn->setFixedHeight(44);
+    // Wide enough for each of its titles in every language, in either of its two styles; while
+    // scanning it shows its picture beside the title.
+    int width = 180;
+    for (const char* style : {"scan_button_font", "module_scan_button_font"}) {
+        const Font font = Font::fontWithName(UIInfo::nsMyUI(style).name, UIInfo::nsMyUI(style).size);
+        width = std::max(
+            {width,
+             static_cast<int>(std::ceil(UIUtil::widestText({"Scan", "Review", "Select Files"}, font))) + 24,
+             static_cast<int>(std::ceil(UIUtil::widestText({"Scanning"}, font))) + 24 + 44});
+    }
+    scanBtn->setFixedWidth(width);
     pathDesc = new TextField(root);
     pathDesc->setAlignment(TextAlignment::center);
     pathDesc->setMinimumHeight(20);

@@ -14,6 +14,9 @@
 
 #include <QBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 FolderScanTopOverviewController::FolderScanTopOverviewController(std::string moduleName, ScanFolder folder)
     : ModuleTopOverviewController(std::move(moduleName)), folder_(std::move(folder)) {}
 
@@ -42,7 +45,12 @@ void FolderScanTopOverviewController::viewWillAppear() {
 
 // The Mac path of the folder, as every screen names a path, cut in the middle when long.
 void FolderScanTopOverviewController::showPath() {
-    if (selectPathBtn) selectPathBtn->setTitle(PathText::shown(folder_.path(), 60));
+    if (!selectPathBtn) return;
+    const std::string shown = PathText::shown(folder_.path(), 60);
+    selectPathBtn->setTitle(shown);
+    // The button widens for the path it shows, up to its widest.
+    const int needed = static_cast<int>(std::ceil(UIUtil::widestText({shown}, Font::systemFont(13)))) + 24;
+    selectPathBtn->setMinimumWidth(std::clamp(needed, 260, 520));
 }
 
 void FolderScanTopOverviewController::selectScanPathAction(QObject*) {

@@ -19,8 +19,14 @@
 #include "platform/appkit/SearchField.hpp"
 #include "platform/appkit/TableView.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -59,6 +65,37 @@ Button* selectAllBox(QWidget* parent) {
     return box;
 }
 
+// Gives the category list, and the select-all box over it, the width the pane leaves beside the
+// outline's header strip: its full width where the window has room, less where it is narrow.
+class CategoryListWidth : public QObject {
+public:
+    CategoryListWidth(QWidget* root, Button* box, TableView* list, QWidget* strip)
+        : QObject(root), root_(root), box_(box), list_(list), strip_(strip) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == root_ && event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+    void fit() {
+        if (!box_ || !list_ || !strip_) return;
+        const int room = root_->width() - 40 - 12 - strip_->minimumSizeHint().width();
+        const int width = std::clamp(room, ModuleTopDetailController::categoryListLeastWidth,
+                                     ModuleTopDetailController::categoryListWidth);
+        if (list_->width() == width && box_->width() == width) return;
+        box_->setFixedWidth(width);
+        list_->setFixedWidth(width);
+        // The rows' heights follow their texts' lines at the new width.
+        list_->reloadData();
+    }
+
+private:
+    QWidget* root_;
+    QPointer<Button> box_;
+    QPointer<TableView> list_;
+    QPointer<QWidget> strip_;
+};
+
 } // namespace
 
 ModuleTopDetailController::ModuleTopDetailController(std::string moduleName, Parts parts)
@@ -79,6 +116,8 @@ void ModuleTopDetailController::loadView() {
     outer->setSpacing(6);
     buildHeader(root, outer);
     buildLists(root, outer);
+    root->installEventFilter(
+        new CategoryListWidth(root, selectCategoryBtn, categoryTableView, detailScrollTopView));
     setView(root);
 }
 
@@ -88,7 +127,7 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
     selectCategoryBtn = selectAllBox(root);
-    selectCategoryBtn->setFixedSize(300, 24);
+    selectCategoryBtn->setFixedSize(categoryListWidth, 24);
     selectCategoryBtn->setAction([this](Button& b) { selectAllCategoryAction(b); });
     detailScrollTopView = new View(root);
     detailScrollTopView->setFixedHeight(28);
@@ -96,7 +135,12 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
     strip->setContentsMargins(6, 2, 4, 2);
     strip->setSpacing(8);
     selectAllDetailBtn = selectAllBox(detailScrollTopView);
-    selectAllDetailBtn->setMinimumSize(96, 24);
+    // Its box and the longer of its two titles in any language.
+    selectAllDetailBtn->setFixedHeight(24);
+    selectAllDetailBtn->setMinimumWidth(
+        static_cast<int>(
+            std::ceil(UIUtil::widestText({"Select All", "Deselect All"}, Font::systemFont(13)))) +
+        selectAllDetailBtn->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8);
     selectAllDetailBtn->setAction([this](Button& b) { selectAllDetailAction(b); });
     strip->addWidget(selectAllDetailBtn);
     strip->addStretch(1);
@@ -111,7 +155,7 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
             if (item.tag == ascendingTag) item.state = StateOn;
         // Both shrink with the pane, so at the window's least width they stay inside it.
         sortBtn->setFixedHeight(24);
-        sortBtn->setMinimumWidth(100);
+        sortBtn->setMinimumWidth(90);
         sortBtn->setMaximumWidth(140);
         sortBtn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         sortBtn->setAction([this](PopUpButton& p) { sortAction(p); });
@@ -120,7 +164,7 @@ void ModuleTopDetailController::buildHeader(QWidget* root, QBoxLayout* outer) {
     if (parts.searchField) {
         searchField = new SearchField(detailScrollTopView);
         searchField->setFixedHeight(24);
-        searchField->setMinimumWidth(90);
+        searchField->setMinimumWidth(64);
         searchField->setMaximumWidth(170);
         searchField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         searchField->setAction([this](SearchField& f) { selectFiles(f); });
@@ -144,7 +188,7 @@ void ModuleTopDetailController::buildLists(QWidget* root, QBoxLayout* outer) {
         lists->addWidget(leftHorizontalLine);
     }
     categoryTableView = new TableView(root);
-    categoryTableView->setFixedWidth(300);
+    categoryTableView->setFixedWidth(categoryListWidth);
     categoryTableView->registerLayout(CategoryDD::cellViewName, [this] {
         auto cell = CategoryCellView::fromLayout();
         cell->categoryCheck->setAction([this](Button& b) { categoryUpdateStatus(b); });

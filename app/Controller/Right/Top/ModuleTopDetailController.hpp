@@ -68,6 +68,11 @@ public:
     ModuleTopDetailController(std::string moduleName, Parts parts);
     ~ModuleTopDetailController() override;
 
+    // The category list's width: a row's title and description in any of the six languages fit it
+    // on the lines the row has, beside the icon and the size badge. A window too narrow for it and
+    // the outline's header strip narrows it down to the least width.
+    static constexpr int categoryListWidth = 340;
+    static constexpr int categoryListLeastWidth = 300;
     QPointer<TableView> categoryTableView;
     QPointer<OutlineView> detailOutlineView;
     QPointer<Button> selectAllDetailBtn;

@@ -25,6 +25,8 @@ void ModuleTopOverviewController::loadView() {
     titleLabel->setMinimumHeight(34);
     descLabel = new TextField(root);
     descLabel->setMinimumHeight(22);
+    // A description longer than the pane is wide wraps onto a second line.
+    descLabel->setMaximumNumberOfLines(2);
     auto* stage = new QWidget(root);
     stage->setFixedSize(146, 146);
     imageViews = new ImageView(stage);

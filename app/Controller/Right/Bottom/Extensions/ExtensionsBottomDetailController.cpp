@@ -17,7 +17,8 @@ void ExtensionsBottomDetailController::loadView() {
     backBtn = Button::pushButton("Back", root);
     backBtn->setFixedSize(90, 34);
     rescanBtn = Button::pushButton(UIUtil::localizedString("Re-Scan"), root);
-    rescanBtn->setFixedSize(140, 40);
+    rescanBtn->setFixedHeight(40);
+    UIUtil::fitWidth(*rescanBtn, {"Re-Scan"}, UIInfo::nsMyUI("detail_scan_button_font"), 140);
     bar->addWidget(backBtn, 0, Qt::AlignTop);
     bar->addStretch(1);
     bar->addWidget(rescanBtn, 0, Qt::AlignTop);

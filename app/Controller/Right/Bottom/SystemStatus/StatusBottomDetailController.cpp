@@ -57,7 +57,8 @@ void StatusBottomDetailController::loadView() {
     middle->addWidget(descptionLabel);
     middle->addStretch(1);
     scanBtn = Button::pushButton(UIUtil::localizedString("Re-Scan"), root);
-    scanBtn->setFixedSize(150, 40);
+    scanBtn->setFixedHeight(40);
+    UIUtil::fitWidth(*scanBtn, {"Re-Scan"}, UIInfo::nsMyUI("module_scan_button_font"), 150);
     layout->addWidget(backBtn, 0, Qt::AlignVCenter);
     layout->addLayout(middle, 1);
     layout->addWidget(scanBtn, 0, Qt::AlignVCenter);

@@ -26,7 +26,7 @@ void ExtensionsTopDetailController::loadView() {
     lists->setContentsMargins(20, 36, 20, 8);
     lists->setSpacing(12);
     categoryTableView = new TableView(root);
-    categoryTableView->setFixedWidth(300);
+    categoryTableView->setFixedWidth(categoryListWidth);
     categoryTableView->registerLayout(ExtensionCategoryCellView::cellViewName,
                                       [] { return ExtensionCategoryCellView::fromLayout(); });
     lists->addWidget(categoryTableView);

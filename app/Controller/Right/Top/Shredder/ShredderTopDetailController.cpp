@@ -21,6 +21,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 ShredderTopDetailController::ShredderTopDetailController() = default;
 
 ShredderTopDetailController::~ShredderTopDetailController() {
@@ -35,9 +38,13 @@ void ShredderTopDetailController::loadView() {
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
     addFileBtn = Button::pushButton("Add Files", root);
-    addFileBtn->setFixedSize(120, 30);
     deselectBtn = Button::pushButton("Deselect", root);
-    deselectBtn->setFixedSize(120, 30);
+    // The two alike, as wide as the longer title in any language needs.
+    const int width = std::max(120, static_cast<int>(std::ceil(UIUtil::widestText({"Add Files", "Deselect"},
+                                                                                  Font::systemFont(13)))) +
+                                        24);
+    addFileBtn->setFixedSize(width, 30);
+    deselectBtn->setFixedSize(width, 30);
     reloadLogo = new ProgressIndicator(ProgressIndicator::Style::spinning, root);
     reloadLogo->setFixedSize(22, 22);
     reloadLogo->hide();
