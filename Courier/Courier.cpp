@@ -207,10 +207,17 @@ void Courier::disconnect() {
 }
 
 void Courier::operationFiles(const std::vector<std::string>& urls, std::int64_t kind) {
+    operationFiles(urls, {}, kind);
+}
+
+void Courier::operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                             std::int64_t kind) {
     auto self = shared_from_this();
     // Shared rather than copied: a list may be long, and the reply is copied on its way.
     auto list = std::make_shared<const std::vector<std::string>>(urls);
-    connectToWarden([self, list, kind](std::optional<XPCListenerEndpoint> endpoint, bool installFailed) {
+    auto listed = std::make_shared<const std::vector<std::string>>(stamps);
+    connectToWarden([self, list, listed, kind](std::optional<XPCListenerEndpoint> endpoint,
+                                               bool installFailed) {
         auto relay = std::make_shared<OperationRelay>(self, list);
         if (!endpoint) {
             // Warden was not reached: Tidvel has heard of a failed installation, or hears now.
@@ -231,7 +238,7 @@ void Courier::operationFiles(const std::vector<std::string>& urls, std::int64_t 
             relay->failUnfinished();
             return;
         }
-        proxy->operationFiles(*list, relay, kind);
+        proxy->operationFiles(*list, *listed, relay, kind);
     });
 }
 

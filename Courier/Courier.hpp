@@ -23,6 +23,8 @@ public:
     void connect(std::function<void(std::optional<XPCListenerEndpoint>)> reply) override;
     void disconnect() override;
     void operationFiles(const std::vector<std::string>& urls, std::int64_t kind) override;
+    void operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                        std::int64_t kind) override;
 
     void installFail(const std::string& error) override;
     void processed(const std::string& url, std::int64_t size) override;

@@ -22,6 +22,15 @@ public:
     void operationFiles(const std::vector<std::string>& urls, std::int64_t kind) override {
         remote_.send("operationFilesWithUrls:kind:", xpcArguments(XPCValue::strings(urls), kind));
     }
+    void operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                        std::int64_t kind) override {
+        if (stamps.empty()) {
+            operationFiles(urls, kind);
+            return;
+        }
+        remote_.send("operationFilesWithUrls:stamps:kind:",
+                     xpcArguments(XPCValue::strings(urls), XPCValue::strings(stamps), kind));
+    }
 
 private:
     XPCRemoteObject remote_;
@@ -37,6 +46,9 @@ const XPCProtocol& XPCProtocolTraits<CourierProtocol>::protocol() {
             {"connectWithReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
             {"disconnect", {}, std::nullopt},
             {"operationFilesWithUrls:kind:", {XPCType::StringArray, XPCType::Integer}, std::nullopt},
+            {"operationFilesWithUrls:stamps:kind:",
+             {XPCType::StringArray, XPCType::StringArray, XPCType::Integer},
+             std::nullopt},
         });
     return p;
 }
@@ -59,6 +71,8 @@ void XPCProtocolTraits<CourierProtocol>::dispatch(CourierProtocol& object, XPCIn
         object.disconnect();
     } else if (s == "operationFilesWithUrls:kind:") {
         object.operationFiles(call.stringsArgument(0), call.argument(1).integer());
+    } else if (s == "operationFilesWithUrls:stamps:kind:") {
+        object.operationFiles(call.stringsArgument(0), call.stringsArgument(1), call.argument(2).integer());
     }
 }
 

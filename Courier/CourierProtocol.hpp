@@ -14,6 +14,12 @@ public:
     virtual void connect(std::function<void(std::optional<XPCListenerEndpoint>)> reply) = 0;
     virtual void disconnect() = 0;
     virtual void operationFiles(const std::vector<std::string>& urls, std::int64_t kind) = 0;
+    // The same with the stamp text of each item (see HelperProtocol); relayed as they come.
+    virtual void operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                                std::int64_t kind) {
+        (void)stamps;
+        operationFiles(urls, kind);
+    }
 
     static XPCInterface interface();
 };

@@ -8,6 +8,7 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/FolderDescriptor.hpp"
 #include "platform/foundation/HexDigit.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/ParentFolders.hpp"
 #include "platform/foundation/PathComponents.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 extern "C" const unsigned char kWardenInfoPlist[];
 extern "C" const std::size_t kWardenInfoPlistSize;
@@ -260,6 +262,11 @@ bool Helper::shouldAcceptNewConnection(XPCListener&, XPCConnection newConnection
 
 void Helper::operationFiles(const std::vector<std::string>& urls,
                             std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
+    operationFiles(urls, {}, std::move(progress), kind);
+}
+
+void Helper::operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                            std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
     armIdleTimer();
     // A running operation holds the exit off while its client is there; its end arms the timer
     // again.
@@ -279,7 +286,7 @@ void Helper::operationFiles(const std::vector<std::string>& urls,
         }
     } running(*this);
     if (kind == static_cast<std::int64_t>(operaKind::delete_)) {
-        delteFiles(urls, progress);
+        delteFiles(urls, progress, stamps);
     } else if (kind == static_cast<std::int64_t>(operaKind::shredder)) {
         shredFiles(urls, progress);
     } else {
@@ -335,9 +342,9 @@ void Helper::runItems(const std::vector<std::string>& urls,
             const FolderDescriptor* folder = folders->folderOf(path, name, error);
             if (!folder) return std::nullopt;
             watchdog->startTimeOut(limit, item, operation->overTimeHandler());
-            if (!reportsProgress) return act(*folder, name, step);
+            if (!reportsProgress) return act(item, *folder, name, step);
             auto report = operation->progressReporter(interval);
-            return act(*folder, name, [&step, &report] {
+            return act(item, *folder, name, [&step, &report] {
                 step();
                 report();
             });
@@ -345,12 +352,25 @@ void Helper::runItems(const std::vector<std::string>& urls,
 }
 
 void Helper::delteFiles(const std::vector<std::string>& urls,
-                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
+                        const std::vector<std::string>& stamps) {
+    // Each item as sent to what the client listed of it; an item sent twice keeps its first.
+    auto listed = std::make_shared<std::unordered_map<std::string, std::string>>();
+    for (std::size_t i = 0; i < urls.size() && i < stamps.size(); ++i)
+        if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
     runItems(urls, progress, deleteWatchdogSeconds, false,
-             [](const FolderDescriptor& folder, const std::string& name,
-                const std::function<void()>& step) -> std::optional<std::int64_t> {
+             [listed](const std::string& item, const FolderDescriptor& folder, const std::string& name,
+                      const std::function<void()>& step) -> std::optional<std::int64_t> {
                  struct stat st {};
                  if (folder.stat(name, st)) return std::nullopt;
+                 if (const auto text = listed->find(item); text != listed->end()) {
+                     const std::optional<ItemStamp> stamp = ItemStamp::fromText(text->second);
+                     if (!stamp || !stamp->matches(st.st_mode,
+                                                   {static_cast<std::uint64_t>(st.st_dev),
+                                                    static_cast<std::uint64_t>(st.st_ino)},
+                                                   st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec))
+                         return std::nullopt;
+                 }
                  if (folder.removeItem(name, step)) return std::nullopt;
                  return fileSizeOf(st);
              });
@@ -367,9 +387,9 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
         requester = directRequester.value_or(ShredRequester{::geteuid(), ::getegid()});
     }
     runItems(urls, progress, shredWatchdogSeconds, true,
-             [requester,
-              pause = shredBlockPause](const FolderDescriptor& folder, const std::string& name,
-                                       const std::function<void()>& step) -> std::optional<std::int64_t> {
+             [requester, pause = shredBlockPause](
+                 const std::string&, const FolderDescriptor& folder, const std::string& name,
+                 const std::function<void()>& step) -> std::optional<std::int64_t> {
                  const auto paced = [&step, pause] {
                      if (pause.count() > 0) std::this_thread::sleep_for(pause);
                      step();

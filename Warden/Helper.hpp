@@ -49,6 +49,10 @@ public:
     void exitWithCode(std::int64_t code) override;
     void operationFiles(const std::vector<std::string>& urls,
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
+    // Only a delete checks the stamps: an item whose stamp does not read, or that is no longer
+    // what its stamp says, is not removed and fails.
+    void operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
 
     bool shouldAcceptNewConnection(XPCListener& listener, XPCConnection newConnection) override;
     // Root and the admitted users; any other user's connections are closed as they arrive, so that
@@ -56,7 +60,8 @@ public:
     bool admitsPeerUser(uid_t user) override;
 
     void delteFiles(const std::vector<std::string>& urls,
-                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
+                    const std::vector<std::string>& stamps = {});
     void shredFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
     std::pair<bool, std::vector<std::string>>
@@ -84,10 +89,11 @@ public:
     std::vector<std::string> keysToRead;
 
 private:
-    // Acts on one item named `name` inside its checked parent folder; calls `step` as it makes
-    // progress and gives the size freed, or nothing when the item failed.
+    // Acts on one item, as sent, named `name` inside its checked parent folder; calls `step` as it
+    // makes progress and gives the size freed, or nothing when the item failed.
     using ItemAction = std::function<std::optional<std::int64_t>(
-        const FolderDescriptor& folder, const std::string& name, const std::function<void()>& step)>;
+        const std::string& item, const FolderDescriptor& folder, const std::string& name,
+        const std::function<void()>& step)>;
     void runItems(const std::vector<std::string>& urls,
                   const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,
                   bool reportsProgress, const ItemAction& act);

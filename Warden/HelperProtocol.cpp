@@ -37,6 +37,17 @@ public:
         remote_.send(selector, xpcArguments(XPCValue::strings(urls),
                                             remote_.exportArgument(progress, selector, 1), kind));
     }
+    void operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override {
+        // A list without stamps goes as it always went.
+        if (stamps.empty()) {
+            operationFiles(urls, std::move(progress), kind);
+            return;
+        }
+        const std::string selector = "operationFilesWithUrls:stamps:progress:kind:";
+        remote_.send(selector, xpcArguments(XPCValue::strings(urls), XPCValue::strings(stamps),
+                                            remote_.exportArgument(progress, selector, 2), kind));
+    }
 
 private:
     XPCRemoteObject remote_;
@@ -76,16 +87,20 @@ XPCProtocolTraits<DeleteFilesProgressProtocol>::proxy(XPCRemoteObject remote) {
 }
 
 const XPCProtocol& XPCProtocolTraits<HelperProtocol>::protocol() {
-    static const XPCProtocol p("HelperProtocol",
-                               {
-                                   {"connectWithEndpointReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
-                                   {"getVersionWithReply:", {}, std::vector<XPCType>{XPCType::String}},
-                                   {"uninstall", {}, std::nullopt},
-                                   {"exitWithCode:", {XPCType::Integer}, std::nullopt},
-                                   {"operationFilesWithUrls:progress:kind:",
-                                    {XPCType::StringArray, XPCType::Object, XPCType::Integer},
-                                    std::nullopt},
-                               });
+    static const XPCProtocol p(
+        "HelperProtocol",
+        {
+            {"connectWithEndpointReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
+            {"getVersionWithReply:", {}, std::vector<XPCType>{XPCType::String}},
+            {"uninstall", {}, std::nullopt},
+            {"exitWithCode:", {XPCType::Integer}, std::nullopt},
+            {"operationFilesWithUrls:progress:kind:",
+             {XPCType::StringArray, XPCType::Object, XPCType::Integer},
+             std::nullopt},
+            {"operationFilesWithUrls:stamps:progress:kind:",
+             {XPCType::StringArray, XPCType::StringArray, XPCType::Object, XPCType::Integer},
+             std::nullopt},
+        });
     return p;
 }
 
@@ -105,6 +120,9 @@ void XPCProtocolTraits<HelperProtocol>::dispatch(HelperProtocol& object, XPCInvo
     } else if (s == "operationFilesWithUrls:progress:kind:") {
         object.operationFiles(call.stringsArgument(0), call.proxyArgument<DeleteFilesProgressProtocol>(1),
                               call.argument(2).integer());
+    } else if (s == "operationFilesWithUrls:stamps:progress:kind:") {
+        object.operationFiles(call.stringsArgument(0), call.stringsArgument(1),
+                              call.proxyArgument<DeleteFilesProgressProtocol>(2), call.argument(3).integer());
     }
 }
 
@@ -124,5 +142,7 @@ XPCInterface HelperProtocol::interfaceWithProgress() {
     XPCInterface i = interface();
     i.setInterface(DeleteFilesProgressProtocol::interface(), "operationFilesWithUrls:progress:kind:", 1,
                    false);
+    i.setInterface(DeleteFilesProgressProtocol::interface(),
+                   "operationFilesWithUrls:stamps:progress:kind:", 2, false);
     return i;
 }

@@ -35,6 +35,14 @@ public:
     virtual void exitWithCode(std::int64_t code) = 0;
     virtual void operationFiles(const std::vector<std::string>& urls,
                                 std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) = 0;
+    // The same, each item with the text of what the scan listed of it (an ItemStamp's text, ""
+    // for none), so that a delete leaves an item that is no longer that. A service that does not
+    // check stamps acts as without them.
+    virtual void operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                                std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
+        (void)stamps;
+        operationFiles(urls, std::move(progress), kind);
+    }
 
     static XPCInterface interface();
     // With the progress object of "operationFilesWithUrls:progress:kind:" crossing as a proxy.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,8 +22,9 @@
 namespace {
 
 // inTurn: removed when its turn comes, in the plan's order; twin: a later sighting of an item,
-// which shares the outcome of the first; refused: an item the guard keeps any clean from touching.
-enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn, twin, refused };
+// which shares the outcome of the first; refused: an item the guard keeps any clean from touching;
+// changed: no longer what the scan listed (or, for a copy, the copy kept of it is not), left.
+enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn, twin, refused, changed };
 
 // An item's place in the plan: its category and its position among the category's items.
 struct Place {
@@ -48,6 +50,13 @@ constexpr std::size_t kUnitLimit = 1024;
 // Reports per main-queue work item.
 constexpr std::size_t kBatchLimit = 512;
 constexpr unsigned kMostThreads = 8;
+// While items go, the share of the work done so far reaches the screen every so many entries
+// removed, ahead of the recording, which waits for the items before it: a large folder would
+// otherwise hold the bar for as long as it takes.
+constexpr std::size_t kLiveEntries = 256;
+// How many entries inside a folder make half of its share: how many it holds is not known, so its
+// share fills as its entries go, ever more slowly, and all of it once the folder is gone.
+constexpr double kHalfFolderEntries = 1024;
 
 // The URL text of an item without the "/" that ends a folder's.
 std::string_view itemKey(const CleanPlan::Item& item) {
@@ -84,6 +93,8 @@ public:
     void start() {
         openCategories();
         markMeetings();
+        holdCopiesWithoutKeeper();
+        shareOutItems();
         makeUnits();
         done_.assign(units_.size(), 0);
         if (units_.empty()) {
@@ -156,6 +167,84 @@ private:
         }
     }
 
+    // A group of copies whose unticked copies are none of them the file they were listed as any
+    // more keeps its ticked ones too: they may be all that is left of the file.
+    void holdCopiesWithoutKeeper() {
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            const auto& keepers = plan_.categories[ci].keepers;
+            if (keepers.empty() || std::any_of(keepers.begin(), keepers.end(),
+                                               [](const auto& k) { return k->isTheListedFile(); }))
+                continue;
+            for (Outcome& outcome : outcomes_[ci])
+                if (outcome != Outcome::twin) outcome = Outcome::changed;
+        }
+    }
+
+    // Each examined row's part of the whole, split among the row's items.
+    void shareOutItems() {
+        shares_.resize(plan_.categories.size());
+        const auto n = static_cast<double>(plan_.categories.size());
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            const auto& category = plan_.categories[ci];
+            shares_[ci].assign(category.items.size(), 0.0);
+            if (!category.examined || category.rowCount <= 0) continue;
+            std::unordered_map<std::int64_t, std::size_t> itemsOfRow;
+            for (const auto& item : category.items)
+                ++itemsOfRow[item.fi];
+            const double row = 1.0 / (n * static_cast<double>(category.rowCount));
+            for (std::size_t i = 0; i < category.items.size(); ++i)
+                shares_[ci][i] = row / static_cast<double>(itemsOfRow[category.items[i].fi]);
+        }
+    }
+
+    // One thread's removals as the live progress counts them: an item's share once it is done,
+    // and a part of the share of the item being removed as its entries go.
+    class LiveCount {
+    public:
+        LiveCount(Loop& loop, std::size_t ci) : loop_(loop), ci_(ci) {}
+        ~LiveCount() {
+            if (current_) credit_ += loop_.shares_[ci_][*current_];
+            loop_.addLive(credit_, 0, false);
+        }
+        // Before the item at position i and before each entry inside it.
+        void entered(std::size_t i) {
+            if (current_ != i) {
+                if (current_) credit_ += loop_.shares_[ci_][*current_];
+                current_ = i;
+                entries_ = 0;
+            }
+            ++entries_;
+            if (++sinceReport_ < kLiveEntries) return;
+            sinceReport_ = 0;
+            const double inside = static_cast<double>(entries_ - 1);
+            loop_.addLive(credit_, loop_.shares_[ci_][i] * inside / (inside + kHalfFolderEntries), true);
+            credit_ = 0;
+        }
+
+    private:
+        Loop& loop_;
+        const std::size_t ci_;
+        std::optional<std::size_t> current_;
+        std::size_t entries_ = 0;
+        std::size_t sinceReport_ = 0;
+        double credit_ = 0;
+    };
+
+    // Adds done shares to the live total and, when asked, tells the screen the total with the
+    // part of an item under way.
+    void addLive(double credit, double partial, bool tell) {
+        std::lock_guard guard(liveMutex_);
+        liveDone_ += credit;
+        if (!tell || !screen_) return;
+        // Short of the end: only the clean's end shows all done.
+        const float percent = std::min(static_cast<float>(liveDone_ + partial), 0.9999f);
+        DispatchQueue::main().async([screen = screen_, shown = shown_, percent] {
+            if (percent < *shown) return;
+            *shown = percent;
+            screen->showPercent(percent);
+        });
+    }
+
     void makeUnits() {
         for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
             const auto& items = plan_.categories[ci].items;
@@ -195,9 +284,12 @@ private:
         auto& paths = paths_[unit.ci];
         std::string folder;
         std::vector<std::string> names;
+        std::vector<ItemStamp> listed;
         std::vector<std::size_t> positions;
         for (std::size_t i = unit.begin; i < unit.end; ++i) {
-            if (outcomes[i] == Outcome::inTurn || outcomes[i] == Outcome::twin) continue;
+            if (outcomes[i] == Outcome::inTurn || outcomes[i] == Outcome::twin ||
+                outcomes[i] == Outcome::changed)
+                continue;
             const URL& url = items[i].node->url;
             paths[i] = url.path();
             if (!url.isFileURL()) {
@@ -216,30 +308,38 @@ private:
             }
             if (names.empty()) folder = slash == 0 ? std::string("/") : paths[i].substr(0, slash);
             names.push_back(paths[i].substr(slash + 1));
+            listed.push_back(items[i].node->stamp());
             positions.push_back(i);
         }
         if (names.empty()) return;
-        const auto errors = FileManager::defaultManager().removeItems(folder, names);
+        LiveCount live(*this, unit.ci);
+        const auto errors = FileManager::defaultManager().removeItems(
+            folder, names, listed, [&live, &positions](std::size_t n) { live.entered(positions[n]); });
         for (std::size_t n = 0; n < positions.size(); ++n) {
             const std::size_t i = positions[n];
-            outcomes[i] = errors[n] ? afterFailure(paths[i]) : Outcome::removed;
+            outcomes[i] = errors[n] ? afterFailure(paths[i], errors[n]) : Outcome::removed;
         }
     }
 
-    // What was not removed and is still there goes to Warden; what is not there counts as gone.
-    static Outcome afterFailure(const std::string& path) {
+    // What is no longer the item listed is left; what was not removed and is still there goes to
+    // Warden; what is not there counts as gone.
+    static Outcome afterFailure(const std::string& path, std::error_code error = {}) {
+        if (error == ItemStamp::changed()) return Outcome::changed;
         return FileManager::defaultManager().itemExists(path) ? Outcome::toWarden : Outcome::gone;
     }
 
-    Outcome removeInTurn(const CleanPlan::Item& item, std::string& path) const {
+    Outcome removeInTurn(const CleanPlan::Item& item, std::size_t ci, std::size_t i, std::string& path) {
         path = item.node->url.path();
         if (!item.node->url.isFileURL()) return Outcome::gone;
         if (item.held || guard_.refuses(path)) return Outcome::refused;
         const auto slash = path.rfind('/');
         if (slash == std::string::npos || slash + 1 == path.size()) return afterFailure(path);
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-        const auto errors = FileManager::defaultManager().removeItems(folder, {path.substr(slash + 1)});
-        return errors[0] ? afterFailure(path) : Outcome::removed;
+        LiveCount live(*this, ci);
+        const auto errors =
+            FileManager::defaultManager().removeItems(folder, {path.substr(slash + 1)}, {item.node->stamp()},
+                                                      [&live, i](std::size_t) { live.entered(i); });
+        return errors[0] ? afterFailure(path, errors[0]) : Outcome::removed;
     }
 
     // One thread at a time records the units whose turn has come, in order.
@@ -265,7 +365,8 @@ private:
         auto& outcomes = outcomes_[unit.ci];
         auto& paths = paths_[unit.ci];
         for (std::size_t i = unit.begin; i < unit.end; ++i)
-            if (outcomes[i] == Outcome::inTurn) outcomes[i] = removeInTurn(category.items[i], paths[i]);
+            if (outcomes[i] == Outcome::inTurn)
+                outcomes[i] = removeInTurn(category.items[i], unit.ci, i, paths[i]);
         const auto ci = static_cast<std::int64_t>(unit.ci);
         std::lock_guard guard(manager_->mutex);
         for (std::size_t i = unit.begin; i < unit.end; ++i) {
@@ -278,7 +379,9 @@ private:
                 // Removed, counted and handed to Warden once: this sighting follows the first.
                 const Place first = twins_.at(Place{unit.ci, i});
                 outcome = outcomes_[first.ci][first.i];
-                if (outcome != Outcome::toWarden && outcome != Outcome::refused) outcome = Outcome::gone;
+                if (outcome != Outcome::toWarden && outcome != Outcome::refused &&
+                    outcome != Outcome::changed)
+                    outcome = Outcome::gone;
                 paths[i] = item.node->url.path();
                 counted = false;
             }
@@ -308,10 +411,14 @@ private:
                 manager_->helperFileNumber += 1;
                 manager_->helperFileSize += size;
                 wardenFolder_[item.node->url.absoluteString()] = size;
+                wardenStamps_[item.node->url.absoluteString()] = item.node->stamp();
                 break;
             case Outcome::refused:
                 // Left where it is and in the results, neither here nor at Warden.
                 if (counted) manager_->refusedFiles.push_back(item.node->url.absoluteString());
+                break;
+            case Outcome::changed:
+                if (counted) manager_->changedFiles.push_back(item.node->url.absoluteString());
                 break;
             case Outcome::pending:
             case Outcome::inTurn:
@@ -362,8 +469,10 @@ private:
         if (wardenFolder_.empty())
             manager_->raiseCleanNumber();
         else
-            manager_->handOff(static_cast<std::int64_t>(ci), std::move(wardenFolder_));
+            manager_->handOff(static_cast<std::int64_t>(ci), std::move(wardenFolder_),
+                              std::move(wardenStamps_));
         wardenFolder_.clear();
+        wardenStamps_.clear();
         ++cursorCategory_;
         cursorRow_ = 0;
         cursorLocalization_ = 0;
@@ -383,12 +492,15 @@ private:
 
     void flush() {
         if (batch_.empty()) return;
-        DispatchQueue::main().async([screen = screen_, batch = std::move(batch_)] {
+        DispatchQueue::main().async([screen = screen_, shown = shown_, batch = std::move(batch_)] {
             for (const Report& r : batch) {
-                if (r.isPercent)
-                    screen->showPercent(r.percent);
-                else
+                if (!r.isPercent) {
                     screen->progress(r.text, r.size);
+                } else if (r.percent >= *shown) {
+                    // The live progress may have shown more already; the bar never goes back.
+                    *shown = r.percent;
+                    screen->showPercent(r.percent);
+                }
             }
         });
         batch_.clear();
@@ -417,8 +529,15 @@ private:
     std::int64_t cursorRow_ = 0;
     std::size_t cursorLocalization_ = 0;
     CleanManager::WardenFolder wardenFolder_;
+    CleanManager::WardenStamps wardenStamps_;
     std::vector<Report> batch_;
     float lastPercent_ = -1.0f;
+
+    std::vector<std::vector<double>> shares_; // set before the threads start
+    std::mutex liveMutex_;
+    double liveDone_ = 0; // under liveMutex_
+    // The last percent the screen was shown; main queue only.
+    const std::shared_ptr<float> shown_ = std::make_shared<float>(-1.0f);
 };
 
 } // namespace

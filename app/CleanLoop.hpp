@@ -4,10 +4,16 @@
 // removed together, relative to the folder, by one thread; outcomes are recorded in the clean's
 // CleanManager, category by category, as soon as everything before them is known, and reach the
 // screen in batches on the main queue: per row, the progress of its items, then its percent step.
+// While items go, the share done so far reaches the screen too, every few hundred entries removed
+// and a folder's share moving with the entries removed inside it, ahead of the recording; the
+// percent the screen is shown never goes back.
 // A category's undeleted items go to Warden when the loop has recorded the category.
 //
 // An item that CleanGuard refuses, or that its module holds, is not touched, not handed to Warden
-// and stays in the results; the clean's end names it among what was not removed.
+// and stays in the results; the clean's end names it among what was not removed. So does an item
+// that is no longer what the scan listed (its stamp), and the ticked copies of a group of copies
+// whose unticked ones are none of them the file they were listed as any more; Warden is handed
+// each item's stamp too.
 //
 // A file listed twice is removed, counted and handed to Warden once: a later sighting follows the
 // first. A folder and something in it are removed in the plan's order when their turn comes, so

@@ -16,13 +16,13 @@ void CleanManager::raiseCleanNumber() {
     if (cleanNumber < totalCategoryNumer) ++cleanNumber;
 }
 
-void CleanManager::handOff(std::int64_t ci, WardenFolder items) {
-    std::optional<std::vector<std::string>> urls;
+void CleanManager::handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps) {
+    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> urls;
     {
         std::lock_guard guard(mutex);
         for (const auto& [url, size] : items)
             allFilePathAndSize[url] = size;
-        lists_.push_back(WardenList{ci, std::move(items), {}, {}, false});
+        lists_.push_back(WardenList{ci, std::move(items), std::move(stamps), {}, {}, false});
         if (installError_) {
             // Warden could not be installed for this clean: what waits is not sent, and its items
             // stay where they are.
@@ -31,21 +31,27 @@ void CleanManager::handOff(std::int64_t ci, WardenFolder items) {
         }
         urls = takeNextToSend();
     }
-    if (urls) send(std::move(*urls));
+    if (urls) send(std::move(urls->first), std::move(urls->second));
 }
 
-std::optional<std::vector<std::string>> CleanManager::takeNextToSend() {
+std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> CleanManager::takeNextToSend() {
     if (inFlight_ || nextToSend_ >= lists_.size()) return std::nullopt;
     inFlight_ = nextToSend_++;
+    const WardenList& list = lists_[*inFlight_];
     std::vector<std::string> urls;
-    urls.reserve(lists_[*inFlight_].items.size());
-    for (const auto& [url, size] : lists_[*inFlight_].items)
+    std::vector<std::string> stamps;
+    urls.reserve(list.items.size());
+    stamps.reserve(list.items.size());
+    for (const auto& [url, size] : list.items) {
         urls.push_back(url);
-    return urls;
+        const auto stamp = list.stamps.find(url);
+        stamps.push_back(stamp == list.stamps.end() ? std::string() : stamp->second.text());
+    }
+    return std::pair(std::move(urls), std::move(stamps));
 }
 
-void CleanManager::send(std::vector<std::string> urls) {
-    ModuleCleanService::handToWarden(urls, shared_from_this());
+void CleanManager::send(std::vector<std::string> urls, std::vector<std::string> stamps) {
+    ModuleCleanService::handToWarden(urls, stamps, shared_from_this());
 }
 
 void CleanManager::loopDidFinish() {
@@ -76,7 +82,7 @@ void CleanManager::processed(const std::string& url, std::int64_t) {
 }
 
 void CleanManager::finished(bool result, const std::vector<std::string>& errorFiles) {
-    std::optional<std::vector<std::string>> next;
+    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> next;
     {
         std::lock_guard guard(mutex);
         // A report with no list in flight belongs to no list of this clean.
@@ -92,7 +98,7 @@ void CleanManager::finished(bool result, const std::vector<std::string>& errorFi
         if (cleanNumber < totalCategoryNumer) ++cleanNumber;
         if (!installError_) next = takeNextToSend();
     }
-    if (next) send(std::move(*next));
+    if (next) send(std::move(next->first), std::move(next->second));
     endIfOver();
 }
 
@@ -142,7 +148,9 @@ void CleanManager::endIfOver() {
             screen = self->cleanService;
         }
         ModuleCleanService::cleanDidEnd(self->moduleIndex);
-        if (screen) screen->done(outcome.result, outcome.errorFiles, outcome.number, outcome.size);
+        if (!screen) return;
+        if (!outcome.changedFiles.empty()) screen->changedSinceScan(outcome.changedFiles);
+        screen->done(outcome.result, outcome.errorFiles, outcome.number, outcome.size);
     });
 }
 
@@ -152,6 +160,7 @@ CleanManager::Outcome CleanManager::settle() {
     Outcome outcome;
     std::set<std::string> failed;
     std::set<std::string> removed;
+    std::vector<std::string> changedByWarden;
     for (const WardenList& list : lists_) {
         if (!list.finished) {
             outcome.result = false;
@@ -176,6 +185,12 @@ CleanManager::Outcome CleanManager::settle() {
             }
             failed.insert(url);
             outcome.result = false;
+            // Warden leaves what is not the item listed; said so when this process can tell.
+            const auto stamp = list.stamps.find(url);
+            if (parsed && stamp != list.stamps.end() && stamp->second.type != ItemStamp::Type::none &&
+                FileManager::defaultManager().checkListedItem(parsed->path(), stamp->second) ==
+                    ItemStamp::changed())
+                changedByWarden.push_back(url);
         }
     }
     // In the order the items were handed over.
@@ -183,10 +198,13 @@ CleanManager::Outcome CleanManager::settle() {
         for (const auto& [url, bytes] : list.items)
             if (failed.count(url)) outcome.errorFiles.push_back(url);
     std::lock_guard guard(mutex);
-    if (!refusedFiles.empty()) {
+    if (!refusedFiles.empty() || !changedFiles.empty()) {
         outcome.result = false;
+        outcome.errorFiles.insert(outcome.errorFiles.begin(), changedFiles.begin(), changedFiles.end());
         outcome.errorFiles.insert(outcome.errorFiles.begin(), refusedFiles.begin(), refusedFiles.end());
     }
+    changedFiles.insert(changedFiles.end(), changedByWarden.begin(), changedByWarden.end());
+    outcome.changedFiles = changedFiles;
     outcome.number += commonCleanFileNumber;
     outcome.size += commonCleanFileSize;
     wardenFailedFiles = std::move(failed);

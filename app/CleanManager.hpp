@@ -12,6 +12,7 @@
 // reported failed but is gone from disk by the end was removed too (and counted by no one).
 
 #include "Warden/HelperProtocol.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 
 #include <cstdint>
 #include <map>
@@ -33,6 +34,8 @@ public:
     using PairMap = std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::int64_t>>>;
     // A category's Warden list: URL text to the bytes the result tree gave the item.
     using WardenFolder = std::map<std::string, std::int64_t>;
+    // A category's Warden list: URL text to what the scan listed of the item.
+    using WardenStamps = std::unordered_map<std::string, ItemStamp>;
 
     CleanManager(std::int64_t moduleIndex, std::int64_t totalCategoryNumber,
                  std::shared_ptr<CleanProtocol> cleanService);
@@ -48,7 +51,7 @@ public:
     void raiseCleanNumber();
     // Takes category ci's list for Warden: its items enter `allFilePathAndSize` now, and the list
     // is sent when no other list of the clean is in flight. Takes `mutex`.
-    void handOff(std::int64_t ci, WardenFolder items);
+    void handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps = {});
     // Called by the loop once it has examined every category and posted its last report; the
     // clean can end from now on.
     void loopDidFinish();
@@ -72,6 +75,9 @@ public:
     // URL texts of the items CleanGuard kept the clean from touching, in plan order; the clean
     // reports them as not removed.
     std::vector<std::string> refusedFiles;
+    // URL texts of the items left because they are no longer what the scan listed, in plan
+    // order, and those Warden left that are not either; reported as not removed, on their own.
+    std::vector<std::string> changedFiles;
     std::shared_ptr<CleanProtocol> cleanService;
 
     // Set when the clean ends, for the pruning, by URL text (an item goes to Warden once per
@@ -84,6 +90,7 @@ private:
     struct WardenList {
         std::int64_t ci = 0;
         WardenFolder items;
+        WardenStamps stamps;
         std::unordered_set<std::string> processed;
         std::vector<std::string> errorFiles;
         bool finished = false;
@@ -92,13 +99,15 @@ private:
     struct Outcome {
         bool result = true;
         std::vector<std::string> errorFiles;
+        std::vector<std::string> changedFiles;
         std::int64_t number = 0;
         std::int64_t size = 0;
     };
 
     // Caller holds `mutex`: the list to send next, if one waits and none is in flight.
-    std::optional<std::vector<std::string>> takeNextToSend();
-    void send(std::vector<std::string> urls);
+    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> takeNextToSend();
+    // The URL texts and, beside each, its stamp's text.
+    void send(std::vector<std::string> urls, std::vector<std::string> stamps);
     // Ends the clean when it is over and has not ended yet; call without `mutex`.
     void endIfOver();
     // Sorts the items of the finished lists into removed and failed, testing what Warden reported

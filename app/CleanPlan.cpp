@@ -15,7 +15,7 @@ void addTickedChildren(const std::shared_ptr<FolderInfo>& row, std::int64_t fi,
 
 } // namespace
 
-CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& held) {
+CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& held, bool groupsOfCopies) {
     CleanPlan plan;
     if (!categories) return plan;
     plan.categories.reserve(categories->size());
@@ -37,6 +37,9 @@ CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& h
                     addTickedChildren(row, fi, part.items);
                 }
             }
+            if (groupsOfCopies && !part.items.empty())
+                for (const auto& row : category.files)
+                    if (row->checked != 1) part.keepers.push_back(row);
         }
         if (held && !part.items.empty() && held(category))
             for (Item& item : part.items)

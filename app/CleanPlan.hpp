@@ -32,12 +32,17 @@ public:
         // Fully ticked rows of a "Localization" category: cleaned child by child, the row itself
         // recorded with what Warden was given.
         std::vector<std::int64_t> localizationRows;
+        // For a group of copies of one file: the copies left unticked. The ticked ones go only
+        // while one of these is still the regular file it was listed as; none unticked, none kept.
+        std::vector<std::shared_ptr<FolderInfo>> keepers;
     };
 
     std::vector<CategoryPlan> categories;
 
     // Runs on the main queue, which owns the module table. No list counts as an empty one. The
-    // ticked items of a category `held` returns true for are held.
+    // ticked items of a category `held` returns true for are held. With groupsOfCopies, each
+    // category is a group of copies of one file and keeps its keepers.
     using Held = std::function<bool(const Category&)>;
-    static CleanPlan take(const std::vector<Category>* categories, const Held& held = {});
+    static CleanPlan take(const std::vector<Category>* categories, const Held& held = {},
+                          bool groupsOfCopies = false);
 };

@@ -13,6 +13,10 @@ public:
     // One item is done: its path (removed here) or its URL text (reported by Warden), and its bytes.
     virtual void progress(const std::string& text, std::int64_t size) = 0;
     virtual void showPercent(float percent) = 0;
+    // Told just before done(), when the clean left items because they are no longer what the
+    // scan listed (or, for a copy, the copy kept of it is not): their URL texts, which done()
+    // names among the items that did not go.
+    virtual void changedSinceScan(const std::vector<std::string>& urls) { (void)urls; }
     // The clean has ended: whether every item went, the items that did not, and the number and
     // bytes of what was freed.
     virtual void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,

@@ -85,7 +85,7 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
     if (!url) return nullptr;
     std::string path = url->path();
     if (!url->isFileURL() || !FileManager::defaultManager().fileExists(path)) return nullptr;
-    auto v = url->resourceValues(FolderInfo::keysToRead());
+    auto v = url->resourceValues(FolderInfo::listingKeys());
     if (!v) {
         LogUtil::consoleLine("Error in get attribute of file " + target.url);
         return nullptr;
@@ -111,11 +111,11 @@ ChildrenInfo filteredWalk(const FolderUrl& folderURL, const FolderInfo::Progress
     auto url = URL::string(folderURL.url);
     if (!url) return result;
     auto walk = FileManager::defaultManager().enumerator(
-        *url, FolderInfo::keysToRead(), DirectoryEnumerationOptions::skipsPackageDescendants);
+        *url, FolderInfo::listingKeys(), DirectoryEnumerationOptions::skipsPackageDescendants);
     if (!walk) return result;
     MainQueueReporter report(progress);
     SizedEntries sized(result, folderURL, report);
-    const URLResourceKeySet keys(FolderInfo::keysToRead());
+    const URLResourceKeySet keys(FolderInfo::listingKeys());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
         if (!v) {
@@ -144,10 +144,30 @@ FolderInfo::EnumeratorFilter urlOnly(const FolderInfo::URLFilter& filter) {
 std::shared_ptr<FolderInfo> FolderInfo::fromResourceValues(std::int64_t findex, URLResourceValues& v,
                                                            ImageHandle icon, std::int64_t size,
                                                            ColorState color, URL url, std::int64_t checked) {
-    return std::make_shared<FolderInfo>(
+    auto node = std::make_shared<FolderInfo>(
         findex, std::move(v.localizedName).value_or(""), std::move(icon), size, color,
         v.isDirectory.value_or(false), v.contentModificationDate.value_or(Date::distantPast()),
         std::move(url), v.isPackage.value_or(false), NodeList{}, v.isHidden.value_or(false), checked);
+    node->takeIdentity(v);
+    return node;
+}
+
+void FolderInfo::takeIdentity(const URLResourceValues& v) {
+    const ItemStamp listed = ItemStamp::ofValues(v);
+    identity = listed.identity;
+    listedType = listed.type;
+}
+
+ItemStamp FolderInfo::stamp() const {
+    return ItemStamp{listedType, identity, size, date};
+}
+
+bool FolderInfo::isTheListedFile() const {
+    if (!url.isFileURL()) return false;
+    const std::string path = url.path();
+    if (listedType == ItemStamp::Type::none) return FileManager::defaultManager().itemExists(path);
+    return listedType == ItemStamp::Type::regular &&
+           !FileManager::defaultManager().checkListedItem(path, stamp());
 }
 
 ImageHandle FolderInfo::targetIcon(URLResourceValues& v) {
@@ -175,6 +195,15 @@ const std::vector<URLResourceKey>& FolderInfo::keysToRead() {
         K::effectiveIconKey, K::isRegularFileKey, K::typeIdentifierKey, K::contentModificationDateKey,
         K::isDirectoryKey,   K::isPackageKey,     K::isHiddenKey,
     };
+    return keys;
+}
+
+const std::vector<URLResourceKey>& FolderInfo::listingKeys() {
+    static const std::vector<URLResourceKey> keys = [] {
+        std::vector<URLResourceKey> k = keysToRead();
+        k.push_back(K::fileResourceIdentifierKey);
+        return k;
+    }();
     return keys;
 }
 
@@ -236,11 +265,11 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
     auto url = URL::string(folderURL.url);
     if (!url) return result;
     auto walk = FileManager::defaultManager().enumerator(
-        *url, keysToRead(), DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
+        *url, listingKeys(), DirectoryEnumerationOptions::skipsSubdirectoryDescendants);
     if (!walk) return result;
     MainQueueReporter report(progress);
     SizedEntries sized(result, folderURL, report);
-    const URLResourceKeySet keys(keysToRead());
+    const URLResourceKeySet keys(listingKeys());
     while (auto entry = walk->nextObject()) {
         auto v = walk->resourceValues(keys);
         if (!v) {
@@ -300,8 +329,8 @@ ChildrenInfo FolderInfo::filesFromDirWithFilter(const FolderUrl& folderURL, cons
 
     std::int64_t pending = 0;
     auto walk =
-        url ? fm.enumerator(*url, keysToRead(), O::skipsPackageDescendants | O::skipsHiddenFiles) : nullptr;
-    const URLResourceKeySet keys(keysToRead());
+        url ? fm.enumerator(*url, listingKeys(), O::skipsPackageDescendants | O::skipsHiddenFiles) : nullptr;
+    const URLResourceKeySet keys(listingKeys());
     while (walk) {
         auto entry = walk->nextObject();
         if (!entry) break;

@@ -17,6 +17,7 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/DirectoryEnumerator.hpp"
 #include "platform/foundation/ImageHandle.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLResourceKey.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
@@ -60,10 +61,15 @@ public:
     std::int64_t checked;
     // The browser-store record the node stands for; "" for files and folders.
     std::string dbNumber;
+    // The device and inode of the item a listing made the node for.
+    FileResourceIdentifier identity;
     ColorState color;
     bool isFolder;
     bool isPackage;
     bool hidden;
+    // The item's type as listed; none for a node that no listing made, which a clean removes
+    // without asking whether it is still what was listed.
+    ItemStamp::Type listedType = ItemStamp::Type::none;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the
     // relative URL "~/.nonepath", which names no file.
@@ -82,6 +88,15 @@ public:
     static std::shared_ptr<FolderInfo> fromResourceValues(std::int64_t findex, URLResourceValues& values,
                                                           ImageHandle icon, std::int64_t size,
                                                           ColorState color, URL url, std::int64_t checked);
+    // What the item was when it was listed, for a clean to check it against: its type and
+    // identity, and the size and date the node shows, which for a file are its own.
+    ItemStamp stamp() const;
+    // Whether the item is still the regular file it was listed as; for a node that no listing
+    // made, whether anything is at its path. Looks at the disk.
+    bool isTheListedFile() const;
+    // Takes the listed type and identity from an item's values read with listingKeys().
+    void takeIdentity(const URLResourceValues& values);
+
     // A listed target's icon: its custom icon, else its own, else the folder icon.
     static ImageHandle targetIcon(URLResourceValues& values);
 
@@ -89,6 +104,10 @@ public:
     // file size, custom icon, effective icon, regular-file flag, type identifier, content
     // modification date, directory, package and hidden flags.
     static const std::vector<URLResourceKey>& keysToRead();
+
+    // keysToRead and the item's identity, which the listings of this class read, so that a clean
+    // can tell an item from another put under its name since.
+    static const std::vector<URLResourceKey>& listingKeys();
 
     // Removes the item with this process's rights when the file manager says it may; false when
     // it may not or the removal fails. Nothing is logged.
@@ -98,7 +117,8 @@ public:
     // deleted, shredded or moved to and from the " Display" sibling; they return at once. The
     // delegate receives the request's callbacks later, off the main queue.
     static void wardenDeleteFiles(const std::vector<std::string>& urls,
-                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr);
+                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr,
+                                  const std::vector<std::string>& stamps = {});
     static void wardenShredFiles(const std::vector<std::string>& urls,
                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr);
     static void wardenMoveFiles(const std::vector<std::string>& urls,

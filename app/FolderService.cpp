@@ -15,9 +15,10 @@ bool FolderInfo::deleteFile(const URL& url) {
 }
 
 void FolderInfo::wardenDeleteFiles(const std::vector<std::string>& urls,
-                                   std::shared_ptr<DeleteFilesProgressProtocol> delegate) {
+                                   std::shared_ptr<DeleteFilesProgressProtocol> delegate,
+                                   const std::vector<std::string>& stamps) {
     XPCUtil::main()->operationFiles(urls, std::move(delegate),
-                                    static_cast<std::int64_t>(XPCUtil::operaKind::delete_));
+                                    static_cast<std::int64_t>(XPCUtil::operaKind::delete_), stamps);
 }
 
 void FolderInfo::wardenShredFiles(const std::vector<std::string>& urls,

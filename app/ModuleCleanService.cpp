@@ -167,9 +167,9 @@ bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<C
 }
 
 bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
-                                     const std::function<bool(const Category&)>& held) {
+                                     const std::function<bool(const Category&)>& held, bool groupsOfCopies) {
     if (!beginClean(moduleIndex)) return false;
-    CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex), held);
+    CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex), held, groupsOfCopies);
     DispatchQueue::global().async([moduleIndex, plan = std::move(plan), cleanService]() mutable {
         const auto n = static_cast<std::int64_t>(plan.categories.size());
         CleanLoop::run(std::make_shared<CleanManager>(moduleIndex, n, cleanService), std::move(plan));
@@ -298,6 +298,7 @@ void ModuleCleanService::setWardenDeleteFiles(WardenDeleteFiles handOff) {
 }
 
 void ModuleCleanService::handToWarden(const std::vector<std::string>& urls,
+                                      const std::vector<std::string>& stamps,
                                       const std::shared_ptr<DeleteFilesProgressProtocol>& delegate) {
     WardenDeleteFiles handOff;
     {
@@ -307,7 +308,7 @@ void ModuleCleanService::handToWarden(const std::vector<std::string>& urls,
     if (handOff) {
         handOff(urls, delegate);
     } else {
-        FolderInfo::wardenDeleteFiles(urls, delegate);
+        FolderInfo::wardenDeleteFiles(urls, delegate, stamps);
     }
 }
 

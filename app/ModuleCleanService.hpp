@@ -24,9 +24,10 @@ public:
     // being scanned or cleaned is not cleaned: false, and the screen hears nothing.
     static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService);
     // As cleanModule(), leaving the ticked items of every category `held` returns true for where
-    // they are, named among what was not removed.
+    // they are, named among what was not removed; with groupsOfCopies, for a module whose
+    // categories are groups of copies of one file (see CleanPlan).
     static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
-                            const std::function<bool(const Category&)>& held);
+                            const std::function<bool(const Category&)>& held, bool groupsOfCopies = false);
 
     // The full pruning at the end of a clean: what was removed here and what Warden removed
     // leaves the module table; what Warden did not remove and is still on disk stays. Runs on the
@@ -72,7 +73,8 @@ private:
     friend class CleanManager;
     // Runs on the main queue when the clean has reported its end to the screen.
     static void cleanDidEnd(std::int64_t moduleIndex);
-    // Sends one list through the hand-off in force.
-    static void handToWarden(const std::vector<std::string>& urls,
+    // Sends one list, with the stamp text of each item, through the hand-off in force; a stand-in
+    // hears the items alone.
+    static void handToWarden(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
                              const std::shared_ptr<DeleteFilesProgressProtocol>& delegate);
 };

@@ -52,8 +52,9 @@ XPCConnection XPCUtil::courierConnection() {
 }
 
 void XPCUtil::operationFiles(const std::vector<std::string>& urls,
-                             std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) {
-    auto cut = parts(urls);
+                             std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind,
+                             const std::vector<std::string>& stamps) {
+    auto cut = parts(urls, stamps);
     {
         std::lock_guard lock(mutex_);
         if (progress) customerProgress_ = progress;
@@ -61,7 +62,8 @@ void XPCUtil::operationFiles(const std::vector<std::string>& urls,
         batch->partsLeft = cut.size();
         for (auto& part : cut)
             waiting_.push_back({nextId_++,
-                                std::make_shared<const std::vector<std::string>>(std::move(part)),
+                                std::make_shared<const std::vector<std::string>>(std::move(part.first)),
+                                std::make_shared<const std::vector<std::string>>(std::move(part.second)),
                                 customerProgress_,
                                 kind,
                                 {},
@@ -72,19 +74,32 @@ void XPCUtil::operationFiles(const std::vector<std::string>& urls,
 }
 
 std::vector<std::vector<std::string>> XPCUtil::parts(const std::vector<std::string>& urls) {
-    // A quarter of what a message may hold leaves the reply and the call's own fields room.
-    constexpr std::size_t kItems = XPCCodec::kMaxValues / 4;
+    std::vector<std::vector<std::string>> out;
+    for (auto& part : parts(urls, {}))
+        out.push_back(std::move(part.first));
+    return out;
+}
+
+std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>
+XPCUtil::parts(const std::vector<std::string>& urls, const std::vector<std::string>& stamps) {
+    // A quarter of what a message may hold leaves the reply and the call's own fields room; a
+    // stamp is a value of its own.
+    const bool stamped = !stamps.empty();
+    const std::size_t kItems = XPCCodec::kMaxValues / (stamped ? 8 : 4);
     constexpr std::size_t kBytes = XPCCodec::kMaxPayloadSize / 4;
-    std::vector<std::vector<std::string>> out(1);
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> out(1);
     std::size_t bytes = 0;
-    for (const auto& url : urls) {
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const std::string stamp = stamped && i < stamps.size() ? stamps[i] : std::string();
         // Each string also costs a tag and a length on the wire.
-        const std::size_t cost = url.size() + 8;
-        if (!out.back().empty() && (out.back().size() == kItems || bytes + cost > kBytes)) {
+        const std::size_t cost = urls[i].size() + 8 + (stamped ? stamp.size() + 8 : 0);
+        auto& last = out.back().first;
+        if (!last.empty() && (last.size() == kItems || bytes + cost > kBytes)) {
             out.emplace_back();
             bytes = 0;
         }
-        out.back().push_back(url);
+        out.back().first.push_back(urls[i]);
+        if (stamped) out.back().second.push_back(stamp);
         bytes += cost;
     }
     return out;
@@ -110,7 +125,7 @@ void XPCUtil::startNext() {
         endRunning(id);
         return;
     }
-    proxy->operationFiles(*request.urls, request.kind);
+    proxy->operationFiles(*request.urls, *request.stamps, request.kind);
 }
 
 std::shared_ptr<DeleteFilesProgressProtocol> XPCUtil::runningDelegate() {

@@ -28,13 +28,19 @@ public:
 
     static std::shared_ptr<XPCUtil> main();
 
-    // Returns at once; the outcome reaches the delegate later.
+    // Returns at once; the outcome reaches the delegate later. stamps, when given, holds beside
+    // each item the text of what the scan listed of it (see HelperProtocol).
     void operationFiles(const std::vector<std::string>& urls,
-                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind);
+                        std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind,
+                        const std::vector<std::string>& stamps = {});
     void installHelper(std::function<void(bool)> reply);
     // The parts a list is sent in: each fits in one message and so does its reply (a move's list
     // of new paths is a little longer than the list sent). At least one part.
     static std::vector<std::vector<std::string>> parts(const std::vector<std::string>& urls);
+    // The same with the stamps beside the items, cut where the items are: each part's items and
+    // their stamps (none when no stamps are given).
+    static std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>
+    parts(const std::vector<std::string>& urls, const std::vector<std::string>& stamps);
 
     void processed(const std::string& url, std::int64_t size) override;
     void processing(const std::string& url) override;
@@ -63,6 +69,7 @@ private:
         std::uint64_t id = 0;
         // Shared: the running request is copied out of the lock to be sent.
         std::shared_ptr<const std::vector<std::string>> urls;
+        std::shared_ptr<const std::vector<std::string>> stamps;
         std::shared_ptr<DeleteFilesProgressProtocol> delegate;
         std::int64_t kind = 0;
         // What Warden has reported done so far, while the request runs.

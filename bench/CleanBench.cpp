@@ -55,6 +55,17 @@ std::size_t regularFilesUnder(const fs::path& top) {
     return n;
 }
 
+// A ticked row as a scan lists it, with what the clean checks before it removes the item.
+std::shared_ptr<FolderInfo> listedRow(std::int64_t findex, const fs::path& path, bool folder) {
+    const URL url = URL::fileURLWithPath(path.string(), folder);
+    std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::listingKeys());
+    if (!values) {
+        std::fprintf(stderr, "CleanBench: cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    return FolderInfo::fromResourceValues(findex, *values, ImageHandle(), 16, ColorState::white(), url, 1);
+}
+
 // The rows a scan of the tree would give: one category per folder, every file a ticked row.
 std::vector<Category> rowsOf(const fs::path& top) {
     std::vector<Category> categories;
@@ -65,14 +76,8 @@ std::vector<Category> rowsOf(const fs::path& top) {
         for (const auto& e : fs::directory_iterator(top / ("folder" + std::to_string(f))))
             paths.push_back(e.path());
         std::sort(paths.begin(), paths.end());
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            auto row = std::make_shared<FolderInfo>(static_cast<std::int64_t>(i),
-                                                    paths[i].filename().string(), ImageHandle(), 16,
-                                                    ColorState::white(), false, Date::distantPast(),
-                                                    URL::fileURLWithPath(paths[i].string(), false));
-            row->checked = 1;
-            c.files.push_back(row);
-        }
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            c.files.push_back(listedRow(static_cast<std::int64_t>(i), paths[i], false));
         categories.push_back(std::move(c));
     }
     return categories;
@@ -83,12 +88,7 @@ std::vector<Category> folderRowsOf(const fs::path& top) {
     Category c;
     c.state = 1;
     for (int f = 0; f < kFolders; ++f) {
-        const fs::path folder = top / ("folder" + std::to_string(f));
-        auto row = std::make_shared<FolderInfo>(f, folder.filename().string(), ImageHandle(), 16,
-                                                ColorState::white(), true, Date::distantPast(),
-                                                URL::fileURLWithPath(folder.string(), true));
-        row->checked = 1;
-        c.files.push_back(row);
+        c.files.push_back(listedRow(f, top / ("folder" + std::to_string(f)), true));
     }
     return {c};
 }

@@ -1,7 +1,6 @@
 #include "app/Duplicate/DuplicateLastCopies.hpp"
 
 #include "app/AppModuleService.hpp"
-#include "platform/foundation/FileManager.hpp"
 
 #include <algorithm>
 #include <string>
@@ -10,9 +9,10 @@
 
 namespace {
 
-// A copy removed since the scan, by another module's clean or by the user, keeps nothing.
+// A copy removed since the scan, by another module's clean or by the user, or no longer the file
+// listed, keeps nothing.
 bool onDisk(const FolderInfo& copy) {
-    return FileManager::defaultManager().itemExists(copy.url.path());
+    return copy.isTheListedFile();
 }
 
 // Whether a clean would take the group away whole: a ticked copy on the disk, no unticked one.
@@ -53,5 +53,15 @@ void DuplicateLastCopies::keepFirstCopy(std::vector<Category>& groups,
             groups[g].files[r]->checked = 0;
             groups[g].state = AppModuleService::calculateParentState(groups[g].files);
         }
+    }
+}
+
+void DuplicateLastCopies::tickEveryCopy(std::vector<Category>& groups,
+                                        const std::vector<std::size_t>& which) {
+    for (std::size_t i : which) {
+        if (i >= groups.size()) continue;
+        for (const auto& f : groups[i].files)
+            f->checked = 1;
+        groups[i].state = AppModuleService::calculateParentState(groups[i].files);
     }
 }

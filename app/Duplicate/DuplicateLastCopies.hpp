@@ -3,7 +3,9 @@
 // itself would be gone from the disk, not only its spare copies. The clean asks about them first
 // and, by default, keeps one copy of each. The similar-photo finder's groups are judged alike, a
 // photo there being listed in more than one group at times. Results age: the rule is judged
-// against the disk, and a copy removed since the scan keeps nothing.
+// against the disk, and a copy keeps the file only while it is still the regular file the scan
+// listed, not one removed, edited or put in its place (a link to a ticked copy) since. The clean
+// engine judges the duplicate groups the same way and leaves one whose unticked copies keep nothing.
 
 #include "app/Category.hpp"
 #include "app/FolderInfo.hpp"
@@ -20,4 +22,7 @@ public:
     // Unticks the first copy still on the disk of each of those groups that still loses every copy
     // by then, in every group that lists that file; their marks follow.
     static void keepFirstCopy(std::vector<Category>& groups, const std::vector<std::size_t>& which);
+    // Ticks every copy of those groups, for a clean that is to take them whole: an unticked copy
+    // that keeps nothing would have the engine leave the group.
+    static void tickEveryCopy(std::vector<Category>& groups, const std::vector<std::size_t>& which);
 };

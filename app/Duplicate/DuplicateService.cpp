@@ -69,6 +69,17 @@ const std::vector<URLResourceKey>& rowKeys() {
     return keys;
 }
 
+// The row's keys and what tells, at clean time, whether the file is still the one listed.
+const std::vector<URLResourceKey>& stampedRowKeys() {
+    static const std::vector<URLResourceKey> keys = [] {
+        std::vector<URLResourceKey> k = rowKeys();
+        k.insert(k.end(), {URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
+                           URLResourceKey::fileResourceIdentifierKey});
+        return k;
+    }();
+    return keys;
+}
+
 // fileURL for a text the caller gives up: a file URL text becomes the URL without a copy.
 URL takenURL(std::string&& text) {
     if (text.starts_with("file:"))
@@ -116,8 +127,16 @@ Category groupFor(std::vector<Copy> copies, std::int64_t finder,
                       copy.listed->path, copy.size, copy.listed->modified,
                       FileResourceIdentifier{copy.listed->identity.first, copy.listed->identity.second},
                       rowKeys())
-                : url.resourceValues(rowKeys());
+                : url.resourceValues(stampedRowKeys());
         c.files.push_back(rowFor(static_cast<std::int64_t>(i), std::move(url), v));
+        FolderInfo& row = *c.files.back();
+        if (copy.listed) {
+            // The walk takes regular files only.
+            row.identity = FileResourceIdentifier{copy.listed->identity.first, copy.listed->identity.second};
+            row.listedType = ItemStamp::Type::regular;
+        } else if (v) {
+            row.takeIdentity(*v);
+        }
         if (copy.listed && identities) identities->emplace_back(c.files.back(), copy.listed->identity);
         if (i == 0) first = std::move(v);
     }
@@ -875,7 +894,7 @@ std::int64_t DuplicateService::freedSize(const std::vector<ListedFile>& files) {
 }
 
 bool DuplicateService::cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController) {
-    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), {}, true);
 }
 
 std::string DuplicateService::dataConversionToMD5String(const std::string& data) {

@@ -28,8 +28,12 @@ std::optional<Kind> sizeOf(const FolderInfo& row) {
 }
 
 std::shared_ptr<FolderInfo> copyOf(const FolderInfo& row) {
-    return std::make_shared<FolderInfo>(0, row.name, row.icon, row.size, row.color, row.isFolder, row.date,
-                                        row.url, row.isPackage, row.children, row.hidden, row.checked);
+    auto copy =
+        std::make_shared<FolderInfo>(0, row.name, row.icon, row.size, row.color, row.isFolder, row.date,
+                                     row.url, row.isPackage, row.children, row.hidden, row.checked);
+    copy->identity = row.identity;
+    copy->listedType = row.listedType;
+    return copy;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and the ones the platform uses as "no date" fit without overflow.
 
 #include <compare>
+#include <cstdint>
 #include <string>
 
 struct Date {
@@ -12,6 +13,11 @@ struct Date {
     constexpr explicit Date(double secondsSince1970) : timeIntervalSince1970(secondsSince1970) {}
 
     static Date now();
+    // A file time as the kernel gives it: every reader of the file system makes its dates this one
+    // way, so that two readings of one time compare equal.
+    static constexpr Date ofFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
+        return Date(static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9);
+    }
     // The platform's "long ago" and "far ahead" dates: January 1 of year 1 and of year 4001
     // (as the platform counts them, before the Gregorian reform), the values every Mac uses.
     static constexpr Date distantPast() { return Date(-62135769600.0); }

@@ -392,6 +392,35 @@ std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
     return results;
 }
 
+std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
+                                                      const std::vector<std::string>& names,
+                                                      const std::vector<ItemStamp>& listed,
+                                                      const std::function<void(std::size_t)>& onEntry) const {
+    std::vector<std::error_code> results(names.size());
+    FolderDescriptor parent;
+    const std::error_code opened = FolderDescriptor::open(folder, parent);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (opened) {
+            results[i] = opened;
+        } else if (!isEntryName(names[i])) {
+            results[i] = std::make_error_code(std::errc::invalid_argument);
+        } else if (i < listed.size() && listed[i].type != ItemStamp::Type::none &&
+                   (results[i] = parent.checkListed(names[i], listed[i]))) {
+            continue;
+        } else if (onEntry) {
+            results[i] = parent.removeItem(names[i], [&onEntry, i] { onEntry(i); });
+        } else {
+            results[i] = parent.removeItem(names[i]);
+        }
+    }
+    return results;
+}
+
+std::error_code FileManager::checkListedItem(const std::string& path, const ItemStamp& listed) const {
+    if (path.empty()) return std::make_error_code(std::errc::invalid_argument);
+    return FolderDescriptor::checkListedAt(AT_FDCWD, path, listed);
+}
+
 std::error_code FileManager::moveItem(const URL& source, const URL& destination) const {
     if (!source.isFileURL() || !destination.isFileURL())
         return std::make_error_code(std::errc::invalid_argument);

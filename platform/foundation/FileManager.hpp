@@ -5,10 +5,12 @@
 // codes (empty on success) or as an absent result; nothing throws.
 
 #include "platform/foundation/DirectoryEnumerator.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLResourceKey.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +68,16 @@ public:
     // order; a name that is not one entry of the folder ("..", "a/b") is refused.
     std::vector<std::error_code> removeItems(const std::string& folder,
                                              const std::vector<std::string>& names) const;
+    // The same, a name removed only while it is still the item listed beside it (see ItemStamp;
+    // a stamp of type none is not checked): ESTALE, and the item left as it is, when it is not.
+    // The check costs one statx, inside the folder already open. onEntry, when given, runs with
+    // the name's position before the item and before each entry inside it.
+    std::vector<std::error_code> removeItems(const std::string& folder, const std::vector<std::string>& names,
+                                             const std::vector<ItemStamp>& listed,
+                                             const std::function<void(std::size_t)>& onEntry = {}) const;
+    // Whether the item at the path is still the one a listing saw (see ItemStamp): nothing when it
+    // is, ESTALE when it is not, the kernel's error when it cannot be looked at.
+    std::error_code checkListedItem(const std::string& path, const ItemStamp& listed) const;
     // Moves an item to a path where nothing is yet. Across file systems the item is copied (links
     // as links, with modes and times) and the original removed; a failed copy leaves the original.
     std::error_code moveItem(const URL& source, const URL& destination) const;

@@ -268,6 +268,24 @@ std::error_code FolderDescriptor::stat(const std::string& name, struct stat& st)
                                                                              : lastError();
 }
 
+std::error_code FolderDescriptor::checkListed(const std::string& name, const ItemStamp& listed) const {
+    return checkListedAt(fd_.get(), name, listed);
+}
+
+std::error_code FolderDescriptor::checkListedAt(int folder, const std::string& name,
+                                                const ItemStamp& listed) {
+    struct statx sx {};
+    constexpr unsigned mask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME;
+    if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
+        return lastError();
+    const FileResourceIdentifier identity{::makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+    if ((sx.stx_mask & mask) != mask ||
+        !listed.matches(sx.stx_mode, identity, static_cast<std::int64_t>(sx.stx_size), sx.stx_mtime.tv_sec,
+                        sx.stx_mtime.tv_nsec))
+        return ItemStamp::changed();
+    return {};
+}
+
 std::error_code FolderDescriptor::unlink(const std::string& name) const {
     return ::unlinkat(fd_.get(), name.c_str(), 0) == 0 ? std::error_code() : lastError();
 }

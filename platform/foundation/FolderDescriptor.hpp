@@ -9,6 +9,7 @@
 // "/private/tmp" on a Mac), so it is followed. The item itself is never followed.
 
 #include "platform/foundation/FileDescriptor.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 
 #include <functional>
 #include <string>
@@ -40,6 +41,11 @@ public:
 
     // What the item is, the item itself when it is a link.
     std::error_code stat(const std::string& name, struct stat& st) const;
+    // Whether the item is still the one a listing saw: ESTALE when it is not, the kernel's error
+    // when it cannot be looked at. One statx, the item itself when it is a link.
+    std::error_code checkListed(const std::string& name, const ItemStamp& listed) const;
+    // The same inside a folder open as any descriptor (AT_FDCWD and a path for a lone item).
+    static std::error_code checkListedAt(int folder, const std::string& name, const ItemStamp& listed);
     // Removes a file or link; EISDIR for a folder, with the other errors as the kernel gives them.
     std::error_code unlink(const std::string& name) const;
     // Removes a file or link, or a folder with everything in it, each folder emptied inside its

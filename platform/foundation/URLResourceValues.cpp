@@ -283,7 +283,7 @@ bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std:
     }
     if (sx.stx_mask & STATX_SIZE) stat.size = static_cast<std::int64_t>(sx.stx_size);
     if (sx.stx_mask & STATX_MTIME)
-        stat.modified = Date(static_cast<double>(sx.stx_mtime.tv_sec) + sx.stx_mtime.tv_nsec / 1e9);
+        stat.modified = Date::ofFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     if (sx.stx_mask & STATX_INO) {
         stat.inode = sx.stx_ino;
         // The device is always filled in.

@@ -2,6 +2,7 @@
 #include "Warden/shredder/Shredder.hpp"
 
 #include "platform/foundation/FileDescriptor.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -98,6 +99,48 @@ TEST(HelperTest, ItemsBecomePathsOnlyWhenTheyAreAbsoluteFileURLs) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Helper::handleString(c.item), c.path) << c.item;
+}
+
+// A delete sent with stamps removes an item only while it is still what the scan listed: a file
+// saved anew under the name, and a cache file that a folder of the user's replaced, are left and
+// fail; an item whose stamp does not read fails too; one sent without a stamp goes as before.
+TEST(HelperTest, ADeleteWithStampsLeavesWhatIsNoLongerTheItemListed) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    const auto stampOf = [](const fs::path& p) {
+        return ItemStamp::ofValues(
+                   *URL::fileURLWithPath(p.string())
+                        .resourceValues({URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
+                                         URLResourceKey::fileSizeKey,
+                                         URLResourceKey::contentModificationDateKey,
+                                         URLResourceKey::fileResourceIdentifierKey}))
+            .text();
+    };
+    const auto same = root.writeFile("/Users/u/same.txt", 10);
+    const auto budget = root.writeFile("/Users/u/budget.xlsx", 6000);
+    const auto cache = root.writeFile("/Users/u/Library/Caches/com.acme.x", 30);
+    const auto unreadable = root.writeFile("/Users/u/unreadable.txt", 10);
+    const auto unstamped = root.writeFile("/Users/u/unstamped.txt", 10);
+    const std::vector<std::string> items = {url(same), url(budget), url(cache), url(unreadable),
+                                            url(unstamped)};
+    const std::vector<std::string> stamps = {stampOf(same), stampOf(budget), stampOf(cache), "f:bad", ""};
+
+    root.writeFile("/Users/u/budget.new", 42);
+    fs::rename(root / "/Users/u/budget.new", budget);
+    root.writeFile("/Users/u/Library/Caches/Letters/letter.txt", 5);
+    fs::remove(cache);
+    fs::rename(root / "/Users/u/Library/Caches/Letters", cache);
+
+    auto p = std::make_shared<Progress>();
+    helper->operationFiles(items, stamps, p, static_cast<std::int64_t>(Helper::operaKind::delete_));
+    EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[0], 10}, {items[4], 10}}));
+    EXPECT_FALSE(p->result);
+    EXPECT_EQ(p->errorFiles, (std::vector<std::string>{items[1], items[2], items[3]}));
+    EXPECT_FALSE(fs::exists(same));
+    EXPECT_EQ(fs::file_size(budget), 42u);
+    EXPECT_TRUE(fs::exists(cache / "letter.txt"));
+    EXPECT_TRUE(fs::exists(unreadable));
+    EXPECT_FALSE(fs::exists(unstamped));
 }
 
 TEST(HelperTest, DeleteReportsEachItemAndTheFailuresAsSent) {

@@ -40,6 +40,10 @@ public:
         offMain = offMain || !MainQueue::isMainThread();
         percents.push_back(percent);
     }
+    void changedSinceScan(const std::vector<std::string>& urls) override {
+        offMain = offMain || !MainQueue::isMainThread();
+        changes.push_back(urls);
+    }
     void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,
               std::int64_t size) override {
         offMain = offMain || !MainQueue::isMainThread();
@@ -60,6 +64,8 @@ public:
     std::vector<std::pair<std::string, std::int64_t>> progresses;
     std::vector<float> percents;
     std::vector<Done> dones;
+    // What changedSinceScan said, each time.
+    std::vector<std::vector<std::string>> changes;
     std::vector<InstallError> installErrors;
     std::function<void()> onDone;
     bool offMain = false;

@@ -40,7 +40,8 @@ std::set<std::string> keysLookedUp() {
     // The Junk File screens' buttons, sort items, search field and clean messages.
     for (const char* key :
          {"Scan", "Scanning", "Review", "Re-Scan", "Clean", "Back", "Search", "Name", "Size", "Date",
-          "Ascending", "Descending", "Items that could not be removed: ", "Some items could not be removed."})
+          "Ascending", "Descending", "Items that could not be removed: ", "Some items could not be removed.",
+          "Items left because they changed since the scan: "})
         keys.insert(key);
     for (const char* label : {"System", "User", "Idle", "Nice", "Wired", "Active", "Inactive", "Compressed",
                               "Free", "Available", "Charged Completed", "Charging", "Not Charging",

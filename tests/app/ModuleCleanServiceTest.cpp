@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -916,4 +917,36 @@ TEST(ModuleCleanServiceTest, AScansEndSetsEachCategorysBoxFromItsRows) {
     ModuleCleanService::endScan(4);
     for (std::size_t i = 0; i < states.size(); ++i)
         EXPECT_EQ(table()[4].categories->at(i).state, states[i]) << i;
+}
+
+// A cache folder of thousands of files among many small rows: its share of the bar moves as its
+// files go, well before the folder is gone and its row recorded, and the bar never goes back.
+// Told apart by the values: the recording's steps are whole rows (multiples of 1/43 here), while
+// the live reports carry part of the folder's share.
+TEST(ModuleCleanServiceTest, TheBarMovesWithTheFilesRemovedInsideALargeFolder) {
+    TempRoot root;
+    table();
+    constexpr int kRows = 43;
+    constexpr int kFiles = 3000;
+    const fs::path big = root.makeFolder("/Users/u/Library/Caches/com.big");
+    for (int f = 0; f < kFiles; ++f)
+        root.writeFile("/Users/u/Library/Caches/com.big/f" + std::to_string(f), 1);
+    std::vector<std::shared_ptr<FolderInfo>> rows{fileRow(0, big, 1)};
+    for (int i = 1; i < kRows; ++i)
+        rows.push_back(
+            fileRow(i, root.writeFile("/Users/u/Library/Caches/small" + std::to_string(i), 10), 1));
+    setCategories(2, {category(1, rows)});
+    CleanRun run;
+    run.start(2);
+
+    EXPECT_FALSE(fs::exists(big));
+    const std::vector<float>& percents = run.screen->percents;
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_FLOAT_EQ(percents.back(), 1.0f);
+    const auto inBetween = std::count_if(percents.begin(), percents.end(), [&](float p) {
+        const double rowsDone = static_cast<double>(p) * kRows;
+        return std::abs(rowsDone - std::round(rowsDone)) > 1e-3;
+    });
+    EXPECT_GE(inBetween, kFiles / 256 - 1);
 }

@@ -5,6 +5,7 @@
 #include "app/FolderInfo.hpp"
 #include "app/XPCUtil.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
@@ -577,6 +578,40 @@ TEST_F(PrivilegedChainTest, DeletesShredsAndMovesThroughTheChain) {
         EXPECT_TRUE(r->result_);
         EXPECT_TRUE(r->errorFiles_.empty());
     }
+}
+
+// Each item's stamp crosses Tidvel, Courier and Warden beside it: what is no longer the item the
+// scan listed (a new file saved under the name) stays and fails; what still is goes, and so does
+// an item sent without a stamp.
+TEST_F(PrivilegedChainTest, ADeleteWithStampsLeavesWhatChangedSinceTheScan) {
+    const auto stampOf = [](const fs::path& p) {
+        return ItemStamp::ofValues(
+                   *URL::fileURLWithPath(p.string())
+                        .resourceValues({URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
+                                         URLResourceKey::fileSizeKey,
+                                         URLResourceKey::contentModificationDateKey,
+                                         URLResourceKey::fileResourceIdentifierKey}))
+            .text();
+    };
+    const auto budget = root_.writeFile("/Users/u/Documents/budget.xlsx", 6000);
+    const auto old = root_.writeFile("/Users/u/Documents/old.xlsx", 600);
+    const auto plain = root_.writeFile("/Users/u/Documents/plain.txt", 60);
+    const std::vector<std::string> urls = {fileURL(budget.string()), fileURL(old.string()),
+                                           fileURL(plain.string())};
+    const std::vector<std::string> stamps = {stampOf(budget), stampOf(old), ""};
+    const auto saved = root_.writeFile("/Users/u/Documents/budget.new", 42);
+    fs::rename(saved, budget);
+
+    auto r = std::make_shared<Recorder>();
+    FolderInfo::wardenDeleteFiles(urls, r, stamps);
+    ASSERT_TRUE(r->waitForEnd());
+    EXPECT_EQ(r->processed_,
+              (std::vector<std::pair<std::string, std::int64_t>>{{urls[1], 600}, {urls[2], 60}}));
+    EXPECT_FALSE(r->result_);
+    EXPECT_EQ(r->errorFiles_, std::vector<std::string>{urls[0]});
+    EXPECT_EQ(fs::file_size(budget), 42u);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(plain));
 }
 
 TEST_F(PrivilegedChainTest, RequestsQueueSoEachDelegateGetsItsOwnCallbacks) {

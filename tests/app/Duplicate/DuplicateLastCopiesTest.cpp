@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -115,4 +118,38 @@ TEST(DuplicateLastCopiesTest, AFileKeptForOneGroupIsUntickedWhereverItIsListed) 
     EXPECT_EQ(groups[0].state, -1);
     EXPECT_EQ(groups[1].state, -1);
     EXPECT_TRUE(DuplicateLastCopies::groupsLosingEveryCopy(groups).empty());
+}
+
+// A copy keeps the file only while it is still the regular file the scan listed: one replaced by
+// a link to a ticked copy, or edited since, keeps nothing; the default then keeps the first copy
+// that still is, and a clean that is to take the groups whole ticks every copy of them.
+TEST(DuplicateLastCopiesTest, ACopyThatIsNoLongerTheFileListedKeepsNothing) {
+    TempRoot root;
+    std::vector<Category> groups{groupOf(root, "linked", {0, 1}), groupOf(root, "edited", {0, 1}),
+                                 groupOf(root, "intact", {0, 1})};
+    for (Category& g : groups)
+        for (const auto& row : g.files) {
+            const auto values = row->url.resourceValues(FolderInfo::listingKeys());
+            ASSERT_TRUE(values);
+            row->takeIdentity(*values);
+            row->size = values->fileSize.value_or(0);
+            row->date = values->contentModificationDate.value_or(Date());
+        }
+    const auto kept = [&](std::size_t g) { return groups[g].files[0]->url.path(); };
+    const std::string link = kept(0) + ".link";
+    std::filesystem::create_symlink(groups[0].files[1]->url.path(), link);
+    std::filesystem::rename(link, kept(0));
+    std::ofstream(kept(1), std::ios::in | std::ios::out | std::ios::binary) << "SAME";
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+    ::utimensat(AT_FDCWD, kept(1).c_str(), times, 0);
+
+    const std::vector<std::size_t> losing = DuplicateLastCopies::groupsLosingEveryCopy(groups);
+    EXPECT_EQ(losing, (std::vector<std::size_t>{0, 1}));
+    DuplicateLastCopies::keepFirstCopy(groups, losing);
+    EXPECT_EQ(groups[0].files[1]->checked, 0) << "the ticked copy is the first still listed";
+    DuplicateLastCopies::tickEveryCopy(groups, {0});
+    EXPECT_EQ(groups[0].files[0]->checked, 1);
+    EXPECT_EQ(groups[0].files[1]->checked, 1);
+    EXPECT_EQ(groups[0].state, 1);
+    EXPECT_EQ(groups[2].files[0]->checked, 0);
 }

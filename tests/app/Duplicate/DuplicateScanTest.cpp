@@ -5,15 +5,19 @@
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
+#include "tests/app/CleanSupport.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numeric>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -477,4 +481,48 @@ TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
     std::sort(paths.begin(), paths.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(paths, want);
+}
+
+// Two identical files of 20,000 bytes, one ticked. After the scan the user edits the first 20
+// bytes of the ticked one (same size): its contents are found nowhere else, so it stays. Or the
+// copy left unticked is replaced by a link to the ticked one: the link keeps nothing, so the
+// ticked one stays too. Either is said to have changed since the scan, and the group is kept.
+TEST_F(DuplicateScanTest, ACleanLeavesACopyThatChangedAndOneWhoseKeptCopyIsNoLongerAFile) {
+    enum class After { editTicked, linkInPlaceOfTheKept };
+    for (const After after : {After::editTicked, After::linkInPlaceOfTheKept}) {
+        const std::string name = after == After::editTicked ? "edited" : "linked";
+        const auto docs = root.makeFolder("/Users/u/Documents/" + name);
+        const std::string same(20000, 's');
+        const auto ticked = root.writeFile("/Users/u/Documents/" + name + "/a.bin", same);
+        const auto kept = root.writeFile("/Users/u/Documents/" + name + "/b.bin", same);
+        const ScanRun run = scan(docs);
+        ASSERT_EQ(run.groups, (std::vector<std::vector<std::string>>{{urlText(kept), urlText(ticked)}}))
+            << name;
+        auto& groups = *AppModuleService::appModules()[S::moduleIndex].categories;
+        groups[0].files[1]->checked = 1;
+        groups[0].state = -1;
+
+        if (after == After::editTicked) {
+            std::fstream(ticked, std::ios::in | std::ios::out | std::ios::binary) << std::string(20, 'E');
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+            ::utimensat(AT_FDCWD, ticked.c_str(), times, 0);
+        } else {
+            fs::create_symlink(ticked, docs / "b.link");
+            fs::rename(docs / "b.link", kept);
+        }
+        auto screen = std::make_shared<cleansupport::RecordingScreen>();
+        ASSERT_TRUE(S::cleanDuplicate(screen));
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); })) << name;
+        MainQueue::drain();
+
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ticked))) << name;
+        ASSERT_EQ(screen->dones.size(), 1u) << name;
+        EXPECT_FALSE(screen->dones[0].result) << name;
+        EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{urlText(ticked)}) << name;
+        EXPECT_EQ(screen->dones[0].number, 0) << name;
+        EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{urlText(ticked)}}) << name;
+        const auto& left = *AppModuleService::appModules()[S::moduleIndex].categories;
+        ASSERT_EQ(left.size(), 1u) << name;
+        EXPECT_EQ(left[0].files.size(), 2u) << name;
+    }
 }

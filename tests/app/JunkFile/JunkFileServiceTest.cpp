@@ -10,6 +10,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/NSProcessInfo.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableTest.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -419,4 +421,41 @@ TEST_F(JunkFileServiceTest, NoScanWhileTheModuleIsCleaned) {
     Reports after = scanModule();
     EXPECT_EQ(names(junkCategories()[0]), std::vector<std::string>{"file"});
     EXPECT_FLOAT_EQ(after.percentSum(), 1.0f);
+}
+
+// A cache file the scan listed was replaced since by a folder of the user's holding a letter: the
+// clean leaves the folder and the letter, keeps the row and says the item changed since the scan.
+TEST_F(JunkFileServiceTest, ACacheFileReplacedByAFolderSinceTheScanIsLeft) {
+    const std::string caches = HostPaths::unresolve(HostPaths::homeDirectory()) + "/Library/Caches";
+    root.writeFile(caches + "/com.acme.x", 300);
+    root.writeFile(caches + "/com.other.y", 200);
+    Category c = category("Folder", folderURL(root / caches), {}, 1);
+    collect([&](auto& p, auto& s) { JunkFileService::scanFolder(c, p, s); });
+    ASSERT_EQ(names(c), (std::vector<std::string>{"com.acme.x", "com.other.y"}));
+    for (const auto& row : c.files)
+        row->checked = 1;
+    const std::string listed = c.files[0]->url.absoluteString();
+    junkCategories() = {c};
+
+    const fs::path x = root / (caches + "/com.acme.x");
+    const fs::path made = root / (caches + "/Letters");
+    fs::create_directory(made);
+    std::ofstream(made / "letter.txt") << "Dear Ann,";
+    fs::remove(x);
+    fs::rename(made, x);
+
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    ASSERT_TRUE(ModuleCleanService::cleanModule(JunkFileService::moduleIndex, screen));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+    MainQueue::drain();
+
+    EXPECT_TRUE(fs::exists(x / "letter.txt"));
+    EXPECT_FALSE(fs::exists(root / (caches + "/com.other.y")));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result);
+    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{listed});
+    EXPECT_EQ(screen->dones[0].number, 1);
+    EXPECT_EQ(screen->dones[0].size, 200);
+    EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{listed}});
+    EXPECT_EQ(names(junkCategories()[0]), std::vector<std::string>{"com.acme.x"});
 }

@@ -85,6 +85,24 @@ protected:
         return *r;
     }
 
+    // The positions of the rows named so in each category (-1 where there is none).
+    std::vector<std::int64_t> rowsNamed(const std::string& name) const {
+        std::vector<std::int64_t> out;
+        for (const Category& c : categories()) {
+            const auto at =
+                std::find_if(c.files.begin(), c.files.end(), [&](const auto& f) { return f->name == name; });
+            out.push_back(at == c.files.end() ? -1 : (*at)->findex);
+        }
+        return out;
+    }
+    void tickEverywhere(const std::string& name) const {
+        const auto rows = rowsNamed(name);
+        for (std::size_t c = 0; c < rows.size(); ++c)
+            if (rows[c] >= 0)
+                AppModuleService::updateState(1, S::moduleIndex, static_cast<std::int64_t>(c), rows[c],
+                                              std::nullopt);
+    }
+
     // Names of the rows of each category, in order.
     std::vector<std::vector<std::string>> listed() const {
         std::vector<std::vector<std::string>> out;
@@ -389,4 +407,38 @@ TEST_F(LargeAndOldFileServiceTest, CleanOfTickedRowsRemovesEachFileOnceAndEveryR
     EXPECT_EQ(categories()[3].size, 100);
     EXPECT_EQ(categories()[3].files[0]->findex, 0);
     EXPECT_EQ(S::totalSize(), 150 * MiB + 100);
+}
+
+// The user saved a new 42-byte budget under the name of the old 6 MB one after the scan: the clean
+// leaves the new file and both rows of the name, and says the item changed since the scan rather
+// than counting 6 MB freed.
+TEST_F(LargeAndOldFileServiceTest, AFileReplacedSinceTheScanIsLeftAndSaidToHaveChanged) {
+    const fs::path budget = file("Documents/budget.xlsx", 6 * MiB, 3 * 365);
+    const fs::path other = file("Documents/other.xlsx", 6 * MiB, 3 * 365);
+    scan();
+    ASSERT_EQ(rowsNamed("budget.xlsx"), (std::vector<std::int64_t>{-1, 0, 0, -1}));
+    tickEverywhere("budget.xlsx");
+    tickEverywhere("other.xlsx");
+
+    const fs::path saved = home / "Documents/budget.xlsx.sb-new";
+    std::ofstream(saved) << std::string(42, 'b');
+    fs::rename(saved, budget);
+
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    S::cleanModule(screen);
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+    MainQueue::drain();
+
+    ASSERT_TRUE(fs::exists(budget));
+    EXPECT_EQ(fs::file_size(budget), 42u);
+    EXPECT_FALSE(fs::exists(other));
+    const std::string text = URL::fileURLWithPath(budget.string(), false).absoluteString();
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result);
+    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{text});
+    EXPECT_EQ(screen->dones[0].number, 1);
+    EXPECT_EQ(screen->dones[0].size, 6 * MiB);
+    EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{text}});
+    EXPECT_EQ(rowsNamed("budget.xlsx"), (std::vector<std::int64_t>{-1, 0, 0, -1}));
+    EXPECT_EQ(rowsNamed("other.xlsx"), (std::vector<std::int64_t>{-1, -1, -1, -1}));
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +183,84 @@ TEST(FileManagerTest, NothingHoldingANulIsRemoved) {
     ASSERT_FALSE(FolderDescriptor::open(home, folder));
     EXPECT_EQ(folder.removeItem(cut), std::errc::invalid_argument);
     EXPECT_TRUE(fs::exists(root.path() / "home/Documents/letter.txt"));
+}
+
+// An item is removed only while its name still stands for what was listed: a file by its type,
+// identity, size and date, a folder by its type and identity, whatever changed inside it.
+TEST(FileManagerTest, RemoveItemsLeavesWhatChangedSinceItWasListed) {
+    TempRoot root;
+    const auto stampOf = [&](const std::string& name) {
+        const URL url = URL::fileURLWithPath((root.path() / "f" / name).string(), false);
+        return ItemStamp::ofValues(*url.resourceValues(
+            {URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey, URLResourceKey::fileSizeKey,
+             URLResourceKey::contentModificationDateKey, URLResourceKey::fileResourceIdentifierKey}));
+    };
+    const auto writeAt = [&](const std::string& name, const std::string& data) {
+        std::ofstream(root.path() / "f" / name, std::ios::binary | std::ios::in | std::ios::out) << data;
+    };
+    const std::vector<std::string> names = {"same",   "cache",   "newFile", "becameFolder", "edited",
+                                            "folder", "swapped", "linked",  "unchecked"};
+    for (const auto& name : names)
+        root.writeFile("/f/" + name, 20);
+    fs::remove(root.path() / "f/folder");
+    fs::remove(root.path() / "f/swapped");
+    root.writeFile("/f/folder/old", 3);
+    root.writeFile("/f/swapped/old", 3);
+    std::vector<ItemStamp> listed;
+    for (const auto& name : names)
+        listed.push_back(stampOf(name));
+    listed.back() = ItemStamp{};
+    ASSERT_EQ(listed[0].type, ItemStamp::Type::regular);
+    ASSERT_EQ(listed[5].type, ItemStamp::Type::folder);
+
+    // cache: rewritten, same size and a new date; newFile: another file of another size under the
+    // name; edited: its first bytes changed in place, same size, a later date.
+    const auto later = [&](const std::string& name) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+        ::utimensat(AT_FDCWD, (root.path() / "f" / name).c_str(), times, 0);
+    };
+    // A new item is made beside the old one and renamed over it, so the two never share an inode.
+    const auto replace = [&](const std::string& name, const std::function<void(const fs::path&)>& make) {
+        const fs::path fresh = root.path() / "f" / (name + ".new");
+        make(fresh);
+        fs::remove_all(root.path() / "f" / name);
+        fs::rename(fresh, root.path() / "f" / name);
+    };
+    writeAt("cache", std::string(20, 'c'));
+    later("cache");
+    replace("newFile", [](const fs::path& p) { std::ofstream(p) << std::string(42, 'n'); });
+    replace("becameFolder", [](const fs::path& p) {
+        fs::create_directory(p);
+        std::ofstream(p / "letter.txt") << "dear";
+    });
+    writeAt("edited", "EDITED");
+    later("edited");
+    root.writeFile("/f/folder/new", 9);
+    replace("swapped", [](const fs::path& p) {
+        fs::create_directory(p);
+        std::ofstream(p / "old") << "old";
+    });
+    replace("linked", [&](const fs::path& p) { fs::create_symlink(root.path() / "f/same", p); });
+
+    std::vector<std::size_t> entered;
+    const auto errors = fm().removeItems((root.path() / "f").string(), names, listed,
+                                         [&](std::size_t i) { entered.push_back(i); });
+    ASSERT_EQ(errors.size(), names.size());
+    const bool removed[] = {true, false, false, false, false, true, false, false, true};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(!errors[i], removed[i]) << names[i];
+        if (!removed[i]) {
+            EXPECT_EQ(errors[i], ItemStamp::changed()) << names[i];
+        }
+        EXPECT_EQ(fs::exists(fs::symlink_status(root.path() / "f" / names[i])), !removed[i]) << names[i];
+    }
+    EXPECT_TRUE(fs::exists(root.path() / "f/becameFolder/letter.txt"));
+    // Only what went is entered: the folder once, then each of its two entries.
+    EXPECT_EQ(entered, (std::vector<std::size_t>{0, 5, 5, 5, 8}));
+    // A path is judged the same way.
+    EXPECT_EQ(fm().checkListedItem((root.path() / "f/linked").string(), listed[7]), ItemStamp::changed());
+    EXPECT_EQ(fm().checkListedItem((root.path() / "f/missing").string(), listed[7]),
+              std::errc::no_such_file_or_directory);
 }
 
 TEST(FileManagerTest, AnItemExistsAsItselfWhateverItPointsTo) {

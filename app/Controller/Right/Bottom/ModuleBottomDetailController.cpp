@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,9 @@ public:
     }
     void showPercent(float percent) override {
         if (living()) screen_->showPercent(percent);
+    }
+    void changedSinceScan(const std::vector<std::string>& urls) override {
+        if (living()) screen_->changedSinceScan(urls);
     }
     void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,
               std::int64_t size) override {
@@ -209,6 +213,10 @@ void ModuleBottomDetailController::showPercent(float percent) {
     cleanProgressChanged();
 }
 
+void ModuleBottomDetailController::changedSinceScan(const std::vector<std::string>& urls) {
+    changedSinceScan_ = urls.size();
+}
+
 void ModuleBottomDetailController::cleanProgressChanged() {
     if (cleanProgressPending_) return;
     cleanProgressPending_ = true;
@@ -231,8 +239,11 @@ void ModuleBottomDetailController::showCleanProgress() {
     std::string text = std::to_string(share) + "% · " + removed;
     cleanProgressBar->show();
     cleanProgressLabel->show();
-    if (text == shownProgress_) return;
+    // The bar moves by tenths of a percent, so a large folder's share shows as it goes.
+    const long bar = static_cast<long>(std::floor(done * 1000));
+    if (text == shownProgress_ && bar == shownBar_) return;
     shownProgress_ = std::move(text);
+    shownBar_ = bar;
     cleanProgressBar->setDoubleValue(done * 100.0);
     cleanProgressLabel->setStringValue(shownProgress_);
     UIUtil::setTextAttribute(*cleanProgressLabel, UIInfo::nsMyUI("select_numberAndsize_font"),
@@ -247,6 +258,7 @@ void ModuleBottomDetailController::showCleanProgress() {
 
 void ModuleBottomDetailController::hideCleanProgress() {
     shownProgress_.clear();
+    shownBar_ = -1;
     if (cleanProgressBar) cleanProgressBar->hide();
     if (cleanProgressLabel) cleanProgressLabel->hide();
 }
@@ -259,9 +271,17 @@ void ModuleBottomDetailController::done(bool result, const std::vector<std::stri
     hideCleanProgress();
     done(size, number);
     // What is still on disk must not pass for cleaned.
-    if (!errorFiles.empty())
-        tellUser(UIUtil::localizedString("Items that could not be removed: ") +
-                 std::to_string(errorFiles.size()));
+    const std::size_t changed = std::min(std::exchange(changedSinceScan_, 0), errorFiles.size());
+    std::string text;
+    if (errorFiles.size() > changed)
+        text = UIUtil::localizedString("Items that could not be removed: ") +
+               std::to_string(errorFiles.size() - changed);
+    if (changed > 0)
+        text += (text.empty() ? "" : "\n") +
+                UIUtil::localizedString("Items left because they changed since the scan: ") +
+                std::to_string(changed);
+    if (!text.empty())
+        tellUser(text);
     else if (!result)
         tellUser(UIUtil::localizedString("Some items could not be removed."));
 }

@@ -64,6 +64,9 @@ public:
     void progress(const std::string& text, std::int64_t size) override;
     void processed(const std::string& url, std::int64_t size) override;
     void showPercent(float percent) override;
+    void changedSinceScan(const std::vector<std::string>& urls) override;
+    // What did not go is told in one alert: the items that could not be removed, and apart from
+    // them those left because they changed since the scan.
     void done(bool result, const std::vector<std::string>& errorFiles, std::int64_t number,
               std::int64_t size) override;
     void installErrorAndDeleteFile(const std::string& message, std::int64_t number,
@@ -96,8 +99,10 @@ private:
     const Clean moduleClean_;
     // Of the clean that runs: main queue only.
     std::int64_t itemsRemoved_ = 0;
+    std::size_t changedSinceScan_ = 0;
     float shareDone_ = 0;
     std::string shownProgress_;
+    long shownBar_ = -1;
     bool cleanProgressPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -313,6 +313,23 @@ TEST_F(LargeAndOldFileScreensTest, CleanKeepsTheBarsTextsRemovesEachFileOnceAndE
     shoot("lao-clean-done.png");
 }
 
+// Items left because they changed since the scan are told apart from those that could not go.
+TEST_F(LargeAndOldFileScreensTest, ItemsLeftBecauseTheyChangedSinceTheScanAreSaidApart) {
+    scanToDetail();
+    bottomDetail->viewWillAppear();
+    bottomDetail->changedSinceScan({"file:///b"});
+    bottomDetail->done(false, {"file:///a", "file:///b"}, 1, 1000);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].informative,
+              "Items that could not be removed: 1\nItems left in place because they, or "
+              "the copy kept of them, changed since the scan: 1");
+    bottomDetail->changedSinceScan({"file:///b"});
+    bottomDetail->done(false, {"file:///b"}, 1, 1000);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].informative,
+              "Items left in place because they, or the copy kept of them, changed since the scan: 1");
+}
+
 TEST_F(LargeAndOldFileScreensTest, ACleanThatLeavesItemsBehindSaysSoAndCountsWhatWent) {
     scanToDetail();
     bottomDetail->viewWillAppear();

@@ -60,6 +60,9 @@ bool DuplicateBottomDetailController::cleanModule(std::int64_t module) {
         updateTopView();
         return true;
     case WholeGroupsQuestion::Answer::removeAll:
+        DuplicateLastCopies::tickEveryCopy(*all, losing);
+        updateSelectItemNumberAndSize();
+        updateTopView();
         return true;
     case WholeGroupsQuestion::Answer::cancel:
         break;

@@ -1,0 +1,92 @@
+#include "platform/foundation/ItemStamp.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::string_view kTypeLetters = "-dfo";
+
+template <typename T> bool readNumber(std::string_view& text, T& out, bool last) {
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, out);
+    if (ec != std::errc()) return false;
+    if (last) {
+        if (at != end) return false;
+        text = {};
+        return true;
+    }
+    if (at == end || *at != ':') return false;
+    text.remove_prefix(static_cast<std::size_t>(at - text.data()) + 1);
+    return true;
+}
+
+template <typename T> void appendNumber(std::string& out, T value) {
+    char buffer[32];
+    const auto [at, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, ec == std::errc() ? at : buffer);
+}
+
+} // namespace
+
+std::error_code ItemStamp::changed() {
+    return std::error_code(ESTALE, std::generic_category());
+}
+
+ItemStamp::Type ItemStamp::typeOfMode(std::uint32_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return Type::folder;
+    case S_IFREG:
+        return Type::regular;
+    default:
+        return Type::other;
+    }
+}
+
+ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
+    ItemStamp stamp;
+    if (!values.isDirectory || !values.isRegularFile || !values.fileResourceIdentifier) return stamp;
+    stamp.type = *values.isDirectory ? Type::folder : *values.isRegularFile ? Type::regular : Type::other;
+    stamp.identity = *values.fileResourceIdentifier;
+    stamp.size = values.fileSize.value_or(0);
+    stamp.modified = values.contentModificationDate.value_or(Date());
+    return stamp;
+}
+
+bool ItemStamp::matches(std::uint32_t mode, FileResourceIdentifier now, std::int64_t nowSize,
+                        std::int64_t seconds, std::int64_t nanoseconds) const {
+    if (typeOfMode(mode) != type || now != identity) return false;
+    return type == Type::folder || (nowSize == size && Date::ofFileTime(seconds, nanoseconds) == modified);
+}
+
+std::string ItemStamp::text() const {
+    if (type == Type::none) return {};
+    std::string out(1, kTypeLetters[static_cast<std::size_t>(type)]);
+    for (std::uint64_t n : {identity.device, identity.inode}) {
+        out.push_back(':');
+        appendNumber(out, n);
+    }
+    out.push_back(':');
+    appendNumber(out, size);
+    out.push_back(':');
+    // The shortest text that reads back as the same double.
+    appendNumber(out, modified.timeIntervalSince1970);
+    return out;
+}
+
+std::optional<ItemStamp> ItemStamp::fromText(std::string_view text) {
+    if (text.size() < 2 || text[1] != ':') return std::nullopt;
+    const auto letter = kTypeLetters.find(text[0]);
+    if (letter == std::string_view::npos || letter == 0) return std::nullopt;
+    ItemStamp stamp;
+    stamp.type = static_cast<Type>(letter);
+    text.remove_prefix(2);
+    double date = 0;
+    if (!readNumber(text, stamp.identity.device, false) || !readNumber(text, stamp.identity.inode, false) ||
+        !readNumber(text, stamp.size, false) || !readNumber(text, date, true))
+        return std::nullopt;
+    stamp.modified = Date(date);
+    return stamp;
+}
