@@ -424,7 +424,7 @@ TEST(HelperTest, AMoveNeverReplacesAnItemOfTheSameName) {
 }
 
 TEST(HelperTest, EmbeddedBundleInformation) {
-    EXPECT_EQ(Helper::version(), "1.1");
+    EXPECT_EQ(Helper::version(), "1.2");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleShortVersionString"), "1.2");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleIdentifier"), "com.korvan.Tidvel.Warden");
     EXPECT_EQ(Helper::launchdPlist().string("Label"), "com.korvan.Tidvel.Warden");
@@ -432,7 +432,7 @@ TEST(HelperTest, EmbeddedBundleInformation) {
     EXPECT_TRUE(Helper::launchdPlist().dictionary("MachServices")->count("com.korvan.Tidvel.Warden"));
     std::string version;
     std::make_shared<Helper>()->getVersionWithReply([&](std::string v) { version = v; });
-    EXPECT_EQ(version, "1.1");
+    EXPECT_EQ(version, "1.2");
 }
 
 namespace {
@@ -465,6 +465,11 @@ TEST(HelperTest, TheBundleVersionRisesWithEveryChangeOfTheProtocol) {
                 "installFailWithError:(2) processedWithUrl:size:(20) finishedWithResult:errorFiles:(13)"},
         {"1.1", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
                 "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) | DeleteFilesProgressProtocol: "
+                "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
+                "finishedWithResult:errorFiles:(13)"},
+        {"1.2", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
+                "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) "
+                "operationFilesWithUrls:stamps:progress:kind:(3360) | DeleteFilesProgressProtocol: "
                 "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
                 "finishedWithResult:errorFiles:(13)"},
     };
