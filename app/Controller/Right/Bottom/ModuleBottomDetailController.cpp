@@ -1,10 +1,12 @@
 #include "app/Controller/Right/Bottom/ModuleBottomDetailController.hpp"
 
+#include "app/AppModuleService.hpp"
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/Duplicate/DuplicateLastCopies.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
@@ -306,4 +308,31 @@ void ModuleBottomDetailController::done(std::int64_t size, std::int64_t number) 
         if (auto* split = dynamic_cast<RightSplitController*>(rightBottomTabSwitchController->parent()))
             split->cleanDoneViewTransition(true, moduleIndex, size, number);
     }
+}
+
+bool ModuleBottomDetailController::cleanGroupsModule(std::int64_t module,
+                                                     const WholeGroupsQuestion::Texts& texts,
+                                                     bool tickEveryItem) {
+    auto& modules = AppModuleService::appModules();
+    auto* categories = static_cast<std::size_t>(moduleIndex) < modules.size()
+                           ? &modules[static_cast<std::size_t>(moduleIndex)].categories
+                           : nullptr;
+    std::vector<Category>* all = categories && *categories ? &**categories : nullptr;
+    const std::vector<std::size_t> losing =
+        all ? DuplicateLastCopies::groupsLosingEveryCopy(*all) : std::vector<std::size_t>{};
+    if (losing.empty()) return ModuleBottomDetailController::cleanModule(module);
+    switch (WholeGroupsQuestion::ask(losing.size(), texts)) {
+    case WholeGroupsQuestion::Answer::keepFirst:
+        DuplicateLastCopies::keepFirstCopy(*all, losing);
+        break;
+    case WholeGroupsQuestion::Answer::removeAll:
+        if (!tickEveryItem) return true;
+        DuplicateLastCopies::tickEveryCopy(*all, losing);
+        break;
+    case WholeGroupsQuestion::Answer::cancel:
+        return false;
+    }
+    updateSelectItemNumberAndSize();
+    updateTopView();
+    return true;
 }

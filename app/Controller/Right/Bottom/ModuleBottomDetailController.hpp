@@ -7,6 +7,7 @@
 
 #include "app/CleanProtocol.hpp"
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
+#include "app/View/WholeGroupsQuestion.hpp"
 
 #include <QPointer>
 
@@ -85,6 +86,10 @@ protected:
     // Asked once the user has confirmed a clean: false keeps it from starting, the module having
     // told the user why.
     virtual bool mayClean() { return true; }
+    // For a module of groups (copies, similar photos): a clean that would take away every item of
+    // some groups asks first, keeping the first item of each by default; removing them all ticks
+    // every item of those groups when tickEveryItem. Otherwise the usual question.
+    bool cleanGroupsModule(std::int64_t module, const WholeGroupsQuestion::Texts& texts, bool tickEveryItem);
 
     // The bar's row, owned by the view; a module's own buttons go after the labels.
     QHBoxLayout* bar = nullptr;

@@ -7,9 +7,7 @@
 #include "app/Controller/Right/Top/Duplicate/DuplicateTopDetailController.hpp"
 #include "app/Controller/Right/Top/Duplicate/OtherKind/DuplicateTopKindController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
-#include "app/Duplicate/DuplicateLastCopies.hpp"
 #include "app/Services.hpp"
-#include "app/View/WholeGroupsQuestion.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/TextField.hpp"
 
@@ -20,13 +18,6 @@ std::vector<Category> groups() {
     if (static_cast<std::size_t>(DuplicateService::moduleIndex) >= modules.size()) return {};
     const auto& c = modules[static_cast<std::size_t>(DuplicateService::moduleIndex)].categories;
     return c ? *c : std::vector<Category>{};
-}
-
-std::vector<Category>* moduleGroups() {
-    auto& modules = AppModuleService::appModules();
-    if (static_cast<std::size_t>(DuplicateService::moduleIndex) >= modules.size()) return nullptr;
-    auto& c = modules[static_cast<std::size_t>(DuplicateService::moduleIndex)].categories;
-    return c ? &*c : nullptr;
 }
 
 const WholeGroupsQuestion::Texts everyCopy = {"Every copy of 1 group is ticked: that file will be gone",
@@ -49,25 +40,7 @@ void DuplicateBottomDetailController::updateSelectItemNumberAndSize() {
 }
 
 bool DuplicateBottomDetailController::cleanModule(std::int64_t module) {
-    std::vector<Category>* all = moduleGroups();
-    const std::vector<std::size_t> losing =
-        all ? DuplicateLastCopies::groupsLosingEveryCopy(*all) : std::vector<std::size_t>{};
-    if (losing.empty()) return ModuleBottomDetailController::cleanModule(module);
-    switch (WholeGroupsQuestion::ask(losing.size(), everyCopy)) {
-    case WholeGroupsQuestion::Answer::keepFirst:
-        DuplicateLastCopies::keepFirstCopy(*all, losing);
-        updateSelectItemNumberAndSize();
-        updateTopView();
-        return true;
-    case WholeGroupsQuestion::Answer::removeAll:
-        DuplicateLastCopies::tickEveryCopy(*all, losing);
-        updateSelectItemNumberAndSize();
-        updateTopView();
-        return true;
-    case WholeGroupsQuestion::Answer::cancel:
-        break;
-    }
-    return false;
+    return cleanGroupsModule(module, everyCopy, true);
 }
 
 DuplicateTopKindController* DuplicateBottomDetailController::kindPane() const {
