@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,7 +48,9 @@ struct Unit {
 constexpr std::size_t kUnitLimit = 1024;
 // Reports per main-queue work item.
 constexpr std::size_t kBatchLimit = 512;
-constexpr unsigned kMostThreads = 8;
+// Removing waits on the disk far more than on the processor, and a disk serves several removals
+// at once: the threads may outnumber the cores.
+constexpr std::size_t kMostThreads = 16;
 // While items go, the share of the work done so far reaches the screen every so many entries
 // removed, ahead of the recording, which waits for the items before it: a large folder would
 // otherwise hold the bar for as long as it takes.
@@ -101,8 +102,7 @@ public:
             finish();
             return;
         }
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const auto threads = std::min<std::size_t>({units_.size(), cores, kMostThreads});
+        const auto threads = std::min(units_.size(), kMostThreads);
         auto self = shared_from_this();
         for (std::size_t t = 1; t < threads; ++t)
             DispatchQueue::global().async([self] { self->work(); });
