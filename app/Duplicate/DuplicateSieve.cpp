@@ -20,6 +20,12 @@ using Block = std::string_view;
 // A crowd's files are read one at a time, in steps of this size.
 constexpr std::size_t crowdBlock = 64 * 1024;
 
+// The kernel copies a read into memory at half its pace or less when the two do not line up:
+// each file's slot starts on a cache line, and its blocks are whole pages, so every read starts
+// on a line of the buffer at a page of the file.
+constexpr std::size_t lineBytes = 64;
+constexpr std::size_t pageBytes = 4096;
+
 // Up to `capacity` bytes, reading on until the buffer is full or the file ends; -1 on an error.
 // Every file is read in the same steps, so two files' blocks line up. A caller that asks for one
 // byte more than the listing says is left names where the file should end: a read that stops
@@ -79,10 +85,12 @@ public:
     // contents of groups read in one go are held in the workspace unless `hold` says not to.
     SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace,
                bool hold = true)
-        : hold_(hold),
-          slot_(std::clamp<std::size_t>(
-              left, 1, std::max(DuplicateSieve::readBlock, DuplicateSieve::readBudget / files.size()))),
-          buffer_(workspace.reads(files.size() * (slot_ + 1))), start_(start), workspace_(workspace) {
+        : hold_(hold), slot_(std::clamp<std::size_t>(
+                           left, 1,
+                           std::max(DuplicateSieve::readBlock,
+                                    DuplicateSieve::readBudget / files.size() / pageBytes * pageBytes))),
+          stride_((slot_ + 1 + lineBytes - 1) / lineBytes * lineBytes),
+          buffer_(workspace.reads(files.size() * stride_)), start_(start), workspace_(workspace) {
         for (std::size_t i = 0; i < files.size(); ++i)
             files_.push_back({std::move(files[i]), i, 0});
         sets_.push_back(Set{{}, left, true});
@@ -118,9 +126,8 @@ private:
         const std::size_t asked = ask(set);
         std::erase_if(set.members, [&](std::size_t m) {
             Member& f = files_[m];
-            f.length = f.file.stream
-                           ? readUpTo(*f.file.stream, buffer_ + f.slot * (slot_ + 1), asked, set.left)
-                           : -1;
+            f.length =
+                f.file.stream ? readUpTo(*f.file.stream, buffer_ + f.slot * stride_, asked, set.left) : -1;
             return f.length < 0;
         });
         return set.members.size() > 1;
@@ -128,7 +135,7 @@ private:
 
     Block block(std::size_t m) const {
         const Member& f = files_[m];
-        return {reinterpret_cast<const char*>(buffer_ + f.slot * (slot_ + 1)),
+        return {reinterpret_cast<const char*>(buffer_ + f.slot * stride_),
                 static_cast<std::size_t>(f.length)};
     }
 
@@ -171,6 +178,7 @@ private:
 
     bool hold_;
     std::size_t slot_;
+    std::size_t stride_; // from one file's slot to the next
     unsigned char* buffer_;
     Block start_;
     DuplicateSieve::Workspace& workspace_;
@@ -353,7 +361,7 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     const std::size_t keyLength = exact ? head : sizeof(std::uint64_t);
     char* const keys = workspace.starts(paths.size() * keyLength);
     std::vector<Block> starts;
-    std::array<unsigned char, firstBlock + 1> buffer;
+    alignas(lineBytes) std::array<unsigned char, firstBlock + 1> buffer;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::optional<FileReadStream> stream = FileReadStream::open(paths[i], FileReadStream::Reach::start);
         if (!stream) continue;

@@ -14,6 +14,11 @@ namespace {
 // in order.
 constexpr std::size_t blockSize = 256 * 1024;
 
+// On a cache line: the kernel copies a read into memory that is not at half its pace or less.
+struct alignas(64) Block {
+    unsigned char bytes[blockSize];
+};
+
 struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -29,12 +34,12 @@ std::string FileHash::hashOfFileAtPath(const std::string& path, const EVP_MD* al
 
     // One buffer per call on the heap: the digest queues run many calls at once on small stacks.
     // It is left unfilled, since every byte digested is read into it first.
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
+    auto buffer = std::make_unique_for_overwrite<Block>();
     for (;;) {
-        const long n = stream->read(buffer.get(), blockSize);
+        const long n = stream->read(buffer->bytes, blockSize);
         if (n < 0) return {};
         if (n == 0) break;
-        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(n)) != 1) return {};
+        if (EVP_DigestUpdate(context.get(), buffer->bytes, static_cast<std::size_t>(n)) != 1) return {};
     }
 
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
