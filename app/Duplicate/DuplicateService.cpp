@@ -446,8 +446,9 @@ constexpr std::int64_t bytesPerTask = 16 << 20;
 
 // A size of files this large is a task of its own: such a task opens a few files and spends its
 // time reading them, which scales with threads as opens do not, so these tasks run first, the
-// largest first, on more helpers. Their groups are digested at the end, many files in step: one
-// at a time on their own threads they take no less time on a busy machine and twice the CPU.
+// largest first, on more helpers. Their groups are digested as they are compared: digested at the
+// end, many in step, one of each group would be read again, and the largest alone would take as
+// long as all the comparing, at the pace of one lane.
 constexpr std::int64_t largeFile = 16 << 20;
 constexpr unsigned largeHelpers = 7;
 
@@ -494,7 +495,8 @@ std::string pathOf(const DuplicateSizeTable::Entry& entry) {
     return listed ? std::move(listed->path) : takenURL(DuplicateSizeTable::text(entry)).path();
 }
 
-// The groups of copies among the entries of one size, which start at `first` in the table.
+// The groups of copies among the entries of one size, which start at `first` in the table; those
+// that come with their digest have it.
 void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::size_t count,
            DuplicateSieve::Workspace& workspace, Hits& hits) {
     std::vector<std::string> paths;
@@ -507,9 +509,15 @@ void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::s
         if (i + ahead < entries.size()) DuplicateSizeTable::prefetchFolder(entries[i + ahead]);
         paths.push_back(pathOf(entries[i]));
     }
-    for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
-             paths, entries[first].size, workspace, DuplicateSieve::Digests::later)) {
+    const DuplicateSieve::Digests digests =
+        entries[first].size >= largeFile ? DuplicateSieve::Digests::asRead : DuplicateSieve::Digests::later;
+    for (const DuplicateSieve::Group& g :
+         DuplicateSieve::groupsOfEqualContents(paths, entries[first].size, workspace, digests)) {
         hits.groups.push_back({{}, entries[first].size, hits.positions.size(), g.files.size()});
+        if (g.digest.size() == hits.groups.back().digest.size()) {
+            std::copy(g.digest.begin(), g.digest.end(), hits.groups.back().digest.begin());
+            hits.groups.back().state = Hits::Digest::made;
+        }
         hits.contents.push_back(g.contents);
         for (std::size_t i : g.files)
             hits.positions.push_back(first + i);

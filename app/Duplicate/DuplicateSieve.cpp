@@ -1,7 +1,10 @@
 #include "app/Duplicate/DuplicateSieve.hpp"
 
 #include "app/Duplicate/DigestLanes.hpp"
+#include "app/Duplicate/FileHash.hpp"
 #include "platform/foundation/FileReadStream.hpp"
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -69,6 +72,42 @@ std::uint64_t mixIn(std::uint64_t seed, Block block) {
     return h;
 }
 
+// A digest being taken of contents as they are read, or none.
+struct DigestFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Digest = std::unique_ptr<EVP_MD_CTX, DigestFree>;
+
+Digest md5Begun() {
+    Digest d(EVP_MD_CTX_new());
+    if (d && EVP_DigestInit_ex(d.get(), EVP_md5(), nullptr) != 1) d.reset();
+    return d;
+}
+
+// The digest of what was given and the bytes after it; none when the library fails.
+Digest digestOn(Digest d, Block bytes) {
+    if (d && !bytes.empty() && EVP_DigestUpdate(d.get(), bytes.data(), bytes.size()) != 1) d.reset();
+    return d;
+}
+
+Digest copyOf(const Digest& d) {
+    if (!d) return nullptr;
+    Digest copy(EVP_MD_CTX_new());
+    if (copy && EVP_MD_CTX_copy_ex(copy.get(), d.get()) != 1) copy.reset();
+    return copy;
+}
+
+std::string text(Digest d) {
+    unsigned char bytes[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!d || EVP_DigestFinal_ex(d.get(), bytes, &length) != 1) return {};
+    return FileHash::hexText(bytes, length);
+}
+
+// What a group found side by side comes with: nothing, the whole contents when they were read in
+// one go, or the digest of its contents, taken from the blocks compared as they were read.
+enum class Keeps { nothing, contents, digest };
+
 // One file of a size: where it is in the caller's list and, while it is being read, its stream.
 struct File {
     std::size_t position;
@@ -81,19 +120,19 @@ struct File {
 // byte has grown since it was listed, one that ends before has shrunk, and either is dropped.
 class SideBySide {
 public:
-    // `start` is what the files hold before where they stand, when the caller knows it; the
-    // contents of groups read in one go are held in the workspace unless `hold` says not to.
+    // `start` is what the files hold before where they stand, when the caller knows it; `keeps`
+    // is what the groups found come with, contents held in the workspace.
     SideBySide(std::vector<File> files, Block start, std::size_t left, DuplicateSieve::Workspace& workspace,
-               bool hold = true)
-        : hold_(hold), slot_(std::clamp<std::size_t>(
-                           left, 1,
-                           std::max(DuplicateSieve::readBlock,
-                                    DuplicateSieve::readBudget / files.size() / pageBytes * pageBytes))),
+               Keeps keeps = Keeps::contents)
+        : keeps_(keeps), slot_(std::clamp<std::size_t>(
+                             left, 1,
+                             std::max(DuplicateSieve::readBlock,
+                                      DuplicateSieve::readBudget / files.size() / pageBytes * pageBytes))),
           stride_((slot_ + 1 + lineBytes - 1) / lineBytes * lineBytes),
           buffer_(workspace.reads(files.size() * stride_)), start_(start), workspace_(workspace) {
         for (std::size_t i = 0; i < files.size(); ++i)
             files_.push_back({std::move(files[i]), i, 0});
-        sets_.push_back(Set{{}, left, true});
+        sets_.push_back(Set{{}, left, true, keeps == Keeps::digest ? digestOn(md5Begun(), start) : nullptr});
         for (std::size_t i = 0; i < files_.size(); ++i)
             sets_.back().members.push_back(i);
     }
@@ -116,6 +155,7 @@ private:
         std::vector<std::size_t> members;
         std::size_t left; // of each file, as the listing gave its size
         bool first;       // no block read yet
+        Digest digest;    // of what the files hold before where they stand
     };
 
     // What each file of the set is asked for next: a block, or what is left and a byte more.
@@ -161,22 +201,26 @@ private:
         std::erase_if(parts, [&](const std::vector<std::size_t>& p) {
             return block(p.front()).size() != (lastBlock ? set.left : asked);
         });
-        for (std::vector<std::size_t>& p : parts) {
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            std::vector<std::size_t>& p = parts[k];
             const Block read = block(p.front());
+            // Each part goes on with a digest of its own, the last with the set's.
+            Digest digest = digestOn(k + 1 < parts.size() ? copyOf(set.digest) : std::move(set.digest), read);
             if (!lastBlock) {
-                sets_.push_back(Set{std::move(p), set.left - read.size(), false});
+                sets_.push_back(Set{std::move(p), set.left - read.size(), false, std::move(digest)});
                 continue;
             }
             DuplicateSieve::Group g{{}, {}, {}};
             for (std::size_t m : p)
                 g.files.push_back(files_[m].file.position);
+            if (keeps_ == Keeps::digest) g.digest = text(std::move(digest));
             // Read in one go, the whole contents are still here.
-            if (set.first && hold_) g.contents = workspace_.hold(start_, read);
+            if (set.first && keeps_ == Keeps::contents) g.contents = workspace_.hold(start_, read);
             out.push_back(std::move(g));
         }
     }
 
-    bool hold_;
+    Keeps keeps_;
     std::size_t slot_;
     std::size_t stride_; // from one file's slot to the next
     unsigned char* buffer_;
@@ -212,7 +256,8 @@ void inSlices(const std::vector<std::string>& paths, const std::vector<std::size
         for (std::size_t i : places)
             files.push_back({i, FileReadStream::open(paths[alike[i]], reachFor(size))});
         std::vector<DuplicateSieve::Group> found;
-        SideBySide(std::move(files), {}, size, workspace, first).groups(found);
+        SideBySide(std::move(files), {}, size, workspace, first ? Keeps::contents : Keeps::nothing)
+            .groups(found);
         for (const DuplicateSieve::Group& g : found) {
             for (std::size_t i : g.files) {
                 std::size_t a = top(g.files.front()), b = top(i);
@@ -350,6 +395,7 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
     const bool whole = bytes <= firstBlock;
     // A few files of a size stay open after their first block, to be read on from there.
     const bool keepOpen = !whole && paths.size() <= sideBySide;
+    const Keeps keeps = digests == Digests::asRead ? Keeps::digest : Keeps::contents;
 
     // The first block of each file that can be read as far as that; for a file of one block,
     // one byte more shows that it ends there, and files of one block that hold the same are a
@@ -406,7 +452,7 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
             for (std::size_t i = begin; i < end; ++i)
                 alike.push_back({files[order[i]].position,
                                  FileReadStream::open(paths[files[order[i]].position], reachFor(bytes))});
-            SideBySide(std::move(alike), {}, bytes, workspace).groups(out);
+            SideBySide(std::move(alike), {}, bytes, workspace, keeps).groups(out);
         } else {
             const Block start = starts[order[begin]];
             std::vector<File> alike;
@@ -421,12 +467,12 @@ DuplicateSieve::groupsOfEqualContents(const std::vector<std::string>& paths, std
                 }
                 alike.push_back(std::move(f));
             }
-            SideBySide(std::move(alike), start, bytes - head, workspace).groups(out);
+            SideBySide(std::move(alike), start, bytes - head, workspace, keeps).groups(out);
         }
     }
     for (Group& g : out)
         std::sort(g.files.begin(), g.files.end());
-    if (digests == Digests::later) return out;
+    if (digests != Digests::now) return out;
     // One group per digest, its files in the order of the caller's list; the digest is that of
     // the group's first file, and a group whose first file can no longer be read through is none.
     std::vector<std::string> firsts;

@@ -9,9 +9,10 @@
 // for a quick mix of each.
 //
 // A group's digest is the MD5 of its contents as FileHash gives it, taken once the group is known,
-// of its first file, and of many groups at once (DigestLanes): so a group stands where the
-// file-by-file digests would have put it, and is digested once however many files it holds. Calls
-// that share no workspace may run on any number of queues at once.
+// of its first file, and of many groups at once (DigestLanes), or for a few large files as they
+// are compared: so a group stands where the file-by-file digests would have put it, and is
+// digested once however many files it holds. Calls that share no workspace may run on any number
+// of queues at once.
 
 #include "app/Duplicate/DigestLanes.hpp"
 #include "platform/foundation/PageBlock.hpp"
@@ -78,8 +79,11 @@ public:
     };
     // Whether the call digests the groups it finds, or leaves that to a caller that digests the
     // groups of many calls together: those come with no digest. A call that digests lets go of
-    // what the workspace holds once it is done.
-    enum class Digests { now, later };
+    // what the workspace holds once it is done. Or, for a few large files whose digest would be a
+    // second read of one of them, whether each group read side by side comes with the digest of
+    // its contents, taken from the blocks compared as they are read, a digest for each set of
+    // look-alikes, copied where a set parts; the groups of a crowd come with none, as later.
+    enum class Digests { now, later, asRead };
     // Whether contents a group came with are the whole of a file of that size.
     static bool holdsWholeFile(std::string_view contents, std::int64_t size) {
         return size >= 0 && contents.size() == static_cast<std::size_t>(size);

@@ -1,6 +1,7 @@
 #include "app/Duplicate/DuplicateService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/Duplicate/FileHash.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -273,6 +274,38 @@ TEST_F(DuplicateScanTest, ManyGroupsOfOneSizeDigestedAtOnceEachGetTheirOwnCopies
     std::sort(run.groups.begin(), run.groups.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(run.groups, want);
+}
+
+// Files of 16 MB and more are sieved a size to a task and digested as they are compared: their
+// groups hold exactly their copies, a set of look-alikes parting at the last byte into two groups,
+// and stand among the small ones in the order of the digests FileHash gives them.
+TEST_F(DuplicateScanTest, LargeFilesAreGroupedAndOrderedByTheirDigestsAsSmallOnesAre) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    std::string body(16 << 20, 'x');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 2654435761u >> 24);
+    std::string other = body, near = body;
+    other.back() = static_cast<char>(~other.back());
+    near[near.size() / 2] = static_cast<char>(~near[near.size() / 2]);
+    std::vector<std::vector<fs::path>> groups = {
+        {root.writeFile("/Users/u/Documents/large/a", body), root.writeFile("/Users/u/Documents/b/a", body)},
+        {root.writeFile("/Users/u/Documents/large/o", other),
+         root.writeFile("/Users/u/Documents/b/o", other)}};
+    root.writeFile("/Users/u/Documents/large/near", near);
+    for (int g = 0; g < 8; ++g) {
+        const std::string small(1000, static_cast<char>('a' + g));
+        groups.push_back({root.writeFile("/Users/u/Documents/s" + std::to_string(g), small),
+                          root.writeFile("/Users/u/Documents/b/s" + std::to_string(g), small)});
+    }
+    std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+        return FileHash::md5HashOfFileAtPath(a.front().string()) <
+               FileHash::md5HashOfFileAtPath(b.front().string());
+    });
+    std::vector<std::vector<std::string>> want;
+    for (const std::vector<fs::path>& g : groups)
+        want.push_back(descending({urlText(g[0]), urlText(g[1])}));
+    S::size = 0;
+    EXPECT_EQ(scan(docs).groups, want);
 }
 
 TEST(DuplicateFilterTest, TheSkipListIsACaseSensitiveTestOnTheLastComponent) {

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -67,12 +68,14 @@ std::string patterned(std::size_t size, unsigned seed) {
 // files kept open, more with their first blocks kept, more still with only a mix of them kept,
 // and crowds of look-alikes sharing their first block. Look-alikes differ from the copies in one
 // byte, at the start, the end, the second block, the middle or a read block's edge, and some are
-// there twice; fillers have a start of their own.
+// there twice; fillers have a start of their own. Digested as they are read, the groups of files
+// read side by side have the digests FileHash gives, however their sets of look-alikes parted.
 TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
     struct Case {
         const char* name;
         std::size_t size;
         int copies, lookAlikes, twins, fillers;
+        bool crowd = false; // more look-alikes than are read side by side
     };
     const std::size_t block = DuplicateSieve::firstBlock, read = DuplicateSieve::readBlock;
     const Case cases[] = {
@@ -84,10 +87,10 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
         {"many large read blocks", 3 * DuplicateSieve::readBudget + 5, 2, 4, 1, 0},
         {"first blocks kept", 5 * read, 4, 8, 1, 30},
         {"mixes kept", 2 * read + 7, 3, 8, 1, 80},
-        {"a crowd of look-alikes", read + block, 20, 40, 2, 10},
+        {"a crowd of look-alikes", read + block, 20, 40, 2, 10, true},
         {"many copies of one block", 100, 30, 3, 0, 5},
-        {"many copies of one block, mixes kept", block, 40, 6, 1, 25},
-        {"many copies, mixes kept", 3 * block, 40, 6, 1, 60},
+        {"many copies of one block, mixes kept", block, 40, 6, 1, 25, true},
+        {"many copies, mixes kept", 3 * block, 40, 6, 1, 60, true},
     };
     for (const Case& c : cases) {
         TempRoot root;
@@ -133,6 +136,27 @@ TEST(DuplicateSieveTest, FindsExactlyTheFilesOfEqualContentsWhateverTheShape) {
         std::sort(grouped.begin(), grouped.end());
         std::sort(wanted.begin(), wanted.end());
         EXPECT_EQ(grouped, wanted) << c.name;
+
+        // Digested as read: a group read side by side comes with its digest and is one of the
+        // groups wanted; one of one block with its contents, and a crowd's with either or none.
+        std::vector<std::size_t> digested;
+        for (const DuplicateSieve::Group& g : DuplicateSieve::groupsOfEqualContents(
+                 paths, static_cast<std::int64_t>(c.size), workspace, DuplicateSieve::Digests::asRead)) {
+            if (!g.digest.empty()) {
+                EXPECT_NE(std::find(want.begin(), want.end(), DuplicateSieve::Group{g.digest, g.files, {}}),
+                          want.end())
+                    << c.name << ": " << describe({g});
+                EXPECT_TRUE(g.contents.empty()) << c.name;
+            } else if (!c.crowd) {
+                EXPECT_LE(c.size, block) << c.name << ": a group read side by side has no digest";
+                EXPECT_EQ(g.contents, *FileHash::firstBlockOfFileAtPath(paths[g.files.front()], c.size + 1))
+                    << c.name;
+            }
+            digested.insert(digested.end(), g.files.begin(), g.files.end());
+        }
+        workspace.letGoOfHeld();
+        std::sort(digested.begin(), digested.end());
+        EXPECT_EQ(digested, wanted) << c.name << " (digested as read)";
     }
 }
 
