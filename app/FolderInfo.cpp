@@ -158,6 +158,11 @@ void FolderInfo::takeIdentity(const URLResourceValues& v) {
     listedType = listed.type;
 }
 
+void FolderInfo::takeIdentity(const FolderInfo& listed) {
+    identity = listed.identity;
+    listedType = listed.listedType;
+}
+
 ItemStamp FolderInfo::stamp() const {
     return ItemStamp{listedType, identity, size, date};
 }

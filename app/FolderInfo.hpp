@@ -96,6 +96,8 @@ public:
     bool isTheListedFile() const;
     // Takes the listed type and identity from an item's values read with listingKeys().
     void takeIdentity(const URLResourceValues& values);
+    // Takes them from another node made for the same item.
+    void takeIdentity(const FolderInfo& listed);
 
     // A listed target's icon: its custom icon, else its own, else the folder icon.
     static ImageHandle targetIcon(URLResourceValues& values);

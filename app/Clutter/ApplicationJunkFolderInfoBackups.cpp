@@ -29,6 +29,7 @@ ApplicationJunkFolderInfo::Rows ApplicationJunkFolderInfo::getiTunesInfoList(con
                 values.string("Display Name") + "--" + values.string("Product Name"),
                 ImageHandle::named("iTunes"), entry->size, ColorState::white(), false,
                 date ? Date(date->seconds) : Date::distantPast(), entry->url);
+            row->takeIdentity(*entry);
             result.second += row->size;
             result.first.push_back(std::move(row));
         }

@@ -31,8 +31,7 @@ std::shared_ptr<FolderInfo> copyOf(const FolderInfo& row) {
     auto copy =
         std::make_shared<FolderInfo>(0, row.name, row.icon, row.size, row.color, row.isFolder, row.date,
                                      row.url, row.isPackage, row.children, row.hidden, row.checked);
-    copy->identity = row.identity;
-    copy->listedType = row.listedType;
+    copy->takeIdentity(row);
     return copy;
 }
 

@@ -187,7 +187,7 @@ Category groupFor(const std::string& query, const std::vector<std::string>& foun
     c.size = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::optional<URLResourceValues> v =
-            URL::fileURLWithPath(paths[i], false).resourceValues(FolderInfo::keysToRead());
+            URL::fileURLWithPath(paths[i], false).resourceValues(FolderInfo::listingKeys());
         if (i == 0) {
             c.title = v && v->localizedName ? *v->localizedName : "fileName";
             c.type = typeDescription(v ? v->typeIdentifier : std::nullopt);

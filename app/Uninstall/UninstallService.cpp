@@ -44,7 +44,7 @@ Category categoryFor(const std::string& appName, const std::vector<std::string>&
     const std::string macPath = std::string(UninstallService::path) + "/" + appName;
     const URL bundleURL = URL::fileURLWithPath(HostPaths::resolve(macPath), true);
     URLResourceValues values =
-        bundleURL.resourceValues(FolderInfo::keysToRead()).value_or(URLResourceValues{});
+        bundleURL.resourceValues(FolderInfo::listingKeys()).value_or(URLResourceValues{});
     const std::int64_t bundleSize = FileManager::defaultManager().totalFileSize(bundleURL);
     const std::string title = values.localizedName.value_or("no name");
 
@@ -52,17 +52,19 @@ Category categoryFor(const std::string& appName, const std::vector<std::string>&
     rows.push_back(std::make_shared<FolderInfo>(0, title, iconOf(values), bundleSize, ColorState{}, true,
                                                 values.contentModificationDate.value_or(Date::now()),
                                                 bundleURL));
+    rows.front()->takeIdentity(values);
     std::int64_t total = bundleSize;
     for (const std::string& leftover : leftovers) {
         bool isDirectory = false;
         FileManager::defaultManager().fileExists(leftover, isDirectory);
         const URL url = URL::fileURLWithPath(leftover, isDirectory);
-        URLResourceValues v = url.resourceValues(FolderInfo::keysToRead()).value_or(URLResourceValues{});
+        URLResourceValues v = url.resourceValues(FolderInfo::listingKeys()).value_or(URLResourceValues{});
         const bool folder = v.isDirectory.value_or(false);
         const std::int64_t size = folder ? FolderInfo::getFolderSize(url) : v.fileSize.value_or(0);
         rows.push_back(std::make_shared<FolderInfo>(
             static_cast<std::int64_t>(rows.size()), v.localizedName.value_or("app"), iconOf(v), size,
             ColorState{}, folder, v.contentModificationDate.value_or(Date::now()), url));
+        rows.back()->takeIdentity(v);
         total += size;
     }
 

@@ -1,6 +1,8 @@
 #include "app/Clutter/ApplicationJunkFolderInfo.hpp"
 
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -202,6 +204,30 @@ TEST(DeviceBackups, OneRowPerBackupFolder) {
     EXPECT_EQ(total, rows[0]->size + rows[1]->size + rows[2]->size);
     ASSERT_EQ(reports.percents.size(), 5u);
     EXPECT_NEAR(reports.sum(), 1.0f, 1e-5);
+}
+
+// A clean leaves a backup whose folder is not the one listed any more; what the backup gains
+// inside it in the meantime changes nothing.
+TEST(DeviceBackups, ARowKnowsTheFolderItWasListedFor) {
+    TempRoot root;
+    const std::string backups = "/Users/u/Library/Application Support/MobileSync/Backup";
+    for (const char* name : {"aaa", "bbb"}) {
+        root.writeFile(backups + "/" + name + "/Manifest.db", 10);
+        root.writeFile(backups + "/" + name + "/Info.plist", "<plist/>");
+    }
+    Reports reports;
+    const auto rows = run(&ApplicationJunkFolderInfo::getiTunesInfoList, root / backups, reports).first;
+    ASSERT_EQ(rows.size(), 2u);
+    const FileManager& fm = FileManager::defaultManager();
+    for (const auto& row : rows) {
+        EXPECT_EQ(row->stamp().type, ItemStamp::Type::folder);
+        EXPECT_FALSE(fm.checkListedItem(row->url.path(), row->stamp()));
+    }
+    root.writeFile(backups + "/aaa/Snapshot/new.db", 20);
+    fs::rename(root / (backups + "/bbb"), root / (backups + "/old"));
+    root.writeFile(backups + "/bbb/Info.plist", "<plist/>");
+    EXPECT_FALSE(fm.checkListedItem(rows[0]->url.path(), rows[0]->stamp()));
+    EXPECT_EQ(fm.checkListedItem(rows[1]->url.path(), rows[1]->stamp()), ItemStamp::changed());
 }
 
 TEST(DeviceBackups, MissingOrEmptyFolderIsOneWholeStep) {

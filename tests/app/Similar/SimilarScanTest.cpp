@@ -4,6 +4,8 @@
 #include "app/SwitchLanguageService.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/GeneratedPhoto.hpp"
 #include "tests/support/SampleHome.hpp"
@@ -228,6 +230,28 @@ TEST_F(SimilarScanTest, APhotoInTwoGroupsCountsOnceInTheTotals) {
     // b once (it heads the second group but is a later row of the first), c, a once.
     EXPECT_EQ(S::totalSize(), 123);
     EXPECT_EQ(S::calculateSizeAndNumber(), (std::pair<std::int64_t, std::int64_t>{23, 2}));
+}
+
+// A clean leaves a photo saved anew under its name since the scan.
+TEST_F(SimilarScanTest, AGroupsRowsKnowThePhotosTheyWereListedFor) {
+    const fs::path desk = root.home() / "Desktop";
+    const GeneratedPhoto beach = GeneratedPhoto::render(31, 640, 480);
+    photo(desk / "beach.jpg", beach.jpeg(90));
+    photo(desk / "beach copy.jpg", beach.jpeg(60));
+    const ScanRun run = scan(desk);
+    ASSERT_EQ(run.categories.size(), 1u);
+    const auto& rows = run.categories[0].files;
+    ASSERT_EQ(rows.size(), 2u);
+    const FileManager& fm = FileManager::defaultManager();
+    for (const auto& row : rows) {
+        EXPECT_EQ(row->stamp().type, ItemStamp::Type::regular);
+        EXPECT_FALSE(fm.checkListedItem(row->url.path(), row->stamp()));
+    }
+    const fs::path saved = rows[1]->url.path();
+    fs::remove(saved);
+    photo(saved, beach.jpeg(30));
+    EXPECT_FALSE(fm.checkListedItem(rows[0]->url.path(), rows[0]->stamp()));
+    EXPECT_EQ(fm.checkListedItem(saved.string(), rows[1]->stamp()), ItemStamp::changed());
 }
 
 TEST_F(SimilarScanTest, OnlyRegularFilesWithAPhotoNameArePictures) {

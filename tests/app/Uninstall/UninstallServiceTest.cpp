@@ -317,3 +317,37 @@ TEST_F(UninstallServiceTest, ARunningApplicationIsNotRemovedAndItsRowSaysSo) {
     EXPECT_TRUE(apps.at("/Applications/Notes Pad.app").files.empty());
     EXPECT_FALSE(apps.at("/Applications/Notes Pad.app").note);
 }
+
+// What the user saved under a leftover's name since the scan stays, and the clean says so.
+TEST_F(UninstallServiceTest, ALeftoverReplacedSinceTheScanIsLeftInPlace) {
+    writeApp(root, "Tool.app", "com.vendor.tool");
+    const std::string prefs = home + "/Library/Preferences/com.vendor.tool.plist";
+    root.writeFile(prefs, 40);
+    root.writeFile(home + "/Library/Application Support/Tool/a", 50);
+    ASSERT_EQ(scan().done, 1);
+    for (Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories) {
+        ASSERT_EQ(c.files.size(), 3u);
+        for (const auto& row : c.files)
+            row->checked = 1;
+        c.state = 1;
+    }
+    fs::remove(root / prefs);
+    root.writeFile(prefs, 41);
+    cleansupport::ScriptedWarden warden(
+        [](std::size_t, const std::vector<std::string>&) { return cleansupport::Answer(); });
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    ASSERT_TRUE(UninstallService::cleanModule(screen));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }, std::chrono::seconds(30)));
+    MainQueue::drain();
+
+    EXPECT_TRUE(fs::exists(root / prefs));
+    EXPECT_EQ(fs::file_size(root / prefs), 41u);
+    EXPECT_FALSE(fs::exists(root / "/Applications/Tool.app"));
+    EXPECT_FALSE(fs::exists(root / (home + "/Library/Application Support/Tool")));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result);
+    ASSERT_EQ(screen->changes.size(), 1u);
+    ASSERT_EQ(screen->changes[0].size(), 1u);
+    EXPECT_TRUE(screen->changes[0][0].ends_with("com.vendor.tool.plist"));
+    EXPECT_TRUE(warden.lists().empty());
+}
