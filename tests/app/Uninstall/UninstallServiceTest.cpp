@@ -33,6 +33,30 @@ protected:
 
     Reports scan() { return scanOnGlobal(UninstallService::scan); }
 
+    // Ticks every row of every application the scan listed.
+    void tickEverything() {
+        for (Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories) {
+            for (const auto& row : c.files)
+                row->checked = 1;
+            c.state = 1;
+        }
+    }
+
+    // Cleans what is ticked, with a stand-in Warden that records what it is handed.
+    struct Cleaned {
+        std::shared_ptr<cleansupport::RecordingScreen> screen;
+        std::vector<std::vector<std::string>> wardenLists;
+    };
+    Cleaned clean() {
+        cleansupport::ScriptedWarden warden(
+            [](std::size_t, const std::vector<std::string>&) { return cleansupport::Answer(); });
+        auto screen = std::make_shared<cleansupport::RecordingScreen>();
+        EXPECT_TRUE(UninstallService::cleanModule(screen));
+        EXPECT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }, std::chrono::seconds(30)));
+        MainQueue::drain();
+        return {screen, warden.lists()};
+    }
+
     std::map<std::string, Category> byDescription() {
         std::map<std::string, Category> out;
         for (const Category& c : categories())
@@ -286,17 +310,8 @@ TEST_F(UninstallServiceTest, ARunningApplicationIsNotRemovedAndItsRowSaysSo) {
     root.writeFile(home + "/Library/Application Support/Notes Pad/n", 20);
     UninstallService::setRunningApplications([] { return std::vector<std::string>{"Things", "Finder"}; });
     ASSERT_EQ(scan().done, 1);
-    for (Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories) {
-        for (const auto& row : c.files)
-            row->checked = 1;
-        c.state = 1;
-    }
-    cleansupport::ScriptedWarden warden(
-        [](std::size_t, const std::vector<std::string>&) { return cleansupport::Answer(); });
-    auto screen = std::make_shared<cleansupport::RecordingScreen>();
-    ASSERT_TRUE(UninstallService::cleanModule(screen));
-    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }, std::chrono::seconds(30)));
-    MainQueue::drain();
+    tickEverything();
+    const auto [screen, wardenLists] = clean();
     UninstallService::setRunningApplications(nullptr);
 
     EXPECT_TRUE(fs::exists(root / "/Applications/Things.app/Contents/MacOS/tool"));
@@ -306,7 +321,7 @@ TEST_F(UninstallServiceTest, ARunningApplicationIsNotRemovedAndItsRowSaysSo) {
     ASSERT_EQ(screen->dones.size(), 1u);
     EXPECT_FALSE(screen->dones[0].result) << "an uninstall that did not happen is no success";
     EXPECT_EQ(screen->dones[0].errorFiles.size(), 2u) << "the bundle and its leftover";
-    EXPECT_TRUE(warden.lists().empty()) << "nor does Warden take it";
+    EXPECT_TRUE(wardenLists.empty()) << "nor does Warden take it";
     const auto apps = byDescription();
     ASSERT_TRUE(apps.count("/Applications/Things.app"));
     EXPECT_EQ(apps.at("/Applications/Things.app").note,
@@ -325,20 +340,12 @@ TEST_F(UninstallServiceTest, ALeftoverReplacedSinceTheScanIsLeftInPlace) {
     root.writeFile(prefs, 40);
     root.writeFile(home + "/Library/Application Support/Tool/a", 50);
     ASSERT_EQ(scan().done, 1);
-    for (Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories) {
-        ASSERT_EQ(c.files.size(), 3u);
-        for (const auto& row : c.files)
-            row->checked = 1;
-        c.state = 1;
-    }
+    ASSERT_EQ(categories().size(), 1u);
+    ASSERT_EQ(categories()[0].files.size(), 3u);
+    tickEverything();
     fs::remove(root / prefs);
     root.writeFile(prefs, 41);
-    cleansupport::ScriptedWarden warden(
-        [](std::size_t, const std::vector<std::string>&) { return cleansupport::Answer(); });
-    auto screen = std::make_shared<cleansupport::RecordingScreen>();
-    ASSERT_TRUE(UninstallService::cleanModule(screen));
-    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }, std::chrono::seconds(30)));
-    MainQueue::drain();
+    const auto [screen, wardenLists] = clean();
 
     EXPECT_TRUE(fs::exists(root / prefs));
     EXPECT_EQ(fs::file_size(root / prefs), 41u);
@@ -349,5 +356,5 @@ TEST_F(UninstallServiceTest, ALeftoverReplacedSinceTheScanIsLeftInPlace) {
     ASSERT_EQ(screen->changes.size(), 1u);
     ASSERT_EQ(screen->changes[0].size(), 1u);
     EXPECT_TRUE(screen->changes[0][0].ends_with("com.vendor.tool.plist"));
-    EXPECT_TRUE(warden.lists().empty());
+    EXPECT_TRUE(wardenLists.empty());
 }
