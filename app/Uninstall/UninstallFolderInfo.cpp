@@ -115,15 +115,11 @@ UninstallFolderListing UninstallFolderInfo::libraryListing(
     struct Owned {
         std::string text;
         const std::string* owner;
-        bool everywhere;
     };
     std::vector<Owned> owned;
-    for (const auto& [identifier, name] : identifiersAndNames) {
-        for (const std::string& key : keysFor(identifier, name)) {
-            const Passes passes = passesFor(key);
-            if (passes.dotted) owned.push_back({key + ".", &name, true});
-        }
-    }
+    for (const auto& [identifier, name] : identifiersAndNames)
+        for (const std::string& key : keysFor(identifier, name))
+            if (passesFor(key).dotted) owned.push_back({key + ".", &name});
     std::vector<std::string> texts;
     texts.reserve(owned.size());
     for (const Owned& o : owned)
@@ -131,7 +127,7 @@ UninstallFolderListing UninstallFolderInfo::libraryListing(
     UninstallFolderListing listing(getLibraryPaths(), texts);
     // An entry that several applications' keys are found in is the closest one's.
     for (const Owned& o : owned)
-        listing.claim(o.text, *o.owner, o.everywhere);
+        listing.claim(o.text, *o.owner);
     for (const auto& [identifier, name] : identifiersAndNames)
         for (const std::string& key : keysFor(identifier, name))
             listing.claimName(key, name);
@@ -169,7 +165,7 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const Uninst
                 if (!listing.nameClaimedElsewhere(key, appName)) add(listing.namedIgnoringCase(folder, key));
                 continue;
             }
-            if (passes.dotted) add(listing.containing(folder, key + ".", appName, false));
+            if (passes.dotted) add(listing.containing(folder, key + ".", appName));
             if (passes.plain) add(listing.named(folder, key));
         }
     }

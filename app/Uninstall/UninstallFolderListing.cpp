@@ -228,22 +228,21 @@ UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t 
     return existing(folder, entriesContaining(folder, text));
 }
 
-void UninstallFolderListing::claim(const std::string& text, const std::string& owner, bool everywhere) {
+void UninstallFolderListing::claim(const std::string& text, const std::string& owner) {
     auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
     if (known == texts_.end() || *known != text) return;
-    claims_[static_cast<std::size_t>(known - texts_.begin())].push_back(Claim{owner, everywhere});
+    claims_[static_cast<std::size_t>(known - texts_.begin())].push_back(owner);
 }
 
-bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t entry, const std::string& owner,
-                                             bool containmentFolder) const {
+bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t entry,
+                                             const std::string& owner) const {
     auto held = held_.find({folder, entry});
     if (held == held_.end()) return false;
     std::size_t own = 0;
     std::size_t other = 0;
     for (std::size_t t : held->second) {
-        for (const Claim& c : claims_[t]) {
-            if (!c.everywhere && !containmentFolder) continue;
-            std::size_t& best = c.owner == owner ? own : other;
+        for (const std::string& claimant : claims_[t]) {
+            std::size_t& best = claimant == owner ? own : other;
             best = std::max(best, texts_[t].size());
         }
     }
@@ -252,10 +251,8 @@ bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t ent
 
 UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t folder,
                                                                     const std::string& text,
-                                                                    const std::string& owner,
-                                                                    bool containmentFolder) const {
+                                                                    const std::string& owner) const {
     std::vector<std::size_t> entries = entriesContaining(folder, text);
-    std::erase_if(entries,
-                  [&](std::size_t e) { return closerElsewhere(folder, e, owner, containmentFolder); });
+    std::erase_if(entries, [&](std::size_t e) { return closerElsewhere(folder, e, owner); });
     return existing(folder, entries);
 }

@@ -33,13 +33,11 @@ public:
     MatchSet namedIgnoringCase(std::size_t folder, const std::string& name) const;
     MatchSet containing(std::size_t folder, const std::string& text) const;
 
-    // `owner` looks for a text given up front by containment: in every folder (everywhere), or
-    // only in the folders a query names as such.
-    void claim(const std::string& text, const std::string& owner, bool everywhere);
-    // As containing(), less the entries that hold a text another owner claims for this folder
-    // and that is longer than every text of `owner`'s they hold.
-    MatchSet containing(std::size_t folder, const std::string& text, const std::string& owner,
-                        bool containmentFolder) const;
+    // `owner` looks for a text given up front by containment.
+    void claim(const std::string& text, const std::string& owner);
+    // As containing(), less the entries that hold a text another owner claims and that is longer
+    // than every text of `owner`'s they hold.
+    MatchSet containing(std::size_t folder, const std::string& text, const std::string& owner) const;
 
     // `owner` goes by this name (its own name or its identifier), letter case aside.
     void claimName(const std::string& name, const std::string& owner);
@@ -58,21 +56,15 @@ private:
         std::size_t entry;
     };
 
-    struct Claim {
-        std::string owner;
-        bool everywhere = false;
-    };
-
     void findTexts(const std::vector<std::string>& texts);
     MatchSet existing(std::size_t folder, const std::vector<std::size_t>& entries) const;
     std::vector<std::size_t> entriesContaining(std::size_t folder, const std::string& text) const;
-    bool closerElsewhere(std::size_t folder, std::size_t entry, const std::string& owner,
-                         bool containmentFolder) const;
+    bool closerElsewhere(std::size_t folder, std::size_t entry, const std::string& owner) const;
 
     std::vector<Folder> folders_;
     std::vector<std::string> texts_;                                               // sorted, each once
     std::vector<std::vector<Hit>> hits_;                                           // beside texts_
-    std::vector<std::vector<Claim>> claims_;                                       // beside texts_
+    std::vector<std::vector<std::string>> claims_;                                 // owners, beside texts_
     std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> held_; // entry to texts_
     std::map<std::string, std::set<std::string>> nameOwners_; // lower-case name to its owners
 };
