@@ -236,9 +236,8 @@ std::optional<std::int64_t> recordSizeOf(const QueryResult& rows, std::size_t ro
     return size;
 }
 
-// A regular file a store names that this process may delete.
-std::optional<std::pair<URL, URLResourceValues>> storedFile(const std::string& path) {
-    const std::string onHost = HostPaths::resolve(path);
+// A regular file (a path on this host) that this process may delete.
+std::optional<std::pair<URL, URLResourceValues>> storedFile(const std::string& onHost) {
     URL url = URL::fileURLWithPath(onHost, false);
     std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::keysToRead());
     if (!values || !values->isRegularFile.value_or(false) ||
@@ -267,12 +266,9 @@ PrivacyFolderInfo::downloadedFile(const std::string& path, std::optional<std::in
         if (realHome && *real == *realHome + "/" + std::string(below) && !liesInPackage(below)) inHome = true;
     }
     if (!inHome) return std::nullopt;
-    URL url = URL::fileURLWithPath(onHost, false);
-    std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::keysToRead());
-    if (!values || !values->isRegularFile.value_or(false) || !files.isDeletableFile(onHost))
-        return std::nullopt;
-    if (values->fileSize != recordSize) return std::nullopt;
-    return std::pair{std::move(url), std::move(*values)};
+    auto file = storedFile(onHost);
+    if (!file || file->second.fileSize != recordSize) return std::nullopt;
+    return file;
 }
 
 bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
@@ -335,7 +331,7 @@ std::pair<FolderInfo::NodeList, std::int64_t> PrivacyFolderInfo::getCategoryInfo
             // Only the file the download wrote is a downloaded file: a folder, a link or another
             // file now at the path stays. A store of files without sizes (Safari's local storage)
             // names its own regular files.
-            auto file = sizeColumn.empty() ? storedFile(path)
+            auto file = sizeColumn.empty() ? storedFile(HostPaths::resolve(path))
                                            : downloadedFile(path, recordSizeOf(catetory, r, sizeAt));
             if (!file) continue;
             auto& [url, values] = *file;
