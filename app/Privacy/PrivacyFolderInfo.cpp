@@ -84,17 +84,22 @@ std::vector<IniSection> readIni(const std::string& path) {
     return sections;
 }
 
+// Whether a component of the path is "..".
+bool holdsParentStep(std::string_view path) {
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(at, end - at) == "..") return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 // The profile folder an ini entry names, on this host and ending in "/": relative ones lie in
 // Firefox's folder, and a name that climbs out of the folder it names names nothing.
 std::optional<std::string> profileFolder(const std::string& firefox, const std::string& named,
                                          bool relative) {
-    if (named.empty()) return std::nullopt;
-    std::size_t from = 0;
-    while (from <= named.size()) {
-        const std::size_t slash = std::min(named.find('/', from), named.size());
-        if (named.compare(from, slash - from, "..") == 0 && slash - from == 2) return std::nullopt;
-        from = slash + 1;
-    }
+    if (named.empty() || holdsParentStep(named)) return std::nullopt;
     const std::string macPath = relative ? firefox + "/" + named : named;
     if (macPath.front() != '/') return std::nullopt;
     const std::string onHost = PrivacyService::storeOnHost(macPath);
@@ -207,16 +212,6 @@ std::vector<std::string> downloadHomes() {
         while (home.size() > 1 && home.back() == '/')
             home.pop_back();
     return homes;
-}
-
-bool holdsParentStep(std::string_view path) {
-    for (std::size_t at = 0; at <= path.size();) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(at, end - at) == "..") return true;
-        at = end + 1;
-    }
-    return false;
 }
 
 // Whether a folder on the way from the home to the file is a package: its contents are one thing.
