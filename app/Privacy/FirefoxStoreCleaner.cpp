@@ -72,8 +72,8 @@ std::optional<std::int64_t> removeSavedLogins(const std::optional<std::int64_t>&
 }
 
 // Erases every download: the download annotations and the download visits, then the places
-// nothing else holds; the records count when any of them went.
-bool eraseDownloads(std::int64_t& changes) {
+// nothing else holds; the annotations and visits that went, nothing when a step failed.
+std::optional<std::int64_t> eraseDownloads() {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
     if (!run("create temp table if not exists erased_places(id integer primary key)") ||
         !run("delete from temp.erased_places") ||
@@ -81,13 +81,13 @@ bool eraseDownloads(std::int64_t& changes) {
              downloadAnnos) ||
         !run("insert or ignore into temp.erased_places select place_id from moz_historyvisits where "
              "visit_type = 7 and place_id is not null"))
-        return false;
+        return std::nullopt;
     SQLiteUtil::ExecResult annos = sqlite.execSQL("delete from moz_annos where " + downloadAnnos);
     SQLiteUtil::ExecResult visits = sqlite.execSQL("delete from moz_historyvisits where visit_type = 7");
-    changes = annos.changes + visits.changes;
     const bool ok = annos.ok && visits.ok && prunePlaces("id in (select id from temp.erased_places)");
     run("drop table if exists temp.erased_places");
-    return ok;
+    if (!ok) return std::nullopt;
+    return annos.changes + visits.changes;
 }
 
 bool hasProfile() {
@@ -145,17 +145,6 @@ bool FirefoxStoreCleaner::finishPass(Kind kind) {
     return kind != Kind::Visit || prunePlaces();
 }
 
-PrivacyCleaner::Totals FirefoxStoreCleaner::eraseAllDownloads(const FolderInfo::NodeList& records,
-                                                              std::int64_t size) {
-    const std::string store = storeOf(Kind::Download);
-    const Totals stuck = Totals::failure(static_cast<std::int64_t>(records.size()));
-    if (!beginPass(store)) return present(store) ? stuck : Totals{};
-    std::int64_t changes = 0;
-    if (!endPass(eraseDownloads(changes))) return stuck;
-    if (changes == 0) return {};
-    return {size, static_cast<std::int64_t>(records.size())};
-}
-
 PrivacyCleaner::Totals FirefoxStoreCleaner::eraseDownload(const std::string& key) {
     // A download is its page's download annotations and the visits that made it; the page goes
     // too when nothing else holds it.
@@ -196,7 +185,7 @@ PrivacyCleaner::Totals FirefoxStoreCleaner::eraseKind(Kind kind, const FolderInf
         // A download's visits belong to the download.
         return eraseTable(kind, "delete from moz_historyvisits where visit_type is not 7;", records, size);
     case Kind::Download:
-        return eraseAllDownloads(records, size);
+        return eraseInOnePass(kind, eraseDownloads, records, size);
     case Kind::KeyWord:
         return eraseTable(kind, "delete from moz_keywords;", records, size);
     case Kind::Cookie:

@@ -24,7 +24,6 @@ protected:
     bool finishPass(Kind kind) override;
 
 private:
-    // A fully ticked download kind in one pass; one download by the key of its address annotation.
-    Totals eraseAllDownloads(const FolderInfo::NodeList& records, std::int64_t size);
+    // One download by the key of its address annotation.
     static Totals eraseDownload(const std::string& key);
 };

@@ -206,13 +206,24 @@ bool PrivacyCleaner::present(const std::string& path) {
 
 PrivacyCleaner::Totals PrivacyCleaner::eraseTable(Kind kind, const std::string& statement,
                                                   const FolderInfo::NodeList& records, std::int64_t size) {
+    auto erase = [&statement]() -> std::optional<std::int64_t> {
+        SQLiteUtil::ExecResult result = SQLiteUtil::shareInstance().execSQL(statement);
+        if (!result.ok) return std::nullopt;
+        return result.changes;
+    };
+    return eraseInOnePass(kind, erase, records, size);
+}
+
+PrivacyCleaner::Totals
+PrivacyCleaner::eraseInOnePass(Kind kind, const std::function<std::optional<std::int64_t>()>& erase,
+                               const FolderInfo::NodeList& records, std::int64_t size) {
     const std::string store = storeOf(kind);
     const Totals stuck = Totals::failure(static_cast<std::int64_t>(records.size()));
     if (store.empty()) return {};
     if (!beginPass(store)) return present(store) ? stuck : Totals{};
-    SQLiteUtil::ExecResult result = SQLiteUtil::shareInstance().execSQL(statement);
-    if (!endPass(result.ok && finishPass(kind)) || !result.ok) return stuck;
-    if (result.changes == 0) return {};
+    const std::optional<std::int64_t> changes = erase();
+    if (!endPass(changes && finishPass(kind)) || !changes) return stuck;
+    if (*changes == 0) return {};
     return {size, static_cast<std::int64_t>(records.size())};
 }
 

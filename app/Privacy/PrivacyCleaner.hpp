@@ -19,6 +19,8 @@
 #include "app/Privacy/PrivacyService.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +81,10 @@ protected:
     // its records when the store is there but could not be opened or the pass failed.
     Totals eraseTable(Kind kind, const std::string& statement, const FolderInfo::NodeList& records,
                       std::int64_t size);
+    // The same with any erase run in the pass in place of the one statement: it gives the number
+    // of rows it took away, nothing when it failed.
+    Totals eraseInOnePass(Kind kind, const std::function<std::optional<std::int64_t>()>& erase,
+                          const FolderInfo::NodeList& records, std::int64_t size);
     // Opens a store for a pass inside one transaction, with its declared keys enforced, so a pass
     // interrupted half-way leaves the store as it was; false when the store cannot be opened, is
     // locked, or is a link (what it leads to lies outside the browser's folders).
