@@ -17,6 +17,7 @@
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/appkit/Window.hpp"
+#include "platform/dispatch/MainQueue.hpp"
 #include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +118,30 @@ protected:
         return nullptr;
     }
     std::string selectedLabel() const { return bottomDetail->selectItemNumberAndSizeLabel->stringValue(); }
+    // The paths of every group's files as the scan found them, first row first.
+    std::vector<std::vector<std::string>> pathsByGroup() {
+        std::vector<std::vector<std::string>> found;
+        for (const Category& g : categories()) {
+            found.emplace_back();
+            for (const auto& f : g.files)
+                found.back().push_back(f->url.path());
+        }
+        return found;
+    }
+    // Clicks Clean with its alert answered by `reply` and, unless that cancels, waits for the
+    // clean to end.
+    void cleanAnswering(ModalResponse reply) {
+        answer = reply;
+        const std::size_t before = alerts.size();
+        bottomDetail->cleanBtn->performClick();
+        EXPECT_EQ(alerts.size(), before + 1);
+        if (reply != alertThirdButtonReturn) {
+            EXPECT_TRUE(MainQueue::drainUntil([&] { return bottomDetail->cleanBtn->isEnabled(); },
+                                              std::chrono::seconds(30)));
+        }
+        MainQueue::drain();
+        QApplication::processEvents();
+    }
 
     TopOverview* topOverview = nullptr;
     TopDetail* topDetail = nullptr;

@@ -451,25 +451,7 @@ TEST_F(DuplicateScreensTest, ACleanLeavesTheCopyTheUserUntickedInEveryGroup) {
 TEST_F(DuplicateScreensTest, ACleanOfEveryCopyOfAGroupAsksAndKeepsOneOfEachByDefault) {
     scanToDetail();
     ASSERT_EQ(groups().size(), 14u);
-    // The copies of every group as the scan found them, first row first.
-    std::vector<std::vector<std::string>> found;
-    for (const Category& g : groups()) {
-        found.emplace_back();
-        for (const auto& f : g.files)
-            found.back().push_back(f->url.path());
-    }
-    const auto clean = [&](ModalResponse reply) {
-        answer = reply;
-        const std::size_t before = alerts.size();
-        bottomDetail->cleanBtn->performClick();
-        EXPECT_EQ(alerts.size(), before + 1);
-        if (reply != alertThirdButtonReturn) {
-            EXPECT_TRUE(MainQueue::drainUntil([&] { return bottomDetail->cleanBtn->isEnabled(); },
-                                              std::chrono::seconds(30)));
-        }
-        MainQueue::drain();
-        QApplication::processEvents();
-    };
+    const std::vector<std::vector<std::string>> found = pathsByGroup();
     const std::vector<std::string> offered = {"Keep One Copy of Each", "Remove All", "Cancel"};
 
     // Every group ticked, and the clean cancelled: nothing goes.
@@ -477,7 +459,7 @@ TEST_F(DuplicateScreensTest, ACleanOfEveryCopyOfAGroupAsksAndKeepsOneOfEachByDef
     topDetail->videoKindBtn->performClick();
     p->selectCategoryBtn->setState(StateOff);
     p->selectCategoryBtn->performClick();
-    clean(alertThirdButtonReturn);
+    cleanAnswering(alertThirdButtonReturn);
     EXPECT_EQ(alerts.back().message, "Confirmation");
     EXPECT_EQ(alerts.back().informative, "Every copy of 14 groups is ticked: those files will be gone");
     EXPECT_EQ(alerts.back().buttons, offered);
@@ -499,7 +481,7 @@ TEST_F(DuplicateScreensTest, ACleanOfEveryCopyOfAGroupAsksAndKeepsOneOfEachByDef
             paths.push_back(f->url.path());
         return paths;
     }();
-    clean(alertSecondButtonReturn);
+    cleanAnswering(alertSecondButtonReturn);
     EXPECT_EQ(alerts.back().informative, "Every copy of 1 group is ticked: that file will be gone");
     for (const auto& path : whole)
         EXPECT_FALSE(onDisk(path)) << path;
@@ -511,7 +493,7 @@ TEST_F(DuplicateScreensTest, ACleanOfEveryCopyOfAGroupAsksAndKeepsOneOfEachByDef
             f->checked = 1;
         g.state = 1;
     }
-    clean(alertFirstButtonReturn);
+    cleanAnswering(alertFirstButtonReturn);
     EXPECT_EQ(alerts.back().informative, "Every copy of 13 groups is ticked: those files will be gone");
     for (const auto& copies : found) {
         if (copies.front() == whole.front()) continue;

@@ -391,24 +391,7 @@ TEST_F(SimilarScreensTest, APhotosTickShowsOnTheSelectAllBoxes) {
 TEST_F(SimilarScreensTest, ACleanOfEveryPhotoOfAGroupAsksAndKeepsTheFirstOfEachByDefault) {
     scanToDetail();
     ASSERT_EQ(categories().size(), 3u);
-    std::vector<std::vector<std::string>> found;
-    for (const Category& g : categories()) {
-        found.emplace_back();
-        for (const auto& f : g.files)
-            found.back().push_back(f->url.path());
-    }
-    const auto clean = [&](ModalResponse reply) {
-        answer = reply;
-        const std::size_t before = alerts.size();
-        bottomDetail->cleanBtn->performClick();
-        EXPECT_EQ(alerts.size(), before + 1);
-        if (reply != alertThirdButtonReturn) {
-            EXPECT_TRUE(MainQueue::drainUntil([&] { return bottomDetail->cleanBtn->isEnabled(); },
-                                              std::chrono::seconds(30)));
-        }
-        MainQueue::drain();
-        QApplication::processEvents();
-    };
+    const std::vector<std::vector<std::string>> found = pathsByGroup();
     const std::vector<std::string> offered = {"Keep One Photo of Each", "Remove All", "Cancel"};
 
     // One group by its box, the clean cancelled: nothing goes, the ticks stay.
@@ -417,7 +400,7 @@ TEST_F(SimilarScreensTest, ACleanOfEveryPhotoOfAGroupAsksAndKeepsTheFirstOfEachB
     box->performClick();
     settle();
     const std::string head = categories()[0].files[0]->url.path();
-    clean(alertThirdButtonReturn);
+    cleanAnswering(alertThirdButtonReturn);
     EXPECT_EQ(alerts.back().message, "Confirmation");
     EXPECT_EQ(alerts.back().informative,
               "Every photo of 1 group is ticked: that shot will be gone in every size");
@@ -431,7 +414,7 @@ TEST_F(SimilarScreensTest, ACleanOfEveryPhotoOfAGroupAsksAndKeepsTheFirstOfEachB
     topDetail->selectCategoryBtn->setState(StateOff);
     topDetail->selectCategoryBtn->performClick();
     settle();
-    clean(alertFirstButtonReturn);
+    cleanAnswering(alertFirstButtonReturn);
     EXPECT_EQ(alerts.back().informative,
               "Every photo of 3 groups is ticked: those shots will be gone in every size");
     ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
