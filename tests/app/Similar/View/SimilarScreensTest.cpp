@@ -83,6 +83,15 @@ protected:
         ADD_FAILURE() << "no sort item " << title;
     }
 
+    // Lists the photo in the group too, as its last row: a photo near the shots of two groups.
+    static std::shared_ptr<FolderInfo> listAlsoIn(Category& group, const FolderInfo& photo) {
+        auto row =
+            std::make_shared<FolderInfo>(static_cast<std::int64_t>(group.files.size()), photo.name,
+                                         photo.icon, photo.size, ColorState(), false, photo.date, photo.url);
+        group.files.push_back(row);
+        return row;
+    }
+
     std::string savedPath;
     // A user of English only, whatever the machine is set to.
     ScopedEnvironment env{{"LANGUAGE", "LC_ALL", "LC_MESSAGES"}, {{"LANG", "en_US.UTF-8"}}};
@@ -292,10 +301,7 @@ TEST_F(SimilarScreensTest, APhotoListedInTwoGroupsTakesEveryTickInBoth) {
     Category& second = categories()[1];
     ASSERT_GE(first.files.size(), 2u);
     const auto photo = first.files[1];
-    const auto again =
-        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), photo->name, photo->icon,
-                                     photo->size, ColorState(), false, photo->date, photo->url);
-    second.files.push_back(again);
+    const auto again = listAlsoIn(second, *photo);
     topDetail->reloadData();
 
     // Its box in the first group ticks it in the second, which goes mixed.
@@ -332,10 +338,7 @@ TEST_F(SimilarScreensTest, AGroupTickReachesItsPhotosInTheOtherGroups) {
     Category& first = categories()[0];
     Category& second = categories()[1];
     const auto photo = first.files[1];
-    const auto again =
-        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), photo->name, photo->icon,
-                                     photo->size, ColorState(), false, photo->date, photo->url);
-    second.files.push_back(again);
+    const auto again = listAlsoIn(second, *photo);
     topDetail->reloadData();
 
     for (const std::int64_t want : {1, 0}) {
@@ -435,10 +438,7 @@ TEST_F(SimilarScreensTest, APhotoKeptForOneGroupIsKeptInEveryGroup) {
     Category& first = categories()[0];
     Category& second = categories()[1];
     const auto kept = first.files[0];
-    const auto again =
-        std::make_shared<FolderInfo>(static_cast<std::int64_t>(second.files.size()), kept->name, kept->icon,
-                                     kept->size, ColorState(), false, kept->date, kept->url);
-    second.files.push_back(again);
+    const auto again = listAlsoIn(second, *kept);
     for (Category* g : {&first, &second}) {
         for (const auto& f : g->files)
             f->checked = 1;
