@@ -135,7 +135,6 @@ private:
     struct Run {
         int first, last;
         std::uint32_t firstShare, lastShare;
-        std::uint64_t weight;
     };
 
     static std::vector<Run> runs(int length, int n) {
@@ -152,7 +151,6 @@ private:
             r.last = static_cast<int>(last);
             r.firstShare = static_cast<std::uint32_t>(share(first));
             r.lastShare = static_cast<std::uint32_t>(first == last ? 0 : share(last));
-            r.weight = len;
         }
         return out;
     }
@@ -160,6 +158,8 @@ private:
     void sumWholeRow(const unsigned char* rgba) {
         std::uint64_t* across = across_.data();
         const auto n = static_cast<std::uint64_t>(width_);
+        // A working pixel spans as many units as the source is wide, all of them taken in.
+        const auto weight = static_cast<std::uint64_t>(sourceWidth_);
         for (std::size_t c = 0; c < runs_.size(); ++c) {
             const Run& r = runs_[c];
             const unsigned char* p = rgba + 4 * static_cast<std::size_t>(r.first);
@@ -184,7 +184,7 @@ private:
             across[4 * c + 1] = s1;
             across[4 * c + 2] = s2;
             across[4 * c + 3] = s3;
-            acrossWeights_[c] = r.weight;
+            acrossWeights_[c] = weight;
         }
     }
 
