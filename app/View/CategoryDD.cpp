@@ -59,13 +59,11 @@ std::int64_t CategoryDD::numberOfRows(TableView&) {
 double CategoryDD::tableViewHeightOfRow(TableView& tableView, std::int64_t row) {
     if (row < 0 || std::size_t(row) >= filterFiles.size()) return CategoryCellView::standardHeight;
     const Category& category = filterFiles[std::size_t(row)];
-    const MyUI title = UIInfo::nsMyUI("category_title_font");
-    const MyUI description = UIInfo::nsMyUI("category_description_font");
     // As wide as a cell once the list's scroll bar shows.
     const int scrollBar = tableView.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return CategoryCellView::rowHeight(
-        UIUtil::localizedString(category.title), Font::fontWithName(title.name, title.size),
-        UIUtil::localizedString(category.description), Font::fontWithName(description.name, description.size),
+        UIUtil::localizedString(category.title), UIInfo::nsFont("category_title_font"),
+        UIUtil::localizedString(category.description), UIInfo::nsFont("category_description_font"),
         tableView.width() - scrollBar);
 }
 

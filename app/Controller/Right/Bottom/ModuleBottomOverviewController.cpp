@@ -47,7 +47,7 @@ void ModuleBottomOverviewController::loadView() {
     // scanning it shows its picture beside the title.
     int width = 180;
     for (const char* style : {"scan_button_font", "module_scan_button_font"}) {
-        const Font font = Font::fontWithName(UIInfo::nsMyUI(style).name, UIInfo::nsMyUI(style).size);
+        const Font font = UIInfo::nsFont(style);
         width = std::max(
             {width,
              static_cast<int>(std::ceil(UIUtil::widestText({"Scan", "Review", "Select Files"}, font))) + 24,
