@@ -137,10 +137,13 @@ void Button::draw(const Rect&) {
             painter->setFont(font);
             painter->setPen(color);
             const QRectF room = all.adjusted(indicator + 4, 0, 0, 0);
-            const double needed = QFontMetricsF(font).horizontalAdvance(QString::fromStdString(title()));
-            if (needed > room.width() + 0.5)
-                TextFit::report({TextFitReport::Kind::cut, title(), needed, room.width(), this});
-            painter->drawText(room, Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(title()));
+            const QString whole = QString::fromStdString(title());
+            if (TextFit::listening()) {
+                const double needed = QFontMetricsF(font).horizontalAdvance(whole);
+                if (needed > room.width() + 0.5)
+                    TextFit::report({TextFitReport::Kind::cut, title(), needed, room.width(), this});
+            }
+            painter->drawText(room, Qt::AlignVCenter | Qt::AlignLeft, whole);
         }
         return;
     }
@@ -188,11 +191,11 @@ void Button::draw(const Rect&) {
     // to stand out from the button's own background. A plain one greys as the platform greys it.
     const bool keepsColour = QWidget::isEnabled() || (attributedTitle_ && attributedTitle_->foregroundColor);
     painter->setPen(keepsColour ? color : palette().color(QPalette::Disabled, QPalette::ButtonText));
-    const QString text =
-        QFontMetricsF(font).elidedText(QString::fromStdString(title()), Qt::ElideRight, content.width());
-    if (text != QString::fromStdString(title()))
-        TextFit::report({TextFitReport::Kind::cut, title(),
-                         QFontMetricsF(font).horizontalAdvance(QString::fromStdString(title())),
-                         content.width(), this});
+    const QString whole = QString::fromStdString(title());
+    const QFontMetricsF metrics(font);
+    const QString text = metrics.elidedText(whole, Qt::ElideRight, content.width());
+    if (text != whole)
+        TextFit::report(
+            {TextFitReport::Kind::cut, title(), metrics.horizontalAdvance(whole), content.width(), this});
     painter->drawText(content, int(align) | Qt::TextSingleLine, text);
 }
