@@ -35,6 +35,7 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/graphics/PieChartView.hpp"
+#include "tests/app/View/FrameSupport.hpp"
 #include "tests/app/View/ScreensFixture.hpp"
 #include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
@@ -123,10 +124,8 @@ protected:
         MainQueue::drain();
         VolumeInfo::resetVolumesForTesting();
         sample = SampleHome::make(temp.path());
-        auto path = screens::builtBundle().pathForResource("TidvelModules", "plist");
-        auto table = path ? PropertyList::read(*path) : std::nullopt;
         std::string error;
-        auto shipped = table ? AppModuleService::modulesFromPropertyList(*table, error) : std::nullopt;
+        auto shipped = screens::shippedModules(error);
         ASSERT_TRUE(shipped) << error;
         saved = AppModuleService::appModules();
         AppModuleService::appModules() = *shipped;
@@ -145,19 +144,12 @@ protected:
         ShredService::shredDict.clear();
         ShredService::shredFilePathAndSize.clear();
         ShredService::shredFolders.clear();
-        resetStates();
+        screens::resetScanStates();
         AppModuleService::appModules() = saved;
         SwitchLanguageService::bundle.reset();
         UserDefaults::resetStandardUserDefaults();
         VolumeInfo::resetVolumesForTesting();
         ScreenTest::TearDown();
-    }
-    static void resetStates() {
-        SystemStatusService::scanStatus = 0;
-        for (auto& [key, state] : SystemStatusService::scanDict)
-            state = 0;
-        for (auto& [key, state] : RightSplitController::viewStatusDict)
-            state = 0;
     }
     void closeWindow() {
         if (window) window->close();
@@ -192,10 +184,8 @@ protected:
         QApplication::processEvents();
         auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
         ASSERT_NE(root, nullptr);
-        split = dynamic_cast<RightSplitController*>(
-            root->child(RootViewController::chilrenDict.at("RightController")));
-        left = dynamic_cast<LeftTableViewController*>(
-            root->child(RootViewController::chilrenDict.at("LeftController"))->child(0));
+        split = screens::rightSplit(*root);
+        left = screens::leftList(*root);
         ASSERT_TRUE(split && left);
     }
     ViewController* top(const std::string& name) const {
@@ -342,7 +332,7 @@ TEST_F(TextFitScreensTest, EveryTextOfEveryScreenFitsInEachLanguage) {
         code = c;
         // As the user's choice stored by the language menu, which the frame reads as it opens.
         UserDefaults::standard().set(PropertyList(code), SwitchLanguageService::LocalLanguageKey);
-        resetStates();
+        screens::resetScanStates();
         openWindow();
         if (HasFatalFailure()) return;
         walkDashboard();

@@ -10,7 +10,7 @@
 #include "app/View/UIUtil.hpp"
 #include "platform/appkit/TabViewController.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/PropertyList.hpp"
+#include "tests/app/View/FrameSupport.hpp"
 
 #include <sys/stat.h>
 
@@ -28,10 +28,8 @@ void ModuleScreensFixture::SetUp() {
     MainQueue::drain();
     sample = SampleHome::make(temp.path());
     // The table may have been read under another test's root: start from the shipped one here.
-    auto path = builtBundle().pathForResource("TidvelModules", "plist");
-    auto table = path ? PropertyList::read(*path) : std::nullopt;
     std::string error;
-    auto modules = table ? AppModuleService::modulesFromPropertyList(*table, error) : std::nullopt;
+    auto modules = shippedModules(error);
     ASSERT_TRUE(modules) << error;
     ASSERT_TRUE((*modules)[moduleIndex].categories);
     saved = AppModuleService::appModules()[moduleIndex].categories;
@@ -46,8 +44,7 @@ void ModuleScreensFixture::SetUp() {
     QApplication::processEvents();
     auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
     ASSERT_NE(root, nullptr);
-    split = dynamic_cast<RightSplitController*>(
-        root->child(RootViewController::chilrenDict.at("RightController")));
+    split = rightSplit(*root);
     ASSERT_NE(split, nullptr);
     ViewController* leftSide = root->child(RootViewController::chilrenDict.at("LeftController"));
     ASSERT_NE(leftSide, nullptr);

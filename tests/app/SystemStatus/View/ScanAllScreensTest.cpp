@@ -31,8 +31,8 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
-#include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/URL.hpp"
+#include "tests/app/View/FrameSupport.hpp"
 #include "tests/app/View/ScreensSupport.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -66,14 +66,12 @@ protected:
         MainQueue::drain();
         VolumeInfo::resetVolumesForTesting();
         sample = SampleHome::make(temp.path());
-        auto path = screens::builtBundle().pathForResource("TidvelModules", "plist");
-        auto table = path ? PropertyList::read(*path) : std::nullopt;
         std::string error;
-        auto shipped = table ? AppModuleService::modulesFromPropertyList(*table, error) : std::nullopt;
+        auto shipped = screens::shippedModules(error);
         ASSERT_TRUE(shipped) << error;
         saved = AppModuleService::appModules();
         AppModuleService::appModules() = *shipped;
-        resetStates();
+        screens::resetScanStates();
         auto scripted = std::make_unique<ScriptedApplications>();
         applications = scripted.get();
         Workspace::setShared(std::move(scripted));
@@ -88,17 +86,10 @@ protected:
         MainQueue::drain();
         for (const auto& [position, key] : modules)
             SystemStatusService::setModuleScan(position, {});
-        resetStates();
+        screens::resetScanStates();
         AppModuleService::appModules() = saved;
         VolumeInfo::resetVolumesForTesting();
         ScreenTest::TearDown();
-    }
-    static void resetStates() {
-        SystemStatusService::scanStatus = 0;
-        for (auto& [key, state] : SystemStatusService::scanDict)
-            state = 0;
-        for (auto& [key, state] : RightSplitController::viewStatusDict)
-            state = 0;
     }
     // Scans that hold their end until the test gives it.
     void holdScans() {
@@ -126,10 +117,8 @@ protected:
         controller->showWindow();
         QApplication::processEvents();
         auto* root = dynamic_cast<RootViewController*>(window->contentViewController());
-        split = dynamic_cast<RightSplitController*>(
-            root->child(RootViewController::chilrenDict.at("RightController")));
-        left = dynamic_cast<LeftTableViewController*>(
-            root->child(RootViewController::chilrenDict.at("LeftController"))->child(0));
+        split = screens::rightSplit(*root);
+        left = screens::leftList(*root);
         topDetail = dynamic_cast<StatusTopDetailController*>(topChild("System Status Detail"));
         bottomDetail = dynamic_cast<StatusBottomDetailController*>(bottomChild("System Status Detail"));
         dashboard = dynamic_cast<StatusBottomOverviewController*>(bottomChild("System Status Overview"));
