@@ -56,6 +56,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -105,13 +106,9 @@ bool isFigure(const std::string& text) {
 // Every text of the six tables: a list's row may cut a file's name, never one of these.
 std::set<std::string> interfaceTexts() {
     std::set<std::string> out;
-    for (const char* code : codes) {
-        auto table =
-            PropertyList::read(screens::builtBundle().resourcePath() + "/" + code + ".lproj/English.strings");
-        if (!table || !table->dictionaryValue()) continue;
-        for (const auto& [key, value] : *table->dictionaryValue())
-            if (value.stringValue()) out.insert(*value.stringValue());
-    }
+    for (const char* code : codes)
+        for (std::string& text : screens::tableTexts(code))
+            out.insert(std::move(text));
     return out;
 }
 

@@ -40,16 +40,6 @@ std::set<std::string> themeFontNames() {
     return names;
 }
 
-std::vector<std::string> tableTexts(const std::string& code) {
-    std::vector<std::string> texts;
-    auto table =
-        PropertyList::read(screens::builtBundle().resourcePath() + "/" + code + ".lproj/English.strings");
-    if (!table || !table->dictionaryValue()) return texts;
-    for (const auto& [key, value] : *table->dictionaryValue())
-        if (value.stringValue()) texts.push_back(*value.stringValue());
-    return texts;
-}
-
 void collectTitles(const QMenu& menu, std::vector<std::string>& into) {
     for (QAction* action : menu.actions()) {
         if (!action->text().isEmpty()) into.push_back(action->text().toStdString());
@@ -91,7 +81,7 @@ class GlyphCoverageTest : public screens::ScreenTest {};
 TEST_F(GlyphCoverageTest, EveryTextOfTheSixTablesFindsItsGlyphsInEveryThemeFont) {
     std::vector<std::pair<std::string, std::vector<std::string>>> sets;
     for (const char* code : codes) {
-        sets.emplace_back(code, tableTexts(code));
+        sets.emplace_back(code, screens::tableTexts(code));
         ASSERT_GT(sets.back().second.size(), 100u) << code;
     }
     AppDelegate delegate;

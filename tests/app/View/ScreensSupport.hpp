@@ -8,6 +8,7 @@
 #include "platform/appkit/Image.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/PropertyList.hpp"
 
 #include <QImage>
 #include <QWidget>
@@ -32,6 +33,16 @@ inline const Bundle& builtBundle() {
 // The localisation folder of a code in the built bundle.
 inline Bundle languageFolder(const std::string& code) {
     return *Bundle::atPath(builtBundle().resourcePath() + "/" + code + ".lproj");
+}
+
+// The texts of a code's table in the built bundle, as the screens show them.
+inline std::vector<std::string> tableTexts(const std::string& code) {
+    std::vector<std::string> texts;
+    auto table = PropertyList::read(builtBundle().resourcePath() + "/" + code + ".lproj/English.strings");
+    if (!table || !table->dictionaryValue()) return texts;
+    for (const auto& [key, value] : *table->dictionaryValue())
+        if (value.stringValue()) texts.push_back(*value.stringValue());
+    return texts;
 }
 
 // For fixtures whose members read the module table as they are made: a base listed before them
