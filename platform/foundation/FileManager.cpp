@@ -377,22 +377,6 @@ std::error_code FileManager::removeItem(const std::string& path) const {
 }
 
 std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
-                                                      const std::vector<std::string>& names) const {
-    std::vector<std::error_code> results(names.size());
-    FolderDescriptor parent;
-    const std::error_code opened = FolderDescriptor::open(folder, parent);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (opened)
-            results[i] = opened;
-        else if (!isEntryName(names[i]))
-            results[i] = std::make_error_code(std::errc::invalid_argument);
-        else
-            results[i] = parent.removeItem(names[i]);
-    }
-    return results;
-}
-
-std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
                                                       const std::vector<std::string>& names,
                                                       const std::vector<ItemStamp>& listed,
                                                       const std::function<void(std::size_t)>& onEntry) const {
