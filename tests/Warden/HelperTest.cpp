@@ -2,9 +2,9 @@
 #include "Warden/shredder/Shredder.hpp"
 
 #include "platform/foundation/FileDescriptor.hpp"
-#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/LinkSwapper.hpp"
+#include "tests/support/ListedStamp.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -107,15 +107,6 @@ TEST(HelperTest, ItemsBecomePathsOnlyWhenTheyAreAbsoluteFileURLs) {
 TEST(HelperTest, ADeleteWithStampsLeavesWhatIsNoLongerTheItemListed) {
     TempRoot root;
     auto helper = std::make_shared<Helper>();
-    const auto stampOf = [](const fs::path& p) {
-        return ItemStamp::ofValues(
-                   *URL::fileURLWithPath(p.string())
-                        .resourceValues({URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
-                                         URLResourceKey::fileSizeKey,
-                                         URLResourceKey::contentModificationDateKey,
-                                         URLResourceKey::fileResourceIdentifierKey}))
-            .text();
-    };
     const auto same = root.writeFile("/Users/u/same.txt", 10);
     const auto budget = root.writeFile("/Users/u/budget.xlsx", 6000);
     const auto cache = root.writeFile("/Users/u/Library/Caches/com.acme.x", 30);
@@ -123,7 +114,8 @@ TEST(HelperTest, ADeleteWithStampsLeavesWhatIsNoLongerTheItemListed) {
     const auto unstamped = root.writeFile("/Users/u/unstamped.txt", 10);
     const std::vector<std::string> items = {url(same), url(budget), url(cache), url(unreadable),
                                             url(unstamped)};
-    const std::vector<std::string> stamps = {stampOf(same), stampOf(budget), stampOf(cache), "f:bad", ""};
+    const std::vector<std::string> stamps = {listedStamp(same).text(), listedStamp(budget).text(),
+                                             listedStamp(cache).text(), "f:bad", ""};
 
     root.writeFile("/Users/u/budget.new", 42);
     fs::rename(root / "/Users/u/budget.new", budget);

@@ -5,7 +5,6 @@
 #include "app/FolderInfo.hpp"
 #include "app/XPCUtil.hpp"
 #include "platform/foundation/Bundle.hpp"
-#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
@@ -16,6 +15,7 @@
 #include "tests/support/AdmitUser.hpp"
 #include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/LinkSwapper.hpp"
+#include "tests/support/ListedStamp.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -584,21 +584,12 @@ TEST_F(PrivilegedChainTest, DeletesShredsAndMovesThroughTheChain) {
 // scan listed (a new file saved under the name) stays and fails; what still is goes, and so does
 // an item sent without a stamp.
 TEST_F(PrivilegedChainTest, ADeleteWithStampsLeavesWhatChangedSinceTheScan) {
-    const auto stampOf = [](const fs::path& p) {
-        return ItemStamp::ofValues(
-                   *URL::fileURLWithPath(p.string())
-                        .resourceValues({URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
-                                         URLResourceKey::fileSizeKey,
-                                         URLResourceKey::contentModificationDateKey,
-                                         URLResourceKey::fileResourceIdentifierKey}))
-            .text();
-    };
     const auto budget = root_.writeFile("/Users/u/Documents/budget.xlsx", 6000);
     const auto old = root_.writeFile("/Users/u/Documents/old.xlsx", 600);
     const auto plain = root_.writeFile("/Users/u/Documents/plain.txt", 60);
     const std::vector<std::string> urls = {fileURL(budget.string()), fileURL(old.string()),
                                            fileURL(plain.string())};
-    const std::vector<std::string> stamps = {stampOf(budget), stampOf(old), ""};
+    const std::vector<std::string> stamps = {listedStamp(budget).text(), listedStamp(old).text(), ""};
     const auto saved = root_.writeFile("/Users/u/Documents/budget.new", 42);
     fs::rename(saved, budget);
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileManager.hpp"
 
 #include "platform/foundation/FolderDescriptor.hpp"
+#include "tests/support/ListedStamp.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -189,12 +190,6 @@ TEST(FileManagerTest, NothingHoldingANulIsRemoved) {
 // identity, size and date, a folder by its type and identity, whatever changed inside it.
 TEST(FileManagerTest, RemoveItemsLeavesWhatChangedSinceItWasListed) {
     TempRoot root;
-    const auto stampOf = [&](const std::string& name) {
-        const URL url = URL::fileURLWithPath((root.path() / "f" / name).string(), false);
-        return ItemStamp::ofValues(*url.resourceValues(
-            {URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey, URLResourceKey::fileSizeKey,
-             URLResourceKey::contentModificationDateKey, URLResourceKey::fileResourceIdentifierKey}));
-    };
     const auto writeAt = [&](const std::string& name, const std::string& data) {
         std::ofstream(root.path() / "f" / name, std::ios::binary | std::ios::in | std::ios::out) << data;
     };
@@ -208,7 +203,7 @@ TEST(FileManagerTest, RemoveItemsLeavesWhatChangedSinceItWasListed) {
     root.writeFile("/f/swapped/old", 3);
     std::vector<ItemStamp> listed;
     for (const auto& name : names)
-        listed.push_back(stampOf(name));
+        listed.push_back(listedStamp(root.path() / "f" / name));
     listed.back() = ItemStamp{};
     ASSERT_EQ(listed[0].type, ItemStamp::Type::regular);
     ASSERT_EQ(listed[5].type, ItemStamp::Type::folder);
