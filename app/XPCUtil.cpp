@@ -73,13 +73,6 @@ void XPCUtil::operationFiles(const std::vector<std::string>& urls,
     startNext();
 }
 
-std::vector<std::vector<std::string>> XPCUtil::parts(const std::vector<std::string>& urls) {
-    std::vector<std::vector<std::string>> out;
-    for (auto& part : parts(urls, {}))
-        out.push_back(std::move(part.first));
-    return out;
-}
-
 std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>
 XPCUtil::parts(const std::vector<std::string>& urls, const std::vector<std::string>& stamps) {
     // A quarter of what a message may hold leaves the reply and the call's own fields room; a

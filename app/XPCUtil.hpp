@@ -35,10 +35,8 @@ public:
                         const std::vector<std::string>& stamps = {});
     void installHelper(std::function<void(bool)> reply);
     // The parts a list is sent in: each fits in one message and so does its reply (a move's list
-    // of new paths is a little longer than the list sent). At least one part.
-    static std::vector<std::vector<std::string>> parts(const std::vector<std::string>& urls);
-    // The same with the stamps beside the items, cut where the items are: each part's items and
-    // their stamps (none when no stamps are given).
+    // of new paths is a little longer than the list sent). At least one part. Each part holds its
+    // items and, cut where the items are, their stamps (none when no stamps are given).
     static std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>
     parts(const std::vector<std::string>& urls, const std::vector<std::string>& stamps);
 
