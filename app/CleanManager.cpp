@@ -17,7 +17,7 @@ void CleanManager::raiseCleanNumber() {
 }
 
 void CleanManager::handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps) {
-    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> urls;
+    std::optional<Sending> urls;
     {
         std::lock_guard guard(mutex);
         for (const auto& [url, size] : items)
@@ -31,27 +31,26 @@ void CleanManager::handOff(std::int64_t ci, WardenFolder items, WardenStamps sta
         }
         urls = takeNextToSend();
     }
-    if (urls) send(std::move(urls->first), std::move(urls->second));
+    if (urls) send(*urls);
 }
 
-std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> CleanManager::takeNextToSend() {
+std::optional<CleanManager::Sending> CleanManager::takeNextToSend() {
     if (inFlight_ || nextToSend_ >= lists_.size()) return std::nullopt;
     inFlight_ = nextToSend_++;
     const WardenList& list = lists_[*inFlight_];
-    std::vector<std::string> urls;
-    std::vector<std::string> stamps;
-    urls.reserve(list.items.size());
-    stamps.reserve(list.items.size());
+    Sending out;
+    out.urls.reserve(list.items.size());
+    out.stamps.reserve(list.items.size());
     for (const auto& [url, size] : list.items) {
-        urls.push_back(url);
+        out.urls.push_back(url);
         const auto stamp = list.stamps.find(url);
-        stamps.push_back(stamp == list.stamps.end() ? std::string() : stamp->second.text());
+        out.stamps.push_back(stamp == list.stamps.end() ? std::string() : stamp->second.text());
     }
-    return std::pair(std::move(urls), std::move(stamps));
+    return out;
 }
 
-void CleanManager::send(std::vector<std::string> urls, std::vector<std::string> stamps) {
-    ModuleCleanService::handToWarden(urls, stamps, shared_from_this());
+void CleanManager::send(const Sending& list) {
+    ModuleCleanService::handToWarden(list.urls, list.stamps, shared_from_this());
 }
 
 void CleanManager::loopDidFinish() {
@@ -82,7 +81,7 @@ void CleanManager::processed(const std::string& url, std::int64_t) {
 }
 
 void CleanManager::finished(bool result, const std::vector<std::string>& errorFiles) {
-    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> next;
+    std::optional<Sending> next;
     {
         std::lock_guard guard(mutex);
         // A report with no list in flight belongs to no list of this clean.
@@ -98,7 +97,7 @@ void CleanManager::finished(bool result, const std::vector<std::string>& errorFi
         if (cleanNumber < totalCategoryNumer) ++cleanNumber;
         if (!installError_) next = takeNextToSend();
     }
-    if (next) send(std::move(next->first), std::move(next->second));
+    if (next) send(*next);
     endIfOver();
 }
 

@@ -104,10 +104,15 @@ private:
         std::int64_t size = 0;
     };
 
+    // A list as it goes to Warden: the URL texts and, beside each, its stamp's text.
+    struct Sending {
+        std::vector<std::string> urls;
+        std::vector<std::string> stamps;
+    };
+
     // Caller holds `mutex`: the list to send next, if one waits and none is in flight.
-    std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> takeNextToSend();
-    // The URL texts and, beside each, its stamp's text.
-    void send(std::vector<std::string> urls, std::vector<std::string> stamps);
+    std::optional<Sending> takeNextToSend();
+    void send(const Sending& list);
     // Ends the clean when it is over and has not ended yet; call without `mutex`.
     void endIfOver();
     // Sorts the items of the finished lists into removed and failed, testing what Warden reported
