@@ -378,23 +378,15 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
 
 void Helper::shredFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
-    // The peer of the request, as the kernel recorded it; a direct call is this process's own
-    // unless a test says otherwise. A peer without credentials owns nothing.
-    ShredRequester requester{static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
-    if (const auto client = XPCConnection::current()) {
-        if (const auto token = client->auditToken()) requester = {token->uid(), token->gid()};
-    } else {
-        requester = directRequester.value_or(ShredRequester{::geteuid(), ::getegid()});
-    }
     runItems(urls, progress, shredWatchdogSeconds, true,
-             [requester, pause = shredBlockPause](
-                 const std::string&, const FolderDescriptor& folder, const std::string& name,
-                 const std::function<void()>& step) -> std::optional<std::int64_t> {
+             [pause = shredBlockPause](const std::string&, const FolderDescriptor& folder,
+                                       const std::string& name,
+                                       const std::function<void()>& step) -> std::optional<std::int64_t> {
                  const auto paced = [&step, pause] {
                      if (pause.count() > 0) std::this_thread::sleep_for(pause);
                      step();
                  };
-                 if (shred_file(folder, name, paced, requester) != 1) return std::nullopt;
+                 if (shred_file(folder, name, paced, true) != 1) return std::nullopt;
                  struct stat st {};
                  const std::int64_t size = folder.stat(name, st) ? 0 : fileSizeOf(st);
                  if (folder.unlink(name)) return std::nullopt;

@@ -84,8 +84,6 @@ public:
     std::chrono::milliseconds shredBlockPause{0};
     // How often, at most, a shred tells its client that a long file is still being overwritten.
     std::chrono::steady_clock::duration progressInterval = std::chrono::seconds(1);
-    // Test seam: who asks a shred called directly rather than over a connection.
-    std::optional<ShredRequester> directRequester;
     std::vector<std::string> keysToRead;
 
 private:

@@ -88,14 +88,14 @@ void logStopped(const std::string& name, off_t at, int error) {
 } // namespace
 
 int shred_file(const FolderDescriptor& folder, const std::string& name,
-               const std::function<void()>& afterBlock, const std::optional<ShredRequester>& requester) {
+               const std::function<void()>& afterBlock, bool refuseLinked) {
     FileDescriptor fd;
     struct stat st {};
     if (folder.openRegularFile(name, O_WRONLY, fd, st)) return 0;
     // A file with other names is theirs too, and the asker picked only this one: overwriting it
     // would take their contents with it. Counted on the open file, so a link made after a check by
     // name cannot slip past.
-    if (st.st_nlink > 1 && requester) return 40;
+    if (st.st_nlink > 1 && refuseLinked) return 40;
     const off_t block = static_cast<off_t>(kShredBlockSize);
     off_t size = st.st_size;
 

@@ -10,19 +10,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 class FolderDescriptor;
-
-// Who asked for a shred. A file with more than one link is never overwritten for anyone who asks:
-// its other names (a backup, another user's folder, a clone) were not picked.
-struct ShredRequester {
-    uid_t uid;
-    gid_t gid;
-};
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
 
@@ -35,11 +25,12 @@ int rand_byte();
 // Result codes: 1 overwritten and flushed; 0 not opened (missing, a link, not a regular file, not
 // writable); 10 a block could not be written; 20 the tail of a stretch of data could not be
 // written; 30 the data could not be flushed to the disk; 40 left alone, being linked elsewhere
-// too. A write that fails is logged, and what was not written is left as it was. Without a
-// requester (a caller that holds the other names itself) the links are not counted. afterBlock runs after
-// every block written and every stretch flushed, so a watchdog can tell a long file from a stuck one.
+// too. A write that fails is logged, and what was not written is left as it was. The links are
+// counted only with refuseLinked, for a caller that does not hold the other names itself: for
+// whoever asks, a file's other names (a backup, another user's folder, a clone) were not picked.
+// afterBlock runs after every block written and every stretch flushed, so a watchdog can tell a
+// long file from a stuck one.
 int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.
 int shred_file(const FolderDescriptor& folder, const std::string& name,
-               const std::function<void()>& afterBlock = {},
-               const std::optional<ShredRequester>& requester = std::nullopt);
+               const std::function<void()>& afterBlock = {}, bool refuseLinked = false);

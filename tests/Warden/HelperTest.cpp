@@ -624,16 +624,15 @@ TEST(HelperTest, AFileWithMoreLinksIsNeverOverwrittenWhoeverAsks) {
         mode_t mode;
         bool secondLink;
         bool overwritten;
-        uid_t asker = unprivileged::uid;
     };
     const Case cases[] = {
         // One link: the file is only in the user's folder, whoever owns it.
         {"one link, root's", 0, 0600, false, true},
-        {"two links, the requester's", unprivileged::uid, 0600, true, false},
+        {"two links, the user's", unprivileged::uid, 0600, true, false},
         {"two links, root's, writable by all", 0, 0666, true, false},
         // A link the user made to a file of root's that they cannot write.
         {"two links, root's", 0, 0644, true, false},
-        {"two links, asked by root", 0, 0600, true, false, 0},
+        {"two links, root's, private", 0, 0600, true, false},
     };
     const std::string before(3000, 'x');
     for (const auto& c : cases) {
@@ -649,7 +648,6 @@ TEST(HelperTest, AFileWithMoreLinksIsNeverOverwrittenWhoeverAsks) {
         ASSERT_TRUE(held.valid());
 
         auto helper = std::make_shared<Helper>();
-        helper->directRequester = ShredRequester{c.asker, c.asker == 0 ? 0 : unprivileged::gid};
         auto p = std::make_shared<Progress>();
         const std::vector<std::string> items = {url(file)};
         helper->shredFiles(items, p);
