@@ -162,10 +162,6 @@ void pruneCopies(CleanManager& manager) {
 
 } // namespace
 
-bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService) {
-    return cleanModule(moduleIndex, std::move(cleanService), {});
-}
-
 bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
                                      const std::function<bool(const Category&)>& held, bool groupsOfCopies) {
     if (!beginClean(moduleIndex)) return false;

@@ -21,13 +21,13 @@ class ModuleCleanService : public Services {
 public:
     // Starts the clean of the items of a module ticked now and returns at once; every report
     // reaches the screen later, on the main queue. Called on the main thread. A module that is
-    // being scanned or cleaned is not cleaned: false, and the screen hears nothing.
-    static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService);
-    // As cleanModule(), leaving the ticked items of every category `held` returns true for where
-    // they are, named among what was not removed; with groupsOfCopies, for a module whose
-    // categories are groups of copies of one file (see CleanPlan).
+    // being scanned or cleaned is not cleaned: false, and the screen hears nothing. The ticked
+    // items of every category `held` returns true for are left where they are, named among what
+    // was not removed; with groupsOfCopies, for a module whose categories are groups of copies of
+    // one file (see CleanPlan).
     static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
-                            const std::function<bool(const Category&)>& held, bool groupsOfCopies = false);
+                            const std::function<bool(const Category&)>& held = {},
+                            bool groupsOfCopies = false);
 
     // The full pruning at the end of a clean: what was removed here and what Warden removed
     // leaves the module table; what Warden did not remove and is still on disk stays. Runs on the
