@@ -144,10 +144,9 @@ struct DirectoryEnumerator::ReadAhead {
     std::shared_ptr<FileDescriptor> parent;
     std::string name;
     URLResourceKeySet keys;
+    // The walk's; with packages skipped, a bundle known only by what it holds is read as an
+    // empty folder.
     DirectoryEnumerationOptions options{};
-    bool skipHidden = false;
-    // A bundle known only by what it holds is read as an empty folder.
-    bool skipPackages = false;
     // The folder's own path and URL string, each ending in "/".
     std::string path;
     std::string url;
@@ -176,7 +175,10 @@ struct DirectoryEnumerator::ReadAhead {
             if (!readFolder(f, buffer, listing)) {
                 error = errno;
             } else {
-                if (skipPackages && holdsBundleMarks(f, listing)) listing = Listing{};
+                if (contains(options, DirectoryEnumerationOptions::skipsPackageDescendants) &&
+                    holdsBundleMarks(f, listing))
+                    listing = Listing{};
+                const bool skipHidden = contains(options, DirectoryEnumerationOptions::skipsHiddenFiles);
                 listing.looked.resize(listing.items.size());
                 for (std::size_t i = 0; i < listing.items.size(); ++i) {
                     if (skipHidden && isHiddenName(listing.nameView(i))) continue;
@@ -208,6 +210,7 @@ struct DirectoryEnumerator::ReadAhead {
 
     void prepare(Listing& listing) {
         const std::size_t n = listing.items.size();
+        const bool skipHidden = contains(options, DirectoryEnumerationOptions::skipsHiddenFiles);
         for (std::size_t i = 0; i < n; ++i) {
             std::string_view nm = listing.nameView(i);
             if (skipHidden && isHiddenName(nm)) continue;
@@ -371,8 +374,6 @@ void DirectoryEnumerator::ReadAhead::spawn(AheadQueue& queue) {
         child->name = listing.name(i);
         child->keys = keys;
         child->options = options;
-        child->skipHidden = skipHidden;
-        child->skipPackages = skipPackages;
         child->depth = depth + 1;
         child->spawnLimit = spawnLimit;
         child->inFlight = inFlight;
@@ -435,8 +436,6 @@ void DirectoryEnumerator::readAheadMore() {
             ahead->name = folder.listing.name(i);
             ahead->keys = prefetch_;
             ahead->options = options_;
-            ahead->skipHidden = contains(options_, DirectoryEnumerationOptions::skipsHiddenFiles);
-            ahead->skipPackages = contains(options_, DirectoryEnumerationOptions::skipsPackageDescendants);
             ahead->depth = level;
             ahead->spawnLimit = aheadLimit_ * 3 / 4;
             ahead->inFlight = inFlight_;
