@@ -114,6 +114,18 @@ bool descendsInto(const Listing& listing, std::size_t item, DirectoryEnumeration
              URLResourceValues::isPackageName(nm));
 }
 
+// Appends to `childPath` and `childUrl` those of the subfolder `name` of a folder of this path and
+// URL string, each ending in "/".
+void appendSubfolder(std::string_view path, std::string_view url, std::string_view name,
+                     std::string& childPath, std::string& childUrl) {
+    childPath.reserve(path.size() + name.size() + 1);
+    childPath.append(path).append(name).push_back('/');
+    childUrl.reserve(url.size() + name.size() + 8);
+    childUrl.append(url);
+    URL::appendPercentEncodedPath(childUrl, name);
+    childUrl.push_back('/');
+}
+
 // The folders read ahead and not yet taken by the walk or dropped, shared by the walk, the
 // helpers and the folders holding them.
 using AheadCount = std::atomic<std::size_t>;
@@ -377,13 +389,7 @@ void DirectoryEnumerator::ReadAhead::spawn(AheadQueue& queue) {
         child->depth = depth + 1;
         child->spawnLimit = spawnLimit;
         child->inFlight = inFlight;
-        std::string_view nm = listing.nameView(i);
-        child->path.reserve(path.size() + nm.size() + 1);
-        child->path.append(path).append(nm).push_back('/');
-        child->url.reserve(url.size() + nm.size() + 8);
-        child->url.append(url);
-        URL::appendPercentEncodedPath(child->url, nm);
-        child->url.push_back('/');
+        appendSubfolder(path, url, listing.nameView(i), child->path, child->url);
         inFlight->fetch_add(1, std::memory_order_relaxed);
         folder->ahead[i] = child;
         children.push_back(std::move(child));
@@ -439,13 +445,7 @@ void DirectoryEnumerator::readAheadMore() {
             ahead->depth = level;
             ahead->spawnLimit = aheadLimit_ * 3 / 4;
             ahead->inFlight = inFlight_;
-            std::string_view nm = folder.listing.nameView(i);
-            ahead->path.reserve(folder.path.size() + nm.size() + 1);
-            ahead->path.append(folder.path).append(nm).push_back('/');
-            ahead->url.reserve(folder.url.size() + nm.size() + 8);
-            ahead->url.append(folder.url);
-            URL::appendPercentEncodedPath(ahead->url, nm);
-            ahead->url.push_back('/');
+            appendSubfolder(folder.path, folder.url, folder.listing.nameView(i), ahead->path, ahead->url);
             folder.ahead[i] = ahead;
             folder.inFlight = inFlight_;
             inFlight_->fetch_add(1, std::memory_order_relaxed);
@@ -535,12 +535,7 @@ void DirectoryEnumerator::descend() {
             return;
         } else {
             // Read here too; the helper's reading is dropped with its last reference.
-            std::string_view nm = parent.listing.nameView(currentItem_);
-            path.reserve(parent.path.size() + nm.size() + 1);
-            path.append(parent.path).append(nm).push_back('/');
-            url.append(parent.url);
-            URL::appendPercentEncodedPath(url, nm);
-            url.push_back('/');
+            appendSubfolder(parent.path, parent.url, parent.listing.nameView(currentItem_), path, url);
         }
     } else {
         path = parent.path;
