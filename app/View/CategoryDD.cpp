@@ -56,15 +56,25 @@ std::int64_t CategoryDD::numberOfRows(TableView&) {
     return std::int64_t(filterFiles.size());
 }
 
+// The line under a category's title: its note when it has one, else its description. The row is
+// as tall as this text needs.
+namespace {
+
+std::string shownDescription(const Category& category) {
+    return UIUtil::localizedString(category.note.value_or(category.description));
+}
+
+} // namespace
+
 double CategoryDD::tableViewHeightOfRow(TableView& tableView, std::int64_t row) {
     if (row < 0 || std::size_t(row) >= filterFiles.size()) return CategoryCellView::standardHeight;
     const Category& category = filterFiles[std::size_t(row)];
     // As wide as a cell once the list's scroll bar shows.
     const int scrollBar = tableView.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return CategoryCellView::rowHeight(
-        UIUtil::localizedString(category.title), UIInfo::nsFont("category_title_font"),
-        UIUtil::localizedString(category.description), UIInfo::nsFont("category_description_font"),
-        tableView.width() - scrollBar);
+    return CategoryCellView::rowHeight(UIUtil::localizedString(category.title),
+                                       UIInfo::nsFont("category_title_font"), shownDescription(category),
+                                       UIInfo::nsFont("category_description_font"),
+                                       tableView.width() - scrollBar);
 }
 
 TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::int64_t row) {
@@ -79,8 +89,7 @@ TableCellView* CategoryDD::tableView(TableView& tableView, TableColumn*, std::in
         cell->categoryImage->setImage(Image::named(category.image));
     cell->categoryTitle->setStringValue(UIUtil::localizedString(category.title));
     cell->categorySize->setStringValue(bytesFormatter.string(category.size));
-    cell->categoryDescription->setStringValue(
-        UIUtil::localizedString(category.note.value_or(category.description)));
+    cell->categoryDescription->setStringValue(shownDescription(category));
     // A cell without a check box shows no state.
     if (cell->categoryCheck) cell->categoryCheck->setState(category.state);
     cell->categorySize->setBackgroundColor(UIInfo::nsColor("category_size_font"));

@@ -298,3 +298,20 @@ TEST_F(CategoryDDTest, EveryShippedTitleShowsWholeInEveryLanguage) {
         }
     }
 }
+
+// A note stands in the description's place, and the row is as tall as the note needs.
+TEST_F(CategoryDDTest, ARowIsAsTallAsTheNoteItShows) {
+    const std::string note = "Not removed while it runs: quit the application, then clean again. "
+                             "Its files are in use and would be pulled from under it.";
+    Category noted = category("Things", 3000, 1, "app", "/Applications/Things.app");
+    noted.note = note;
+    const std::vector<Category> cates = {noted, category("Things", 3000, 1, "app", note),
+                                         category("Things", 3000, 1, "app", "/Applications/Things.app")};
+    TableView narrow;
+    narrow.registerLayout(CategoryDD::cellViewName, [] { return CategoryCellView::fromLayout(); });
+    narrow.setFixedSize(300, 400);
+    CategoryDD dd = make(cates);
+    dd.reloadData(cates);
+    ASSERT_GT(dd.tableViewHeightOfRow(narrow, 1), dd.tableViewHeightOfRow(narrow, 2)) << "the note wraps";
+    EXPECT_EQ(dd.tableViewHeightOfRow(narrow, 0), dd.tableViewHeightOfRow(narrow, 1));
+}
