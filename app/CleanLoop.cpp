@@ -301,6 +301,10 @@ private:
                 outcomes[i] = Outcome::refused;
                 continue;
             }
+            if (unlisted(*items[i].node)) {
+                outcomes[i] = leftUnlisted(paths[i]);
+                continue;
+            }
             const auto slash = paths[i].rfind('/');
             if (slash == std::string::npos || slash + 1 == paths[i].size()) {
                 outcomes[i] = afterFailure(paths[i]);
@@ -321,6 +325,13 @@ private:
         }
     }
 
+    // A row that no listing made carries no identity: whatever stands at its name now is not
+    // known to be what the scan saw, so it is left, and named as refused while it is there.
+    static bool unlisted(const FolderInfo& node) { return node.listedType == ItemStamp::Type::none; }
+    static Outcome leftUnlisted(const std::string& path) {
+        return FileManager::defaultManager().itemExists(path) ? Outcome::refused : Outcome::gone;
+    }
+
     // What is no longer the item listed is left; what was not removed and is still there goes to
     // Warden; what is not there counts as gone.
     static Outcome afterFailure(const std::string& path, std::error_code error = {}) {
@@ -332,6 +343,7 @@ private:
         path = item.node->url.path();
         if (!item.node->url.isFileURL()) return Outcome::gone;
         if (item.held || guard_.refuses(path)) return Outcome::refused;
+        if (unlisted(*item.node)) return leftUnlisted(path);
         const auto slash = path.rfind('/');
         if (slash == std::string::npos || slash + 1 == path.size()) return afterFailure(path);
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);

@@ -9,11 +9,11 @@
 // percent the screen is shown never goes back.
 // A category's undeleted items go to Warden when the loop has recorded the category.
 //
-// An item that CleanGuard refuses, or that its module holds, is not touched, not handed to Warden
-// and stays in the results; the clean's end names it among what was not removed. So does an item
-// that is no longer what the scan listed (its stamp), and the ticked copies of a group of copies
-// whose unticked ones are none of them the file they were listed as any more; Warden is handed
-// each item's stamp too.
+// An item that CleanGuard refuses, that its module holds, or that carries no listed identity, is
+// not touched, not handed to Warden and stays in the results; the clean's end names it among what
+// was not removed. So does an item that is no longer what the scan listed (its stamp), and the
+// ticked copies of a group of copies whose unticked ones are none of them the file they were
+// listed as any more; Warden is handed each item's stamp too.
 //
 // A file listed twice is removed, counted and handed to Warden once: a later sighting follows the
 // first. A folder and something in it are removed in the plan's order when their turn comes, so

@@ -67,8 +67,8 @@ public:
     bool isFolder;
     bool isPackage;
     bool hidden;
-    // The item's type as listed; none for a node that no listing made, which a clean removes
-    // without asking whether it is still what was listed.
+    // The item's type as listed; none for a node that no listing made, which a clean never
+    // removes: nothing tells whether what stands at its name is what was listed.
     ItemStamp::Type listedType = ItemStamp::Type::none;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the

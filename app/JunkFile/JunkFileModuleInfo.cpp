@@ -53,12 +53,12 @@ JunkFileModuleInfo::Rows JunkFileModuleInfo::getPhotoInfoList(const URL& path, c
     Rows result;
     auto& [rows, total] = result;
     auto walk = FileManager::defaultManager().enumerator(
-        path, FolderInfo::keysToRead(), DirectoryEnumerationOptions::none,
+        path, FolderInfo::listingKeys(), DirectoryEnumerationOptions::none,
         [](const URL&, const std::error_code&) { return true; });
     if (!walk) return result;
     const MainQueueReporter report(progress);
     while (std::optional<URL> entry = walk->nextObject()) {
-        std::optional<URLResourceValues> read = walk->resourceValues(FolderInfo::keysToRead());
+        std::optional<URLResourceValues> read = walk->resourceValues(FolderInfo::listingKeys());
         if (filter && !filter(read)) continue;
         URLResourceValues values = read ? std::move(*read) : URLResourceValues{};
         const std::int64_t size = values.fileSize.value_or(0);

@@ -35,11 +35,16 @@ bool pruneAddresses() {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
     std::vector<std::string> kept;
     const std::string file = PrivacyService::chromeBookmarksPath();
-    // Bookmarks behind a link are not read, and then no page can be known to be free of them.
-    const bool bookmarksKnown = !PrivacyService::isLinkedStore(file);
-    if (bookmarksKnown)
-        if (std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(file))
-            bookmarked(nlohmann::json::parse(*text, nullptr, false), kept);
+    // Bookmarks behind a link are not read, and bookmarks that cannot be read or parsed (cut
+    // short, not JSON) tell nothing: then no page can be known to be free of them.
+    bool bookmarksKnown = !PrivacyService::isLinkedStore(file);
+    const FileManager& files = FileManager::defaultManager();
+    if (bookmarksKnown && files.itemExists(file)) {
+        const std::optional<std::string> text = files.contentsAtPath(file);
+        const nlohmann::json parsed = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        bookmarksKnown = parsed.is_object();
+        if (bookmarksKnown) bookmarked(parsed, kept);
+    }
     if (!run("create temp table if not exists kept_urls(url text primary key)") ||
         !run("delete from temp.kept_urls"))
         return false;

@@ -24,14 +24,18 @@ PrivacyService::KindRows::mapped_type localStorage(PrivacyFolderInfo::KindRowMak
     for (const URL& entry : entries.value_or(std::vector<URL>{})) {
         const std::string name = entry.lastPathComponent();
         if (name.empty() || name.find("localstorage-journal") != std::string::npos) continue;
-        // An entry that is a link leads out of the folder: it is neither counted nor offered.
-        if (files.isSymbolicLink(entry.path())) continue;
-        auto values = entry.resourceValues(FolderInfo::keysToRead());
+        // An entry that is a link leads out of the folder: it is neither counted nor offered, and
+        // says it could not be read.
+        if (files.isSymbolicLink(entry.path())) {
+            rows.push_back(PrivacyFolderInfo::unreadableRow(static_cast<std::int64_t>(rows.size()), icon));
+            continue;
+        }
+        auto values = entry.resourceValues(FolderInfo::listingKeys());
+        if (!values) continue;
         // A folder (the "leveldb" database) counts the bytes it holds.
         const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
-        const Date date = values ? values->contentModificationDate.value_or(Date::now()) : Date::now();
-        rows.push_back(PrivacyFolderInfo::recordRow(static_cast<std::int64_t>(rows.size()), name, icon, size,
-                                                    date, entry, ""));
+        rows.push_back(PrivacyFolderInfo::fileRow(static_cast<std::int64_t>(rows.size()), name, icon, size,
+                                                  *values, entry, ""));
         total += size;
     }
     return maker.manageData(Kind::LocalStore, "Private_LocalStroge", total, std::move(rows));
@@ -48,8 +52,13 @@ PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& pro
         history,
         "select *, urls.url as url, visits.id as id from visits inner join urls on visits.url = urls.id",
         visits, progress);
-    const bool q2 = PrivacyFolderInfo::getDBInfo(history, "select * from downloads order by start_time desc;",
-                                                 downloads, progress);
+    // A path holding a zero byte reads as the text before it, another file than the record's:
+    // such a record names no file.
+    const bool q2 = PrivacyFolderInfo::getDBInfo(
+        history,
+        "select *, case when instr(cast(target_path as blob), x'00') then null else target_path end as "
+        "whole_target_path from downloads order by start_time desc;",
+        downloads, progress);
     const bool q3 = PrivacyFolderInfo::getDBInfo(
         history,
         "select * from urls inner join keyword_search_terms on keyword_search_terms.url_id = urls.id;",
@@ -73,8 +82,8 @@ PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& pro
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
             downloads, Kind::Download, "target_path", "start_time", 1000000, icon, "id", "", "", epochOffset);
         auto [files, fileTotal] =
-            PrivacyFolderInfo::getCategoryInfoList(downloads, Kind::DownloadFile, "target_path", "start_time",
-                                                   0, icon, "", "", "", 0.0, "total_bytes");
+            PrivacyFolderInfo::getCategoryInfoList(downloads, Kind::DownloadFile, "whole_target_path",
+                                                   "start_time", 0, icon, "", "", "", 0.0, "total_bytes");
         // Chrome brings the downloads back from its proto database, which a link puts out of reach.
         if (PrivacyService::isLinkedStore(PrivacyService::chromeProtoDBPath())) {
             rows = PrivacyFolderInfo::unreadableRows(icon);

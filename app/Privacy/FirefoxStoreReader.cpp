@@ -52,15 +52,19 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
             DirectoryEnumerationOptions::skipsSubdirectoryDescendants |
             DirectoryEnumerationOptions::skipsPackageDescendants);
     for (const URL& entry : entries.value_or(std::vector<URL>{})) {
-        // An entry that is a link leads out of the folder: it is neither counted nor offered.
-        if (FileManager::defaultManager().isSymbolicLink(entry.path())) continue;
-        auto values = entry.resourceValues(FolderInfo::keysToRead());
+        // An entry that is a link leads out of the folder: it is neither counted nor offered, and
+        // says it could not be read.
+        if (FileManager::defaultManager().isSymbolicLink(entry.path())) {
+            rows.push_back(PrivacyFolderInfo::unreadableRow(static_cast<std::int64_t>(rows.size()), icon));
+            continue;
+        }
+        auto values = entry.resourceValues(FolderInfo::listingKeys());
+        if (!values) continue;
         const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
         std::string name = entry.lastPathComponent();
         if (name.empty()) name = PrivacyService::defaultName;
-        const Date date = values ? values->contentModificationDate.value_or(Date::now()) : Date::now();
-        rows.push_back(PrivacyFolderInfo::recordRow(static_cast<std::int64_t>(rows.size()), std::move(name),
-                                                    icon, size, date, entry, ""));
+        rows.push_back(PrivacyFolderInfo::fileRow(static_cast<std::int64_t>(rows.size()), std::move(name),
+                                                  icon, size, *values, entry, ""));
         total += size;
     }
     return rows;
@@ -81,14 +85,17 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
         "order by id,visit_date desc;",
         visits, progress);
     // A download is two annotations of its page: the file's address and its metadata; it is shown
-    // once, by the address, with the size the metadata gives.
+    // once, by the address, with the size the metadata gives. An address holding a zero byte would
+    // read as the text before it: such a record names no file.
     const bool q2 = PrivacyFolderInfo::getDBInfo(
         places,
-        "select moz_annos.*, (select json_extract(meta.content, '$.fileSize') from moz_annos meta join "
-        "moz_anno_attributes metaName on metaName.id = meta.anno_attribute_id where metaName.name = "
-        "'downloads/metaData' and meta.place_id = moz_annos.place_id and json_valid(meta.content)) as "
-        "recordFileSize from moz_annos join moz_anno_attributes on moz_anno_attributes.id = "
-        "moz_annos.anno_attribute_id where moz_anno_attributes.name = 'downloads/destinationFileURI';",
+        "select moz_annos.*, case when instr(cast(moz_annos.content as blob), x'00') then null else "
+        "moz_annos.content end as wholeContent, (select json_extract(meta.content, '$.fileSize') from "
+        "moz_annos meta join moz_anno_attributes metaName on metaName.id = meta.anno_attribute_id where "
+        "metaName.name = 'downloads/metaData' and meta.place_id = moz_annos.place_id and "
+        "json_valid(meta.content)) as recordFileSize from moz_annos join moz_anno_attributes on "
+        "moz_anno_attributes.id = moz_annos.anno_attribute_id where moz_anno_attributes.name = "
+        "'downloads/destinationFileURI';",
         annotations, progress);
     const bool q3 = PrivacyFolderInfo::getDBInfo(
         places, "select * from moz_places inner join moz_keywords on moz_keywords.place_id = moz_places.id;",
@@ -108,8 +115,8 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(annotations, Kind::Download, "content",
                                                                     "dateAdded", 1000000, icon, "id");
         auto [files, fileTotal] =
-            PrivacyFolderInfo::getCategoryInfoList(annotations, Kind::DownloadFile, "content", "dateAdded", 1,
-                                                   icon, "id", "", "", 0.0, "recordFileSize");
+            PrivacyFolderInfo::getCategoryInfoList(annotations, Kind::DownloadFile, "wholeContent",
+                                                   "dateAdded", 1, icon, "id", "", "", 0.0, "recordFileSize");
         result[Kind::Download] = maker.manageData(Kind::Download, "Private_Download", total, std::move(rows));
         PrivacyFolderInfo::nameByFile(files);
         result[Kind::DownloadFile] =

@@ -1,6 +1,7 @@
 #include "app/Privacy/PrivacyCleaner.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "app/Privacy/SQLiteUtil.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -103,12 +104,17 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
         const KindRowSnapshot& s = snapshot[fi];
         const std::optional<Kind> kind = PrivacyService::bowserList(s.name);
         // What the user was not shown is not erased: a store that could not be read is not
-        // emptied whole, and its one row stays.
-        const bool unreadable = std::any_of(s.records.begin(), s.records.end(), [](const auto& r) {
-            return PrivacyService::isUnreadableRecord(*r);
-        });
-        if (unreadable) continue;
-        if (s.checked == 1) {
+        // emptied whole, and its row stays. A kind of several stores (local storage) erases
+        // the ones it could read record by record.
+        std::vector<char> unreadable(s.records.size(), 0);
+        for (std::size_t j = 0; j < s.records.size(); ++j)
+            unreadable[j] = PrivacyService::isUnreadableRecord(*s.records[j]);
+        const auto unread = std::count(unreadable.begin(), unreadable.end(), 1);
+        if (unread == static_cast<std::int64_t>(s.records.size()) && unread > 0) continue;
+        const auto ticked = [&](std::size_t j) {
+            return !unreadable[j] && (s.checked == 1 || s.recordChecks[j] == 1);
+        };
+        if (s.checked == 1 && unread == 0) {
             stayed_.clear();
             Totals erased = kind ? eraseKind(*kind, s.records, s.size) : Totals{};
             totals += erased;
@@ -130,13 +136,13 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
                 row->size = size;
                 if (row->children.empty()) row->checked = 0;
             });
-        } else if (s.checked == -1) {
+        } else if (s.checked != 0) {
             std::set<const FolderInfo*> byFile, byStatement;
             Totals byStatements, byFiles;
             if (kind) openKind(*kind);
             for (std::size_t j = 0; j < s.records.size(); ++j) {
                 const FolderInfo& record = *s.records[j];
-                if (s.recordChecks[j] != 1) continue;
+                if (!ticked(j)) continue;
                 bool statement = false;
                 if (kind) {
                     Totals erased = eraseRecord(*kind, record, statement);
@@ -304,9 +310,22 @@ PrivacyCleaner::Totals PrivacyCleaner::deleteByJoinedKey(const std::string& tabl
 
 PrivacyCleaner::Totals PrivacyCleaner::removeDownloadedFile(const FolderInfo& record) {
     if (!record.url.isFileURL() || record.url.path().empty()) return {};
-    if (FileManager::defaultManager().removeRegularFile(record.url.path()))
-        return present(record.url.path()) ? Totals::failure() : Totals{};
+    const std::string path = record.url.path();
+    // Where the scan found it may have become a link or a package since.
+    if (!PrivacyFolderInfo::inDownloadPlace(path) || removeListed(record, false))
+        return present(path) ? Totals::failure() : Totals{};
     return {record.size, 1};
+}
+
+std::error_code PrivacyCleaner::removeListed(const FolderInfo& record, bool wholeFolders) {
+    const std::string path = record.url.path();
+    const std::size_t slash = path.rfind('/');
+    const bool allowed = record.listedType == ItemStamp::Type::regular ||
+                         (wholeFolders && record.listedType == ItemStamp::Type::folder);
+    if (!allowed || slash == std::string::npos || slash + 1 == path.size())
+        return std::make_error_code(std::errc::operation_not_permitted);
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    return FileManager::defaultManager().removeItems(folder, {path.substr(slash + 1)}, {record.stamp()})[0];
 }
 
 PrivacyCleaner::Totals PrivacyCleaner::removeStorageItem(const FolderInfo& record, const std::string& folder,
@@ -332,7 +351,7 @@ PrivacyCleaner::Totals PrivacyCleaner::removeStoredItem(const FolderInfo& record
         return wholeFolders ? files.removeItem(item) : files.removeRegularFile(item);
     };
     const std::string path = record.url.path();
-    if (remove(path)) return present(path) ? Totals::failure() : Totals{};
+    if (removeListed(record, wholeFolders)) return present(path) ? Totals::failure() : Totals{};
     for (const std::string& suffix : companionSuffixes) {
         const std::string companion = path + suffix;
         if (present(companion) && remove(companion) && present(companion)) return Totals::failure();

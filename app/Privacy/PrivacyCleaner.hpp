@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -100,8 +101,13 @@ protected:
     // reads as, or a look-up that cannot run, leaves the record unresolved: failed, and so still listed.
     static Totals deleteByJoinedKey(const std::string& table, const std::vector<std::string>& columns,
                                     const std::string& key);
-    // Removes a downloaded file: the one regular file, never a folder or a link.
+    // Removes a downloaded file: the one regular file the scan listed, while it still lies where a
+    // download may be removed; never a folder or a link.
     static Totals removeDownloadedFile(const FolderInfo& record);
+    // Removes the item of a record row while it is still the one the scan listed (its identity):
+    // a regular file, or with wholeFolders also a folder with everything in it. A row that no
+    // listing made names nothing a clean may take.
+    static std::error_code removeListed(const FolderInfo& record, bool wholeFolders);
     // Removes a local-storage item lying inside the folder (a folder with everything in it), and
     // its companion when one is named; counts once the item is gone and no companion is left.
     static Totals removeStorageItem(const FolderInfo& record, const std::string& folder,

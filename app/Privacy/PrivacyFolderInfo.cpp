@@ -175,8 +175,23 @@ std::shared_ptr<FolderInfo> PrivacyFolderInfo::recordRow(std::int64_t findex, st
                                         std::move(key));
 }
 
+std::shared_ptr<FolderInfo> PrivacyFolderInfo::fileRow(std::int64_t findex, std::string name,
+                                                       const std::string& icon, std::int64_t size,
+                                                       const URLResourceValues& values, URL url,
+                                                       std::string key) {
+    auto row =
+        recordRow(findex, std::move(name), icon, size, values.contentModificationDate.value_or(Date::now()),
+                  std::move(url), std::move(key));
+    row->takeIdentity(values);
+    return row;
+}
+
+std::shared_ptr<FolderInfo> PrivacyFolderInfo::unreadableRow(std::int64_t findex, const std::string& icon) {
+    return recordRow(findex, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), "");
+}
+
 FolderInfo::NodeList PrivacyFolderInfo::unreadableRows(const std::string& icon) {
-    return {recordRow(0, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), "")};
+    return {unreadableRow(0, icon)};
 }
 
 std::shared_ptr<FolderInfo> PrivacyFolderInfo::KindRowMaker::manageData(BowserList kind,
@@ -198,7 +213,8 @@ std::string PrivacyFolderInfo::downloadPath(std::string_view text) {
     } else {
         path = std::string(text);
     }
-    if (path.empty() || path.front() != '/') return "";
+    // A path cut short at a zero byte would name another file than the one the store holds.
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return "";
     return path;
 }
 
@@ -214,10 +230,16 @@ std::vector<std::string> downloadHomes() {
     return homes;
 }
 
-// Whether a folder on the way from the home to the file is a package: its contents are one thing.
-bool liesInPackage(std::string_view below) {
-    for (std::size_t end; (end = below.find('/')) != std::string_view::npos; below.remove_prefix(end + 1))
-        if (URLResourceValues::isPackageName(below.substr(0, end))) return true;
+// Whether a folder on the way from the home to the file is a package, by its name or by the marks
+// it holds: its contents are one thing.
+bool liesInPackage(const std::string& home, std::string_view below) {
+    const std::vector<URLResourceKey> keys{URLResourceKey::isPackageKey};
+    std::string folder = home;
+    for (std::size_t end; (end = below.find('/')) != std::string_view::npos; below.remove_prefix(end + 1)) {
+        folder.append("/").append(below.substr(0, end));
+        const auto values = URL::fileURLWithPath(folder, true).resourceValues(keys);
+        if (!values || values->isPackage.value_or(true)) return true;
+    }
     return false;
 }
 
@@ -231,10 +253,10 @@ std::optional<std::int64_t> recordSizeOf(const QueryResult& rows, std::size_t ro
     return size;
 }
 
-// A regular file (a path on this host) that this process may delete.
+// A regular file (a path on this host) that this process may delete, with its identity.
 std::optional<std::pair<URL, URLResourceValues>> storedFile(const std::string& onHost) {
     URL url = URL::fileURLWithPath(onHost, false);
-    std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::keysToRead());
+    std::optional<URLResourceValues> values = url.resourceValues(FolderInfo::listingKeys());
     if (!values || !values->isRegularFile.value_or(false) ||
         !FileManager::defaultManager().isDeletableFile(onHost))
         return std::nullopt;
@@ -243,14 +265,13 @@ std::optional<std::pair<URL, URLResourceValues>> storedFile(const std::string& o
 
 } // namespace
 
-std::optional<std::pair<URL, URLResourceValues>>
-PrivacyFolderInfo::downloadedFile(const std::string& path, std::optional<std::int64_t> recordSize) {
-    if (!recordSize || path.empty() || path.front() != '/' || holdsParentStep(path)) return std::nullopt;
-    const std::string onHost = HostPaths::resolve(CleanGuard::wholePath(path));
+bool PrivacyFolderInfo::inDownloadPlace(const std::string& onHost) {
+    if (onHost.empty() || onHost.front() != '/' || holdsParentStep(onHost) ||
+        onHost.find('\0') != std::string::npos)
+        return false;
     const FileManager& files = FileManager::defaultManager();
     const std::optional<std::string> real = files.resolvingSymlinksInPath(onHost);
-    if (!real) return std::nullopt;
-    bool inHome = false;
+    if (!real) return false;
     for (const std::string& home : downloadHomes()) {
         if (onHost.size() <= home.size() + 1 || onHost.compare(0, home.size(), home) != 0 ||
             onHost[home.size()] != '/')
@@ -258,9 +279,17 @@ PrivacyFolderInfo::downloadedFile(const std::string& path, std::optional<std::in
         // Links above the home are the system's; one below it leads where the record never said.
         const std::optional<std::string> realHome = files.resolvingSymlinksInPath(home);
         const std::string_view below = std::string_view(onHost).substr(home.size() + 1);
-        if (realHome && *real == *realHome + "/" + std::string(below) && !liesInPackage(below)) inHome = true;
+        if (realHome && *real == *realHome + "/" + std::string(below) && !liesInPackage(home, below))
+            return true;
     }
-    if (!inHome) return std::nullopt;
+    return false;
+}
+
+std::optional<std::pair<URL, URLResourceValues>>
+PrivacyFolderInfo::downloadedFile(const std::string& path, std::optional<std::int64_t> recordSize) {
+    if (!recordSize || path.empty() || path.front() != '/' || holdsParentStep(path)) return std::nullopt;
+    const std::string onHost = HostPaths::resolve(CleanGuard::wholePath(path));
+    if (!inDownloadPlace(onHost)) return std::nullopt;
     auto file = storedFile(onHost);
     if (!file || file->second.fileSize != recordSize) return std::nullopt;
     return file;
@@ -332,10 +361,9 @@ std::pair<FolderInfo::NodeList, std::int64_t> PrivacyFolderInfo::getCategoryInfo
             auto& [url, values] = *file;
             const std::int64_t size = values.fileSize.value_or(0);
             total += size;
-            rows.push_back(recordRow(static_cast<std::int64_t>(rows.size()), path, icon,
-                                     values.fileSize ? size : PrivacyService::singleSize,
-                                     values.contentModificationDate.value_or(Date::now()), url,
-                                     textOf(catetory, r, key1)));
+            rows.push_back(fileRow(static_cast<std::int64_t>(rows.size()), path, icon,
+                                   values.fileSize ? size : PrivacyService::singleSize, values, url,
+                                   textOf(catetory, r, key1)));
             continue;
         }
 

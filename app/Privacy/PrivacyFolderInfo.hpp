@@ -64,12 +64,19 @@ public:
     static URL emptyFileURL();
     // The one record row of a kind whose store could not be read, PrivacyService::unreadableName.
     static NodeList unreadableRows(const std::string& icon);
+    // That row for one store of a kind that has several (a local-storage folder that is a link).
+    static std::shared_ptr<FolderInfo> unreadableRow(std::int64_t findex, const std::string& icon);
     // A record row as every reader makes it.
     static std::shared_ptr<FolderInfo> recordRow(std::int64_t findex, std::string name,
                                                  const std::string& icon, std::int64_t size, Date date,
                                                  URL url, std::string key);
+    // A record row for an item on disk, dated and identified by the item's values read with
+    // listingKeys(), so that a clean removes only the item the scan saw.
+    static std::shared_ptr<FolderInfo> fileRow(std::int64_t findex, std::string name, const std::string& icon,
+                                               std::int64_t size, const URLResourceValues& values, URL url,
+                                               std::string key);
     // The path of a file a store names: a "file://" URL decoded, any other text taken as the path
-    // it is, unchanged. "" unless that is an absolute path.
+    // it is, unchanged. "" unless that is an absolute path free of zero bytes.
     static std::string downloadPath(std::string_view text);
     // The file a download record names (a Mac path), with its values, when it may be offered: a
     // regular file this process may delete, its path free of ".." and, below the home folder, of
@@ -77,6 +84,10 @@ public:
     // given or wrote; what else stands there now is the user's.
     static std::optional<std::pair<URL, URLResourceValues>>
     downloadedFile(const std::string& path, std::optional<std::int64_t> recordSize);
+    // Whether a path on this host lies where a downloaded file may be offered and removed: below
+    // the home folder, free of ".." and zero bytes, through no link and in no package (by name or
+    // by the marks a bundle holds). Looks at the disk, so a clean asks again.
+    static bool inDownloadPlace(const std::string& onHost);
 
     // Makes the kind rows of one reader, numbered in the order they are made.
     class KindRowMaker {

@@ -254,8 +254,12 @@ std::int64_t PrivacyService::tickedDownloadedFiles() {
         if (category.state == 0) continue;
         for (const auto& row : category.files) {
             if (row->name != rawValue(BowserList::DownloadFile)) continue;
+            // Only a file the clean may take: a row that says its store could not be read, or
+            // that names no file the scan listed, removes nothing.
             for (const auto& record : row->children)
-                if (row->checked == 1 || record->checked == 1) ++files;
+                if ((row->checked == 1 || record->checked == 1) && !isUnreadableRecord(*record) &&
+                    record->listedType == ItemStamp::Type::regular && !record->url.path().empty())
+                    ++files;
         }
     }
     return files;

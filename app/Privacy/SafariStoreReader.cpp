@@ -57,8 +57,8 @@ void downloads(PrivacyService::KindRows& result, PrivacyFolderInfo::KindRowMaker
         const std::int64_t size = file->second.fileSize.value_or(0);
         if (size <= 0) continue;
         fileTotal += size;
-        files.push_back(
-            PrivacyFolderInfo::recordRow(position, url.lastPathComponent(), icon, size, date, url, key));
+        files.push_back(PrivacyFolderInfo::fileRow(position, url.lastPathComponent(), icon, size,
+                                                   file->second, url, key));
     }
     const auto entryTotal = PrivacyService::singleSize * static_cast<std::int64_t>(entries.size());
     result[Kind::Download] =

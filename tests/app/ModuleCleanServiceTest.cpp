@@ -1,18 +1,25 @@
 #include "app/ModuleCleanService.hpp"
 
 #include "app/CleanManager.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
+#include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +226,8 @@ std::string url(const fs::path& p) {
     return URL::fileURLWithPath(p.string()).absoluteString();
 }
 
+// A row as a scan lists the item at the path: with its identity and, for anything but a folder,
+// its own size and date. A path where nothing is gives a row that no listing made.
 std::shared_ptr<FolderInfo> fileRow(std::int64_t findex, const fs::path& p, std::int64_t checked,
                                     std::vector<std::shared_ptr<FolderInfo>> children = {}) {
     std::int64_t size = 0;
@@ -226,7 +235,13 @@ std::shared_ptr<FolderInfo> fileRow(std::int64_t findex, const fs::path& p, std:
     if (fs::is_regular_file(p, ec)) size = static_cast<std::int64_t>(fs::file_size(p));
     for (const auto& c : children)
         size += c->size;
-    return node(findex, size, checked, std::move(children), url(p));
+    auto row = node(findex, size, checked, std::move(children), url(p));
+    if (auto values = URL::fileURLWithPath(p.string()).resourceValues(FolderInfo::listingKeys())) {
+        row->takeIdentity(*values);
+        row->date = values->contentModificationDate.value_or(row->date);
+        if (!values->isDirectory.value_or(true)) row->size = values->fileSize.value_or(size);
+    }
+    return row;
 }
 
 } // namespace
@@ -530,7 +545,7 @@ TEST(ModuleCleanServiceTest, UndeletableItemsAreLookedAtAsTheyAreOnDisk) {
     fs::create_symlink(f.root / "/nowhere", link);
     f.lock();
     auto nameRow = fileRow(0, latin1, 1);
-    auto linkRow = node(1, 0, 1, {}, url(link));
+    auto linkRow = fileRow(1, link, 1);
     setCategories(2, {category(1, {nameRow, linkRow})});
     ScriptedWarden warden([](std::size_t, const std::vector<std::string>& urls) { return Answer{urls}; });
     CleanRun run;
@@ -785,7 +800,8 @@ TEST(ModuleCleanServiceTest, AFolderAndAFileInItGoInTheCleansOrder) {
         table();
         const fs::path folder = root.makeFolder("/Users/u/Library/Caches/app");
         const fs::path inside = root.writeFile("/Users/u/Library/Caches/app/inside.cache", 100);
-        auto folderRow = node(0, 500, 1, {}, url(folder));
+        auto folderRow = fileRow(0, folder, 1);
+        folderRow->size = 500;
         folderRow->isFolder = true;
         auto fileRowNode = fileRow(0, inside, 1);
         auto first = category(1, {c.folderFirst ? folderRow : fileRowNode});
@@ -857,6 +873,90 @@ TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome
     ASSERT_EQ(cats[1].files.size(), rows.size() - 1);
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
         EXPECT_EQ(cats[1].files[i], rows[i]) << i;
+}
+
+// A row that no listing made tells nothing of what stands at its name now: the clean leaves it,
+// at Warden too, and names it as not removed, while a listed row beside it goes.
+TEST(ModuleCleanServiceTest, ARowWithoutAListedIdentityIsNeverRemoved) {
+    TempRoot root;
+    table();
+    const fs::path letter = root.writeFile("/Users/u/Library/Caches/letter.txt", 20);
+    const fs::path folder = root.makeFolder("/Users/u/Library/Caches/com.acme.x");
+    root.writeFile("/Users/u/Library/Caches/com.acme.x/mine.txt", 5);
+    const fs::path mixed = root.makeFolder("/Users/u/Library/Caches/mixed");
+    const fs::path inside = root.writeFile("/Users/u/Library/Caches/mixed/inside.txt", 3);
+    const fs::path listed = root.writeFile("/Users/u/Library/Caches/listed.cache", 7);
+    std::vector<std::shared_ptr<FolderInfo>> rows = {
+        node(0, 20, 1, {}, url(letter)),
+        node(1, 5, 1, {}, url(folder) + "/"),
+        fileRow(2, mixed, -1, {node(0, 3, 1, {}, url(inside))}),
+        node(3, 9, 1, {}, url(root / "/Users/u/Library/Caches/never-there")),
+        fileRow(4, listed, 1),
+    };
+    setCategories(2, {category(-1, rows)});
+
+    ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{}; });
+    CleanRun run;
+    run.start(2);
+    EXPECT_EQ(fs::file_size(letter), 20u);
+    EXPECT_TRUE(fs::exists(folder / "mine.txt"));
+    EXPECT_TRUE(fs::exists(inside));
+    EXPECT_FALSE(fs::exists(listed));
+    EXPECT_TRUE(warden.lists().empty());
+    ASSERT_EQ(run.screen->dones.size(), 1u);
+    const Done& d = run.screen->dones[0];
+    EXPECT_FALSE(d.result);
+    EXPECT_EQ(d.errorFiles,
+              (std::vector<std::string>{rows[0]->url.absoluteString(), rows[1]->url.absoluteString(),
+                                        rows[2]->children[0]->url.absoluteString()}));
+    EXPECT_EQ(d.number, 1);
+    EXPECT_EQ(d.size, 7);
+    const auto& files = (*table()[2].categories)[0].files;
+    EXPECT_EQ(files, (std::vector<std::shared_ptr<FolderInfo>>{rows[0], rows[1], rows[2]}))
+        << "what stays on disk stays in the results; what names nothing leaves";
+}
+
+// Every module's scan of the sample home lists each file and folder row it offers with the
+// item's identity, so that no clean finds a row it must refuse; a browser's store records name no
+// file.
+TEST(ModuleCleanServiceTest, EveryScanOfTheSampleHomeListsItsFileRowsWithTheirIdentity) {
+    TempRoot root;
+    SampleHome::make(root.path());
+    shippedTable();
+    const std::map<std::int64_t, std::string> modules = {
+        {2, "Junk File"}, {3, "Clutter"},   {4, "LargeAndOld File"}, {6, "Duplicate"},
+        {7, "Similar"},   {8, "Uninstall"}, {10, "Extensions"},      {11, "Privacy"}};
+    for (const auto& [position, name] : modules) {
+        auto scan = SystemStatusService::moduleScan(position);
+        ASSERT_TRUE(scan) << name;
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        DispatchQueue::global().async([scan, ended] {
+            scan([](const std::string&, std::int64_t) {}, [](float) {}, [ended] { *ended = true; });
+        });
+        ASSERT_TRUE(MainQueue::drainUntil([ended] { return ended->load(); }, std::chrono::seconds(120)))
+            << name;
+        MainQueue::drain();
+    }
+    std::map<std::string, std::size_t> rows;
+    std::vector<std::string> unlisted;
+    std::function<void(const std::string&, const FolderInfo::NodeList&)> walk =
+        [&](const std::string& name, const FolderInfo::NodeList& nodes) {
+            for (const auto& n : nodes) {
+                if (n->url.isFileURL() && !n->url.path().empty()) {
+                    ++rows[name];
+                    if (n->listedType == ItemStamp::Type::none)
+                        unlisted.push_back(name + ": " + n->url.absoluteString());
+                }
+                walk(name, n->children);
+            }
+        };
+    for (const auto& [position, name] : modules)
+        if (const auto& categories = table()[static_cast<std::size_t>(position)].categories)
+            for (const Category& category : *categories)
+                walk(name, category.files);
+    for (const char* name : {"Junk File", "LargeAndOld File", "Uninstall", "Privacy"})
+        EXPECT_GT(rows[name], 0u) << name << " offers files of the sample home";
+    EXPECT_EQ(unlisted, std::vector<std::string>{});
 }
 
 // A clean re-sums what it pruned by the module's own rule: a duplicate group still weighs one

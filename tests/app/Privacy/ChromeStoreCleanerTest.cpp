@@ -435,6 +435,43 @@ TEST_F(ChromeStoreCleanerTest, ErasedVisitsTakeTheAddressesNoVisitOrBookmarkHold
     browserstores::expectWhole({folder / "History"}, "every visit");
 }
 
+// Bookmarks that cannot be read tell nothing of which pages they keep: every address stays.
+TEST(ChromeStoreCleanerBookmarksTest, BookmarksThatCannotBeReadKeepEveryAddress) {
+    const std::string bookmarks =
+        R"({"roots":{"bookmark_bar":{"children":[{"type":"url","name":"GitHub",)"
+        R"("url":"https://github.com/"}],"type":"folder"},"other":{"children":[],"type":"folder"}},)"
+        R"("version":1})";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool linked = false;
+    };
+    const Case cases[] = {
+        {"cut short", bookmarks.substr(0, bookmarks.size() / 2)},
+        {"not JSON", "Bookmarks\n"},
+        {"a link", bookmarks, true},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        const fs::path folder = root / browserstores::chromeFolder();
+        if (c.linked) {
+            root.writeFile(browserstores::userFolder() + "/Documents/Bookmarks", c.text);
+            fs::create_symlink(root / (browserstores::userFolder() + "/Documents/Bookmarks"),
+                               folder / "Bookmarks");
+        } else {
+            root.writeFile(browserstores::chromeFolder() + "/Bookmarks", c.text);
+        }
+        Db history(folder / "History");
+        const std::int64_t addresses = history.count("urls");
+        Category& category = cleaning::scanned(0);
+        cleaning::tick(category, cleaning::kindRow(category, Kind::Visit));
+        cleaning::run([] { return PrivacyService::cleanChrome(0); });
+        EXPECT_EQ(history.count("visits"), 0) << c.name;
+        EXPECT_EQ(history.count("urls"), addresses) << c.name << ": a bookmarked page's address went";
+    }
+}
+
 TEST_F(ChromeStoreCleanerTest, ErasedVisitsLeaveTheSearchesAndTheirPages) {
     Db history(folder / "History");
     std::string once, often;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -229,6 +231,42 @@ TEST(PrivacyCleanerTest, AStoreBehindALinkIsShownUnreadAndNeverChanged) {
     }
 }
 
+// One store of a kind that holds several, a link: it says it could not be read, stays as it is,
+// and the stores beside it are offered and erased as ever.
+TEST(PrivacyCleanerTest, AStoreFolderThatIsALinkIsShownUnreadBesideTheOthers) {
+    const std::string chrome = browserstores::chromeFolder();
+    const std::string firefox = browserstores::firefoxProfile();
+    const LinkCase cases[] = {
+        {0, chrome + "/Local Storage/leveldb", Kind::LocalStore},
+        {1, firefox + "/storage/default/https+++github.com", Kind::LocalStore},
+    };
+    for (const LinkCase& c : cases) {
+        TempRoot root;
+        const nlohmann::json made = browserstores::make(root, 0, {c.store});
+        const fs::path target = made["linked"][c.store].get<std::string>();
+        const auto before = browserstores::contents(target);
+        Category& category = cleaning::scanned(c.ci);
+        auto records = cleaning::kindRow(category, c.kind);
+        ASSERT_TRUE(records) << c.store;
+        const auto names = browserstores::names(records->children);
+        EXPECT_EQ(std::count(names.begin(), names.end(), PrivacyService::unreadableName), 1) << c.store;
+        EXPECT_EQ(std::count(names.begin(), names.end(), fs::path(c.store).filename().string()), 0)
+            << c.store;
+        ASSERT_GE(records->children.size(), 2u) << c.store << ": the other stores are offered";
+
+        AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
+        std::int64_t failed = 0;
+        const auto totals = cleanBrowser(c.ci, failed);
+        EXPECT_GT(totals.second, 0) << c.store;
+        EXPECT_EQ(failed, 0) << c.store;
+        EXPECT_TRUE(fs::is_symlink(root / c.store)) << c.store;
+        EXPECT_TRUE(browserstores::contents(target) == before) << c.store << " changed";
+        EXPECT_EQ(browserstores::names(records->children),
+                  std::vector<std::string>{PrivacyService::unreadableName})
+            << c.store << ": only the unread store is left";
+    }
+}
+
 TEST(PrivacyCleanerTest, AStoreLinkedAfterTheScanKeepsItsRecordsAndSoDoesTheStoreItWouldRestore) {
     for (const LinkCase& c : linkCases()) {
         for (bool whole : {true, false}) {
@@ -260,6 +298,83 @@ TEST(PrivacyCleanerTest, AStoreLinkedAfterTheScanKeepsItsRecordsAndSoDoesTheStor
             EXPECT_EQ(records->children.size(), rows) << label << ": the records stay in the list";
             EXPECT_TRUE(browserstores::contents(target.parent_path()) == before) << label << " changed";
             EXPECT_TRUE(storesOf(root) == stores) << label << ": a store changed";
+        }
+    }
+}
+
+// What is at a downloaded file's path, the bytes of the file a link there leads to.
+std::string bytesAt(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& file, std::size_t size, char fill) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(size, fill);
+}
+
+// A downloaded file goes only while it is the file the scan listed, and lies where it did: in the
+// home, through no link and in no package.
+TEST(PrivacyCleanerTest, ADownloadedFileChangedOrMovedSinceTheScanStays) {
+    const std::string user = browserstores::userFolder();
+    struct Change {
+        const char* name;
+        std::function<void(const TempRoot&, const fs::path&)> make;
+    };
+    const Change changes[] = {
+        {"rewritten in place with the user's own text",
+         [](const TempRoot&, const fs::path& file) { writeBytes(file, 30022, 'u'); }},
+        {"replaced by another file of its size",
+         [](const TempRoot&, const fs::path& file) {
+             const auto size = fs::file_size(file);
+             fs::remove(file);
+             writeBytes(file, size, 'n');
+         }},
+        {"its folder swapped for a link to Documents holding a file of its name and size",
+         [user](const TempRoot& root, const fs::path& file) {
+             const fs::path documents = root / (user + "/Documents");
+             fs::create_directories(documents);
+             writeBytes(documents / file.filename(), fs::file_size(file), 'd');
+             fs::rename(file.parent_path(), root / (user + "/Downloads before"));
+             fs::create_directory_symlink(documents, file.parent_path());
+         }},
+        {"its folder moved away and reached through a link",
+         [user](const TempRoot& root, const fs::path& file) {
+             const fs::path moved = root / (user + "/Documents/Moved");
+             fs::create_directories(moved.parent_path());
+             fs::rename(file.parent_path(), moved);
+             fs::create_directory_symlink(moved, file.parent_path());
+         }},
+        {"its folder marked as a package",
+         [](const TempRoot&, const fs::path& file) {
+             fs::create_directories(file.parent_path() / "Contents");
+             writeBytes(file.parent_path() / "Contents/PkgInfo", 8, 'p');
+         }},
+    };
+    for (std::int64_t ci : {0, 1, 2}) {
+        for (const Change& change : changes) {
+            const std::string label = std::to_string(ci) + ": " + change.name;
+            TempRoot root;
+            browserstores::make(root);
+            Category& category = cleaning::scanned(ci);
+            auto files = cleaning::kindRow(category, Kind::DownloadFile);
+            ASSERT_TRUE(files && !files->children.empty()) << label;
+            const std::size_t rows = files->children.size();
+            const fs::path file = files->children[0]->url.path();
+            change.make(root, file);
+            const std::string there = bytesAt(file);
+
+            cleaning::tick(category, files, {0});
+            std::int64_t failed = 0;
+            const auto totals = cleaning::run([&] {
+                return ci == 0   ? PrivacyService::cleanChrome(0, &failed)
+                       : ci == 1 ? PrivacyService::cleanFirefox(1, &failed)
+                                 : PrivacyService::cleanSafari(2, &failed);
+            });
+            EXPECT_EQ(totals, (std::pair<std::int64_t, std::int64_t>{0, 0})) << label;
+            EXPECT_EQ(failed, 1) << label;
+            EXPECT_TRUE(fs::exists(file)) << label;
+            EXPECT_EQ(bytesAt(file), there) << label;
+            EXPECT_EQ(files->children.size(), rows) << label << ": its row stays";
         }
     }
 }

@@ -153,6 +153,9 @@ TEST(PrivacyFolderInfoTest, ADownloadedFileIsOfferedOnlyWhereAndAsTheRecordSaysI
     fs::create_directory_symlink(root / (home + "/Documents"), root / (home + "/Downloads/sub"));
     root.writeFile("/Applications/Foo.app/Contents/Resources/data.bin", 90);
     root.writeFile(home + "/Downloads/Tool.app/Contents/Resources/data.bin", 90);
+    // A package by the marks it holds, whatever its name says.
+    root.writeFile(home + "/Downloads/Kit.odd/Contents/PkgInfo", "APPL????");
+    root.writeFile(home + "/Downloads/Kit.odd/Contents/Resources/data.bin", 90);
     root.writeFile(home + "/Downloads/setup.pkg", 60);
     struct Case {
         std::string path;
@@ -169,6 +172,7 @@ TEST(PrivacyFolderInfoTest, ADownloadedFileIsOfferedOnlyWhereAndAsTheRecordSaysI
         {home + "/Downloads/sub/x.txt", "80", false},
         {"/Applications/Foo.app/Contents/Resources/data.bin", "90", false},
         {home + "/Downloads/Tool.app/Contents/Resources/data.bin", "90", false},
+        {home + "/Downloads/Kit.odd/Contents/Resources/data.bin", "90", false},
         {home, "0", false},
     };
     for (const Case& c : cases) {
@@ -295,6 +299,38 @@ TEST(PrivacyFolderInfoTest, AStoreThatIsNoDatabaseSaysItCouldNotBeRead) {
         MainQueue::drain();
         ASSERT_TRUE(rows.count(c.kind)) << c.store;
         EXPECT_TRUE(browserstores::saysUnreadable(rows.at(c.kind))) << c.store;
+    }
+}
+
+// A path that holds a zero byte reads as the text before it, which names another file.
+TEST(PrivacyFolderInfoTest, ADownloadPathHoldingAZeroByteNamesNoFile) {
+    struct Case {
+        std::string store;
+        std::string update;
+    };
+    const Case cases[] = {
+        {browserstores::chromeFolder() + "/History",
+         "update downloads set target_path = target_path || char(0) || '.exe'"},
+        {browserstores::firefoxProfile() + "/places.sqlite",
+         "update moz_annos set content = content || char(0) || '.exe' where anno_attribute_id = 1"},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        const bool chrome = c.store.find("Chrome") != std::string::npos;
+        auto read = [chrome] {
+            PrivacyService::KindRows rows = chrome ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+                                                   : PrivacyFolderInfo::getFireFoxInfoList(nullptr);
+            MainQueue::drain();
+            return rows;
+        };
+        ASSERT_FALSE(read()[Kind::DownloadFile]->children.empty()) << c.store;
+        Db(root / c.store).exec(c.update);
+        PrivacyService::KindRows rows = read();
+        EXPECT_EQ(browserstores::names(rows[Kind::DownloadFile]->children), std::vector<std::string>{})
+            << c.store;
+        EXPECT_EQ(rows[Kind::DownloadFile]->size, 0) << c.store;
+        EXPECT_FALSE(rows[Kind::Download]->children.empty()) << c.store << ": the records are still shown";
     }
 }
 

@@ -135,6 +135,23 @@ TEST(PrivacyServiceTest, AScanFillsTheThreeBrowsersAndReplacesTheLastScan) {
     }
 }
 
+// The question before a clean counts the downloaded files it would remove: a row that says its
+// store could not be read removes nothing.
+TEST(PrivacyServiceTest, TheDownloadedFilesTickedAreOnlyThoseACleanRemoves) {
+    TempRoot root;
+    const nlohmann::json made = browserstores::make(root, 0, {browserstores::chromeFolder() + "/History"});
+    moduletable::table();
+    ScanRun().run();
+    auto files = cleaning::kindRow(privacy()[0], Kind::DownloadFile);
+    ASSERT_TRUE(browserstores::saysUnreadable(files));
+    AppModuleService::updateState(1, PrivacyService::moduleIndex, 0, -1, -1);
+    EXPECT_EQ(files->children[0]->checked, 1) << "ticking the browser ticks the row";
+    EXPECT_EQ(PrivacyService::tickedDownloadedFiles(), 0);
+    AppModuleService::updateState(1, PrivacyService::moduleIndex, 1, -1, -1);
+    EXPECT_EQ(PrivacyService::tickedDownloadedFiles(),
+              static_cast<std::int64_t>(made["firefox"]["download_files"].size()));
+}
+
 TEST(PrivacyServiceTest, AScanWaitsWhileACleanHoldsTheStores) {
     TempRoot root;
     browserstores::make(root);
