@@ -58,10 +58,14 @@ public:
     int ends = 0;
 };
 
+// A ticked row as a scan lists the file: with its identity and date.
 std::shared_ptr<FolderInfo> row(std::int64_t findex, const fs::path& p, std::int64_t size) {
-    auto n =
-        std::make_shared<FolderInfo>(findex, p.filename().string(), ImageHandle(), size, ColorState::white(),
-                                     false, Date::distantPast(), URL::fileURLWithPath(p.string(), false));
+    const URL url = URL::fileURLWithPath(p.string(), false);
+    const auto values = url.resourceValues(FolderInfo::listingKeys());
+    auto n = std::make_shared<FolderInfo>(
+        findex, p.filename().string(), ImageHandle(), size, ColorState::white(), false,
+        values ? values->contentModificationDate.value_or(Date::distantPast()) : Date::distantPast(), url);
+    if (values) n->takeIdentity(*values);
     n->checked = 1;
     return n;
 }
