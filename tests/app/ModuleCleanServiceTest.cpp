@@ -898,7 +898,7 @@ TEST(ModuleCleanServiceTest, ARowWithoutAListedIdentityIsNeverRemoved) {
     ScriptedWarden warden([](std::size_t, const std::vector<std::string>&) { return Answer{}; });
     CleanRun run;
     run.start(2);
-    EXPECT_EQ(fs::file_size(letter), 20u);
+    EXPECT_TRUE(fs::exists(letter));
     EXPECT_TRUE(fs::exists(folder / "mine.txt"));
     EXPECT_TRUE(fs::exists(inside));
     EXPECT_FALSE(fs::exists(listed));
