@@ -6,7 +6,9 @@
 // changed nothing, a file that could not be removed, count nothing. A ticked row leaves the table
 // when its record is gone; a record still in its store (its erase failed, or which store row was
 // its could not be told) stays, as does a kind erased whole that failed. A kind whose store could
-// not be read (its one row says so) is neither erased nor changed in the table.
+// not be read (its one row says so) is neither erased nor changed in the table; in a kind of
+// several stores (local storage), the row of one that could not be read stays and the others are
+// taken record by record.
 //
 // The walk runs on the caller's queue (never the main queue); every read of the module table and
 // every change of it is made on the main queue, and the walk waits for each.
