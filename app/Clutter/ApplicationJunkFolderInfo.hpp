@@ -39,8 +39,9 @@ public:
     static Rows getLanguagesInfoList(const std::string& curl, const Progress& progress,
                                      const ShowPercent& showPercent, const std::vector<Language>& packs);
     // The row of one top-level entry with the unused localisation folders found anywhere inside
-    // it; size 0 when there are none. "Base.lproj", the folders of the application's development
-    // region and the last localisation it has are never among them.
+    // it; size 0 when there are none. Each bundle keeps its own interface: "Base.lproj", the
+    // folders of the development region its own Info.plist names and the last localisation it
+    // has are never among them, for the application as for every bundle inside it.
     static std::shared_ptr<FolderInfo> matchLanguage(const URL& url, const FolderNames& unusedFolders);
     // The folders of every pack the user does without.
     static FolderNames unusedFolderNames(const std::vector<Language>& packs);

@@ -6,12 +6,15 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/foundation/URLResourceValues.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -62,18 +65,28 @@ bool blackListed(const std::string& name) {
     return std::find(never.begin(), never.end(), name) != never.end();
 }
 
-// A localisation folder met in the walk of one application.
+// A localisation folder met in the walk of one top-level entry, with the bundle that holds it.
 struct Localisation {
     URL entry;
     std::string name;
+    std::size_t bundle = 0; // among the walk's bundles; 0 is the entry itself
     bool unused = false;
+    bool offered = false;
 };
 
-// The folders of the language the application was made in: it falls back on them for every text
+// A bundle's Info.plist: an application's or plug-in's in Contents, a framework's in Resources
+// (a link into its current version), a flat bundle's at its top.
+std::optional<PropertyList> bundleInfo(const std::string& bundle) {
+    for (const char* place : {"/Contents/Info.plist", "/Resources/Info.plist", "/Info.plist"})
+        if (auto info = PropertyList::read(bundle + place)) return info;
+    return std::nullopt;
+}
+
+// The folders of the language the bundle was made in: it falls back on them for every text
 // another language lacks.
-std::unordered_set<std::string> developmentFolders(const URL& app) {
+std::unordered_set<std::string> developmentFolders(const URL& bundle) {
     std::unordered_set<std::string> folders;
-    const auto info = PropertyList::read(app.path() + "/Contents/Info.plist");
+    const auto info = bundleInfo(bundle.path());
     const std::string region = info ? info->string("CFBundleDevelopmentRegion") : "";
     if (region.empty()) return folders;
     folders.insert(region + std::string(lproj));
@@ -82,20 +95,56 @@ std::unordered_set<std::string> developmentFolders(const URL& app) {
     return folders;
 }
 
-// Of the localisation folders found in an application, those that may be offered: unused ones,
-// never "Base.lproj" nor the development language's, and never every one the application has, so
-// it keeps an interface to show (the first by name stays). In walk order.
-std::vector<const Localisation*> offerable(const URL& app, const std::vector<Localisation>& found) {
-    std::vector<const Localisation*> offered;
-    if (std::none_of(found.begin(), found.end(), [](const Localisation& l) { return l.unused; }))
-        return offered;
-    const std::unordered_set<std::string> kept = developmentFolders(app);
-    for (const Localisation& l : found)
-        if (l.unused && l.name != "Base.lproj" && !kept.contains(l.name)) offered.push_back(&l);
-    if (!offered.empty() && offered.size() == found.size())
+// Marks those of one bundle's own localisation folders that may be offered: unused ones, never
+// "Base.lproj" nor the development language's, and never every one the bundle has, so it keeps
+// an interface to show (the first by name stays).
+void markOfferable(const URL& bundle, const std::vector<Localisation*>& own) {
+    if (std::none_of(own.begin(), own.end(), [](const Localisation* l) { return l->unused; })) return;
+    const std::unordered_set<std::string> kept = developmentFolders(bundle);
+    std::vector<Localisation*> offered;
+    for (Localisation* l : own)
+        if (l->unused && l->name != "Base.lproj" && !kept.contains(l->name)) offered.push_back(l);
+    if (!offered.empty() && offered.size() == own.size())
         offered.erase(std::min_element(offered.begin(), offered.end(),
                                        [](auto* a, auto* b) { return a->name < b->name; }));
-    return offered;
+    for (Localisation* l : offered)
+        l->offered = true;
+}
+
+// The localisation folders of one top-level entry, in walk order, each marked by the keep rule of
+// the innermost bundle holding it: the application, or a framework, plug-in or other bundle
+// inside it. Folders that lie in no bundle below the entry (a suite folder's own) are the entry's.
+std::vector<Localisation> localisations(const URL& url,
+                                        const ApplicationJunkFolderInfo::FolderNames& unused) {
+    std::vector<Localisation> found;
+    std::vector<URL> bundles{url};
+    // The bundles the walk is inside, innermost last: their level and their index in bundles.
+    std::vector<std::pair<int, std::size_t>> inside;
+    ApplicationJunkService::languagesIterateDirectory(
+        url, {URLResourceKey::isDirectoryKey}, [&](const URL& entry, DirectoryEnumerator& walk) {
+            auto values = walk.resourceValues(std::vector<URLResourceKey>{URLResourceKey::isDirectoryKey});
+            if (!values || !values->isDirectory.value_or(false)) return;
+            const int level = walk.level();
+            while (!inside.empty() && inside.back().first >= level)
+                inside.pop_back();
+            std::string name = entry.lastPathComponent();
+            if (name.ends_with(lproj)) {
+                const bool isUnused = unused.contains(name);
+                // An unused localisation folder is taken whole: nothing inside it is looked at again.
+                if (isUnused) walk.skipDescendants();
+                found.push_back(
+                    {entry, std::move(name), inside.empty() ? 0 : inside.back().second, isUnused});
+            } else if (URLResourceValues::isPackageName(name)) {
+                inside.emplace_back(level, bundles.size());
+                bundles.push_back(entry);
+            }
+        });
+    std::vector<std::vector<Localisation*>> own(bundles.size());
+    for (Localisation& l : found)
+        own[l.bundle].push_back(&l);
+    for (std::size_t i = 0; i < bundles.size(); ++i)
+        markOfferable(bundles[i], own[i]);
+    return found;
 }
 
 } // namespace
@@ -191,24 +240,13 @@ ApplicationJunkFolderInfo::unusedFolderNames(const std::vector<Language>& packs)
 
 std::shared_ptr<FolderInfo> ApplicationJunkFolderInfo::matchLanguage(const URL& url,
                                                                      const FolderNames& unusedFolders) {
-    std::vector<Localisation> found;
-    ApplicationJunkService::languagesIterateDirectory(
-        url, {URLResourceKey::isDirectoryKey}, [&](const URL& entry, DirectoryEnumerator& walk) {
-            auto values = walk.resourceValues(std::vector<URLResourceKey>{URLResourceKey::isDirectoryKey});
-            if (!values || !values->isDirectory.value_or(false)) return;
-            std::string name = entry.lastPathComponent();
-            if (!name.ends_with(lproj)) return;
-            const bool unused = unusedFolders.contains(name);
-            // An unused localisation folder is taken whole: nothing inside it is looked at again.
-            if (unused) walk.skipDescendants();
-            found.push_back({entry, std::move(name), unused});
-        });
     NodeList rows;
     std::int64_t total = 0;
-    for (const Localisation* l : offerable(url, found)) {
-        const std::int64_t size = FolderInfo::getFolderSize(l->entry);
+    for (const Localisation& l : localisations(url, unusedFolders)) {
+        if (!l.offered) continue;
+        const std::int64_t size = FolderInfo::getFolderSize(l.entry);
         if (size <= 0) continue;
-        auto row = FolderInfo::folderInfo(FolderUrl(l->entry.absoluteString()), false, {});
+        auto row = FolderInfo::folderInfo(FolderUrl(l.entry.absoluteString()), false, {});
         if (!row) continue;
         row->size = size;
         row->findex = static_cast<std::int64_t>(rows.size());

@@ -61,7 +61,8 @@ TEST_F(ClutterCleanTest, ARootOwnedBundlesUnusedLocalisationsGoThroughWarden) {
     for (const char* gone :
          {"fr.lproj", "French.lproj", "de.lproj", "ja.lproj", "zh_CN.lproj", "pt-BR.lproj"})
         EXPECT_FALSE(fs::exists(resources / gone)) << gone;
-    EXPECT_FALSE(fs::exists(vault / "Contents/Frameworks/Support.framework/Resources/fr.lproj"));
+    // The framework's only localisation is its last one: it is never offered.
+    EXPECT_TRUE(fs::exists(vault / "Contents/Frameworks/Support.framework/Resources/fr.lproj"));
     for (const char* kept : {"Base.lproj", "en.lproj", "English.lproj", "AppIcon.icns"})
         EXPECT_TRUE(fs::exists(resources / kept)) << kept;
     EXPECT_TRUE(fs::exists(vault / "Contents/Info.plist"));

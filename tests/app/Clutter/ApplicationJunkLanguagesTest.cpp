@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 #include <set>
 
@@ -47,6 +48,13 @@ std::set<std::string> childFolderNames(const FolderInfo& app) {
     for (const auto& child : app.children)
         names.insert(child->url.lastPathComponent());
     return names;
+}
+
+// An Info.plist naming the development region of its bundle.
+std::string regionPlist(const std::string& region) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleDevelopmentRegion</key><string>" +
+           region + "</string></dict></plist>\n";
 }
 
 } // namespace
@@ -151,6 +159,8 @@ TEST(UnusedLocalisations, WalkOfTheApplicationsFolder) {
     root.writeFile("/Applications/Editor.app/Contents/Resources/de.lproj/fr.lproj/b.strings", 5);
     root.writeFile("/Applications/Editor.app/Contents/Frameworks/Kit.framework/Resources/ja.lproj/.hidden",
                    7);
+    root.writeFile("/Applications/Editor.app/Contents/Frameworks/Kit.framework/Resources/en.lproj/a.strings",
+                   2);
     root.writeFile("/Applications/Editor.app/Contents/Resources/Base.lproj/fr.lproj/c.strings", 3);
     root.writeFile("/Applications/Editor.app/Contents/Resources/fr.lproj", 100); // a file, not a folder
     root.makeFolder("/Applications/Empty.app/Contents/Resources/fr.lproj/nothing");
@@ -215,12 +225,7 @@ TEST(UnusedLocalisations, NeverTheBaseTheDevelopmentLanguageOrTheLastOne) {
     for (const Case& c : cases) {
         TempRoot root;
         const std::string contents = std::string("/Applications/") + c.app + "/Contents";
-        if (*c.region)
-            root.writeFile(
-                contents + "/Info.plist",
-                std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                            "<key>CFBundleDevelopmentRegion</key><string>") +
-                    c.region + "</string></dict></plist>\n");
+        if (*c.region) root.writeFile(contents + "/Info.plist", regionPlist(c.region));
         for (const std::string& folder : c.folders)
             root.writeFile(contents + "/Resources/" + folder + ".lproj/Localizable.strings", 40);
         const auto row = ApplicationJunkFolderInfo::matchLanguage(
@@ -228,6 +233,83 @@ TEST(UnusedLocalisations, NeverTheBaseTheDevelopmentLanguageOrTheLastOne) {
         EXPECT_EQ(childFolderNames(*row), c.offered) << c.app;
         EXPECT_EQ(row->size, std::int64_t(40 * c.offered.size())) << c.app;
     }
+}
+
+// The keep rule holds for each bundle on its own, with its own development region: an
+// application whose frameworks or plug-ins keep a localisation still keeps one of its own, and
+// each application of a suite folder keeps the language it was made in.
+TEST(UnusedLocalisations, EachBundleKeepsItsOwnInterface) {
+    const ApplicationJunkFolderInfo::FolderNames unused{"Base.lproj", "de.lproj", "fr.lproj", "ja.lproj"};
+    struct Case {
+        const char* entry;
+        std::vector<std::pair<std::string, std::string>> regions; // Info.plist, region
+        std::vector<std::string> folders;                         // localisations, without ".lproj"
+        std::set<std::string> offered;
+    };
+    const Case cases[] = {
+        {"Tool.app",
+         {},
+         {"Tool.app/Contents/Resources/de", "Tool.app/Contents/Resources/fr",
+          "Tool.app/Contents/Frameworks/Kit.framework/Resources/en"},
+         {"Tool.app/Contents/Resources/fr"}},
+        {"Suite",
+         {{"Suite/A.app/Contents/Info.plist", "fr"}, {"Suite/B.app/Contents/Info.plist", "fr"}},
+         {"Suite/A.app/Contents/Resources/fr", "Suite/A.app/Contents/Resources/de",
+          "Suite/A.app/Contents/Resources/en", "Suite/B.app/Contents/Resources/fr",
+          "Suite/B.app/Contents/Resources/ja"},
+         {"Suite/A.app/Contents/Resources/de", "Suite/B.app/Contents/Resources/ja"}},
+        // A framework reads its region from its own Resources/Info.plist.
+        {"Tool.app",
+         {{"Tool.app/Contents/Info.plist", "en"},
+          {"Tool.app/Contents/Frameworks/Kit.framework/Resources/Info.plist", "de"}},
+         {"Tool.app/Contents/Resources/en", "Tool.app/Contents/Resources/de",
+          "Tool.app/Contents/Frameworks/Kit.framework/Resources/de",
+          "Tool.app/Contents/Frameworks/Kit.framework/Resources/fr"},
+         {"Tool.app/Contents/Resources/de", "Tool.app/Contents/Frameworks/Kit.framework/Resources/fr"}},
+        // A plug-in's only localisation is its last one, whatever the application has.
+        {"Tool.app",
+         {},
+         {"Tool.app/Contents/Resources/en", "Tool.app/Contents/Resources/fr",
+          "Tool.app/Contents/PlugIns/Filter.bundle/Contents/Resources/ja",
+          "Tool.app/Contents/PlugIns/Filter.bundle/Contents/Resources/Helper.bundle/Contents/Resources/de",
+          "Tool.app/Contents/PlugIns/Filter.bundle/Contents/Resources/Helper.bundle/Contents/Resources/fr"},
+         {"Tool.app/Contents/Resources/fr",
+          "Tool.app/Contents/PlugIns/Filter.bundle/Contents/Resources/Helper.bundle/Contents/Resources/fr"}},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        for (const auto& [plist, region] : c.regions)
+            root.writeFile("/Applications/" + plist, regionPlist(region));
+        for (const std::string& folder : c.folders)
+            root.writeFile("/Applications/" + folder + ".lproj/Localizable.strings", 40);
+        const auto row = ApplicationJunkFolderInfo::matchLanguage(
+            URL::fileURLWithPath((root / ("/Applications/" + std::string(c.entry))).string(), true), unused);
+        const std::string applications = URL::fileURLWithPath((root / "/Applications").string(), true).path();
+        std::set<std::string> offered;
+        for (const auto& child : row->children) {
+            const std::string path = child->url.path();
+            offered.insert(path.substr(applications.size() + 1, path.size() - applications.size() - 7));
+        }
+        EXPECT_EQ(offered, c.offered) << c.folders.front();
+        EXPECT_EQ(row->size, std::int64_t(40 * c.offered.size())) << c.folders.front();
+    }
+}
+
+// A versioned framework holds its Info.plist and localisations under Versions/, reached through
+// the Resources link that the walk does not follow.
+TEST(UnusedLocalisations, VersionedFrameworkReadsItsRegionThroughItsLink) {
+    TempRoot root;
+    const std::string kit = "/Applications/Tool.app/Contents/Frameworks/Kit.framework";
+    root.writeFile("/Applications/Tool.app/Contents/Resources/en.lproj/Localizable.strings", 40);
+    root.writeFile(kit + "/Versions/A/Resources/Info.plist", regionPlist("fr"));
+    for (const char* folder : {"de", "fr"})
+        root.writeFile(kit + "/Versions/A/Resources/" + folder + ".lproj/Kit.strings", 40);
+    std::filesystem::create_directory_symlink("A", root / (kit + "/Versions/Current"));
+    std::filesystem::create_directory_symlink("Versions/Current/Resources", root / (kit + "/Resources"));
+    const auto row = ApplicationJunkFolderInfo::matchLanguage(
+        URL::fileURLWithPath((root / "/Applications/Tool.app").string(), true), {"de.lproj", "fr.lproj"});
+    ASSERT_EQ(row->children.size(), 1u);
+    EXPECT_EQ(row->children[0]->url.path(), (root / (kit + "/Versions/A/Resources/de.lproj")).string());
 }
 
 // A missing or empty folder is still its whole share of the scan's percent.
