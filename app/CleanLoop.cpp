@@ -3,6 +3,7 @@
 #include "app/CleanGuard.hpp"
 #include "app/CleanManager.hpp"
 #include "app/CleanProtocol.hpp"
+#include "app/CleanShares.hpp"
 #include "app/FolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -51,13 +52,10 @@ constexpr std::size_t kBatchLimit = 512;
 // Removing waits on the disk far more than on the processor, and a disk serves several removals
 // at once: the threads may outnumber the cores.
 constexpr std::size_t kMostThreads = 16;
-// While items go, the share of the work done so far reaches the screen every so many entries
-// removed, ahead of the recording, which waits for the items before it: a large folder would
-// otherwise hold the bar for as long as it takes.
+// While items go, the share of the work done so far and the number of items removed reach the
+// screen every so many entries removed, ahead of the recording, which waits for the items before
+// it: a large folder would otherwise hold the bar for as long as it takes.
 constexpr std::size_t kLiveEntries = 256;
-// How many entries inside a folder make half of its share: how many it holds is not known, so its
-// share fills as its entries go, ever more slowly, and all of it once the folder is gone.
-constexpr double kHalfFolderEntries = 1024;
 
 // The URL text of an item without the "/" that ends a folder's.
 std::string_view itemKey(const CleanPlan::Item& item) {
@@ -95,7 +93,10 @@ public:
         openCategories();
         markMeetings();
         holdCopiesWithoutKeeper();
-        shareOutItems();
+        // A later sighting and an item left unremoved take no work.
+        shares_ = CleanShares(plan_, [this](std::size_t ci, std::size_t i) {
+            return outcomes_[ci][i] != Outcome::twin && outcomes_[ci][i] != Outcome::changed;
+        });
         makeUnits();
         done_.assign(units_.size(), 0);
         if (units_.empty()) {
@@ -180,65 +181,66 @@ private:
         }
     }
 
-    // Each examined row's part of the whole, split among the row's items.
-    void shareOutItems() {
-        shares_.resize(plan_.categories.size());
-        const auto n = static_cast<double>(plan_.categories.size());
-        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
-            const auto& category = plan_.categories[ci];
-            shares_[ci].assign(category.items.size(), 0.0);
-            if (!category.examined || category.rowCount <= 0) continue;
-            std::unordered_map<std::int64_t, std::size_t> itemsOfRow;
-            for (const auto& item : category.items)
-                ++itemsOfRow[item.fi];
-            const double row = 1.0 / (n * static_cast<double>(category.rowCount));
-            for (std::size_t i = 0; i < category.items.size(); ++i)
-                shares_[ci][i] = row / static_cast<double>(itemsOfRow[category.items[i].fi]);
-        }
-    }
-
-    // One thread's removals as the live progress counts them: an item's share once it is done,
-    // and a part of the share of the item being removed as its entries go.
+    // One thread's removals as the live progress counts them: each step of an item's removal
+    // adds its part of the item's share, and the item's end what is left of it, so a folder's
+    // share fills as its entries go whatever the scan counted.
     class LiveCount {
     public:
         LiveCount(Loop& loop, std::size_t ci) : loop_(loop), ci_(ci) {}
         ~LiveCount() {
-            if (current_) credit_ += loop_.shares_[ci_][*current_];
-            loop_.addLive(credit_, 0, false);
+            endItem();
+            loop_.addLive(credit_, removed_, false);
         }
         // Before the item at position i and before each entry inside it.
         void entered(std::size_t i) {
             if (current_ != i) {
-                if (current_) credit_ += loop_.shares_[ci_][*current_];
+                endItem();
                 current_ = i;
-                entries_ = 0;
+                stepsLeft_ = loop_.shares_.steps(ci_, i);
+                perStep_ = loop_.shares_.item(ci_, i) / stepsLeft_;
+                credited_ = 0;
             }
-            ++entries_;
+            if (stepsLeft_ >= 1) {
+                stepsLeft_ -= 1;
+                credit_ += perStep_;
+                credited_ += perStep_;
+            }
             if (++sinceReport_ < kLiveEntries) return;
             sinceReport_ = 0;
-            const double inside = static_cast<double>(entries_ - 1);
-            loop_.addLive(credit_, loop_.shares_[ci_][i] * inside / (inside + kHalfFolderEntries), true);
+            loop_.addLive(credit_, removed_, true);
             credit_ = 0;
+            removed_ = 0;
         }
+        // Items of this thread's work that are gone from disk.
+        void removed(std::int64_t n) { removed_ += n; }
 
     private:
+        void endItem() {
+            if (current_) credit_ += std::max(0.0, loop_.shares_.item(ci_, *current_) - credited_);
+            current_.reset();
+        }
+
         Loop& loop_;
         const std::size_t ci_;
         std::optional<std::size_t> current_;
-        std::size_t entries_ = 0;
+        double stepsLeft_ = 0;
+        double perStep_ = 0;
+        double credited_ = 0; // of the current item
         std::size_t sinceReport_ = 0;
         double credit_ = 0;
+        std::int64_t removed_ = 0;
     };
 
-    // Adds done shares to the live total and, when asked, tells the screen the total with the
-    // part of an item under way.
-    void addLive(double credit, double partial, bool tell) {
+    // Adds done shares and removed items to the live totals and, when asked, tells the screen.
+    void addLive(double credit, std::int64_t removed, bool tell) {
         std::lock_guard guard(liveMutex_);
         liveDone_ += credit;
+        liveRemoved_ += removed;
         if (!tell || !screen_) return;
         // Short of the end: only the clean's end shows all done.
-        const float percent = std::min(static_cast<float>(liveDone_ + partial), 0.9999f);
-        DispatchQueue::main().async([screen = screen_, shown = shown_, percent] {
+        const float percent = std::min(static_cast<float>(liveDone_), 0.9999f);
+        DispatchQueue::main().async([screen = screen_, shown = shown_, percent, removed = liveRemoved_] {
+            screen->showRemoved(removed);
             if (percent < *shown) return;
             *shown = percent;
             screen->showPercent(percent);
@@ -323,6 +325,8 @@ private:
             const std::size_t i = positions[n];
             outcomes[i] = errors[n] ? afterFailure(paths[i], errors[n]) : Outcome::removed;
         }
+        live.removed(std::count_if(outcomes.begin() + static_cast<std::ptrdiff_t>(unit.begin),
+                                   outcomes.begin() + static_cast<std::ptrdiff_t>(unit.end), isGone));
     }
 
     // A row that no listing made carries no identity: whatever stands at its name now is not
@@ -331,6 +335,8 @@ private:
     static Outcome leftUnlisted(const std::string& path) {
         return FileManager::defaultManager().itemExists(path) ? Outcome::refused : Outcome::gone;
     }
+
+    static bool isGone(Outcome outcome) { return outcome == Outcome::removed || outcome == Outcome::gone; }
 
     // What is no longer the item listed is left; what was not removed and is still there goes to
     // Warden; what is not there counts as gone.
@@ -351,7 +357,9 @@ private:
         const auto errors =
             FileManager::defaultManager().removeItems(folder, {path.substr(slash + 1)}, {item.node->stamp()},
                                                       [&live, i](std::size_t) { live.entered(i); });
-        return errors[0] ? afterFailure(path, errors[0]) : Outcome::removed;
+        const Outcome outcome = errors[0] ? afterFailure(path, errors[0]) : Outcome::removed;
+        if (isGone(outcome)) live.removed(1);
+        return outcome;
     }
 
     // One thread at a time records the units whose turn has come, in order.
@@ -446,7 +454,6 @@ private:
     // and a fully ticked localisation row is recorded after its children.
     void passRowsBefore(std::int64_t fi) {
         const auto& category = plan_.categories[cursorCategory_];
-        const auto n = static_cast<float>(plan_.categories.size());
         for (; cursorRow_ < fi; ++cursorRow_) {
             if (cursorLocalization_ < category.localizationRows.size() &&
                 category.localizationRows[cursorLocalization_] == cursorRow_) {
@@ -455,10 +462,9 @@ private:
                 ++cursorLocalization_;
             }
             if (!category.examined) continue;
-            // The whole clean runs from 0 to 1, each category taking an equal share.
-            const float within = static_cast<float>(cursorRow_ + 1) / static_cast<float>(category.rowCount);
-            const float percent = (static_cast<float>(cursorCategory_) + within) / n;
-            report(Report{{}, 0, percent, true});
+            // The whole clean runs from 0 to 1, each row taking the share of its work.
+            recordedShare_ += shares_.row(cursorCategory_, cursorRow_);
+            report(Report{{}, 0, std::min(static_cast<float>(recordedShare_), 1.0f), true});
             if (batch_.size() >= kBatchLimit) flush();
         }
     }
@@ -544,10 +550,12 @@ private:
     CleanManager::WardenStamps wardenStamps_;
     std::vector<Report> batch_;
     float lastPercent_ = -1.0f;
+    double recordedShare_ = 0;
 
-    std::vector<std::vector<double>> shares_; // set before the threads start
+    CleanShares shares_; // set before the threads start
     std::mutex liveMutex_;
-    double liveDone_ = 0; // under liveMutex_
+    double liveDone_ = 0;          // under liveMutex_
+    std::int64_t liveRemoved_ = 0; // under liveMutex_
     // The last percent the screen was shown; main queue only.
     const std::shared_ptr<float> shown_ = std::make_shared<float>(-1.0f);
 };

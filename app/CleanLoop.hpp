@@ -4,9 +4,10 @@
 // removed together, relative to the folder, by one thread; outcomes are recorded in the clean's
 // CleanManager, category by category, as soon as everything before them is known, and reach the
 // screen in batches on the main queue: per row, the progress of its items, then its percent step.
-// While items go, the share done so far reaches the screen too, every few hundred entries removed
-// and a folder's share moving with the entries removed inside it, ahead of the recording; the
-// percent the screen is shown never goes back.
+// A row's step is the share of the clean's work its items take (see CleanShares). While items go,
+// the share done so far and the number of items removed reach the screen too, every few hundred
+// entries removed and a folder's share moving with the entries removed inside it, ahead of the
+// recording; the percent the screen is shown never goes back.
 // A category's undeleted items go to Warden when the loop has recorded the category.
 //
 // An item that CleanGuard refuses, that its module holds, or that carries no listed identity, is

@@ -13,6 +13,9 @@ public:
     // One item is done: its path (removed here) or its URL text (reported by Warden), and its bytes.
     virtual void progress(const std::string& text, std::int64_t size) = 0;
     virtual void showPercent(float percent) = 0;
+    // How many items the clean has removed so far, told while they go, ahead of their progress
+    // reports; it never falls, and never counts more items than progress() will name.
+    virtual void showRemoved(std::int64_t number) { (void)number; }
     // Told just before done(), when the clean left items because they are no longer what the
     // scan listed (or, for a copy, the copy kept of it is not): their URL texts, which done()
     // names among the items that did not go.

@@ -52,17 +52,23 @@ public:
                 at.push_back(i);
             }
         }
-        std::vector<std::int64_t> totals = fm.totalFileSizes(folders);
-        std::vector<std::int64_t> sizes(entries_.size(), 0);
+        const std::vector<FileManager::Contents> totals = fm.folderContents(folders);
+        std::vector<std::optional<FileManager::Contents>> contents(entries_.size());
         for (std::size_t k = 0; k < at.size(); ++k)
-            sizes[at[k]] = totals[k];
+            contents[at[k]] = totals[k];
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             Entry& e = entries_[i];
-            addEntry(result_, e.url, e.values, target_, report_, e.values.fileSize.value_or(sizes[i]));
+            const std::int64_t size = e.values.fileSize.value_or(contents[i] ? contents[i]->size : 0);
+            addEntry(result_, e.url, e.values, target_, report_, size);
+            if (contents[i]) result_.children.back()->entries = contents[i]->entries;
+            entriesBelow_ += 1 + (contents[i] ? contents[i]->entries : 0);
         }
         entries_.clear();
         folders_ = 0;
     }
+
+    // The entries added so far and everything below them.
+    std::int64_t entriesBelow() const { return entriesBelow_; }
 
 private:
     static constexpr std::size_t batch = 256;
@@ -75,6 +81,7 @@ private:
     const MainQueueReporter& report_;
     std::vector<Entry> entries_;
     std::size_t folders_ = 0;
+    std::int64_t entriesBelow_ = 0;
 };
 
 // Node for a target: its own values, then the children that `list` gives for a folder.
@@ -92,15 +99,18 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
     }
     std::int64_t size = v->fileSize.value_or(0);
     FolderInfo::NodeList children;
+    std::optional<std::int64_t> entries;
     if (v->isDirectory.value_or(false) && includeChildren) {
         ChildrenInfo listed = list();
         children = std::move(listed.children);
         size = listed.totalSize;
+        entries = listed.entries;
     }
     MainQueueReporter(progress).progress(path, size);
     auto node = FolderInfo::fromResourceValues(0, *v, FolderInfo::targetIcon(*v), size, ColorState{}, *url,
                                                target.checked);
     node->children = std::move(children);
+    node->entries = entries;
     return node;
 }
 
@@ -284,6 +294,8 @@ ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const P
         sized.add(std::move(*entry), std::move(*v));
     }
     sized.flush();
+    // Every entry is listed here, so the entries below the folder are known too.
+    result.entries = sized.entriesBelow();
     return result;
 }
 

@@ -53,6 +53,9 @@ public:
     ImageHandle icon;
     // Bytes: a file's own size; for a folder what the scanner summed below it.
     std::int64_t size;
+    // For a folder, how many entries lie below it at every depth, as the scan that sized it
+    // counted them; none where no scan counted. A clean weighs its removal by them.
+    std::optional<std::int64_t> entries;
     // Content modification date.
     Date date;
     URL url;

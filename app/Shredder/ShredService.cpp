@@ -127,11 +127,14 @@ std::string ShredService::heldBackMessage(const std::string& entry) {
 }
 
 std::string ShredService::outsideHomeMessage() {
-    const std::string home =
-        "'" + HostPaths::unresolve(realHome().value_or(FolderInfo::getUserHomeDirectory())) + "'";
+    return outsideMessage(HostPaths::unresolve(realHome().value_or(FolderInfo::getUserHomeDirectory())));
+}
+
+std::string ShredService::outsideMessage(const std::string& folder) {
+    const std::string quoted = "'" + folder + "'";
     if (SwitchLanguageService::getCurrentLanguage() == "de")
-        return "Dateien/Verzeichnisse können nur in " + home + " ausgewählt werden";
-    return localized("You can only select files or directories in ") + home;
+        return "Dateien/Verzeichnisse können nur in " + quoted + " ausgewählt werden";
+    return localized("You can only select files or directories in ") + quoted;
 }
 
 std::string ShredService::homeItselfMessage() {

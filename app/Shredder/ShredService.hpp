@@ -125,6 +125,8 @@ public:
 
     // "You can only select files or directories in '<home>'" in the interface language.
     static std::string outsideHomeMessage();
+    // The same refusal for a pick outside another folder, named as given.
+    static std::string outsideMessage(const std::string& folder);
     // The refusal of the home folder itself, which lies in no home folder and is not outside one.
     static std::string homeItselfMessage();
     // The numbers of chosen files and of chosen folders.

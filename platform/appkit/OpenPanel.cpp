@@ -1,6 +1,8 @@
 #include "platform/appkit/OpenPanel.hpp"
 
+#include "platform/appkit/RootedOpenDialog.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <QAbstractItemView>
@@ -46,8 +48,30 @@ public:
     }
 };
 
+// Under a root, the dialog that keeps inside it, window-modal over the window.
+void showRootedDialog(const OpenPanel& settings, QWidget* forWindow, OpenPanel::Completion done) {
+    auto* dialog = new RootedOpenDialog(settings, forWindow);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+    dialog->setWindowModality(forWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    auto answered = std::make_shared<OpenPanel>(settings);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered, done](int result) {
+        std::vector<std::string> urls;
+        if (result == QDialog::Accepted)
+            for (const std::string& path : dialog->chosenPaths())
+                urls.push_back(URL::fileURLWithPath(path, QFileInfo(QString::fromStdString(path)).isDir())
+                                   .absoluteString());
+        answered->setURLs(std::move(urls));
+        if (done) done(result == QDialog::Accepted ? modalResponseOK : modalResponseCancel, *answered);
+    });
+    dialog->open();
+}
+
 // A window-modal dialog over the window: the sheet of this platform.
 void showDialog(const OpenPanel& settings, QWidget* forWindow, OpenPanel::Completion done) {
+    if (!HostPaths::root().empty()) {
+        showRootedDialog(settings, forWindow, std::move(done));
+        return;
+    }
     const bool both = settings.canChooseFiles && settings.canChooseDirectories;
     QFileDialog* dialog = both ? new FilesAndFoldersDialog(forWindow) : new QFileDialog(forWindow);
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);

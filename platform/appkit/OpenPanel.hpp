@@ -2,8 +2,8 @@
 // A panel in which the user chooses files or folders. It shows as a sheet on a window and answers
 // later, through its completion handler on the main thread, so the caller goes on at once; the
 // handler is given the answered panel, whose URLs are the choice. It
-// runs through a presenter: the application's shows a file dialog; tests install their own that
-// reads the panel's settings, chooses and answers.
+// runs through a presenter: the application's shows a file dialog (under a root, one that keeps
+// inside it); tests install their own that reads the panel's settings, chooses and answers.
 
 #include "platform/appkit/Alert.hpp"
 
@@ -29,6 +29,9 @@ public:
     bool showsHiddenFiles = false;
     // The folder the panel opens on, as a file URL text; empty for the panel's own choice.
     std::string directoryURL;
+    // While TIDVEL_ROOT is set, the panel keeps inside it (see RootedOpenDialog); what it says
+    // when something outside is typed or chosen.
+    std::string outsideRootMessage;
 
     // What the user chose, as file URL texts (a folder's ending in "/").
     const std::vector<std::string>& URLs() const { return urls_; }

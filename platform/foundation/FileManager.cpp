@@ -158,7 +158,7 @@ std::error_code copyAt(int srcParent, const char* srcName, int dstParent, const 
 class SizeWalk {
 public:
     // The total below each root, all walked in one job.
-    static std::vector<std::int64_t> totals(const std::vector<std::string>& roots) {
+    static std::vector<FileManager::Contents> totals(const std::vector<std::string>& roots) {
         auto job = std::make_shared<Job>(roots.size());
         std::vector<Pending> todo;
         for (std::size_t i = roots.size(); i-- > 0;)
@@ -181,10 +181,9 @@ public:
                 job->changed.wait(lock);
             }
         }
-        std::vector<std::int64_t> out;
-        out.reserve(roots.size());
-        for (const auto& t : job->totals)
-            out.push_back(t.load());
+        std::vector<FileManager::Contents> out(roots.size());
+        for (std::size_t i = 0; i < roots.size(); ++i)
+            out[i] = {job->totals[i].load(), job->entries[i].load()};
         return out;
     }
 
@@ -197,13 +196,14 @@ private:
     };
 
     struct Job {
-        explicit Job(std::size_t roots) : totals(roots) {}
+        explicit Job(std::size_t roots) : totals(roots), entries(roots) {}
         std::mutex mutex;
         std::condition_variable changed;
         std::vector<Pending> queue;
         std::atomic<std::size_t> queued{0};
         int active = 0;
         std::vector<std::atomic<std::int64_t>> totals;
+        std::vector<std::atomic<std::int64_t>> entries;
     };
 
     // Lists one folder: files are added to the job's total, subfolders go on `todo`.
@@ -217,6 +217,7 @@ private:
         std::shared_ptr<const FileDescriptor> shared;
         char buffer[32 * 1024];
         std::int64_t sum = 0;
+        std::int64_t count = 0;
         for (;;) {
             ssize_t n = getdents64(f, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
@@ -226,6 +227,7 @@ private:
                 pos += d->d_reclen;
                 const char* nm = d->d_name;
                 if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
+                ++count;
                 bool isDir = d->d_type == DT_DIR;
                 if (!isDir) {
                     struct statx sx {};
@@ -244,6 +246,7 @@ private:
             }
         }
         job.totals[folder.root].fetch_add(sum, std::memory_order_relaxed);
+        job.entries[folder.root].fetch_add(count, std::memory_order_relaxed);
     }
 
     // Works through a local stack, handing its older half to the job's queue whenever that runs
@@ -513,7 +516,7 @@ FileManager::enumerator(const URL& url, std::optional<std::vector<URLResourceKey
     return std::make_unique<DirectoryEnumerator>(url, std::move(keys), options, std::move(errorHandler));
 }
 
-std::vector<std::int64_t> FileManager::totalFileSizes(const std::vector<URL>& folders) const {
+std::vector<FileManager::Contents> FileManager::folderContents(const std::vector<URL>& folders) const {
     std::vector<std::string> roots;
     roots.reserve(folders.size());
     for (const URL& folder : folders)
@@ -521,9 +524,17 @@ std::vector<std::int64_t> FileManager::totalFileSizes(const std::vector<URL>& fo
     return SizeWalk::totals(roots);
 }
 
+std::vector<std::int64_t> FileManager::totalFileSizes(const std::vector<URL>& folders) const {
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(folders.size());
+    for (const Contents& c : folderContents(folders))
+        sizes.push_back(c.size);
+    return sizes;
+}
+
 std::int64_t FileManager::totalFileSize(const URL& folder) const {
     if (!folder.isFileURL()) return 0;
-    return SizeWalk::totals({folder.path()}).front();
+    return SizeWalk::totals({folder.path()}).front().size;
 }
 
 namespace {

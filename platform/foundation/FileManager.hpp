@@ -122,4 +122,11 @@ public:
     // totalFileSize of each folder, the folders walked together so that many small ones keep
     // every thread busy as one large one does.
     std::vector<std::int64_t> totalFileSizes(const std::vector<URL>& folders) const;
+    // What the same walk finds below a folder: the sum of its sizes, and how many entries it
+    // yields, every one counted whether or not its size could be read.
+    struct Contents {
+        std::int64_t size = 0;
+        std::int64_t entries = 0;
+    };
+    std::vector<Contents> folderContents(const std::vector<URL>& folders) const;
 };

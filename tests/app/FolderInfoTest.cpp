@@ -327,6 +327,28 @@ TEST(FolderInfoTest, FolderTargetWithItsEntries) {
     EXPECT_EQ(events[0].size, 20);
 }
 
+// A listing of every entry counts what lies below each folder, and the target takes the sum; a
+// filtered listing leaves the target uncounted, its entries being only some of the folder's.
+TEST(FolderInfoTest, ListingsCountTheEntriesBelowEachFolder) {
+    ListedTree t;
+    const ChildrenInfo listed = FolderInfo::childrenOfDirectory(t.target(), {});
+    std::vector<std::optional<std::int64_t>> entries;
+    for (const auto& c : listed.children)
+        entries.push_back(c->entries);
+    // .hid, My App.app (Contents, c), a, s (b)
+    EXPECT_EQ(entries, (std::vector<std::optional<std::int64_t>>{std::nullopt, 2, std::nullopt, 1}));
+    EXPECT_EQ(listed.entries, 4 + 2 + 1);
+    auto node = FolderInfo::folderInfo(t.target(), {});
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->entries, 7);
+    auto filtered =
+        FolderInfo::filterFolderInfo(t.target(), {}, FolderInfo::URLFilter([](const URL&) { return true; }));
+    ASSERT_TRUE(filtered);
+    EXPECT_EQ(filtered->entries, std::nullopt);
+    ASSERT_EQ(filtered->children.size(), 4u);
+    EXPECT_EQ(filtered->children[3]->entries, 1);
+}
+
 TEST(FolderInfoTest, TargetCases) {
     ListedTree t;
     t.root.makeFolder("/f/empty");

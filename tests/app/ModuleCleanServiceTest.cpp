@@ -258,8 +258,8 @@ TEST(ModuleCleanServiceTest, PercentClimbsFromZeroToOne) {
         2, {category(1, two), category(0, {fileRow(0, root.writeFile("/c/x", 1), 1)}), category(-1, four)});
     CleanRun run;
     run.start(2);
-    const std::vector<float> expected = {
-        1.f / 6, 2.f / 6, 2.f / 3 + 1.f / 12, 2.f / 3 + 2.f / 12, 2.f / 3 + 3.f / 12, 1.f};
+    // Five ticked files, one step each; the unticked row adds nothing to its step.
+    const std::vector<float> expected = {1.f / 5, 2.f / 5, 3.f / 5, 3.f / 5, 4.f / 5, 1.f};
     ASSERT_EQ(run.screen->percents.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(run.screen->percents[i], expected[i], 1e-6) << i;
@@ -1021,8 +1021,8 @@ TEST(ModuleCleanServiceTest, AScansEndSetsEachCategorysBoxFromItsRows) {
 
 // A cache folder of thousands of files among many small rows: its share of the bar moves as its
 // files go, well before the folder is gone and its row recorded, and the bar never goes back.
-// Told apart by the values: the recording's steps are whole rows (multiples of 1/43 here), while
-// the live reports carry part of the folder's share.
+// Told apart by the values: the folder is the first row, so every report below its row's step is
+// a live one.
 TEST(ModuleCleanServiceTest, TheBarMovesWithTheFilesRemovedInsideALargeFolder) {
     TempRoot root;
     table();
@@ -1032,6 +1032,9 @@ TEST(ModuleCleanServiceTest, TheBarMovesWithTheFilesRemovedInsideALargeFolder) {
     for (int f = 0; f < kFiles; ++f)
         root.writeFile("/Users/u/Library/Caches/com.big/f" + std::to_string(f), 1);
     std::vector<std::shared_ptr<FolderInfo>> rows{fileRow(0, big, 1)};
+    // As the cache scan lists it: a folder and the entries below it.
+    rows[0]->isFolder = true;
+    rows[0]->entries = kFiles;
     for (int i = 1; i < kRows; ++i)
         rows.push_back(
             fileRow(i, root.writeFile("/Users/u/Library/Caches/small" + std::to_string(i), 10), 1));
@@ -1044,9 +1047,8 @@ TEST(ModuleCleanServiceTest, TheBarMovesWithTheFilesRemovedInsideALargeFolder) {
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_FLOAT_EQ(percents.back(), 1.0f);
-    const auto inBetween = std::count_if(percents.begin(), percents.end(), [&](float p) {
-        const double rowsDone = static_cast<double>(p) * kRows;
-        return std::abs(rowsDone - std::round(rowsDone)) > 1e-3;
-    });
+    const double folderStep = (1.0 + kFiles) / (1.0 + kFiles + kRows - 1);
+    const auto inBetween = std::count_if(percents.begin(), percents.end(),
+                                         [&](float p) { return p > 0 && p < folderStep - 1e-4; });
     EXPECT_GE(inBetween, kFiles / 256 - 1);
 }

@@ -421,6 +421,13 @@ TEST(FileManagerTest, FoldersSizedTogetherGetTheirOwnTotals) {
     EXPECT_EQ(expected[0], 5 * 390 + 10);
     EXPECT_EQ(fm().totalFileSizes(folders), expected);
     EXPECT_TRUE(fm().totalFileSizes({}).empty());
+    // The same walk counts the entries below each: five subfolders of one file each.
+    const std::vector<FileManager::Contents> contents = fm().folderContents(folders);
+    ASSERT_EQ(contents.size(), folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        EXPECT_EQ(contents[i].size, expected[i]) << i;
+        EXPECT_EQ(contents[i].entries, i == 40 ? 0 : 10) << i;
+    }
 }
 
 // The parallel total must equal a plain sequential sum, on a tree wide and deep enough to be split.

@@ -48,6 +48,9 @@ public:
     void showPercent(float percent) override {
         if (living()) screen_->showPercent(percent);
     }
+    void showRemoved(std::int64_t number) override {
+        if (living()) screen_->showRemoved(number);
+    }
     void changedSinceScan(const std::vector<std::string>& urls) override {
         if (living()) screen_->changedSinceScan(urls);
     }
@@ -193,6 +196,7 @@ void ModuleBottomDetailController::CleanClick(Button&) {
         // Every report of a clean that starts comes later, on the main queue; one that does not
         // start leaves this screen as it is.
         itemsRemoved_ = 0;
+        removedSoFar_ = 0;
         shareDone_ = 0;
         if (moduleClean_(std::make_shared<CleanReports>(this, alive_))) {
             cleaning(*reScanBtn, *cleanBtn, *totalSize);
@@ -212,6 +216,11 @@ void ModuleBottomDetailController::processed(const std::string&, std::int64_t) {
 
 void ModuleBottomDetailController::showPercent(float percent) {
     shareDone_ = percent;
+    cleanProgressChanged();
+}
+
+void ModuleBottomDetailController::showRemoved(std::int64_t number) {
+    removedSoFar_ = std::max(removedSoFar_, number);
     cleanProgressChanged();
 }
 
@@ -237,7 +246,7 @@ void ModuleBottomDetailController::showCleanProgress() {
     const long share = static_cast<long>(std::floor(done * 100));
     std::string removed = UIUtil::localizedString("Items removed: %@");
     if (auto at = removed.find("%@"); at != std::string::npos)
-        removed.replace(at, 2, std::to_string(itemsRemoved_));
+        removed.replace(at, 2, std::to_string(std::max(itemsRemoved_, removedSoFar_)));
     std::string text = std::to_string(share) + "% · " + removed;
     cleanProgressBar->show();
     cleanProgressLabel->show();

@@ -65,6 +65,7 @@ public:
     void progress(const std::string& text, std::int64_t size) override;
     void processed(const std::string& url, std::int64_t size) override;
     void showPercent(float percent) override;
+    void showRemoved(std::int64_t number) override;
     void changedSinceScan(const std::vector<std::string>& urls) override;
     // What did not go is told in one alert: the items that could not be removed, and apart from
     // them those left because they changed since the scan.
@@ -104,6 +105,8 @@ private:
     const Clean moduleClean_;
     // Of the clean that runs: main queue only.
     std::int64_t itemsRemoved_ = 0;
+    // Told while the items go, ahead of their progress reports; the bar shows the larger count.
+    std::int64_t removedSoFar_ = 0;
     std::size_t changedSinceScan_ = 0;
     float shareDone_ = 0;
     std::string shownProgress_;

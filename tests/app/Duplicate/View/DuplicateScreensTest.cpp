@@ -359,11 +359,12 @@ TEST_F(DuplicateScreensTest, ChoosingAFolderStoresItAndTheNextPressScansIt) {
     ASSERT_EQ(split->currentRightTopController, "Duplicate Overview");
     EXPECT_EQ(bottomOverview->scanBtn->title(), "Review");
     const std::string music = S::path() + "/Duplicates/Music";
-    std::vector<std::string> panels;
+    std::vector<std::string> panels, refusals;
     OpenPanel::setPresenter([&](OpenPanel& panel) {
         panels.push_back(panel.directoryURL + (panel.canChooseFiles ? " files" : "") +
                          (panel.canChooseDirectories ? " folders" : "") +
                          (panel.allowsMultipleSelection ? " many" : ""));
+        refusals.push_back(panel.outsideRootMessage);
         panel.setURLs({URL::fileURLWithPath(music, true).absoluteString()});
         return modalResponseOK;
     });
@@ -373,6 +374,9 @@ TEST_F(DuplicateScreensTest, ChoosingAFolderStoresItAndTheNextPressScansIt) {
     EXPECT_EQ(panels[0],
               URL::fileURLWithPath(FolderInfo::getUserHomeDirectory() + "/Documents", true).absoluteString() +
                   " folders");
+    // The panel keeps inside the root, refusing in the Shredder's words.
+    EXPECT_EQ(refusals, std::vector<std::string>{"You can only select files or directories in '" +
+                                                 HostPaths::root() + "'"});
     EXPECT_EQ(S::path(), music);
     EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
     EXPECT_EQ(groups().size(), 14u) << "the old groups stay until the next scan";

@@ -83,6 +83,7 @@ void ShredderTopDetailController::addFileAction(Button&) {
     panel.canChooseDirectories = true;
     panel.allowsMultipleSelection = true;
     panel.showsHiddenFiles = false;
+    panel.outsideRootMessage = ShredService::outsideMessage(HostPaths::root());
     panel.beginSheetModal(view()->window(), [this, alive = std::weak_ptr<bool>(alive_)](
                                                 ModalResponse response, const OpenPanel& answered) {
         if (auto a = alive.lock(); !a || !*a) return;
