@@ -65,7 +65,11 @@ for i in range(count):
     if i % 3 == 0:
         leftover_file("ld", f"{ident}.helper.plist", 250 + i)
         leftover_file("ph", f"{ident}.helper", 9000 + i)
-    if i % 4 == 0: leftover_folder("sh", f"{name} Data", 2, 700 + i)
+    # The shared folder's entries are named by the users: only one bearing the application's
+    # whole name is its own, and "App 012 Data" beside it is a near miss.
+    if i % 4 == 0:
+        leftover_folder("sh", name, 2, 700 + i)
+        os.mkdir(f"{folders['sh']}/{name} Data"); made += 1
     if i % 5 == 0:
         leftover_file("ua", f"{ident}.agent.plist", 260 + i)
         leftover_folder("wk", ident, 1, 800 + i)

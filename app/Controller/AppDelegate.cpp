@@ -76,7 +76,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The Privacy cleans refuse a browser that runs, however they are started.
     PrivacyService::setRunningCheck(RunningBrowserCheck::isRunning);
     // Nor does an uninstall remove an application that runs.
-    UninstallService::setRunningApplications(RunningBrowserCheck::runningNames);
+    UninstallService::setRunningPrograms(RunningBrowserCheck::runningPrograms);
     checkFirstTimeLaunch();
 
     UIUtil::addLocalizedItem(*applicationDockMenu(), "Open %@",

@@ -3,6 +3,7 @@
 #include "app/AppModuleService.hpp"
 #include "app/CleanProtocol.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/Privacy/BrowserProfileLock.hpp"
 #include "app/Privacy/ChromeStoreCleaner.hpp"
 #include "app/Privacy/FirefoxStoreCleaner.hpp"
 #include "app/Privacy/PrivacyFolderInfo.hpp"
@@ -166,7 +167,8 @@ bool PrivacyService::isBrowserRunning(const std::string& word) {
         std::lock_guard lock(runningCheckMutex);
         check = runningCheck;
     }
-    return check && check(word);
+    // A browser started under a name the check does not know still holds its profile.
+    return BrowserProfileLock::isHeld(word) || (check && check(word));
 }
 
 bool PrivacyService::isBrowserExist(const std::string& name) {

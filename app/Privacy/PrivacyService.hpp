@@ -75,8 +75,9 @@ public:
     // store is neither read nor changed. For an item in neither profile, whether it is a link.
     static bool isLinkedStore(const std::string& path);
 
-    // Whether the browser a word names ("Chrome", "Firefox", "Safari") runs now. The application
-    // installs the check of the running applications; until it does, no browser counts as running.
+    // Whether the browser a word names ("Chrome", "Firefox", "Safari") runs now: it holds its
+    // profile's lock, or the check of the running applications, which the application installs,
+    // finds it. Until the check is installed only the lock tells.
     using RunningCheck = std::function<bool(const std::string& word)>;
     static void setRunningCheck(RunningCheck check);
     static bool isBrowserRunning(const std::string& word);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,12 @@ Passes passesFor(const std::string& key) {
     auto holds = [&](const std::string& p) { return contains(key, p); };
     return {std::any_of(prefixes.begin(), prefixes.end(), holds),
             !std::all_of(prefixes.begin(), prefixes.end(), holds)};
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 bool isSharedFolder(const std::string& folder) {
@@ -71,6 +79,45 @@ std::vector<std::string> UninstallFolderInfo::getAppPaths() {
         names.push_back(std::move(name));
     }
     return names;
+}
+
+std::vector<std::pair<std::string, std::string>> UninstallFolderInfo::otherInstalledApplications() {
+    const std::vector<std::string> offered = getAppPaths();
+    std::vector<std::pair<std::string, std::string>> found;
+    const std::string applications = HostPaths::resolve(UninstallService::path);
+    for (const std::string& folder : {applications, joined(HostPaths::homeDirectory(), "Applications")}) {
+        // A bundle's own contents are the bundle's: applications inside one (its helpers and
+        // login items) are part of it, not installed beside it.
+        auto walk = FileManager::defaultManager().enumerator(
+            URL::fileURLWithPath(folder, true), std::vector<URLResourceKey>{},
+            DirectoryEnumerationOptions::skipsHiddenFiles |
+                DirectoryEnumerationOptions::skipsPackageDescendants);
+        if (!walk) continue;
+        while (std::optional<URL> entry = walk->nextObject()) {
+            const std::string name = entry->lastPathComponent();
+            if (!entry->hasDirectoryPath() || !name.ends_with(".app")) continue;
+            if (folder == applications && walk->level() == 1 &&
+                std::find(offered.begin(), offered.end(), name) != offered.end())
+                continue;
+            std::string path = Services::handleString(entry->absoluteString());
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
+            if (auto bundle = Bundle::atPath(path))
+                found.emplace_back(bundle->bundleIdentifier().value_or(""), HostPaths::unresolve(path));
+        }
+    }
+    return found;
+}
+
+std::set<std::string>
+UninstallFolderInfo::sharedIdentifiers(const std::vector<std::pair<std::string, std::string>>& apps) {
+    std::map<std::string, std::set<std::string>> owners;
+    for (const auto& [identifier, owner] : apps)
+        if (!identifier.empty()) owners[lowered(identifier)].insert(owner);
+    std::set<std::string> shared;
+    for (const auto& [identifier, those] : owners)
+        if (those.size() > 1) shared.insert(identifier);
+    return shared;
 }
 
 std::vector<std::string> UninstallFolderInfo::getChromeInfoList() {
@@ -139,13 +186,17 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::s
     auto bundle = Bundle::atPath(HostPaths::resolve(appPath + "/" + appName));
     if (!bundle) return {};
     const std::string identifier = bundle->bundleIdentifier().value_or("");
-    // The other installed applications claim what is theirs in the shared folder.
+    // The other installed applications claim what is theirs.
     std::vector<std::pair<std::string, std::string>> installed{{identifier, appName}};
     for (const std::string& other : getAppPaths()) {
         if (other == appName) continue;
         if (auto b = Bundle::atPath(HostPaths::resolve(std::string(UninstallService::path) + "/" + other)))
             installed.emplace_back(b->bundleIdentifier().value_or(""), other);
     }
+    for (auto& other : otherInstalledApplications())
+        installed.push_back(std::move(other));
+    // Another copy of the application uses the same data.
+    if (sharedIdentifiers(installed).count(lowered(identifier))) return {};
     return matchAppInfoList(libraryListing(installed), identifier, appName);
 }
 

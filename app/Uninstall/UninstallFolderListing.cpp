@@ -236,16 +236,23 @@ void UninstallFolderListing::claim(const std::string& text, const std::string& o
 
 bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t entry,
                                              const std::string& owner) const {
-    auto held = held_.find({folder, entry});
-    if (held == held_.end()) return false;
     std::size_t own = 0;
     std::size_t other = 0;
-    for (std::size_t t : held->second) {
+    auto weigh = [&](std::size_t t) {
         for (const std::string& claimant : claims_[t]) {
             std::size_t& best = claimant == owner ? own : other;
             best = std::max(best, texts_[t].size());
         }
-    }
+    };
+    if (auto held = held_.find({folder, entry}); held != held_.end())
+        for (std::size_t t : held->second)
+            weigh(t);
+    // An entry named exactly as a claimed text without its final dot (an identifier) is claimed
+    // as closely as by that text.
+    const std::string dotted = folders_[folder].names[entry] + ".";
+    if (auto exact = std::lower_bound(texts_.begin(), texts_.end(), dotted);
+        exact != texts_.end() && *exact == dotted)
+        weigh(static_cast<std::size_t>(exact - texts_.begin()));
     return other > own;
 }
 

@@ -9,7 +9,8 @@
 //
 // The texts given up front may be claimed by owners (the applications of a scan). A name that
 // holds the texts of several owners is the one owner's whose text in it is the longest, the
-// closest match: the others are not offered it.
+// closest match: the others are not offered it. A name that is a claimed text without its final
+// dot ("com.acme.app.pro" for "com.acme.app.pro.") counts as holding that text.
 
 #include <cstddef>
 #include <map>
@@ -35,8 +36,8 @@ public:
 
     // `owner` looks for a text given up front by containment.
     void claim(const std::string& text, const std::string& owner);
-    // As containing(), less the entries that hold a text another owner claims and that is longer
-    // than every text of `owner`'s they hold.
+    // As containing(), less the entries that hold a text another owner claims (or are named as
+    // it without its final dot) and that is longer than every text of `owner`'s they hold.
     MatchSet containing(std::size_t folder, const std::string& text, const std::string& owner) const;
 
     // `owner` goes by this name (its own name or its identifier), letter case aside.

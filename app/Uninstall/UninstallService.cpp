@@ -9,6 +9,7 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -27,6 +28,23 @@ struct Bookkeeping {
     std::size_t count = 0;
 };
 
+// The bundle paths of the applications the last scan found sharing their data with another copy;
+// main queue only.
+std::set<std::string>& sharingBundles() {
+    static std::set<std::string> bundles;
+    return bundles;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string bundlePath(const std::string& appName) {
+    return std::string(UninstallService::path) + "/" + appName;
+}
+
 void setModuleCategories(std::vector<Category> categories) {
     auto& modules = AppModuleService::appModules();
     if (static_cast<std::size_t>(UninstallService::moduleIndex) < modules.size())
@@ -40,8 +58,9 @@ ImageHandle iconOf(URLResourceValues& values) {
 
 // The category of one application: its bundle's row, then a row per leftover. Runs on the global
 // queue and reads only the file system.
-Category categoryFor(const std::string& appName, const std::vector<std::string>& leftovers) {
-    const std::string macPath = std::string(UninstallService::path) + "/" + appName;
+Category categoryFor(const std::string& appName, const std::vector<std::string>& leftovers,
+                     std::optional<std::string> note) {
+    const std::string macPath = bundlePath(appName);
     const URL bundleURL = URL::fileURLWithPath(HostPaths::resolve(macPath), true);
     URLResourceValues values =
         bundleURL.resourceValues(FolderInfo::listingKeys()).value_or(URLResourceValues{});
@@ -78,6 +97,7 @@ Category categoryFor(const std::string& appName, const std::vector<std::string>&
     category.realImage = rows.front()->icon;
     category.files = std::move(rows);
     category.state = 0;
+    category.note = std::move(note);
     return category;
 }
 
@@ -146,23 +166,31 @@ void UninstallService::scan(Progress progress, ShowPercent showPercent, Done don
     const float step = 1.0f / static_cast<float>(names.size() + 2);
     std::vector<std::optional<std::string>> identifiers;
     std::vector<bool> bundled;
-    std::vector<std::pair<std::string, std::string>> matched;
+    // Every installed application claims what is its own, offered or not.
+    std::vector<std::pair<std::string, std::string>> installed;
     for (const std::string& name : names) {
-        auto bundle = Bundle::atPath(HostPaths::resolve(std::string(path) + "/" + name));
+        auto bundle = Bundle::atPath(HostPaths::resolve(bundlePath(name)));
         identifiers.push_back(bundle ? bundle->bundleIdentifier() : std::nullopt);
         bundled.push_back(bundle.has_value());
-        if (bundle && !isChromeBrowser(name, identifiers.back()))
-            matched.emplace_back(identifiers.back().value_or(""), name);
+        if (bundle) installed.emplace_back(identifiers.back().value_or(""), name);
     }
+    for (auto& other : UninstallFolderInfo::otherInstalledApplications())
+        installed.push_back(std::move(other));
+    const std::set<std::string> shared = UninstallFolderInfo::sharedIdentifiers(installed);
     // The Library folders are read once for all applications.
-    const UninstallFolderListing listing = UninstallFolderInfo::libraryListing(matched);
+    const UninstallFolderListing listing = UninstallFolderInfo::libraryListing(installed);
     AppMatchFile appMatchFile;
+    std::set<std::string> sharing;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         DispatchQueue::main().async([progress, name] {
             if (progress) progress(name, 0);
         });
-        if (isChromeBrowser(name, identifiers[i])) {
+        if (bundled[i] && identifiers[i] && shared.count(lowered(*identifiers[i]))) {
+            // The other copy runs on the same data: only this bundle goes.
+            appMatchFile[name] = {};
+            sharing.insert(name);
+        } else if (isChromeBrowser(name, identifiers[i])) {
             appMatchFile[name] = UninstallFolderInfo::getChromeInfoList();
         } else if (bundled[i]) {
             const auto found =
@@ -179,16 +207,20 @@ void UninstallService::scan(Progress progress, ShowPercent showPercent, Done don
         if (progress) progress(analyzingText, 0);
         if (showPercent) showPercent(step);
     });
-    origainData(appMatchFile, std::move(progress), std::move(showPercent), std::move(done));
+    origainData(appMatchFile, std::move(progress), std::move(showPercent), std::move(done), sharing);
 }
 
 void UninstallService::origainData(const AppMatchFile& appMatchFile, Progress progress, ShowPercent,
-                                   Done done) {
+                                   Done done, const std::set<std::string>& sharing) {
     DispatchQueue::main().async([] { setModuleCategories({}); });
     auto book = std::make_shared<Bookkeeping>();
     book->count = appMatchFile.size();
-    auto finish = [book, progress, done] {
+    std::set<std::string> bundles;
+    for (const std::string& name : sharing)
+        bundles.insert(bundlePath(name));
+    auto finish = [book, progress, done, bundles = std::move(bundles)] {
         setModuleCategories(book->categories);
+        sharingBundles() = bundles;
         ModuleCleanService::endScan(moduleIndex);
         if (progress) progress(organizeText, book->total);
         if (done) done();
@@ -198,8 +230,10 @@ void UninstallService::origainData(const AppMatchFile& appMatchFile, Progress pr
         return;
     }
     for (const auto& [name, leftovers] : appMatchFile) {
-        DispatchQueue::global().async([book, finish, name, leftovers] {
-            Category category = categoryFor(name, leftovers);
+        std::optional<std::string> note;
+        if (sharing.count(name)) note = sharedNote;
+        DispatchQueue::global().async([book, finish, name, leftovers, note] {
+            Category category = categoryFor(name, leftovers, note);
             DispatchQueue::main().async([book, finish, category = std::move(category)]() mutable {
                 category.finder = static_cast<std::int64_t>(book->categories.size());
                 book->total += category.size;
@@ -213,42 +247,56 @@ void UninstallService::origainData(const AppMatchFile& appMatchFile, Progress pr
 namespace {
 
 std::mutex runningMutex;
-UninstallService::RunningApplications runningApplications; // under runningMutex
-
-// The name a running application goes by: its bundle's name without ".app".
-std::string runningName(const std::string& macPath) {
-    std::string name = macPath.substr(macPath.rfind('/') + 1);
-    if (name.ends_with(".app")) name.resize(name.size() - 4);
-    return name;
-}
+UninstallService::RunningPrograms runningPrograms; // under runningMutex
 
 } // namespace
 
-void UninstallService::setRunningApplications(RunningApplications list) {
+void UninstallService::setRunningPrograms(RunningPrograms list) {
     std::lock_guard lock(runningMutex);
-    runningApplications = std::move(list);
+    runningPrograms = std::move(list);
+}
+
+bool UninstallService::runsInside(const std::string& bundle, const std::vector<std::string>& programs) {
+    std::vector<std::string> folders;
+    for (std::optional<std::string> folder :
+         {std::optional<std::string>(bundle),
+          FileManager::defaultManager().resolvingSymlinksInPath(bundle)}) {
+        if (!folder) continue;
+        while (folder->size() > 1 && folder->back() == '/')
+            folder->pop_back();
+        if (!folder->empty() && *folder != "/") folders.push_back(*folder + "/");
+    }
+    // The host names a program by its path with every link followed; the bundle may lie below one.
+    return std::any_of(programs.begin(), programs.end(), [&folders](const std::string& program) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [&program](const std::string& folder) { return program.starts_with(folder); });
+    });
 }
 
 bool UninstallService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
     if (ModuleCleanService::isCleaning(moduleIndex)) return false;
-    RunningApplications list;
+    RunningPrograms list;
     {
         std::lock_guard lock(runningMutex);
-        list = runningApplications;
+        list = runningPrograms;
     }
-    std::set<std::string> running;
-    if (list)
-        for (std::string& name : list())
-            running.insert(std::move(name));
-    auto open = [running](const Category& category) {
-        return running.count(runningName(category.description)) > 0;
-    };
+    const std::vector<std::string> programs = list ? list() : std::vector<std::string>{};
     // An open application's files are in use: removing them would pull them from under it, and
     // the clean would report an uninstall that did not happen.
+    std::set<std::string> open;
     auto& modules = AppModuleService::appModules();
     const auto at = static_cast<std::size_t>(moduleIndex);
-    if (at < modules.size() && modules[at].categories)
-        for (Category& category : *modules[at].categories)
-            category.note = open(category) ? std::optional<std::string>(runningNote) : std::nullopt;
-    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), open);
+    if (at < modules.size() && modules[at].categories) {
+        for (Category& category : *modules[at].categories) {
+            category.note = std::nullopt;
+            if (sharingBundles().count(category.description)) category.note = sharedNote;
+            if (runsInside(HostPaths::resolve(category.description), programs)) {
+                open.insert(category.description);
+                category.note = runningNote;
+            }
+        }
+    }
+    return ModuleCleanService::cleanModule(
+        moduleIndex, std::move(cleanController),
+        [open](const Category& category) { return open.count(category.description) > 0; });
 }

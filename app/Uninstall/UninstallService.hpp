@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,11 @@ public:
     // the bytes found. While the module is being cleaned nothing is scanned and only done is
     // posted.
     static void scan(Progress progress, ShowPercent showPercent, Done done);
-    // The sizing half of the scan, on the same thread; it sends no percent step.
+    // The sizing half of the scan, on the same thread; it sends no percent step. The applications
+    // named in `sharing` have their identifier in common with another installed application: they
+    // are offered without leftovers, and their rows say why (sharedNote).
     static void origainData(const AppMatchFile& appMatchFile, Progress progress, ShowPercent showPercent,
-                            Done done);
+                            Done done, const std::set<std::string>& sharing = {});
 
     // Whether an application is the browser whose leftovers are a fixed list rather than matched:
     // by its bundle name or its identifier, so another name holding the word is matched as usual.
@@ -56,9 +59,15 @@ public:
     // its leftovers: its rows stay, counted as not removed, and its row says why (runningNote).
     static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
-    // The names the running applications go by ("Things" for Things.app); the application
-    // installs the check of the workspace's list, and until it does none counts as running.
-    using RunningApplications = std::function<std::vector<std::string>()>;
-    static void setRunningApplications(RunningApplications list);
+    // The program files the user's processes run, as the host names them; the application installs
+    // the check of the workspace's list, and until it does none counts as running.
+    using RunningPrograms = std::function<std::vector<std::string>()>;
+    static void setRunningPrograms(RunningPrograms list);
+    // Whether one of the programs lies inside the bundle at a host path: an application runs while
+    // anything inside it does (its helpers, its login items).
+    static bool runsInside(const std::string& bundle, const std::vector<std::string>& programs);
     static constexpr const char* runningNote = "Not removed: the application is open";
+    // Two copies of one application (one identifier) use the same data: uninstalling either
+    // removes only its bundle.
+    static constexpr const char* sharedNote = "Data kept: another copy of the application uses it";
 };

@@ -1,8 +1,8 @@
 #include "platform/appkit/Workspace.hpp"
 
 #include "platform/foundation/URL.hpp"
-#include "platform/host/HostFiles.hpp"
 #include "platform/host/HostRoot.hpp"
+#include "platform/host/ProcessPrograms.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,8 +14,8 @@
 
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 std::unique_ptr<Workspace>& sharedSlot() {
@@ -45,6 +45,18 @@ bool showItemsInFileManager(const std::string& fullPath) {
     call << QStringList{QString::fromStdString(url)} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// A program run from an application bundle goes by the innermost bundle's name (a login item
+// inside an application by its own), any other by its file's name.
+std::string nameOfProgram(const std::string& path) {
+    constexpr std::string_view inBundle = ".app/Contents/MacOS/";
+    if (const auto end = path.rfind(inBundle); end != std::string::npos) {
+        const auto slash = path.rfind('/', end);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        return path.substr(begin, end - begin);
+    }
+    return Workspace::applicationName(path.substr(path.rfind('/') + 1));
 }
 
 } // namespace
@@ -96,27 +108,17 @@ std::string Workspace::applicationName(const std::string& executable) {
 
 std::vector<RunningApplication> Workspace::runningApplications() {
     std::vector<RunningApplication> out;
-    const std::string proc = HostFiles::at(HostRoot::path(), "/proc");
-    const auto pids = HostFiles::numericEntries(proc);
-    if (!pids) return out;
-    const uid_t user = ::geteuid();
-    for (std::int64_t pid : *pids) {
-        const std::string folder = proc + "/" + std::to_string(pid);
-        struct stat st {};
+    const std::int64_t user = ProcessPrograms::currentUser();
+    for (ProcessPrograms::Program& program : ProcessPrograms::list(HostRoot::path())) {
         // Another user's applications run in another session, as on the Mac.
-        if (::stat(folder.c_str(), &st) != 0 || st.st_uid != user) continue;
+        if (program.userIdentifier != user) continue;
         RunningApplication app;
-        app.processIdentifier = pid;
-        // A program run from an application bundle goes by the bundle's name.
-        std::error_code error;
-        const std::string exe = std::filesystem::read_symlink(folder + "/exe", error).string();
-        if (const auto end = exe.find(".app/Contents/MacOS/"); !error && end != std::string::npos) {
-            const auto slash = exe.rfind('/', end);
-            const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
-            app.localizedName = exe.substr(begin, end - begin);
-        } else if (std::optional<std::string> comm = HostFiles::readLine(folder + "/comm");
-                   comm && !comm->empty()) {
-            app.localizedName = applicationName(*comm);
+        app.processIdentifier = program.processIdentifier;
+        if (!program.path.empty()) {
+            app.localizedName = nameOfProgram(program.path);
+            app.executablePath = std::move(program.path);
+        } else if (!program.command.empty()) {
+            app.localizedName = applicationName(program.command);
         }
         out.push_back(std::move(app));
     }

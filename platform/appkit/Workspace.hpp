@@ -15,6 +15,8 @@ struct RunningApplication {
     std::int64_t processIdentifier = 0;
     // The name the user knows the application by; absent when the process has no readable name.
     std::optional<std::string> localizedName;
+    // The program file the process runs, as the host names it; absent when it cannot be read.
+    std::optional<std::string> executablePath = std::nullopt;
 };
 
 class Workspace {
@@ -33,10 +35,10 @@ public:
     // Opens a URL text (a web link, or a file URL) with its default application.
     virtual bool open(const std::string& url);
     // The user's running programs in ascending process id, read from the host's process list
-    // (proc/ under the host root), each named after its application bundle when it runs from one
-    // ("Google Chrome" for ".../Google Chrome.app/Contents/MacOS/..."), else after its executable;
-    // the browsers' executables go by the names they carry on the Mac ("Google Chrome",
-    // "Firefox", "Safari").
+    // (proc/ under the host root), each named after the innermost application bundle it runs from
+    // ("Google Chrome" for ".../Google Chrome.app/Contents/MacOS/..."), else after its program
+    // file; the browsers' programs go by the names they carry on the Mac ("Google Chrome",
+    // "Firefox", "Safari"), under whatever name they were started.
     virtual std::vector<RunningApplication> runningApplications();
     // The name an executable goes by (itself when it is none of the browsers').
     static std::string applicationName(const std::string& executable);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -334,6 +335,15 @@ bool FileManager::itemExists(const std::string& path) const {
 bool FileManager::isSymbolicLink(const std::string& path) const {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<std::string> FileManager::destinationOfSymbolicLink(const std::string& path) const {
+    if (path.empty()) return std::nullopt;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return target;
 }
 
 std::optional<std::uint64_t> FileManager::linkCount(const std::string& path) const {

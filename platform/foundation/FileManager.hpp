@@ -47,6 +47,8 @@ public:
     bool itemExists(const std::string& path) const;
     // Whether the item at the path is itself a symbolic link.
     bool isSymbolicLink(const std::string& path) const;
+    // What the link at the path says, unfollowed; nothing when the item is no link.
+    std::optional<std::string> destinationOfSymbolicLink(const std::string& path) const;
     // The number of names the item at the path has (hard links), a link counting as itself;
     // nothing when it cannot be looked at.
     std::optional<std::uint64_t> linkCount(const std::string& path) const;

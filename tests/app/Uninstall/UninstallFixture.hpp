@@ -7,13 +7,19 @@
 #include <optional>
 #include <string>
 
-inline std::string writeApp(const TempRoot& root, const std::string& name,
-                            const std::optional<std::string>& identifier, std::size_t bytes = 1000) {
-    const std::string contents = "/Applications/" + name + "/Contents";
+// The bundle at a Mac path anywhere in the root (a suite's folder, the user's Applications).
+inline std::string writeBundle(const TempRoot& root, const std::string& macPath,
+                               const std::optional<std::string>& identifier, std::size_t bytes = 1000) {
+    const std::string contents = macPath + "/Contents";
     std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
     if (identifier) plist += "<key>CFBundleIdentifier</key><string>" + *identifier + "</string>";
     plist += "<key>CFBundleExecutable</key><string>tool</string></dict></plist>\n";
     root.writeFile(contents + "/Info.plist", plist);
     root.writeFile(contents + "/MacOS/tool", bytes);
     return contents;
+}
+
+inline std::string writeApp(const TempRoot& root, const std::string& name,
+                            const std::optional<std::string>& identifier, std::size_t bytes = 1000) {
+    return writeBundle(root, "/Applications/" + name, identifier, bytes);
 }

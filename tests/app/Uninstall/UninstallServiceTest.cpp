@@ -33,13 +33,23 @@ protected:
 
     Reports scan() { return scanOnGlobal(UninstallService::scan); }
 
-    // Ticks every row of every application the scan listed.
-    void tickEverything() {
+    // Ticks every row of every application the scan listed, or of the one at a bundle path.
+    void tickEverything(const std::string& only = "") {
         for (Category& c : *AppModuleService::appModules()[UninstallService::moduleIndex].categories) {
+            if (!only.empty() && c.description != only) continue;
             for (const auto& row : c.files)
                 row->checked = 1;
             c.state = 1;
         }
+    }
+
+    // The leftover rows the last scan gave the application at a bundle path, as Mac paths.
+    std::set<std::string> leftoversOf(const std::string& bundle) {
+        std::set<std::string> out;
+        const Category c = byDescription().at(bundle);
+        for (std::size_t k = 1; k < c.files.size(); ++k)
+            out.insert(HostPaths::unresolve(c.files[k]->url.path()));
+        return out;
     }
 
     // Cleans what is ticked, with a stand-in Warden that records what it is handed.
@@ -308,11 +318,14 @@ TEST_F(UninstallServiceTest, ARunningApplicationIsNotRemovedAndItsRowSaysSo) {
     writeApp(root, "Notes Pad.app", "com.vendor.notespad");
     root.writeFile(home + "/Library/Application Support/Things/db", 30);
     root.writeFile(home + "/Library/Application Support/Notes Pad/n", 20);
-    UninstallService::setRunningApplications([] { return std::vector<std::string>{"Things", "Finder"}; });
+    const std::string things = (root / "/Applications/Things.app/Contents/MacOS/tool").string();
+    UninstallService::setRunningPrograms([things] {
+        return std::vector<std::string>{things, "/System/Library/CoreServices/Finder"};
+    });
     ASSERT_EQ(scan().done, 1);
     tickEverything();
     const auto [screen, wardenLists] = clean();
-    UninstallService::setRunningApplications(nullptr);
+    UninstallService::setRunningPrograms(nullptr);
 
     EXPECT_TRUE(fs::exists(root / "/Applications/Things.app/Contents/MacOS/tool"));
     EXPECT_TRUE(fs::exists(root / (home + "/Library/Application Support/Things/db")));
@@ -357,4 +370,152 @@ TEST_F(UninstallServiceTest, ALeftoverReplacedSinceTheScanIsLeftInPlace) {
     ASSERT_EQ(screen->changes[0].size(), 1u);
     EXPECT_TRUE(screen->changes[0][0].ends_with("com.vendor.tool.plist"));
     EXPECT_TRUE(wardenLists.empty());
+}
+
+// Whatever folder another application is installed in, an entry named as its identifier, or
+// beginning with it and a dot, is its own, though it begins with the identifier of the one
+// uninstalled.
+TEST_F(UninstallServiceTest, AnotherInstalledApplicationKeepsWhatIsNamedAfterItsIdentifier) {
+    struct Case {
+        std::string pro; // Mac path of Acme Pro's bundle
+    };
+    const Case cases[] = {
+        {"/Applications/Acme Pro.app"},
+        {"/Applications/Acme Suite/Acme Pro.app"},
+        {home + "/Applications/Acme Pro.app"},
+    };
+    const std::string L = home + "/Library";
+    for (const Case& c : cases) {
+        TempRoot tree;
+        writeApp(tree, "Acme App.app", "com.acme.app");
+        writeBundle(tree, c.pro, "com.acme.app.pro");
+        const std::vector<std::string> pros = {L + "/Containers/com.acme.app.pro/Data/novel.docx",
+                                               L + "/Application Support/com.acme.app.pro/big.proj",
+                                               L + "/Preferences/com.acme.app.pro.plist",
+                                               L + "/Saved Application State/com.acme.app.pro.savedState/s"};
+        for (const std::string& file : pros)
+            tree.writeFile(file, 10);
+        tree.writeFile(L + "/Containers/com.acme.app/Data/own.db", 10);
+        tree.writeFile(L + "/Preferences/com.acme.app.plist", 10);
+        tree.writeFile(L + "/Preferences/com.acme.app.helper.plist", 10);
+
+        ASSERT_EQ(scan().done, 1) << c.pro;
+        EXPECT_EQ(
+            leftoversOf("/Applications/Acme App.app"),
+            (std::set<std::string>{L + "/Containers/com.acme.app", L + "/Preferences/com.acme.app.plist",
+                                   L + "/Preferences/com.acme.app.helper.plist"}))
+            << c.pro;
+        tickEverything("/Applications/Acme App.app");
+        const auto [screen, wardenLists] = clean();
+        ASSERT_EQ(screen->dones.size(), 1u);
+        EXPECT_TRUE(screen->dones[0].result) << c.pro;
+        EXPECT_FALSE(fs::exists(tree / "/Applications/Acme App.app")) << c.pro;
+        EXPECT_FALSE(fs::exists(tree / (L + "/Containers/com.acme.app"))) << c.pro;
+        for (const std::string& file : pros)
+            EXPECT_TRUE(fs::exists(tree / file)) << c.pro << ": " << file;
+        EXPECT_TRUE(fs::exists(tree / (c.pro + "/Contents/MacOS/tool"))) << c.pro;
+    }
+}
+
+// Two copies of one application (one identifier) run on the same data: uninstalling one takes
+// its bundle only, also while the other runs, and its row says why.
+TEST_F(UninstallServiceTest, AnApplicationWhoseIdentifierAnotherCopyHasLeavesOnlyItsBundle) {
+    struct Case {
+        std::string removed; // Mac path of the copy uninstalled
+        std::string kept;    // and of the one staying
+        std::string identifier;
+        std::string nameKey; // the removed one's name without ".app"
+        bool keptRuns;
+    };
+    const Case cases[] = {
+        {"/Applications/Acme Notes.app", "/Applications/Acme Notes 2.app", "com.acme.notes", "Acme Notes",
+         false},
+        {"/Applications/Acme Notes.app", "/Applications/Acme Notes 2.app", "com.acme.notes", "Acme Notes",
+         true},
+        {"/Applications/Editor.app", "/Applications/Editor Beta.app", "com.vendor.editor", "Editor", false},
+        {"/Applications/Editor Beta.app", "/Applications/Editor.app", "com.vendor.editor", "Editor Beta",
+         true},
+        {"/Applications/Editor.app", home + "/Applications/Editor.app", "com.vendor.editor", "Editor", false},
+    };
+    const std::string L = home + "/Library";
+    for (const Case& c : cases) {
+        const std::string label = c.removed + (c.keptRuns ? " (the other runs)" : "");
+        TempRoot tree;
+        writeBundle(tree, c.removed, c.identifier);
+        writeBundle(tree, c.kept, c.identifier);
+        const std::vector<std::string> data = {L + "/Containers/" + c.identifier + "/Data/all-my-notes.db",
+                                               L + "/Application Support/" + c.identifier + "/store",
+                                               L + "/Application Support/" + c.nameKey + "/settings",
+                                               L + "/Preferences/" + c.identifier + ".plist"};
+        for (const std::string& file : data)
+            tree.writeFile(file, 10);
+        const std::string keptProgram = (tree / (c.kept + "/Contents/MacOS/tool")).string();
+        UninstallService::setRunningPrograms([&c, keptProgram] {
+            return c.keptRuns ? std::vector<std::string>{keptProgram} : std::vector<std::string>{};
+        });
+
+        ASSERT_EQ(scan().done, 1) << label;
+        ASSERT_TRUE(byDescription().count(c.removed)) << label;
+        EXPECT_TRUE(leftoversOf(c.removed).empty()) << label;
+        EXPECT_EQ(byDescription().at(c.removed).note,
+                  std::optional<std::string>(UninstallService::sharedNote))
+            << label;
+        tickEverything(c.removed);
+        const auto [screen, wardenLists] = clean();
+        UninstallService::setRunningPrograms(nullptr);
+        ASSERT_EQ(screen->dones.size(), 1u);
+        EXPECT_TRUE(screen->dones[0].result) << label;
+        EXPECT_FALSE(fs::exists(tree / c.removed)) << label;
+        EXPECT_TRUE(fs::exists(tree / (c.kept + "/Contents/MacOS/tool"))) << label;
+        for (const std::string& file : data)
+            EXPECT_TRUE(fs::exists(tree / file)) << label << ": " << file;
+    }
+}
+
+// An application runs while any program inside its bundle does: a login item or a helper
+// inside it, though the list of running applications names that by its own bundle.
+TEST_F(UninstallServiceTest, AnApplicationWithAProgramRunningInsideItIsNotRemoved) {
+    writeApp(root, "Runner.app", "com.vendor.runner");
+    const std::string helper = "/Applications/Runner.app/Contents/Library/LoginItems/Runner Helper.app";
+    writeBundle(root, helper, "com.vendor.runner.helper");
+    root.writeFile(home + "/Library/Application Support/Runner/state", 10);
+    const std::string program = (root / (helper + "/Contents/MacOS/tool")).string();
+    UninstallService::setRunningPrograms([program] { return std::vector<std::string>{program}; });
+    ASSERT_EQ(scan().done, 1);
+    tickEverything();
+    const auto [screen, wardenLists] = clean();
+    UninstallService::setRunningPrograms(nullptr);
+
+    EXPECT_TRUE(fs::exists(root / (helper + "/Contents/MacOS/tool")));
+    EXPECT_TRUE(fs::exists(root / (home + "/Library/Application Support/Runner/state")));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result);
+    EXPECT_EQ(byDescription().at("/Applications/Runner.app").note,
+              std::optional<std::string>(UninstallService::runningNote));
+}
+
+TEST_F(UninstallServiceTest, AProgramRunsInsideABundleOnlyBelowItsFolder) {
+    const fs::path real = root.path() / "real";
+    fs::create_directories(real / "Runner.app/Contents/MacOS");
+    fs::create_symlink(real, root.path() / "linked");
+    struct Case {
+        std::string bundle;
+        std::string program;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/Applications/Runner.app", "/Applications/Runner.app/Contents/MacOS/Runner", true},
+        {"/Applications/Runner.app/", "/Applications/Runner.app/Contents/MacOS/Runner", true},
+        {"/Applications/Runner.app", "/Applications/Runner.app Helper/Contents/MacOS/x", false},
+        {"/Applications/Runner.app", "/Applications/Runner.apps/x", false},
+        {"/Applications/Runner.app", "/Applications/Runner.app", false},
+        {"/Applications/Runner.app", "/Applications/Other.app/Contents/MacOS/Runner", false},
+        // The host names a program with every link on its way followed.
+        {(root.path() / "linked/Runner.app").string(), (real / "Runner.app/Contents/MacOS/Runner").string(),
+         true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UninstallService::runsInside(c.bundle, {"/bin/sh", c.program}), c.inside)
+            << c.bundle << " " << c.program;
+    EXPECT_FALSE(UninstallService::runsInside("/Applications/Runner.app", {}));
 }

@@ -175,6 +175,43 @@ TEST_F(RunningApplicationsTest, BrowsersGoByTheirMacNamesAndEveryOtherProcessByI
     EXPECT_EQ(pids, (std::vector<std::int64_t>{9, 40, 812, 1200}));
 }
 
+// The kernel cuts a process's name to 15 bytes ("chromium-browse"): a program goes by its file,
+// the exe link's or the command line's first word, and a program inside bundles by the innermost.
+TEST_F(RunningApplicationsTest, AProgramGoesByItsFileAndItsInnermostBundle) {
+    const std::string helper =
+        "/Applications/Runner.app/Contents/Library/LoginItems/Runner Helper.app/Contents/MacOS/Runner Helper";
+    struct Case {
+        std::int64_t pid;
+        const char* comm;
+        std::string exe;     // the link's target; none when empty
+        std::string cmdline; // NUL-separated words
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {20, "chromium-browse", "/usr/lib/chromium/chromium-browser", "", "Google Chrome",
+         "/usr/lib/chromium/chromium-browser"},
+        {21, "google-chrome-s", "", std::string("/opt/google/chrome/google-chrome-stable\0--type=gpu\0", 51),
+         "Google Chrome", "/opt/google/chrome/google-chrome-stable"},
+        {22, "Runner Helper", helper, "", "Runner Helper", helper},
+        {23, "firefox-esr", "/usr/lib/firefox-esr/firefox-esr", "", "Firefox",
+         "/usr/lib/firefox-esr/firefox-esr"},
+    };
+    for (const Case& c : cases) {
+        process(c.pid, c.comm);
+        const std::filesystem::path folder = root.path() / "proc" / std::to_string(c.pid);
+        if (!c.exe.empty()) std::filesystem::create_symlink(c.exe, folder / "exe");
+        std::ofstream(folder / "cmdline") << c.cmdline;
+    }
+    const std::vector<RunningApplication> apps = Workspace().runningApplications();
+    ASSERT_EQ(apps.size(), std::size(cases));
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        EXPECT_EQ(apps[i].processIdentifier, cases[i].pid);
+        EXPECT_EQ(apps[i].localizedName, std::optional<std::string>(cases[i].name)) << cases[i].pid;
+        EXPECT_EQ(apps[i].executablePath, std::optional<std::string>(cases[i].path)) << cases[i].pid;
+    }
+}
+
 TEST_F(RunningApplicationsTest, NoProcessListMeansNoApplications) {
     EXPECT_TRUE(Workspace().runningApplications().empty());
 }

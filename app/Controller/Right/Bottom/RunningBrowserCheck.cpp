@@ -1,5 +1,6 @@
 #include "app/Controller/Right/Bottom/RunningBrowserCheck.hpp"
 
+#include "app/Privacy/BrowserProfileLock.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/View/UIUtil.hpp"
 #include "platform/appkit/Alert.hpp"
@@ -20,6 +21,9 @@ std::optional<std::string> RunningBrowserCheck::runningBrowserKey(Asker asker) {
         for (const auto& [word, key] : browsers)
             if (app.localizedName->find(word) != std::string::npos) return std::string(key);
     }
+    // A browser started under a name the list does not know still holds its profile.
+    for (const auto& [word, key] : browsers)
+        if (BrowserProfileLock::isHeld(word)) return std::string(key);
     return std::nullopt;
 }
 
@@ -29,11 +33,11 @@ bool RunningBrowserCheck::isRunning(const std::string& word) {
     return false;
 }
 
-std::vector<std::string> RunningBrowserCheck::runningNames() {
-    std::vector<std::string> names;
+std::vector<std::string> RunningBrowserCheck::runningPrograms() {
+    std::vector<std::string> programs;
     for (const RunningApplication& app : Workspace::shared().runningApplications())
-        if (app.localizedName) names.push_back(*app.localizedName);
-    return names;
+        if (app.executablePath) programs.push_back(*app.executablePath);
+    return programs;
 }
 
 bool RunningBrowserCheck::closeBowser(Asker asker) {
