@@ -7,12 +7,20 @@ namespace {
 
 // How long a statement waits for a lock another process holds (the browser itself, say).
 constexpr int busyTimeoutMs = 1000;
+// Up to 256 MiB of a store read through memory; a larger one is read through the file past that.
+constexpr const char* mapStore = "PRAGMA mmap_size=268435456";
 
 // A relative name that reads like a URI ("file:...") is named from the current folder, so the
 // library takes it for a plain file name even where URIs were switched on at build time.
 std::string plainFileName(const std::string& path) {
     if (!path.empty() && path.front() != '/') return "./" + path;
     return path;
+}
+
+std::string_view upToZero(const char* bytes, std::size_t size) {
+    const void* zero = std::memchr(bytes, 0, size);
+    return std::string_view(bytes,
+                            zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : size);
 }
 
 struct Statement {
@@ -32,6 +40,32 @@ bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>
     return true;
 }
 
+// One value of the current row. An integer is read as the number it is and written out here:
+// asking the library for its text would have it write one and keep it beside the value.
+void appendValue(sqlite3_stmt* stmt, int column, QueryResult& rows) {
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        rows.append({});
+        return;
+    case SQLITE_INTEGER:
+        rows.appendInteger(sqlite3_column_int64(stmt, column));
+        return;
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        rows.append(bytes ? upToZero(bytes, size) : std::string_view());
+        return;
+    }
+    default: {
+        // Texts, and reals as the library writes them.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        rows.append(text ? upToZero(text, size) : std::string_view());
+        return;
+    }
+    }
+}
+
 } // namespace
 
 SQLiteUtil::SQLiteUtil() {
@@ -46,7 +80,10 @@ SQLiteUtil& SQLiteUtil::shareInstance() {
 
 bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
     if (db_) closeDB(dbPath);
-    const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // Without the library's own lock on the connection: one thread at a time uses it (see the
+    // header), and that lock was taken and given back for every value a scan reads.
+    const int flags =
+        (access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(plainFileName(dbPath).c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -54,6 +91,9 @@ bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
         return false;
     }
     sqlite3_busy_timeout(handle, busyTimeoutMs);
+    // A reader maps the store: a scan's joins come back to the same pages over and over, and
+    // through the library's small page cache each of those visits is a read from the file.
+    if (access == Access::readOnly) sqlite3_exec(handle, mapStore, nullptr, nullptr, nullptr);
     db_ = handle;
     return true;
 }
@@ -98,15 +138,8 @@ QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vect
     QueryResult rows(std::move(names));
     int rc;
     while ((rc = sqlite3_step(stmt.handle)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle, i));
-            if (!text) {
-                rows.append({});
-                continue;
-            }
-            const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt.handle, i));
-            rows.append(std::string_view(text, strnlen(text, bytes)));
-        }
+        for (int i = 0; i < n; ++i)
+            appendValue(stmt.handle, i, rows);
     }
     if (rc != SQLITE_DONE) rows.setFailed();
     return rows;

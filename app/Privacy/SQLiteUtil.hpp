@@ -1,7 +1,8 @@
 #pragma once
 // The one gateway to SQLite databases: a single connection that opens one store, runs statements
 // and queries on it and closes it again. The browser-store readers and cleaners use it one after
-// another, never at the same time, so it holds no lock.
+// another, never at the same time, so it holds no lock, and its connection is opened without the
+// library's own lock.
 //
 // A store is never created by opening it: a missing file is a failed open. Readers open their
 // stores read-only. File names are taken as names only, never as "file:" URIs, so a path cannot

@@ -63,6 +63,51 @@ TEST_F(SQLiteUtilTest, QueryRowsHoldEveryValueAsText) {
     EXPECT_FALSE(sqlite.isOpen());
 }
 
+TEST_F(SQLiteUtilTest, EachKindOfValueReadsAsTheLibraryWritesItsText) {
+    {
+        Db db(store);
+        db.exec("CREATE TABLE v(x);"
+                "INSERT INTO v VALUES (0), (-1), (9223372036854775807), (-9223372036854775808),"
+                " (13300000000000123), (1.5), (0.1), (2.0), (-0.0), (1e100), (123456789012345678.0),"
+                " (''), ('text'), ('A' || char(0) || 'B'), (X''), (X'414200'), (NULL);");
+    }
+    ASSERT_TRUE(sqlite.openDB(store.string(), SQLiteUtil::Access::readOnly));
+    QueryResult rows =
+        sqlite.queryDBData("select x, cast(x as text) as t, typeof(x) as k from v order by rowid;");
+    ASSERT_EQ(rows.size(), 17u);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows.text(r, "x"), rows.text(r, "t")) << "row " << r << ", " << *rows.text(r, "k");
+    EXPECT_EQ(rows.text(3, "x"), "-9223372036854775808");
+    EXPECT_EQ(rows.text(7, "x"), "2.0");
+    EXPECT_EQ(rows.text(13, "x"), "A");  // a text up to its first zero byte
+    EXPECT_EQ(rows.text(15, "x"), "AB"); // a blob likewise
+    EXPECT_EQ(rows.text(16, "x"), "");
+}
+
+TEST_F(SQLiteUtilTest, ALargeSelectReadsEveryRow) {
+    {
+        Db db(store);
+        db.exec(
+            "CREATE TABLE big(id INTEGER PRIMARY KEY, url TEXT, n INTEGER, note TEXT);"
+            "WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 40000)"
+            " INSERT INTO big SELECT k, 'https://site.example/page/' || k || '?' || hex(randomblob(k % 50)),"
+            " k * 1000003, CASE WHEN k % 9 = 0 THEN NULL ELSE printf('%.*c', k % 300, 'n') END FROM i;");
+    }
+    Db db(store);
+    const std::vector<std::string> urls = db.column("select url from big order by id");
+    const std::vector<std::string> notes = db.column("select note from big order by id");
+    ASSERT_TRUE(sqlite.openDB(store.string(), SQLiteUtil::Access::readOnly));
+    QueryResult rows = sqlite.queryDBData("select * from big order by id;");
+    ASSERT_FALSE(rows.failed());
+    ASSERT_EQ(rows.size(), 40000u);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(rows.text(r, "id"), std::to_string(r + 1));
+        ASSERT_EQ(rows.text(r, "url"), urls[r]) << r;
+        ASSERT_EQ(rows.text(r, "n"), std::to_string(static_cast<std::int64_t>(r + 1) * 1000003)) << r;
+        ASSERT_EQ(rows.text(r, "note"), notes[r]) << r;
+    }
+}
+
 TEST_F(SQLiteUtilTest, StatementsReportSuccessAndTheRowsTheyChanged) {
     ASSERT_TRUE(sqlite.openDB(store.string()));
     SQLiteUtil::ExecResult missing = sqlite.execSQL("delete from nothing_here;");
