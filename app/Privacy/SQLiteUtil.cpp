@@ -7,8 +7,10 @@ namespace {
 
 // How long a statement waits for a lock another process holds (the browser itself, say).
 constexpr int busyTimeoutMs = 1000;
-// Up to 256 MiB of a store read through memory; a larger one is read through the file past that.
-constexpr const char* mapStore = "PRAGMA mmap_size=268435456";
+// A page cache large enough for a browser's history join, which would otherwise read the same pages
+// many times over. Not a memory map: a store cut short by another program while it is read must
+// give an error, never a signal.
+constexpr const char* cacheStore = "PRAGMA cache_size=-65536";
 
 // A relative name that reads like a URI ("file:...") is named from the current folder, so the
 // library takes it for a plain file name even where URIs were switched on at build time.
@@ -93,7 +95,7 @@ bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
     sqlite3_busy_timeout(handle, busyTimeoutMs);
     // A reader maps the store: a scan's joins come back to the same pages over and over, and
     // through the library's small page cache each of those visits is a read from the file.
-    if (access == Access::readOnly) sqlite3_exec(handle, mapStore, nullptr, nullptr, nullptr);
+    if (access == Access::readOnly) sqlite3_exec(handle, cacheStore, nullptr, nullptr, nullptr);
     db_ = handle;
     return true;
 }
