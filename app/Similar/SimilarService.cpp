@@ -342,7 +342,8 @@ void SimilarService::organizeData(GroupTable result, Progress progress, ShowPerc
 }
 
 bool SimilarService::cleanSimilar(std::shared_ptr<CleanProtocol> cleanController) {
-    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+    // Its groups are judged as groups of copies: a photo unticked keeps the shot the ticked ones are of.
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), {}, true);
 }
 
 std::int64_t SimilarService::totalSize() {

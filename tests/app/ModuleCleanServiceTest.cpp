@@ -1,6 +1,8 @@
 #include "app/ModuleCleanService.hpp"
 
 #include "app/CleanManager.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -949,4 +951,65 @@ TEST(ModuleCleanServiceTest, TheBarMovesWithTheFilesRemovedInsideALargeFolder) {
         return std::abs(rowsDone - std::round(rowsDone)) > 1e-3;
     });
     EXPECT_GE(inBetween, kFiles / 256 - 1);
+}
+
+// Duplicates and Similar Photos both list IMG.jpg and IMG copy.jpg; the user keeps the first in
+// one and the second in the other, and starts the second clean while the first is held at Warden.
+// The second clean leaves the copy the first keeps, and says so: one copy is left, whichever
+// module cleans first.
+TEST(ModuleCleanServiceTest, ACleanLeavesTheCopyARunningCleanKeeps) {
+    struct Case {
+        const char* what;
+        std::int64_t first, second;
+    };
+    const Case cases[] = {
+        {"Similar Photos while Duplicates runs", DuplicateService::moduleIndex, SimilarService::moduleIndex},
+        {"Duplicates while Similar Photos runs", SimilarService::moduleIndex, DuplicateService::moduleIndex},
+    };
+    const auto clean = [](std::int64_t module, std::shared_ptr<CleanProtocol> screen) {
+        return module == DuplicateService::moduleIndex ? DuplicateService::cleanDuplicate(std::move(screen))
+                                                       : SimilarService::cleanSimilar(std::move(screen));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoFolders f;
+        const fs::path img = f.root.writeFile("/Users/u/Library/Caches/IMG.jpg", "same shot");
+        const fs::path copy = f.root.writeFile("/Users/u/Library/Caches/IMG copy.jpg", "same shot");
+        // A group of the first clean whose ticked copy only Warden may remove, to hold that clean.
+        const fs::path held = f.root.writeFile("/Library/Caches/locked/held.bin", "x");
+        const fs::path heldCopy = f.root.writeFile("/Users/u/Library/Caches/held copy.bin", "x");
+        f.lock();
+        setCategories(c.first, {category(-1, {fileRow(0, img, 0), fileRow(1, copy, 1)}),
+                                category(-1, {fileRow(0, held, 1), fileRow(1, heldCopy, 0)})});
+        setCategories(c.second, {category(-1, {fileRow(0, img, 1), fileRow(1, copy, 0)})});
+        std::promise<void> handedOver;
+        auto secondEnded = std::make_shared<Gate>();
+        ScriptedWarden warden([&](std::size_t list, const std::vector<std::string>&) {
+            if (list == 0) {
+                handedOver.set_value();
+                secondEnded->wait();
+            }
+            return Answer{};
+        });
+        OpenOnExit guard{secondEnded};
+        auto firstScreen = std::make_shared<RecordingScreen>();
+        auto secondScreen = std::make_shared<RecordingScreen>();
+        {
+            unprivileged::Scope user;
+            ASSERT_TRUE(clean(c.first, firstScreen));
+            ASSERT_EQ(handedOver.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            ASSERT_TRUE(clean(c.second, secondScreen));
+            ASSERT_TRUE(MainQueue::drainUntil([&] { return secondScreen->ended(); }));
+            secondEnded->open();
+            ASSERT_TRUE(MainQueue::drainUntil([&] { return firstScreen->ended(); }));
+        }
+        MainQueue::drain();
+        EXPECT_TRUE(fs::exists(img));
+        EXPECT_FALSE(fs::exists(copy));
+        ASSERT_EQ(secondScreen->dones.size(), 1u);
+        EXPECT_EQ(secondScreen->dones[0].errorFiles, std::vector<std::string>{url(img)});
+        EXPECT_EQ(secondScreen->dones[0].number, 0);
+        ASSERT_EQ(firstScreen->dones.size(), 1u);
+        EXPECT_EQ(firstScreen->dones[0].number, 2);
+    }
 }
