@@ -954,9 +954,9 @@ TEST(ModuleCleanServiceTest, TheBarMovesWithTheFilesRemovedInsideALargeFolder) {
 }
 
 // Duplicates and Similar Photos both list IMG.jpg and IMG copy.jpg; the user keeps the first in
-// one and the second in the other, and starts the second clean while the first is held at Warden.
-// The second clean leaves the copy the first keeps, and says so: one copy is left, whichever
-// module cleans first.
+// one and the second in the other, and starts the second clean while the first waits for Warden
+// to take IMG copy.jpg, which it may not remove itself. The second clean leaves the copy the first
+// keeps, and names it among what it did not remove: one copy is left, whichever module cleans first.
 TEST(ModuleCleanServiceTest, ACleanLeavesTheCopyARunningCleanKeeps) {
     struct Case {
         const char* what;
@@ -974,22 +974,19 @@ TEST(ModuleCleanServiceTest, ACleanLeavesTheCopyARunningCleanKeeps) {
         SCOPED_TRACE(c.what);
         TwoFolders f;
         const fs::path img = f.root.writeFile("/Users/u/Library/Caches/IMG.jpg", "same shot");
-        const fs::path copy = f.root.writeFile("/Users/u/Library/Caches/IMG copy.jpg", "same shot");
-        // A group of the first clean whose ticked copy only Warden may remove, to hold that clean.
-        const fs::path held = f.root.writeFile("/Library/Caches/locked/held.bin", "x");
-        const fs::path heldCopy = f.root.writeFile("/Users/u/Library/Caches/held copy.bin", "x");
+        const fs::path copy = f.root.writeFile("/Library/Caches/locked/IMG copy.jpg", "same shot");
         f.lock();
-        setCategories(c.first, {category(-1, {fileRow(0, img, 0), fileRow(1, copy, 1)}),
-                                category(-1, {fileRow(0, held, 1), fileRow(1, heldCopy, 0)})});
+        setCategories(c.first, {category(-1, {fileRow(0, img, 0), fileRow(1, copy, 1)})});
         setCategories(c.second, {category(-1, {fileRow(0, img, 1), fileRow(1, copy, 0)})});
         std::promise<void> handedOver;
         auto secondEnded = std::make_shared<Gate>();
         ScriptedWarden warden([&](std::size_t list, const std::vector<std::string>&) {
-            if (list == 0) {
-                handedOver.set_value();
-                secondEnded->wait();
-            }
-            return Answer{};
+            Answer answer;
+            if (list != 0) return answer;
+            handedOver.set_value();
+            secondEnded->wait();
+            answer.before = [copy] { fs::remove(copy); };
+            return answer;
         });
         OpenOnExit guard{secondEnded};
         auto firstScreen = std::make_shared<RecordingScreen>();
@@ -1000,9 +997,10 @@ TEST(ModuleCleanServiceTest, ACleanLeavesTheCopyARunningCleanKeeps) {
             ASSERT_EQ(handedOver.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
             ASSERT_TRUE(clean(c.second, secondScreen));
             ASSERT_TRUE(MainQueue::drainUntil([&] { return secondScreen->ended(); }));
-            secondEnded->open();
-            ASSERT_TRUE(MainQueue::drainUntil([&] { return firstScreen->ended(); }));
         }
+        // Warden, as root, takes the first clean's copy.
+        secondEnded->open();
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return firstScreen->ended(); }));
         MainQueue::drain();
         EXPECT_TRUE(fs::exists(img));
         EXPECT_FALSE(fs::exists(copy));
@@ -1010,6 +1008,7 @@ TEST(ModuleCleanServiceTest, ACleanLeavesTheCopyARunningCleanKeeps) {
         EXPECT_EQ(secondScreen->dones[0].errorFiles, std::vector<std::string>{url(img)});
         EXPECT_EQ(secondScreen->dones[0].number, 0);
         ASSERT_EQ(firstScreen->dones.size(), 1u);
-        EXPECT_EQ(firstScreen->dones[0].number, 2);
+        EXPECT_EQ(firstScreen->dones[0].number, 1);
+        EXPECT_EQ(warden.lists(), std::vector<std::vector<std::string>>{{url(copy)}});
     }
 }
