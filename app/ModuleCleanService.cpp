@@ -8,6 +8,7 @@
 #include "app/FolderInfo.hpp"
 #include "app/LogUtil.hpp"
 #include "app/ModuleSizes.hpp"
+#include "app/RunningKeepers.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 
 #include <algorithm>
@@ -166,6 +167,7 @@ bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<C
                                      const std::function<bool(const Category&)>& held, bool groupsOfCopies) {
     if (!beginClean(moduleIndex)) return false;
     CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex), held, groupsOfCopies);
+    RunningKeepers::start(moduleIndex, plan);
     DispatchQueue::global().async([moduleIndex, plan = std::move(plan), cleanService]() mutable {
         const auto n = static_cast<std::int64_t>(plan.categories.size());
         CleanLoop::run(std::make_shared<CleanManager>(moduleIndex, n, cleanService), std::move(plan));
@@ -309,6 +311,7 @@ void ModuleCleanService::handToWarden(const std::vector<std::string>& urls,
 }
 
 void ModuleCleanService::cleanDidEnd(std::int64_t moduleIndex) {
+    RunningKeepers::end(moduleIndex);
     std::lock_guard guard(busy().mutex);
     busy().cleaning.erase(moduleIndex);
 }

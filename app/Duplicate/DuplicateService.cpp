@@ -7,7 +7,9 @@
 #include "app/Duplicate/DuplicateSieve.hpp"
 #include "app/Duplicate/DuplicateSizeTable.hpp"
 #include "app/Duplicate/FileHash.hpp"
+#include "app/ListedNames.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/MountsLeftOut.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "platform/dispatch/DispatchGroup.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
@@ -328,8 +330,12 @@ const std::vector<URLResourceKey>& entryKeys() {
     return keys;
 }
 
-constexpr DirectoryEnumerationOptions walkOptions =
-    DirectoryEnumerationOptions::skipsHiddenFiles | DirectoryEnumerationOptions::skipsPackageDescendants;
+constexpr DirectoryEnumerationOptions walkOptions = DirectoryEnumerationOptions::skipsHiddenFiles |
+                                                    DirectoryEnumerationOptions::skipsPackageDescendants |
+                                                    MountsLeftOut::walkOption;
+
+// How the finder names itself where it tells what it left out.
+constexpr const char* moduleName = "Duplicates";
 
 // A regular file above the limit joins the batch under its exact size.
 void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, std::int64_t limit,
@@ -347,8 +353,8 @@ void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, 
 
 // The candidates below one top-level folder, the skip list keeping the walk out of what it names.
 void walkFolder(const URL& folder, std::int64_t limit, EntryBatch& batch) {
-    std::unique_ptr<DirectoryEnumerator> walk =
-        FileManager::defaultManager().enumerator(folder, walkKeys(), walkOptions);
+    std::unique_ptr<DirectoryEnumerator> walk = FileManager::defaultManager().enumerator(
+        folder, walkKeys(), walkOptions, MountsLeftOut::teller(moduleName));
     if (!walk) return;
     // The top-level entries are walked on a few threads at once: one read-ahead helper keeps each
     // walk fed, and more would only stat entries side by side in the kernel.
@@ -408,7 +414,8 @@ private:
             const std::optional<URLResourceValues> values = entry.resourceValues(entryKeys());
             // A package is one item of its application's, never walked for copies.
             if (values && values->isDirectory.value_or(false)) {
-                if (!values->isPackage.value_or(false)) walkFolder(entry, limit_, batches_[i]);
+                if (!values->isPackage.value_or(false) && !MountsLeftOut::leavesOut(entry, moduleName))
+                    walkFolder(entry, limit_, batches_[i]);
             } else {
                 takeIfCandidate(values, entry, limit_, batches_[i]);
             }
@@ -495,6 +502,22 @@ std::string pathOf(const DuplicateSizeTable::Entry& entry) {
     return listed ? std::move(listed->path) : takenURL(DuplicateSizeTable::text(entry)).path();
 }
 
+// A group of equal contents with each file in it under no more names than it has: a file the walk
+// met twice under one name is no copy of itself. Nothing when fewer than two names are left.
+std::optional<DuplicateSieve::Group> namesOfFiles(const DuplicateSieve::Group& group,
+                                                  const DuplicateSizeTable::Entries& entries,
+                                                  std::size_t first, const std::vector<std::string>& paths) {
+    ListedNames names;
+    DuplicateSieve::Group kept = group;
+    std::erase_if(kept.files, [&](std::size_t i) {
+        const std::optional<DuplicateSizeTable::Identity> identity =
+            DuplicateSizeTable::identity(entries[first + i]);
+        return identity && !names.admits(*identity, paths[i]);
+    });
+    if (kept.files.size() < 2) return std::nullopt;
+    return kept;
+}
+
 // The groups of copies among the entries of one size, which start at `first` in the table; those
 // that come with their digest have it.
 void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::size_t count,
@@ -511,8 +534,11 @@ void sieve(const DuplicateSizeTable::Entries& entries, std::size_t first, std::s
     }
     const DuplicateSieve::Digests digests =
         entries[first].size >= largeFile ? DuplicateSieve::Digests::asRead : DuplicateSieve::Digests::later;
-    for (const DuplicateSieve::Group& g :
+    for (const DuplicateSieve::Group& found :
          DuplicateSieve::groupsOfEqualContents(paths, entries[first].size, workspace, digests)) {
+        const std::optional<DuplicateSieve::Group> group = namesOfFiles(found, entries, first, paths);
+        if (!group) continue;
+        const DuplicateSieve::Group& g = *group;
         hits.groups.push_back({{}, entries[first].size, hits.positions.size(), g.files.size()});
         if (g.digest.size() == hits.groups.back().digest.size()) {
             std::copy(g.digest.begin(), g.digest.end(), hits.groups.back().digest.begin());

@@ -3,6 +3,7 @@
 #include "app/AppModuleService.hpp"
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
+#include "app/MountsLeftOut.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
@@ -19,6 +20,7 @@ std::map<std::string, std::set<std::string>> ShredService::shredDict;
 std::map<std::string, std::int64_t> ShredService::shredFilePathAndSize;
 std::map<std::string, ShredService::FolderListing> ShredService::shredFolders;
 std::map<std::string, std::size_t> ShredService::shredLinked;
+std::map<std::string, std::size_t> ShredService::shredMounts;
 int ShredService::sizing = 0;
 
 namespace {
@@ -48,6 +50,31 @@ bool liesInside(const std::string& inner, const std::string& outer) {
     if (outer == "/") return inner.size() > 1 && inner.front() == '/';
     return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
            inner[outer.size()] == '/';
+}
+
+// What a walk of a chosen folder found that keeps it from going whole, kept for its row.
+void noteHeldBack(const std::string& folder, const ShredService::FolderListing& listing) {
+    ShredService::shredLinked[folder] = listing.linked.size();
+    ShredService::shredMounts[folder] = listing.mounts.size();
+}
+
+void forgetHeldBack(const std::string& folder) {
+    ShredService::shredLinked.erase(folder);
+    ShredService::shredMounts.erase(folder);
+}
+
+// How many of a kind a chosen folder held when it was last walked.
+std::size_t countIn(const std::map<std::string, std::size_t>& counts, const std::string& folder) {
+    const auto found = counts.find(folder);
+    return found == counts.end() ? 0 : found->second;
+}
+
+// The text for one, or for `count` with "%@" standing for the number; "" for none.
+std::string counted(std::size_t count, const std::string& one, std::string many) {
+    if (count == 0) return "";
+    if (count == 1) return one;
+    if (auto at = many.find("%@"); at != std::string::npos) many.replace(at, 2, std::to_string(count));
+    return many;
 }
 
 std::optional<std::string> realHome() {
@@ -88,11 +115,15 @@ ShredService::FolderListing ShredService::listFolder(const std::string& folderUR
         return listing;
     }
     static const std::vector<URLResourceKey> keys{URLResourceKey::isRegularFileKey};
-    auto walk = FileManager::defaultManager().enumerator(*folder, keys, DirectoryEnumerationOptions::none,
-                                                         [&listing](const URL&, const std::error_code&) {
-                                                             listing.complete = false;
-                                                             return true;
-                                                         });
+    auto walk = FileManager::defaultManager().enumerator(
+        *folder, keys, MountsLeftOut::walkOption, [&listing](const URL& left, const std::error_code& error) {
+            listing.complete = false;
+            if (MountsLeftOut::isLeftOut(error)) {
+                listing.mounts.insert(left.absoluteString());
+                MountsLeftOut::tell(left, "Shredder");
+            }
+            return true;
+        });
     if (!walk) {
         listing.complete = false;
         return listing;
@@ -115,13 +146,13 @@ bool ShredService::hasOtherNames(const std::string& entry) {
 
 std::string ShredService::heldBackMessage(const std::string& entry) {
     if (!entry.empty() && entry.back() == '/') {
-        const auto linked = shredLinked.find(entry);
-        if (linked == shredLinked.end() || linked->second == 0) return "";
-        if (linked->second == 1) return localized("Not shredded: 1 file here has other names (hard links)");
-        std::string text = localized("Not shredded: %@ files here have other names (hard links)");
-        if (auto at = text.find("%@"); at != std::string::npos)
-            text.replace(at, 2, std::to_string(linked->second));
-        return text;
+        const std::string linked = counted(
+            countIn(shredLinked, entry), localized("Not shredded: 1 file here has other names (hard links)"),
+            localized("Not shredded: %@ files here have other names (hard links)"));
+        const std::string mounts =
+            counted(countIn(shredMounts, entry), localized("Not shredded: 1 folder here is another mount"),
+                    localized("Not shredded: %@ folders here are other mounts"));
+        return linked.empty() || mounts.empty() ? linked + mounts : linked + "; " + mounts;
     }
     return hasOtherNames(entry) ? localized("Not shredded: this file has other names (hard links)") : "";
 }
@@ -184,7 +215,7 @@ std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
     // A listing taken for the URL as picked names the same files once its links are resolved
     // only when nothing was resolved; otherwise the folder is walked at its real path.
     if (!listing || url != picked.url) listing = listFolder(picked.url);
-    shredLinked[picked.url] = listing->linked.size();
+    noteHeldBack(picked.url, *listing);
     shredDict[picked.url] = std::move(listing->files);
     return {true, ""};
 }
@@ -208,7 +239,7 @@ void ShredService::removeFileOrDirectory(std::int64_t index) {
         return;
     }
     const auto folder = std::next(shredDict.begin(), index - files);
-    shredLinked.erase(folder->first);
+    forgetHeldBack(folder->first);
     shredDict.erase(folder);
 }
 
@@ -248,7 +279,7 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
                 for (const auto& [folder, listing] : walked)
                     if (auto chosen = shredDict.find(folder); chosen != shredDict.end()) {
                         chosen->second = listing.files;
-                        shredLinked[folder] = listing.linked.size();
+                        noteHeldBack(folder, listing);
                     }
                 shredFolders = std::move(walked);
                 if (shred.empty()) {
@@ -279,7 +310,7 @@ ShredService::cleanDirectory(const std::optional<std::vector<std::string>>& erro
             }
         }
         shredDict.erase(key);
-        shredLinked.erase(key);
+        forgetHeldBack(key);
     }
     return kept;
 }

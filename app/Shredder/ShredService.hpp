@@ -47,6 +47,9 @@ public:
         bool complete = true;
         // The regular files with other names, which are not in `files`: never shredded.
         std::set<std::string> linked;
+        // The folders below it that are other mounts, left out (see MountsLeftOut): nothing in
+        // them is shredded, and the folder holding them stays.
+        std::set<std::string> mounts;
     };
 
     // What a picked item is once its links are resolved.
@@ -68,6 +71,8 @@ public:
     static std::map<std::string, std::int64_t> shredFilePathAndSize;
     // How many files with other names each chosen folder held when it was last walked.
     static std::map<std::string, std::size_t> shredLinked;
+    // How many folders that are other mounts each chosen folder held when it was last walked.
+    static std::map<std::string, std::size_t> shredMounts;
     // The chosen folders of the run in flight, as walked when it started.
     static std::map<std::string, FolderListing> shredFolders;
     // Add passes still walking what they were given; the Shred button waits for them.
@@ -77,7 +82,7 @@ public:
     static Picked pickedItem(const std::string& url);
     // The regular files below a folder at any depth, hidden ones and package contents included;
     // links are not followed and not taken, nor what is neither a file nor a folder. Any thread.
-    // Files with other names are listed apart.
+    // Files with other names are listed apart, and folders that are other mounts are not walked.
     static FolderListing listFolder(const std::string& folderURL);
 
     // Adds one picked item (a file URL string) unless it is refused: outside the home folder, a
@@ -89,7 +94,7 @@ public:
     // The row's entry leaves the list: rows 0 to F-1 the chosen files, then the chosen folders.
     static void removeFileOrDirectory(std::int64_t index);
     // Why a row's entry is not shredded, or not wholly: a file with other names, a folder holding
-    // such files; "" when nothing keeps it. Main queue.
+    // such files or other mounts; "" when nothing keeps it. Main queue.
     static std::string heldBackMessage(const std::string& entry);
     // Whether the file behind an entry has other names.
     static bool hasOtherNames(const std::string& entry);

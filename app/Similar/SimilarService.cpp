@@ -2,8 +2,10 @@
 
 #include "app/AppModuleService.hpp"
 #include "app/Duplicate/DuplicateService.hpp"
+#include "app/ListedNames.hpp"
 #include "app/LogUtil.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/MountsLeftOut.hpp"
 #include "app/Similar/DHAAlgorithm.hpp"
 #include "app/Similar/SimilarFolderInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
@@ -85,8 +87,12 @@ void postProgress(const SimilarService::Progress& progress, std::string text, st
     });
 }
 
-constexpr DirectoryEnumerationOptions walkOptions =
-    DirectoryEnumerationOptions::skipsHiddenFiles | DirectoryEnumerationOptions::skipsPackageDescendants;
+constexpr DirectoryEnumerationOptions walkOptions = DirectoryEnumerationOptions::skipsHiddenFiles |
+                                                    DirectoryEnumerationOptions::skipsPackageDescendants |
+                                                    MountsLeftOut::walkOption;
+
+// How the finder names itself where it tells what it left out.
+constexpr const char* moduleName = "Similar Photos";
 
 const std::vector<URLResourceKey>& walkKeys() {
     static const std::vector<URLResourceKey> keys = {URLResourceKey::isDirectoryKey};
@@ -102,14 +108,19 @@ struct ScanState {
     std::shared_ptr<BKTreeService> tree = std::make_shared<BKTreeService>();
     // The hashing queue of the next photo, less one: touched only by the scanning thread.
     int rotation = 0;
+    // The names the photos were taken under, so none is taken twice; the scanning thread's.
+    ListedNames names;
 
     ScanState() {
         for (int i = 1; i <= 5; ++i)
             queues.emplace_back("Similar-Serial-Queue" + std::to_string(i));
     }
 
-    // Queues the hashing of one photo on the next hashing queue in turn.
+    // Queues the hashing of one photo on the next hashing queue in turn; a photo already taken
+    // under as many names as it has is not taken again.
     void updateData(const URL& url) {
+        const std::optional<FileManager::Stamp> stamp = FileManager::defaultManager().stampOfItem(url.path());
+        if (stamp && !names.admits({stamp->device, stamp->inode}, url.path())) return;
         const DispatchQueue& store = queues[4];
         queues[static_cast<std::size_t>(rotation)].async(group, [path = url.path(), store, g = group,
                                                                  table = table, tree = tree] {
@@ -131,8 +142,8 @@ struct ScanState {
     // Every candidate below a top-level folder, the skip list keeping the walk out of what it
     // names.
     void walkFolder(const URL& folder) {
-        std::unique_ptr<DirectoryEnumerator> walk =
-            FileManager::defaultManager().enumerator(folder, walkKeys(), walkOptions);
+        std::unique_ptr<DirectoryEnumerator> walk = FileManager::defaultManager().enumerator(
+            folder, walkKeys(), walkOptions, MountsLeftOut::teller(moduleName));
         if (!walk) return;
         while (std::optional<URL> item = walk->nextObject()) {
             if (!SimilarService::similarFilter(*item)) {
@@ -257,7 +268,8 @@ void SimilarService::scan(Progress progress, ShowPercent showPercent, Done scanD
             // A package is one item of its application's (a photo library among them), never
             // walked for photos.
             if (values && values->isDirectory.value_or(false)) {
-                if (!values->isPackage.value_or(false)) state->walkFolder(entry);
+                if (!values->isPackage.value_or(false) && !MountsLeftOut::leavesOut(entry, moduleName))
+                    state->walkFolder(entry);
             } else if (checkPicture(entry)) {
                 state->updateData(entry);
             }
@@ -330,7 +342,8 @@ void SimilarService::organizeData(GroupTable result, Progress progress, ShowPerc
 }
 
 bool SimilarService::cleanSimilar(std::shared_ptr<CleanProtocol> cleanController) {
-    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController));
+    // Its groups are judged as groups of copies: a photo unticked keeps the shot the ticked ones are of.
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), {}, true);
 }
 
 std::int64_t SimilarService::totalSize() {

@@ -114,6 +114,11 @@ bool descendsInto(const Listing& listing, std::size_t item, DirectoryEnumeration
              URLResourceValues::isPackageName(nm));
 }
 
+// Whether a walk with these options leaves out the folder open on `fd`, a mount of its own.
+bool leavesOut(DirectoryEnumerationOptions options, const FileDescriptor& fd) {
+    return contains(options, DirectoryEnumerationOptions::skipsMountRootDescendants) && fd.isMountRoot();
+}
+
 // Appends to `childPath` and `childUrl` those of the subfolder `name` of a folder of this path and
 // URL string, each ending in "/".
 void appendSubfolder(std::string_view path, std::string_view url, std::string_view name,
@@ -184,7 +189,9 @@ struct DirectoryEnumerator::ReadAhead {
             folder = std::make_unique<Folder>();
             folder->fd = std::make_shared<FileDescriptor>(f);
             Listing& listing = folder->listing;
-            if (!readFolder(f, buffer, listing)) {
+            if (leavesOut(options, *folder->fd)) {
+                error = EXDEV;
+            } else if (!readFolder(f, buffer, listing)) {
                 error = errno;
             } else {
                 if (contains(options, DirectoryEnumerationOptions::skipsPackageDescendants) &&
@@ -259,7 +266,10 @@ bool DirectoryEnumerator::openFolder(const std::string& openPath, const Folder* 
     int err = fd < 0 ? errno : 0;
     auto folder = std::make_unique<Folder>();
     folder->fd = std::make_shared<FileDescriptor>(fd);
-    if (fd >= 0 && !readFolder(fd, buffer_, folder->listing)) err = errno;
+    if (fd >= 0 && parent && leavesOut(options_, *folder->fd))
+        err = EXDEV;
+    else if (fd >= 0 && !readFolder(fd, buffer_, folder->listing))
+        err = errno;
     if (err != 0) {
         std::error_code ec(err, std::generic_category());
         if (errorHandler_ && !errorHandler_(reportAs, ec)) finished_ = true;

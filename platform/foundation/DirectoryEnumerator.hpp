@@ -27,6 +27,10 @@ enum class DirectoryEnumerationOptions : unsigned {
     // package extension, or one that holds Contents/Info.plist or Contents/PkgInfo.
     skipsPackageDescendants = 1u << 1,
     skipsHiddenFiles = 1u << 2,
+    // A folder below the starting folder that is the root of a mount (another volume, or a folder
+    // mounted a second time) is yielded, its entries are not: the walk stays where its files are
+    // its own. The error handler hears of it, with EXDEV, as the walk would go into it.
+    skipsMountRootDescendants = 1u << 3,
 };
 
 constexpr DirectoryEnumerationOptions operator|(DirectoryEnumerationOptions a,

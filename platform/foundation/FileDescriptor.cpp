@@ -1,6 +1,8 @@
 #include "platform/foundation/FileDescriptor.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void FileDescriptor::reset(int fd) {
@@ -21,4 +23,10 @@ std::string FileDescriptor::read(std::size_t size) const {
     }
     bytes.resize(got);
     return bytes;
+}
+
+bool FileDescriptor::isMountRoot() const {
+    struct statx sx {};
+    if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return false;
+    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }

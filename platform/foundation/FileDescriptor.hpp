@@ -32,6 +32,9 @@ public:
     // Up to `size` bytes from the current offset, an interrupted read taken up again; fewer at the
     // end of the file or after an error.
     std::string read(std::size_t size) const;
+    // Whether the open item is the root of a mount: another file system, or a folder of this one
+    // mounted a second time (a bind mount). False where the kernel does not tell.
+    bool isMountRoot() const;
 
 private:
     int fd_ = -1;

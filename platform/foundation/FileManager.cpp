@@ -353,6 +353,11 @@ std::optional<std::uint64_t> FileManager::linkCount(const std::string& path) con
     return static_cast<std::uint64_t>(st.st_nlink);
 }
 
+bool FileManager::isMountRoot(const std::string& path) const {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    return FileDescriptor(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)).isMountRoot();
+}
+
 std::optional<std::string> FileManager::resolvingSymlinksInPath(const std::string& path) const {
     if (path.empty()) return std::nullopt;
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);

@@ -52,6 +52,9 @@ public:
     // The number of names the item at the path has (hard links), a link counting as itself;
     // nothing when it cannot be looked at.
     std::optional<std::uint64_t> linkCount(const std::string& path) const;
+    // Whether the item at the path, a link counting as itself, is the root of a mount (see
+    // FileDescriptor::isMountRoot); false when it cannot be looked at.
+    bool isMountRoot(const std::string& path) const;
     // The path with every link on the way and at its end followed and "." and ".." taken out;
     // nothing when an item on the way is missing or cannot be looked at.
     std::optional<std::string> resolvingSymlinksInPath(const std::string& path) const;

@@ -1,6 +1,8 @@
 #include "app/ModuleCleanService.hpp"
 
 #include "app/CleanManager.hpp"
+#include "app/Duplicate/DuplicateService.hpp"
+#include "app/Similar/SimilarService.hpp"
 #include "app/SystemStatus/SystemStatusService.hpp"
 #include "platform/foundation/ItemStamp.hpp"
 #include "tests/app/CleanSupport.hpp"
@@ -1051,4 +1053,64 @@ TEST(ModuleCleanServiceTest, TheBarMovesWithTheFilesRemovedInsideALargeFolder) {
     const auto inBetween = std::count_if(percents.begin(), percents.end(),
                                          [&](float p) { return p > 0 && p < folderStep - 1e-4; });
     EXPECT_GE(inBetween, kFiles / 256 - 1);
+}
+
+// Duplicates and Similar Photos both list IMG.jpg and IMG copy.jpg; the user keeps the first in
+// one and the second in the other, and starts the second clean while the first waits for Warden
+// to take IMG copy.jpg, which it may not remove itself. The second clean leaves the copy the first
+// keeps, and names it among what it did not remove: one copy is left, whichever module cleans first.
+TEST(ModuleCleanServiceTest, ACleanLeavesTheCopyARunningCleanKeeps) {
+    struct Case {
+        const char* what;
+        std::int64_t first, second;
+    };
+    const Case cases[] = {
+        {"Similar Photos while Duplicates runs", DuplicateService::moduleIndex, SimilarService::moduleIndex},
+        {"Duplicates while Similar Photos runs", SimilarService::moduleIndex, DuplicateService::moduleIndex},
+    };
+    const auto clean = [](std::int64_t module, std::shared_ptr<CleanProtocol> screen) {
+        return module == DuplicateService::moduleIndex ? DuplicateService::cleanDuplicate(std::move(screen))
+                                                       : SimilarService::cleanSimilar(std::move(screen));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoFolders f;
+        const fs::path img = f.root.writeFile("/Users/u/Library/Caches/IMG.jpg", "same shot");
+        const fs::path copy = f.root.writeFile("/Library/Caches/locked/IMG copy.jpg", "same shot");
+        f.lock();
+        setCategories(c.first, {category(-1, {fileRow(0, img, 0), fileRow(1, copy, 1)})});
+        setCategories(c.second, {category(-1, {fileRow(0, img, 1), fileRow(1, copy, 0)})});
+        std::promise<void> handedOver;
+        auto secondEnded = std::make_shared<Gate>();
+        ScriptedWarden warden([&](std::size_t list, const std::vector<std::string>&) {
+            Answer answer;
+            if (list != 0) return answer;
+            handedOver.set_value();
+            secondEnded->wait();
+            answer.before = [copy] { fs::remove(copy); };
+            return answer;
+        });
+        OpenOnExit guard{secondEnded};
+        auto firstScreen = std::make_shared<RecordingScreen>();
+        auto secondScreen = std::make_shared<RecordingScreen>();
+        {
+            unprivileged::Scope user;
+            ASSERT_TRUE(clean(c.first, firstScreen));
+            ASSERT_EQ(handedOver.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            ASSERT_TRUE(clean(c.second, secondScreen));
+            ASSERT_TRUE(MainQueue::drainUntil([&] { return secondScreen->ended(); }));
+        }
+        // Warden, as root, takes the first clean's copy.
+        secondEnded->open();
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return firstScreen->ended(); }));
+        MainQueue::drain();
+        EXPECT_TRUE(fs::exists(img));
+        EXPECT_FALSE(fs::exists(copy));
+        ASSERT_EQ(secondScreen->dones.size(), 1u);
+        EXPECT_EQ(secondScreen->dones[0].errorFiles, std::vector<std::string>{url(img)});
+        EXPECT_EQ(secondScreen->dones[0].number, 0);
+        ASSERT_EQ(firstScreen->dones.size(), 1u);
+        EXPECT_EQ(firstScreen->dones[0].number, 1);
+        EXPECT_EQ(warden.lists(), std::vector<std::vector<std::string>>{{url(copy)}});
+    }
 }

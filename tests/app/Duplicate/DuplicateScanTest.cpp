@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/CleanSupport.hpp"
+#include "tests/support/BindMount.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -557,5 +558,55 @@ TEST_F(DuplicateScanTest, ACleanLeavesACopyThatChangedAndOneWhoseKeptCopyIsNoLon
         const auto& left = *AppModuleService::appModules()[S::moduleIndex].categories;
         ASSERT_EQ(left.size(), 1u) << name;
         EXPECT_EQ(left[0].files.size(), 2u) << name;
+    }
+}
+
+// A folder mounted a second time in the scan folder shows its files again under other names: the
+// walk leaves it out and the console says so, so a file is never offered as a copy of itself and
+// ticking the one row the user takes for the spare cannot remove the only copy. A file mounted
+// over another name is one file with one name: it makes no group either. Hard links are copies
+// of each other as far as the file has names, and real copies are still found.
+TEST_F(DuplicateScanTest, AFileSeenAgainThroughASecondMountIsNoCopyOfItself) {
+    struct Case {
+        const char* what;
+        const char* source; // below the case's Documents
+        const char* target;
+        bool toldOf; // the console names the target as left out
+    };
+    const Case cases[] = {
+        {"a folder mounted inside another", "Photos", "Backup/Photos", true},
+        {"a folder mounted at the top", "Photos", "Mirror", true},
+        {"a file mounted over another name", "Photos/holiday.raw", "Backup/holiday copy.raw", false},
+    };
+    S::size = 0;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string docs = "/Users/u/Documents" + std::to_string(++n);
+        root.writeFile(docs + "/Photos/holiday.raw", std::string(6000, 'h'));
+        const fs::path a = root.writeFile(docs + "/Photos/pair.bin", std::string(3000, 'p'));
+        const fs::path b = root.writeFile(docs + "/Backup/pair again.bin", std::string(3000, 'p'));
+        const fs::path linked = root.writeFile(docs + "/Photos/linked.raw", std::string(4000, 'l'));
+        const fs::path link = root / (docs + "/Backup/linked too.raw");
+        fs::create_hard_link(linked, link);
+        const fs::path target = root / (docs + "/" + c.target);
+        if (std::string(c.source).ends_with(".raw"))
+            root.writeFile(docs + "/" + c.target, "");
+        else
+            fs::create_directories(target);
+        BindMount mount(root / (docs + "/" + c.source), target);
+        if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+
+        testing::internal::CaptureStdout();
+        const ScanRun run = scan(root / docs);
+        const std::string console = testing::internal::GetCapturedStdout();
+        std::vector<std::vector<std::string>> groups = run.groups;
+        std::sort(groups.begin(), groups.end());
+        std::vector<std::vector<std::string>> want = {descending({urlText(b), urlText(a)}),
+                                                      descending({urlText(link), urlText(linked)})};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(groups, want) << c.what;
+        // Named as the user knows it, inside the home.
+        const std::string told = docs + "/" + c.target + ": it is another mount";
+        EXPECT_EQ(console.find(told) != std::string::npos, c.toldOf) << c.what << "\n" << console;
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
+#include "tests/support/BindMount.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -112,6 +113,7 @@ protected:
         ShredService::shredFilePathAndSize.clear();
         ShredService::shredFolders.clear();
         ShredService::shredLinked.clear();
+        ShredService::shredMounts.clear();
     }
     fs::path write(const std::string& relative, const std::string& contents = "data") {
         const fs::path p = home / relative;
@@ -386,6 +388,36 @@ TEST_F(ShredServiceTest, AFileWithOtherNamesIsNeverSentAndItsRowSaysWhy) {
     std::ifstream backup(home / "Backup/contract.pdf");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backup), {}), "signed");
     EXPECT_FALSE(fs::exists(plainLetter));
+}
+
+// A folder mounted inside a picked folder holds files that live elsewhere, the user's Documents
+// here: none of them is sent to Warden, the picked folder's row says why, the console names the
+// folder left out, and the picked folder stays once its own files are shredded.
+TEST_F(ShredServiceTest, AFolderMountedInsideAPickedFolderIsNeverWalked) {
+    const fs::path thesis = write("Documents/thesis.docx", "years of work");
+    const fs::path old = folder("Old");
+    const fs::path notes = write("Old/notes.txt", "old");
+    const fs::path mirror = folder("Old/docs-mirror");
+    BindMount mount(home / "Documents", mirror);
+    if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(add(old).first);
+    EXPECT_EQ(ShredService::heldBackMessage(fileURL(old)), "Not shredded: 1 folder here is another mount");
+    FakeWarden warden;
+    auto reports = run();
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find(HostPaths::unresolve(mirror.string()) + ": it is another mount"),
+              std::string::npos)
+        << console;
+    ASSERT_EQ(warden.sent().size(), 1u);
+    EXPECT_EQ(warden.sent()[0], std::vector<std::string>{fileURL(notes)});
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_EQ(outcome.freedItems, 1);
+    EXPECT_EQ(outcome.left, std::vector<std::string>{fileURL(old)});
+    std::ifstream kept(thesis);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "years of work");
+    EXPECT_TRUE(fs::is_directory(mirror));
 }
 
 TEST_F(ShredServiceTest, AFileThatReachesAFolderAfterItsRunIsNeitherRemovedNorLost) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
+#include "tests/support/BindMount.hpp"
 #include "tests/support/GeneratedPhoto.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,4 +289,47 @@ TEST_F(SimilarScanTest, TheSampleHomesPicturesFallIntoTheirGroups) {
                           {"Harbour thumb.jpg", "Harbour.jpg"},
                           {"Mountain copy.jpg", "Mountain.jpg", "Mountain.png"},
                       }));
+}
+
+// A folder mounted a second time in the scan folder shows its photos again under other names: the
+// walk leaves it out and the console says so, so no photo is offered as a look-alike of itself. A
+// photo mounted over another name is one photo under one name, taken once.
+TEST_F(SimilarScanTest, APhotoSeenAgainThroughASecondMountIsNoLookalikeOfItself) {
+    struct Case {
+        const char* what;
+        const char* source; // below the case's folder
+        const char* target;
+        bool toldOf; // the console names the target as left out
+    };
+    const Case cases[] = {
+        {"a folder mounted inside another", "Photos", "Backup/Photos", true},
+        {"a folder mounted at the top", "Photos", "Mirror", true},
+        {"a photo mounted over another name", "Photos/beach.jpg", "Backup/beach copy.jpg", false},
+    };
+    const GeneratedPhoto beach = GeneratedPhoto::render(31, 640, 480);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string mac = "/Users/u/Desktop" + std::to_string(++n);
+        const fs::path desk = root / mac;
+        photo(desk / "Photos/beach.jpg", beach.jpeg(90));
+        photo(desk / "Photos/forest.jpg", GeneratedPhoto::render(77, 640, 480).jpeg(90));
+        photo(desk / "Backup/forest small.jpg", GeneratedPhoto::render(77, 320, 240).jpeg(90));
+        const fs::path target = desk / c.target;
+        if (std::string(c.source).ends_with(".jpg"))
+            photo(target, "");
+        else
+            fs::create_directories(target);
+        BindMount mount(desk / c.source, target);
+        if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+
+        testing::internal::CaptureStdout();
+        const ScanRun run = scan(desk);
+        const std::string console = testing::internal::GetCapturedStdout();
+        std::set<std::string> rows;
+        for (const auto& group : run.groups)
+            rows.insert(group.begin(), group.end());
+        EXPECT_EQ(rows, (std::set<std::string>{"forest small.jpg", "forest.jpg"})) << c.what;
+        const std::string told = mac + "/" + c.target + ": it is another mount";
+        EXPECT_EQ(console.find(told) != std::string::npos, c.toldOf) << c.what << "\n" << console;
+    }
 }

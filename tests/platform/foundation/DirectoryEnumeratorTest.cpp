@@ -1,6 +1,7 @@
 #include "platform/foundation/DirectoryEnumerator.hpp"
 #include "platform/foundation/FileManager.hpp"
 
+#include "tests/support/BindMount.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -230,6 +231,54 @@ TEST(DirectoryEnumeratorTest, ReadingAheadChangesNothing) {
     // Nor does reading ahead on one helper only.
     EXPECT_EQ(trace(1), ahead);
     EXPECT_GT(std::count(ahead.begin(), ahead.end(), '\n'), 300);
+}
+
+// A folder mounted a second time below the walk's folder is yielded once, as a folder, and the
+// walk stays out of it with the option, telling the handler; a walk that reads ahead and one that
+// reads nothing beyond the listing alike. The starting folder is walked whatever it is.
+TEST(DirectoryEnumeratorTest, MountRootsBelowTheStartAreLeftOutWithTheOption) {
+    TempRoot root;
+    root.writeFile("/Documents/Photos/holiday.raw", 7);
+    root.writeFile("/Documents/Backup/Photos/.keep", 0);
+    root.writeFile("/Documents/Backup/notes.txt", 2);
+    const fs::path mounted = root / "/Documents/Backup/Photos";
+    BindMount mount(root / "/Documents/Photos", mounted);
+    if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+
+    struct Case {
+        const char* what;
+        std::optional<std::vector<URLResourceKey>> keys;
+        const char* start;
+        DirectoryEnumerationOptions options;
+        const char* expected;
+        const char* reported;
+    };
+    const auto skip = DirectoryEnumerationOptions::skipsMountRootDescendants;
+    const Case cases[] = {
+        {"listing only", std::nullopt, "/Documents/Backup", skip, "Photos/ notes.txt ", "Photos"},
+        {"read ahead", std::vector<URLResourceKey>{URLResourceKey::fileSizeKey}, "/Documents/Backup", skip,
+         "Photos/ notes.txt ", "Photos"},
+        {"deeper, hidden skipped", std::vector<URLResourceKey>{URLResourceKey::fileSizeKey}, "/Documents",
+         skip | DirectoryEnumerationOptions::skipsHiddenFiles,
+         "Backup/ Backup/Photos/ Backup/notes.txt Photos/ Photos/holiday.raw ", "Photos"},
+        {"without the option", std::nullopt, "/Documents/Backup", DirectoryEnumerationOptions::none,
+         "Photos/ Photos/holiday.raw notes.txt ", ""},
+        {"the mount as the start", std::nullopt, "/Documents/Backup/Photos", skip, "holiday.raw ", ""},
+    };
+    for (const Case& c : cases) {
+        const URL top = URL::fileURLWithPath((root / c.start).string(), true);
+        std::string reported;
+        DirectoryEnumerator e(top, c.keys, c.options, [&](const URL& u, const std::error_code& ec) {
+            EXPECT_EQ(ec, std::errc::cross_device_link) << c.what;
+            reported += u.lastPathComponent();
+            return true;
+        });
+        std::string names;
+        while (auto u = e.nextObject())
+            names += u->absoluteString().substr(top.absoluteString().size()) + " ";
+        EXPECT_EQ(names, c.expected) << c.what;
+        EXPECT_EQ(reported, c.reported) << c.what;
+    }
 }
 
 TEST(DirectoryEnumeratorTest, TheFileIdentifierNamesTheFileNotTheName) {
