@@ -155,16 +155,18 @@ std::shared_ptr<FolderInfo> FolderInfo::fromResourceValues(std::int64_t findex, 
 void FolderInfo::takeIdentity(const URLResourceValues& v) {
     const ItemStamp listed = ItemStamp::ofValues(v);
     identity = listed.identity;
+    statusChanged = listed.statusChanged;
     listedType = listed.type;
 }
 
 void FolderInfo::takeIdentity(const FolderInfo& listed) {
     identity = listed.identity;
+    statusChanged = listed.statusChanged;
     listedType = listed.listedType;
 }
 
 ItemStamp FolderInfo::stamp() const {
-    return ItemStamp{listedType, identity, size, date};
+    return ItemStamp{listedType, identity, size, date, statusChanged};
 }
 
 bool FolderInfo::isTheListedFile() const {
@@ -207,6 +209,7 @@ const std::vector<URLResourceKey>& FolderInfo::listingKeys() {
     static const std::vector<URLResourceKey> keys = [] {
         std::vector<URLResourceKey> k = keysToRead();
         k.push_back(K::fileResourceIdentifierKey);
+        k.push_back(K::attributeModificationDateKey);
         return k;
     }();
     return keys;

@@ -48,31 +48,37 @@ ItemStamp::Type ItemStamp::typeOfMode(std::uint32_t mode) {
 ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
     ItemStamp stamp;
     if (!values.isDirectory || !values.isRegularFile || !values.fileResourceIdentifier) return stamp;
+    if (!*values.isDirectory && !values.attributeModificationDate) return stamp;
     stamp.type = *values.isDirectory ? Type::folder : *values.isRegularFile ? Type::regular : Type::other;
     stamp.identity = *values.fileResourceIdentifier;
     stamp.size = values.fileSize.value_or(0);
     stamp.modified = values.contentModificationDate.value_or(Date());
+    stamp.statusChanged = values.attributeModificationDate.value_or(Date());
     return stamp;
 }
 
-bool ItemStamp::matches(std::uint32_t mode, FileResourceIdentifier now, std::int64_t nowSize,
-                        std::int64_t seconds, std::int64_t nanoseconds) const {
-    if (typeOfMode(mode) != type || now != identity) return false;
-    return type == Type::folder || (nowSize == size && Date::ofFileTime(seconds, nanoseconds) == modified);
+bool ItemStamp::matches(const ItemStamp& now) const {
+    if (now.type != type || now.identity.device != identity.device || now.identity.inode != identity.inode)
+        return false;
+    if (identity.birth != 0 && now.identity.birth != identity.birth) return false;
+    return type == Type::folder ||
+           (now.size == size && now.modified == modified && now.statusChanged == statusChanged);
 }
 
 std::string ItemStamp::text() const {
     if (type == Type::none) return {};
     std::string out(1, kTypeLetters[static_cast<std::size_t>(type)]);
-    for (std::uint64_t n : {identity.device, identity.inode}) {
+    for (std::uint64_t n : {identity.device, identity.inode, identity.birth}) {
         out.push_back(':');
         appendNumber(out, n);
     }
     out.push_back(':');
     appendNumber(out, size);
-    out.push_back(':');
-    // The shortest text that reads back as the same double.
-    appendNumber(out, modified.timeIntervalSince1970);
+    // The shortest texts that read back as the same doubles.
+    for (const Date& date : {modified, statusChanged}) {
+        out.push_back(':');
+        appendNumber(out, date.timeIntervalSince1970);
+    }
     return out;
 }
 
@@ -83,10 +89,10 @@ std::optional<ItemStamp> ItemStamp::fromText(std::string_view text) {
     ItemStamp stamp;
     stamp.type = static_cast<Type>(letter);
     text.remove_prefix(2);
-    double date = 0;
     if (!readNumber(text, stamp.identity.device, false) || !readNumber(text, stamp.identity.inode, false) ||
-        !readNumber(text, stamp.size, false) || !readNumber(text, date, true))
+        !readNumber(text, stamp.identity.birth, false) || !readNumber(text, stamp.size, false) ||
+        !readNumber(text, stamp.modified.timeIntervalSince1970, false) ||
+        !readNumber(text, stamp.statusChanged.timeIntervalSince1970, true))
         return std::nullopt;
-    stamp.modified = Date(date);
     return stamp;
 }
