@@ -142,7 +142,6 @@ std::error_code walk(const std::string& path, FileDescriptor& out, bool closedOn
 
 struct Entry {
     std::string name;
-    std::uint64_t inode;
     unsigned char type;
 };
 
@@ -161,7 +160,7 @@ std::error_code listEntries(int fd, std::vector<Entry>& out) {
             pos += d->d_reclen;
             const char* nm = d->d_name;
             if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
-            out.push_back({nm, static_cast<std::uint64_t>(d->d_ino), d->d_type});
+            out.push_back({nm, d->d_type});
         }
     }
 }
@@ -206,7 +205,8 @@ std::error_code removeTree(int parent, const char* name, std::uint64_t inode,
 
 // Empties an open folder through its descriptor and removes it from its parent, never leaving the
 // file system `device`. An entry listed as anything but a folder is only unlinked; a subfolder is
-// emptied only while it is the folder the listing named.
+// emptied only while it is the folder a look at its name saw (the listing's inode numbers are
+// not the files' own on every file system).
 std::error_code emptyAndRemove(int parent, const char* name, const FileDescriptor& folder,
                                const std::function<void()>& onEntry, dev_t device, int depth) {
     std::error_code first;
@@ -214,22 +214,19 @@ std::error_code emptyAndRemove(int parent, const char* name, const FileDescripto
     keep(first, listEntries(folder.get(), entries));
     for (const Entry& e : entries) {
         if (onEntry) onEntry();
-        unsigned char type = e.type;
-        std::uint64_t inode = e.inode;
-        if (type == DT_UNKNOWN) {
+        if (e.type == DT_DIR || e.type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(folder.get(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 keep(first, lastError());
                 continue;
             }
-            type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            inode = st.st_ino;
+            if (S_ISDIR(st.st_mode)) {
+                keep(first, removeTree(folder.get(), e.name.c_str(), st.st_ino, onEntry, device, depth + 1));
+                continue;
+            }
         }
-        if (type == DT_DIR) {
-            keep(first, removeTree(folder.get(), e.name.c_str(), inode, onEntry, device, depth + 1));
-        } else if (::unlinkat(folder.get(), e.name.c_str(), 0) != 0) {
+        if (::unlinkat(folder.get(), e.name.c_str(), 0) != 0)
             keep(first, errno == EISDIR ? ItemStamp::changed() : lastError());
-        }
     }
     if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
     return first;

@@ -3,22 +3,27 @@
 #include "tests/support/NameSwap.hpp"
 #include "tests/support/Unprivileged.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 NameTrader::NameTrader(const fs::path& a, const fs::path& b) : stopFile_(a.string() + ".stop") {
-    thread_ = std::thread([this, a, b, stop = stopFile_] {
+    const fs::path traded = a.string() + ".traded";
+    thread_ = std::thread([this, a, b, traded, stop = stopFile_] {
         failure_ = unprivileged::run([&]() -> std::string {
             long trades = 0;
             // The stop file is looked for now and then only, so the names trade fast.
             while (::access(stop.c_str(), F_OK) != 0)
                 for (int i = 0; i < 64; ++i)
-                    trades += nameswap::exchange(a, b) ? 1 : 0;
+                    if (nameswap::exchange(a, b) && trades++ == 0) std::ofstream(traded.string()) << "traded";
             return trades > 0 ? "" : "never traded the names";
         });
     });
+    // The trades are under way before the constructor returns.
+    for (int i = 0; i < 500 && !fs::exists(traded); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 NameTrader::~NameTrader() {

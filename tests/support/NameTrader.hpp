@@ -1,7 +1,8 @@
 #pragma once
 // Another local user trading two names of a folder it may write, over and over (renameat2 with
-// RENAME_EXCHANGE), from a process of the unprivileged account, until the test stops it. A trade
-// that fails (one of the names is missing for a while) is tried again.
+// RENAME_EXCHANGE), from a process of the unprivileged account, until the test stops it. The
+// constructor returns once the first trade is done; a trade that fails (one of the names is
+// missing by then) is tried again.
 
 #include <filesystem>
 #include <string>
