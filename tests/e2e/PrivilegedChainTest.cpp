@@ -607,6 +607,27 @@ TEST_F(PrivilegedChainTest, ADeleteWithStampsLeavesWhatChangedSinceTheScan) {
     EXPECT_FALSE(fs::exists(plain));
 }
 
+// Stamps are one per item or none: a list of two items with one stamp, or of one item with
+// three, is refused whole, and every item fails as sent.
+TEST_F(PrivilegedChainTest, AListWhoseStampsDoNotPairWithItsItemsIsRefusedWhole) {
+    const auto a = root_.writeFile("/Users/u/Documents/a.txt", 10);
+    const auto b = root_.writeFile("/Users/u/Documents/b.txt", 10);
+    const std::string stamp = listedStamp(a).text();
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> requests = {
+        {{fileURL(a.string()), fileURL(b.string())}, {stamp}},
+        {{fileURL(a.string())}, {stamp, stamp, stamp}},
+    };
+    for (const auto& [urls, stamps] : requests) {
+        auto r = std::make_shared<Recorder>();
+        FolderInfo::wardenDeleteFiles(urls, r, stamps);
+        ASSERT_TRUE(r->waitForEnd()) << urls.size() << " items";
+        EXPECT_FALSE(r->result_) << urls.size() << " items";
+        EXPECT_EQ(r->errorFiles_, urls) << urls.size() << " items";
+        EXPECT_TRUE(r->processed_.empty()) << urls.size() << " items";
+        EXPECT_TRUE(fs::exists(a) && fs::exists(b)) << urls.size() << " items";
+    }
+}
+
 TEST_F(PrivilegedChainTest, RequestsQueueSoEachDelegateGetsItsOwnCallbacks) {
     std::vector<std::shared_ptr<Recorder>> recorders;
     std::vector<fs::path> files;
