@@ -6,6 +6,8 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
+#include <algorithm>
+
 namespace {
 
 using K = URLResourceKey;
@@ -157,16 +159,18 @@ void FolderInfo::takeIdentity(const URLResourceValues& v) {
     identity = listed.identity;
     statusChanged = listed.statusChanged;
     listedType = listed.type;
+    listedLinks = static_cast<std::uint16_t>(std::min<std::uint32_t>(listed.links, UINT16_MAX));
 }
 
 void FolderInfo::takeIdentity(const FolderInfo& listed) {
     identity = listed.identity;
     statusChanged = listed.statusChanged;
     listedType = listed.listedType;
+    listedLinks = listed.listedLinks;
 }
 
 ItemStamp FolderInfo::stamp() const {
-    return ItemStamp{listedType, identity, size, date, statusChanged};
+    return ItemStamp{listedType, identity, size, date, statusChanged, listedLinks};
 }
 
 bool FolderInfo::isTheListedFile() const {
@@ -210,6 +214,7 @@ const std::vector<URLResourceKey>& FolderInfo::listingKeys() {
         std::vector<URLResourceKey> k = keysToRead();
         k.push_back(K::fileResourceIdentifierKey);
         k.push_back(K::attributeModificationDateKey);
+        k.push_back(K::linkCountKey);
         return k;
     }();
     return keys;

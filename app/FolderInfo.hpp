@@ -72,6 +72,8 @@ public:
     // The item's type as listed; none for a node that no listing made, which a clean removes
     // without asking whether it is still what was listed.
     ItemStamp::Type listedType = ItemStamp::Type::none;
+    // The names the listed file had, up to 65535 (see ItemStamp::links).
+    std::uint16_t listedLinks = 0;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the
     // relative URL "~/.nonepath", which names no file.
@@ -97,8 +99,8 @@ public:
     // Whether the item is still the regular file it was listed as; for a node that no listing
     // made, whether anything is at its path. Looks at the disk.
     bool isTheListedFile() const;
-    // Takes the listed type, identity and status-change date from an item's values read with
-    // listingKeys().
+    // Takes the listed type, identity, status-change date and names from an item's values read
+    // with listingKeys().
     void takeIdentity(const URLResourceValues& values);
     // Takes them from another node made for the same item.
     void takeIdentity(const FolderInfo& listed);
@@ -111,8 +113,8 @@ public:
     // modification date, directory, package and hidden flags.
     static const std::vector<URLResourceKey>& keysToRead();
 
-    // keysToRead, the item's identity and its status-change date, which the listings of this class read, so
-    // that a clean can tell an item from another put under its name since.
+    // keysToRead, the item's identity, status-change date and link count, which the listings of this class
+    // read, so that a clean can tell an item from another put under its name since.
     static const std::vector<URLResourceKey>& listingKeys();
 
     // Removes the item with this process's rights when the file manager says it may; false when

@@ -73,9 +73,9 @@ const std::vector<URLResourceKey>& rowKeys() {
 const std::vector<URLResourceKey>& stampedRowKeys() {
     static const std::vector<URLResourceKey> keys = [] {
         std::vector<URLResourceKey> k = rowKeys();
-        k.insert(k.end(),
-                 {URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
-                  URLResourceKey::fileResourceIdentifierKey, URLResourceKey::attributeModificationDateKey});
+        k.insert(k.end(), {URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
+                           URLResourceKey::fileResourceIdentifierKey,
+                           URLResourceKey::attributeModificationDateKey, URLResourceKey::linkCountKey});
         return k;
     }();
     return keys;
@@ -109,7 +109,7 @@ struct Copy {
     std::optional<DuplicateSizeTable::Listed> listed;
 };
 
-// A listed copy's birth and status-change date, which the walk does not keep, as the file has
+// A listed copy's birth, status-change date and names, which the walk does not keep, as the file has
 // them once the groups are made, so that an edit after the scan shows. A file that is no longer
 // what the walk saw keeps the walk's identity with no status-change date, which no file matches.
 void takeBirthAndStatus(FolderInfo& row, const DuplicateSizeTable::Listed& listed, std::int64_t size) {
@@ -118,7 +118,7 @@ void takeBirthAndStatus(FolderInfo& row, const DuplicateSizeTable::Listed& liste
         URL::fileURLWithPath(listed.path, false)
             .resourceValues({URLResourceKey::fileResourceIdentifierKey,
                              URLResourceKey::attributeModificationDateKey, URLResourceKey::fileSizeKey,
-                             URLResourceKey::contentModificationDateKey});
+                             URLResourceKey::contentModificationDateKey, URLResourceKey::linkCountKey});
     if (!now || !now->fileResourceIdentifier || !now->attributeModificationDate ||
         now->fileResourceIdentifier->device != row.identity.device ||
         now->fileResourceIdentifier->inode != row.identity.inode || now->fileSize != size ||
@@ -126,6 +126,8 @@ void takeBirthAndStatus(FolderInfo& row, const DuplicateSizeTable::Listed& liste
         return;
     row.identity.birth = now->fileResourceIdentifier->birth;
     row.statusChanged = *now->attributeModificationDate;
+    row.listedLinks =
+        static_cast<std::uint16_t>(std::clamp<std::int64_t>(now->linkCount.value_or(0), 0, UINT16_MAX));
 }
 
 // The group of the copies, its rows in descending order of their URL texts; it takes its title,

@@ -330,7 +330,7 @@ std::error_code FolderDescriptor::look(const std::string& name, ItemStamp& now) 
 
 std::error_code FolderDescriptor::lookAt(int folder, const std::string& name, ItemStamp& now) {
     struct statx sx {};
-    constexpr unsigned needed = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    constexpr unsigned needed = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_NLINK;
     if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, needed | STATX_BTIME, &sx) != 0)
         return lastError();
     now = ItemStamp{};
@@ -341,6 +341,7 @@ std::error_code FolderDescriptor::lookAt(int folder, const std::string& name, It
     now.size = static_cast<std::int64_t>(sx.stx_size);
     now.modified = Date::ofFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     now.statusChanged = Date::ofFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+    now.links = static_cast<std::uint32_t>(sx.stx_nlink);
     return {};
 }
 

@@ -1,7 +1,9 @@
 #include "platform/foundation/ItemStamp.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +56,8 @@ ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
     stamp.size = values.fileSize.value_or(0);
     stamp.modified = values.contentModificationDate.value_or(Date());
     stamp.statusChanged = values.attributeModificationDate.value_or(Date());
+    stamp.links =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(values.linkCount.value_or(0), 0, UINT32_MAX));
     return stamp;
 }
 
@@ -61,8 +65,9 @@ bool ItemStamp::matches(const ItemStamp& now) const {
     if (now.type != type || now.identity.device != identity.device || now.identity.inode != identity.inode)
         return false;
     if (identity.birth != 0 && now.identity.birth != identity.birth) return false;
-    return type == Type::folder ||
-           (now.size == size && now.modified == modified && now.statusChanged == statusChanged);
+    if (type == Type::folder) return true;
+    if (now.size != size || now.modified != modified) return false;
+    return now.statusChanged == statusChanged || (links != 0 && now.links < links);
 }
 
 std::string ItemStamp::text() const {
@@ -79,6 +84,8 @@ std::string ItemStamp::text() const {
         out.push_back(':');
         appendNumber(out, date.timeIntervalSince1970);
     }
+    out.push_back(':');
+    appendNumber(out, links);
     return out;
 }
 
@@ -92,7 +99,8 @@ std::optional<ItemStamp> ItemStamp::fromText(std::string_view text) {
     if (!readNumber(text, stamp.identity.device, false) || !readNumber(text, stamp.identity.inode, false) ||
         !readNumber(text, stamp.identity.birth, false) || !readNumber(text, stamp.size, false) ||
         !readNumber(text, stamp.modified.timeIntervalSince1970, false) ||
-        !readNumber(text, stamp.statusChanged.timeIntervalSince1970, true))
+        !readNumber(text, stamp.statusChanged.timeIntervalSince1970, false) ||
+        !readNumber(text, stamp.links, true))
         return std::nullopt;
     return stamp;
 }

@@ -2,8 +2,10 @@
 // What a listing saw of an item, so that an act on it later can tell whether its name still stands
 // for the same thing: its type and identity (birth included, see FileResourceIdentifier), and for
 // anything but a folder its size, content modification date and status-change date, which the
-// kernel alone sets, so an edit whose size and date are put back still shows. A folder's contents
-// keep changing (caches, logs), so a folder is judged by its type and identity alone.
+// kernel alone sets, so an edit whose size and date are put back still shows; removing one of a
+// file's names changes that date too, so it is not compared once the file has fewer names than
+// listed. A folder's contents keep changing (caches, logs), so a folder is judged by its type and
+// identity alone.
 
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
@@ -23,11 +25,13 @@ struct ItemStamp {
     std::int64_t size = 0;
     Date modified;
     Date statusChanged;
+    // The names the item had (hard links); 0 when not listed.
+    std::uint32_t links = 0;
 
     // The type of an item of this mode (the file-type bits of a stat's mode).
     static Type typeOfMode(std::uint32_t mode);
     // The stamp a listing's values give: read with the directory, regular-file, identity, size,
-    // date and status-change date keys. Of type none when they do not tell the type and identity,
+    // date, status-change date and link-count keys. Of type none when they do not tell the type and identity,
     // or for anything but a folder, its status-change date.
     static ItemStamp ofValues(const URLResourceValues& values);
     // Whether the item now seen (a stamp of what a look at it gives) is the one listed. A birth

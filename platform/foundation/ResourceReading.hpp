@@ -24,6 +24,7 @@ struct EntryStat {
     std::uint64_t inode = 0;
     std::uint64_t birth = 0; // see FileResourceIdentifier
     Date changed;
+    std::uint64_t links = 0;
     unsigned have = 0; // the STATX_* bits that are filled
 };
 

@@ -22,6 +22,8 @@ enum class URLResourceKey : std::uint8_t {
     // When the item's status last changed (its contents, names, owner or mode): the kernel sets
     // it, so nobody can put it back.
     attributeModificationDateKey,
+    // The number of names the item has (hard links).
+    linkCountKey,
 };
 
 // A set of keys as bits, for the readers.

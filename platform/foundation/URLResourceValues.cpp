@@ -254,6 +254,7 @@ unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat) {
     if (keys.contains(K::contentModificationDateKey)) want |= STATX_MTIME;
     if (keys.contains(K::fileResourceIdentifierKey)) want |= STATX_INO | STATX_BTIME;
     if (keys.contains(K::attributeModificationDateKey)) want |= STATX_CTIME;
+    if (keys.contains(K::linkCountKey)) want |= STATX_NLINK;
     if (keys.contains(K::isRegularFileKey) || keys.contains(K::isDirectoryKey) ||
         keys.contains(K::isPackageKey) || keys.contains(K::typeIdentifierKey))
         want |= STATX_TYPE;
@@ -295,12 +296,14 @@ bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std:
         stat.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     }
     if (sx.stx_mask & STATX_CTIME) stat.changed = Date::ofFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+    if (sx.stx_mask & STATX_NLINK) stat.links = sx.stx_nlink;
     // Asked once: what the file system does not keep is not asked for again.
     if (mask & STATX_BTIME) {
         stat.birth = birthOf(sx, dirfd, name);
         stat.have |= STATX_BTIME;
     }
-    stat.have |= sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_CTIME);
+    stat.have |=
+        sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_CTIME | STATX_NLINK);
     return true;
 }
 
@@ -359,6 +362,8 @@ URLResourceValues makeValues(std::string_view folder, std::string_view name, con
         v.fileResourceIdentifier = FileResourceIdentifier{stat.device, stat.inode, stat.birth};
     if (keys.contains(K::attributeModificationDateKey) && (stat.have & STATX_CTIME))
         v.attributeModificationDate = stat.changed;
+    if (keys.contains(K::linkCountKey) && (stat.have & STATX_NLINK))
+        v.linkCount = static_cast<std::int64_t>(stat.links);
     return v;
 }
 

@@ -50,6 +50,7 @@ struct URLResourceValues {
     std::optional<bool> isHidden;
     std::optional<FileResourceIdentifier> fileResourceIdentifier;
     std::optional<Date> attributeModificationDate;
+    std::optional<std::int64_t> linkCount;
 
     // True for a folder name whose extension marks it as a package shown as one item.
     static bool isPackageName(std::string_view name);

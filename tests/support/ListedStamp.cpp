@@ -8,5 +8,5 @@ ItemStamp listedStamp(const std::filesystem::path& item) {
              .resourceValues({URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
                               URLResourceKey::fileSizeKey, URLResourceKey::contentModificationDateKey,
                               URLResourceKey::fileResourceIdentifierKey,
-                              URLResourceKey::attributeModificationDateKey}));
+                              URLResourceKey::attributeModificationDateKey, URLResourceKey::linkCountKey}));
 }

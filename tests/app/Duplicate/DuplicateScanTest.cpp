@@ -516,6 +516,36 @@ TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
     EXPECT_EQ(paths, want);
 }
 
+// A file with two names and a copy of it: both names ticked, the copy kept. Removing the first
+// name changes the file's status, which does not make the second another file: both go.
+TEST_F(DuplicateScanTest, BothTickedNamesOfOneFileGo) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    const std::string same(20000, 's');
+    const auto a = root.writeFile("/Users/u/Documents/a.bin", same);
+    const auto copy = root.writeFile("/Users/u/Documents/copy.bin", same);
+    const fs::path link = docs / "a link.bin";
+    fs::create_hard_link(a, link);
+    scan(docs);
+    auto& groups = *AppModuleService::appModules()[S::moduleIndex].categories;
+    ASSERT_EQ(groups.size(), 1u);
+    for (const auto& row : groups[0].files)
+        row->checked = row->url.path() == copy.string() ? 0 : 1;
+    groups[0].state = -1;
+
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    ASSERT_TRUE(S::cleanDuplicate(screen));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+    MainQueue::drain();
+
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(link));
+    EXPECT_TRUE(fs::exists(copy));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_TRUE(screen->dones[0].result);
+    EXPECT_TRUE(screen->dones[0].errorFiles.empty());
+    EXPECT_TRUE(screen->changes.empty());
+}
+
 // Two identical files of 20,000 bytes, one ticked. After the scan the user edits the first 20
 // bytes of the ticked one (same size), with or without putting its date back: its contents are
 // found nowhere else, so it stays. Or the copy left unticked is replaced by a link to the ticked

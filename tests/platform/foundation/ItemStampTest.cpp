@@ -12,13 +12,15 @@ TEST(ItemStampTest, TheTextReadsBackExactly) {
          {2049, 1234567, 1'700'000'000'123'456'789},
          6'000'000,
          Date::ofFileTime(1'700'000'000, 123'456'789),
-         Date::ofFileTime(1'700'000'001, 987'654'321)},
-        {ItemStamp::Type::folder, {~0ull, ~0ull, ~0ull}, 0, Date::ofFileTime(0, 1), Date()},
+         Date::ofFileTime(1'700'000'001, 987'654'321),
+         2},
+        {ItemStamp::Type::folder, {~0ull, ~0ull, ~0ull}, 0, Date::ofFileTime(0, 1), Date(), UINT32_MAX},
         {ItemStamp::Type::other,
          {1, 2, FileResourceIdentifier::birthGeneration | 7},
          42,
          Date::distantPast(),
-         Date::distantFuture()},
+         Date::distantFuture(),
+         0},
     };
     for (const auto& stamp : stamps) {
         const auto back = ItemStamp::fromText(stamp.text());
@@ -26,19 +28,22 @@ TEST(ItemStampTest, TheTextReadsBackExactly) {
         EXPECT_EQ(*back, stamp) << stamp.text();
     }
     EXPECT_EQ(ItemStamp{}.text(), "");
-    for (const char* bad : {"", "f", "x:1:2:3:4:5:6", "f:1:2:3:4", "f:1:2:3:4:5", "f:1:2:3:4:5:6:7",
-                            "f:-1:2:3:4:5:6", "f:1:2:3:4:5:6x", "-:1:2:3:4:5:6", "f::2:3:4:5:6"})
+    for (const char* bad :
+         {"", "f", "x:1:2:3:4:5:6:7", "f:1:2:3:4", "f:1:2:3:4:5:6", "f:1:2:3:4:5:6:7:8", "f:-1:2:3:4:5:6:7",
+          "f:1:2:3:4:5:6:7x", "-:1:2:3:4:5:6:7", "f::2:3:4:5:6:7", "f:1:2:3:4:5:6:-1"})
         EXPECT_FALSE(ItemStamp::fromText(bad)) << bad;
 }
 
 // A file system hands a freed inode number out again at once: an item made since under the name
 // may have the listed device and inode, but never the listed birth, and a file edited in place
-// with its size and date put back has a new status-change date.
+// with its size and date put back has a new status-change date. Removing one of a file's names
+// changes that date as well, so it is not compared once the file has fewer names.
 TEST(ItemStampTest, AnItemIsJudgedByItsBirthAndAFileAlsoByItsStatusChange) {
     const Date mtime = Date::ofFileTime(100, 5), ctime = Date::ofFileTime(200, 7);
     const ItemStamp file{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime};
     const ItemStamp folder{ItemStamp::Type::folder, {1, 2, 300}, 0, mtime, ctime};
     const ItemStamp unborn{ItemStamp::Type::regular, {1, 2, 0}, 10, mtime, ctime};
+    const ItemStamp twoNames{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime, 2};
     using T = ItemStamp::Type;
     struct Case {
         const char* what;
@@ -58,6 +63,15 @@ TEST(ItemStampTest, AnItemIsJudgedByItsBirthAndAFileAlsoByItsStatusChange) {
         {"a folder in its place", file, {T::folder, {1, 2, 300}, 10, mtime, ctime}, false},
         {"a file system that keeps no birth", unborn, {T::regular, {1, 2, 0}, 10, mtime, ctime}, true},
         {"no birth listed, one read now", unborn, {T::regular, {1, 2, 5}, 10, mtime, ctime}, true},
+        {"one of its two names removed since",
+         twoNames,
+         {T::regular, {1, 2, 300}, 10, mtime, Date(201), 1},
+         true},
+        {"a name added since", twoNames, {T::regular, {1, 2, 300}, 10, mtime, Date(201), 3}, false},
+        {"edited, one name removed, size put back",
+         twoNames,
+         {T::regular, {1, 2, 300}, 11, mtime, Date(201), 1},
+         false},
         {"a folder, whatever changed inside", folder, {T::folder, {1, 2, 300}, 4096, Date(1), Date(2)}, true},
         {"a new folder under the number", folder, {T::folder, {1, 2, 301}, 0, mtime, ctime}, false},
         {"a file in the folder's place", folder, {T::regular, {1, 2, 300}, 0, mtime, ctime}, false},
@@ -77,7 +91,9 @@ TEST(ItemStampTest, ValuesWithoutTheStatusChangeOfAFileGiveNoStamp) {
     v.contentModificationDate = Date(5);
     EXPECT_EQ(ItemStamp::ofValues(v).type, ItemStamp::Type::none);
     v.attributeModificationDate = Date(6);
-    EXPECT_EQ(ItemStamp::ofValues(v), (ItemStamp{ItemStamp::Type::regular, {1, 2, 3}, 10, Date(5), Date(6)}));
+    v.linkCount = 2;
+    EXPECT_EQ(ItemStamp::ofValues(v),
+              (ItemStamp{ItemStamp::Type::regular, {1, 2, 3}, 10, Date(5), Date(6), 2}));
     v.isDirectory = true;
     v.attributeModificationDate.reset();
     EXPECT_EQ(ItemStamp::ofValues(v).type, ItemStamp::Type::folder);
