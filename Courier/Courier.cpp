@@ -215,6 +215,13 @@ void Courier::operationFiles(const std::vector<std::string>& urls, const std::ve
     auto self = shared_from_this();
     // Shared rather than copied: a list may be long, and the reply is copied on its way.
     auto list = std::make_shared<const std::vector<std::string>>(urls);
+    // Stamps that do not pair with the items would leave some unchecked: nothing is relayed.
+    if (!stamps.empty() && stamps.size() != urls.size()) {
+        LogUtil::consoleLine("refused a request of " + std::to_string(urls.size()) + " items with " +
+                             std::to_string(stamps.size()) + " stamps");
+        std::make_shared<OperationRelay>(self, list)->failUnfinished();
+        return;
+    }
     auto listed = std::make_shared<const std::vector<std::string>>(stamps);
     connectToWarden([self, list, listed, kind](std::optional<XPCListenerEndpoint> endpoint,
                                                bool installFailed) {

@@ -28,7 +28,7 @@ public:
             operationFiles(urls, kind);
             return;
         }
-        remote_.send("operationFilesWithUrls:stamps:kind:",
+        remote_.send("operationFilesWithUrls:itemStamps:kind:",
                      xpcArguments(XPCValue::strings(urls), XPCValue::strings(stamps), kind));
     }
 
@@ -46,7 +46,7 @@ const XPCProtocol& XPCProtocolTraits<CourierProtocol>::protocol() {
             {"connectWithReply:", {}, std::vector<XPCType>{XPCType::Endpoint}},
             {"disconnect", {}, std::nullopt},
             {"operationFilesWithUrls:kind:", {XPCType::StringArray, XPCType::Integer}, std::nullopt},
-            {"operationFilesWithUrls:stamps:kind:",
+            {"operationFilesWithUrls:itemStamps:kind:",
              {XPCType::StringArray, XPCType::StringArray, XPCType::Integer},
              std::nullopt},
         });
@@ -71,7 +71,7 @@ void XPCProtocolTraits<CourierProtocol>::dispatch(CourierProtocol& object, XPCIn
         object.disconnect();
     } else if (s == "operationFilesWithUrls:kind:") {
         object.operationFiles(call.stringsArgument(0), call.argument(1).integer());
-    } else if (s == "operationFilesWithUrls:stamps:kind:") {
+    } else if (s == "operationFilesWithUrls:itemStamps:kind:") {
         object.operationFiles(call.stringsArgument(0), call.stringsArgument(1), call.argument(2).integer());
     }
 }

@@ -354,25 +354,30 @@ void Helper::runItems(const std::vector<std::string>& urls,
 void Helper::delteFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
                         const std::vector<std::string>& stamps) {
+    // Stamps that do not pair with the items would leave some unchecked, or check one against
+    // another's: the request is refused whole.
+    if (!stamps.empty() && stamps.size() != urls.size()) {
+        NSLog("refused a delete of " + std::to_string(urls.size()) + " item" + (urls.size() == 1 ? "" : "s") +
+              " sent with " + std::to_string(stamps.size()) + " stamp" + (stamps.size() == 1 ? "" : "s"));
+        if (progress) progress->finished(false, urls);
+        return;
+    }
     // Each item as sent to what the client listed of it; an item sent twice keeps its first.
     auto listed = std::make_shared<std::unordered_map<std::string, std::string>>();
-    for (std::size_t i = 0; i < urls.size() && i < stamps.size(); ++i)
+    for (std::size_t i = 0; i < stamps.size(); ++i)
         if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
     runItems(urls, progress, deleteWatchdogSeconds, false,
              [listed](const std::string& item, const FolderDescriptor& folder, const std::string& name,
                       const std::function<void()>& step) -> std::optional<std::int64_t> {
-                 struct stat st {};
-                 if (folder.stat(name, st)) return std::nullopt;
+                 // What is removed is what this look saw, or nothing.
+                 ItemStamp now;
+                 if (folder.look(name, now)) return std::nullopt;
                  if (const auto text = listed->find(item); text != listed->end()) {
                      const std::optional<ItemStamp> stamp = ItemStamp::fromText(text->second);
-                     if (!stamp || !stamp->matches(st.st_mode,
-                                                   {static_cast<std::uint64_t>(st.st_dev),
-                                                    static_cast<std::uint64_t>(st.st_ino)},
-                                                   st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec))
-                         return std::nullopt;
+                     if (!stamp || !stamp->matches(now)) return std::nullopt;
                  }
-                 if (folder.removeItem(name, step)) return std::nullopt;
-                 return fileSizeOf(st);
+                 if (folder.removeSeen(name, now, step)) return std::nullopt;
+                 return now.type == ItemStamp::Type::regular ? now.size : 0;
              });
 }
 

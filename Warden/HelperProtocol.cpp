@@ -44,7 +44,7 @@ public:
             operationFiles(urls, std::move(progress), kind);
             return;
         }
-        const std::string selector = "operationFilesWithUrls:stamps:progress:kind:";
+        const std::string selector = "operationFilesWithUrls:itemStamps:progress:kind:";
         remote_.send(selector, xpcArguments(XPCValue::strings(urls), XPCValue::strings(stamps),
                                             remote_.exportArgument(progress, selector, 2), kind));
     }
@@ -97,7 +97,7 @@ const XPCProtocol& XPCProtocolTraits<HelperProtocol>::protocol() {
             {"operationFilesWithUrls:progress:kind:",
              {XPCType::StringArray, XPCType::Object, XPCType::Integer},
              std::nullopt},
-            {"operationFilesWithUrls:stamps:progress:kind:",
+            {"operationFilesWithUrls:itemStamps:progress:kind:",
              {XPCType::StringArray, XPCType::StringArray, XPCType::Object, XPCType::Integer},
              std::nullopt},
         });
@@ -120,7 +120,7 @@ void XPCProtocolTraits<HelperProtocol>::dispatch(HelperProtocol& object, XPCInvo
     } else if (s == "operationFilesWithUrls:progress:kind:") {
         object.operationFiles(call.stringsArgument(0), call.proxyArgument<DeleteFilesProgressProtocol>(1),
                               call.argument(2).integer());
-    } else if (s == "operationFilesWithUrls:stamps:progress:kind:") {
+    } else if (s == "operationFilesWithUrls:itemStamps:progress:kind:") {
         object.operationFiles(call.stringsArgument(0), call.stringsArgument(1),
                               call.proxyArgument<DeleteFilesProgressProtocol>(2), call.argument(3).integer());
     }
@@ -143,6 +143,6 @@ XPCInterface HelperProtocol::interfaceWithProgress() {
     i.setInterface(DeleteFilesProgressProtocol::interface(), "operationFilesWithUrls:progress:kind:", 1,
                    false);
     i.setInterface(DeleteFilesProgressProtocol::interface(),
-                   "operationFilesWithUrls:stamps:progress:kind:", 2, false);
+                   "operationFilesWithUrls:itemStamps:progress:kind:", 2, false);
     return i;
 }

@@ -6,6 +6,8 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 
+#include <algorithm>
+
 namespace {
 
 using K = URLResourceKey;
@@ -165,16 +167,20 @@ std::shared_ptr<FolderInfo> FolderInfo::fromResourceValues(std::int64_t findex, 
 void FolderInfo::takeIdentity(const URLResourceValues& v) {
     const ItemStamp listed = ItemStamp::ofValues(v);
     identity = listed.identity;
+    statusChanged = listed.statusChanged;
     listedType = listed.type;
+    listedLinks = static_cast<std::uint16_t>(std::min<std::uint32_t>(listed.links, UINT16_MAX));
 }
 
 void FolderInfo::takeIdentity(const FolderInfo& listed) {
     identity = listed.identity;
+    statusChanged = listed.statusChanged;
     listedType = listed.listedType;
+    listedLinks = listed.listedLinks;
 }
 
 ItemStamp FolderInfo::stamp() const {
-    return ItemStamp{listedType, identity, size, date};
+    return ItemStamp{listedType, identity, size, date, statusChanged, listedLinks};
 }
 
 bool FolderInfo::isTheListedFile() const {
@@ -217,6 +223,8 @@ const std::vector<URLResourceKey>& FolderInfo::listingKeys() {
     static const std::vector<URLResourceKey> keys = [] {
         std::vector<URLResourceKey> k = keysToRead();
         k.push_back(K::fileResourceIdentifierKey);
+        k.push_back(K::attributeModificationDateKey);
+        k.push_back(K::linkCountKey);
         return k;
     }();
     return keys;

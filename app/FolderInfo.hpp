@@ -64,8 +64,10 @@ public:
     std::int64_t checked;
     // The browser-store record the node stands for; "" for files and folders.
     std::string dbNumber;
-    // The device and inode of the item a listing made the node for.
+    // The device, inode and birth of the item a listing made the node for.
     FileResourceIdentifier identity;
+    // When the status of the file a listing made the node for last changed; not kept for a folder.
+    Date statusChanged;
     ColorState color;
     bool isFolder;
     bool isPackage;
@@ -73,6 +75,8 @@ public:
     // The item's type as listed; none for a node that no listing made, which a clean never
     // removes: nothing tells whether what stands at its name is what was listed.
     ItemStamp::Type listedType = ItemStamp::Type::none;
+    // The names the listed file had, up to 65535 (see ItemStamp::links).
+    std::uint16_t listedLinks = 0;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the
     // relative URL "~/.nonepath", which names no file.
@@ -92,12 +96,14 @@ public:
                                                           ImageHandle icon, std::int64_t size,
                                                           ColorState color, URL url, std::int64_t checked);
     // What the item was when it was listed, for a clean to check it against: its type and
-    // identity, and the size and date the node shows, which for a file are its own.
+    // identity, the size and date the node shows, which for a file are its own, and for a file
+    // its status-change date.
     ItemStamp stamp() const;
     // Whether the item is still the regular file it was listed as; for a node that no listing
     // made, whether anything is at its path. Looks at the disk.
     bool isTheListedFile() const;
-    // Takes the listed type and identity from an item's values read with listingKeys().
+    // Takes the listed type, identity, status-change date and names from an item's values read
+    // with listingKeys().
     void takeIdentity(const URLResourceValues& values);
     // Takes them from another node made for the same item.
     void takeIdentity(const FolderInfo& listed);
@@ -110,8 +116,8 @@ public:
     // modification date, directory, package and hidden flags.
     static const std::vector<URLResourceKey>& keysToRead();
 
-    // keysToRead and the item's identity, which the listings of this class read, so that a clean
-    // can tell an item from another put under its name since.
+    // keysToRead, the item's identity, status-change date and link count, which the listings of this class
+    // read, so that a clean can tell an item from another put under its name since.
     static const std::vector<URLResourceKey>& listingKeys();
 
     // Removes the item with this process's rights when the file manager says it may; false when

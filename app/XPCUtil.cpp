@@ -54,6 +54,13 @@ XPCConnection XPCUtil::courierConnection() {
 void XPCUtil::operationFiles(const std::vector<std::string>& urls,
                              std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind,
                              const std::vector<std::string>& stamps) {
+    // Stamps that do not pair with the items would leave some unchecked: nothing is sent.
+    if (!stamps.empty() && stamps.size() != urls.size()) {
+        LogUtil::consoleLine("refused a request of " + std::to_string(urls.size()) + " items with " +
+                             std::to_string(stamps.size()) + " stamps");
+        if (progress) DispatchQueue::global().async([progress, urls] { progress->finished(false, urls); });
+        return;
+    }
     auto cut = parts(urls, stamps);
     {
         std::lock_guard lock(mutex_);
@@ -83,7 +90,7 @@ XPCUtil::parts(const std::vector<std::string>& urls, const std::vector<std::stri
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> out(1);
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < urls.size(); ++i) {
-        const std::string stamp = stamped && i < stamps.size() ? stamps[i] : std::string();
+        const std::string stamp = stamped ? stamps[i] : std::string();
         // Each string also costs a tag and a length on the wire.
         const std::size_t cost = urls[i].size() + 8 + (stamped ? stamp.size() + 8 : 0);
         auto& last = out.back().first;

@@ -29,14 +29,16 @@ public:
     static std::shared_ptr<XPCUtil> main();
 
     // Returns at once; the outcome reaches the delegate later. stamps, when given, holds beside
-    // each item the text of what the scan listed of it (see HelperProtocol).
+    // each item the text of what the scan listed of it (see HelperProtocol), one per item: a
+    // request whose stamps do not pair with its items is refused, every item failed.
     void operationFiles(const std::vector<std::string>& urls,
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind,
                         const std::vector<std::string>& stamps = {});
     void installHelper(std::function<void(bool)> reply);
     // The parts a list is sent in: each fits in one message and so does its reply (a move's list
     // of new paths is a little longer than the list sent). At least one part. Each part holds its
-    // items and, cut where the items are, their stamps (none when no stamps are given).
+    // items and, cut where the items are, their stamps (none when no stamps are given, else one
+    // per item).
     static std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>
     parts(const std::vector<std::string>& urls, const std::vector<std::string>& stamps);
 

@@ -76,7 +76,8 @@ const std::vector<URLResourceKey>& stampedRowKeys() {
     static const std::vector<URLResourceKey> keys = [] {
         std::vector<URLResourceKey> k = rowKeys();
         k.insert(k.end(), {URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
-                           URLResourceKey::fileResourceIdentifierKey});
+                           URLResourceKey::fileResourceIdentifierKey,
+                           URLResourceKey::attributeModificationDateKey, URLResourceKey::linkCountKey});
         return k;
     }();
     return keys;
@@ -110,6 +111,27 @@ struct Copy {
     std::optional<DuplicateSizeTable::Listed> listed;
 };
 
+// A listed copy's birth, status-change date and names, which the walk does not keep, as the file has
+// them once the groups are made, so that an edit after the scan shows. A file that is no longer
+// what the walk saw keeps the walk's identity with no status-change date, which no file matches.
+void takeBirthAndStatus(FolderInfo& row, const DuplicateSizeTable::Listed& listed, std::int64_t size) {
+    row.identity = FileResourceIdentifier{listed.identity.first, listed.identity.second};
+    const std::optional<URLResourceValues> now =
+        URL::fileURLWithPath(listed.path, false)
+            .resourceValues({URLResourceKey::fileResourceIdentifierKey,
+                             URLResourceKey::attributeModificationDateKey, URLResourceKey::fileSizeKey,
+                             URLResourceKey::contentModificationDateKey, URLResourceKey::linkCountKey});
+    if (!now || !now->fileResourceIdentifier || !now->attributeModificationDate ||
+        now->fileResourceIdentifier->device != row.identity.device ||
+        now->fileResourceIdentifier->inode != row.identity.inode || now->fileSize != size ||
+        now->contentModificationDate != listed.modified)
+        return;
+    row.identity.birth = now->fileResourceIdentifier->birth;
+    row.statusChanged = *now->attributeModificationDate;
+    row.listedLinks =
+        static_cast<std::uint16_t>(std::clamp<std::int64_t>(now->linkCount.value_or(0), 0, UINT16_MAX));
+}
+
 // The group of the copies, its rows in descending order of their URL texts; it takes its title,
 // size, type and picture from the values its first row was made of. A copy the walk listed is
 // shown with what the walk read of it, and its row's identity goes to `identities`; any other
@@ -134,8 +156,8 @@ Category groupFor(std::vector<Copy> copies, std::int64_t finder,
         FolderInfo& row = *c.files.back();
         if (copy.listed) {
             // The walk takes regular files only.
-            row.identity = FileResourceIdentifier{copy.listed->identity.first, copy.listed->identity.second};
             row.listedType = ItemStamp::Type::regular;
+            takeBirthAndStatus(row, *copy.listed, copy.size);
         } else if (v) {
             row.takeIdentity(*v);
         }

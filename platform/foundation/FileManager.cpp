@@ -399,20 +399,25 @@ std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
                                                       const std::vector<ItemStamp>& listed,
                                                       const std::function<void(std::size_t)>& onEntry) const {
     std::vector<std::error_code> results(names.size());
+    // Stamps that do not pair with the names would leave some unchecked, or check one against
+    // another's: nothing is removed.
+    if (!listed.empty() && listed.size() != names.size()) {
+        std::fill(results.begin(), results.end(), std::make_error_code(std::errc::invalid_argument));
+        return results;
+    }
     FolderDescriptor parent;
     const std::error_code opened = FolderDescriptor::open(folder, parent);
     for (std::size_t i = 0; i < names.size(); ++i) {
+        std::function<void()> entered;
+        if (onEntry) entered = [&onEntry, i] { onEntry(i); };
         if (opened) {
             results[i] = opened;
         } else if (!isEntryName(names[i])) {
             results[i] = std::make_error_code(std::errc::invalid_argument);
-        } else if (i < listed.size() && listed[i].type != ItemStamp::Type::none &&
-                   (results[i] = parent.checkListed(names[i], listed[i]))) {
-            continue;
-        } else if (onEntry) {
-            results[i] = parent.removeItem(names[i], [&onEntry, i] { onEntry(i); });
+        } else if (!listed.empty() && listed[i].type != ItemStamp::Type::none) {
+            results[i] = parent.removeListed(names[i], listed[i], entered);
         } else {
-            results[i] = parent.removeItem(names[i]);
+            results[i] = parent.removeItem(names[i], entered);
         }
     }
     return results;

@@ -71,10 +71,12 @@ public:
     // "/", through no link a user could have planted) and acting relative to it: a file costs one
     // call, and the unlink's own error says why an entry was not removed. One result per name, in
     // order; a name that is not one entry of the folder ("..", "a/b") is refused.
-    // A name with a stamp listed beside it (see ItemStamp; one of type none, or none at all, is
-    // not checked) is removed only while it is still that item: ESTALE, and the item left as it
-    // is, when it is not. The check costs one statx, inside the folder already open. onEntry,
-    // when given, runs with the name's position before the item and before each entry inside it.
+    // A name with a stamp listed beside it (see ItemStamp; one of type none is not checked) is
+    // removed only while it is still that item, as FolderDescriptor::removeListed does: ESTALE,
+    // and the item left as it is, when it is not. The check costs one statx, inside the folder
+    // already open. Stamps that are given but do not pair with the names, one each, refuse every
+    // name (EINVAL). onEntry, when given, runs with the name's position before the item and
+    // before each entry inside it.
     std::vector<std::error_code> removeItems(const std::string& folder, const std::vector<std::string>& names,
                                              const std::vector<ItemStamp>& listed = {},
                                              const std::function<void(std::size_t)>& onEntry = {}) const;

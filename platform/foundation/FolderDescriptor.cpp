@@ -1,5 +1,7 @@
 #include "platform/foundation/FolderDescriptor.hpp"
 
+#include "platform/foundation/ResourceReading.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
@@ -167,54 +169,108 @@ void keep(std::error_code& first, std::error_code ec) {
     if (!first && ec) first = ec;
 }
 
-// Whether an open folder lies on the given file system and is no mount's root (a bind mount of
-// the same file system is one too).
-bool onFileSystem(int folder, dev_t device) {
-    struct statx sx {};
-    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return false;
-    if (::makedev(sx.stx_dev_major, sx.stx_dev_minor) != device) return false;
-    return !((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT));
+// Between the look at an item and its removal.
+std::function<void(const std::string&)>& checkedHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
 }
 
-// Empties a folder inside its own descriptor and removes it from its parent, never leaving the
-// file system `device`.
-std::error_code removeTree(int parent, const char* name, const std::function<void()>& onEntry, dev_t device,
-                           int depth) {
-    if (depth >= kMaxDepth) return errorOf(ELOOP);
+void afterLook(const std::string& name) {
+    if (const auto& hook = checkedHook()) hook(name);
+}
+
+// Opens the folder `name` in `parent`, never through a link, and only when it is the one seen:
+// its inode and, when `birth` is not 0, its birth (ESTALE otherwise). A folder on another file
+// system than `device`, or a mount's root (a bind mount of the same file system is one too), is
+// not part of what was asked to go (EXDEV). `owner` is the folder's owner.
+std::error_code openSeenFolder(int parent, const char* name, dev_t device, std::uint64_t inode,
+                               std::uint64_t birth, FileDescriptor& out, uid_t& owner) {
+    FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return errno == ENOTDIR || errno == ELOOP ? ItemStamp::changed() : lastError();
+    struct statx sx {};
+    const unsigned mask = STATX_TYPE | STATX_INO | STATX_UID | (birth != 0 ? STATX_BTIME : 0u);
+    if (::statx(folder.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return lastError();
+    if (::makedev(sx.stx_dev_major, sx.stx_dev_minor) != device ||
+        ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)))
+        return errorOf(EXDEV);
+    if (sx.stx_ino != inode || (birth != 0 && resource_detail::birthOf(sx, folder.get(), "") != birth))
+        return ItemStamp::changed();
+    owner = sx.stx_uid;
+    out = std::move(folder);
+    return {};
+}
+
+std::error_code removeTree(int parent, const char* name, std::uint64_t inode,
+                           const std::function<void()>& onEntry, dev_t device, int depth);
+
+// Empties an open folder through its descriptor and removes it from its parent, never leaving the
+// file system `device`. An entry listed as anything but a folder is only unlinked; a subfolder is
+// emptied only while it is the folder a look at its name saw (the listing's inode numbers are
+// not the files' own on every file system).
+std::error_code emptyAndRemove(int parent, const char* name, const FileDescriptor& folder,
+                               const std::function<void()>& onEntry, dev_t device, int depth) {
     std::error_code first;
-    {
-        FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.valid()) return lastError();
-        // Another volume mounted below is not part of what was asked to go.
-        if (!onFileSystem(folder.get(), device)) return errorOf(EXDEV);
-        std::vector<Entry> entries;
-        keep(first, listEntries(folder.get(), entries));
-        for (const Entry& e : entries) {
-            if (onEntry) onEntry();
-            if (e.type != DT_DIR) {
-                if (::unlinkat(folder.get(), e.name.c_str(), 0) == 0) continue;
-                if (errno != EISDIR) {
-                    keep(first, lastError());
-                    continue;
-                }
+    std::vector<Entry> entries;
+    keep(first, listEntries(folder.get(), entries));
+    for (const Entry& e : entries) {
+        if (onEntry) onEntry();
+        if (e.type == DT_DIR || e.type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(folder.get(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                keep(first, lastError());
+                continue;
             }
-            keep(first, removeTree(folder.get(), e.name.c_str(), onEntry, device, depth + 1));
+            if (S_ISDIR(st.st_mode)) {
+                keep(first, removeTree(folder.get(), e.name.c_str(), st.st_ino, onEntry, device, depth + 1));
+                continue;
+            }
         }
+        if (::unlinkat(folder.get(), e.name.c_str(), 0) != 0)
+            keep(first, errno == EISDIR ? ItemStamp::changed() : lastError());
     }
     if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
     return first;
 }
 
-// Whether this process may take an item out of the folder: the folder can be written and
-// searched, and a sticky folder lets only the owners (and root) take entries out.
-std::error_code mayRemoveFrom(int folder, const struct stat& item) {
+std::error_code removeTree(int parent, const char* name, std::uint64_t inode,
+                           const std::function<void()>& onEntry, dev_t device, int depth) {
+    if (depth >= kMaxDepth) return errorOf(ELOOP);
+    FileDescriptor folder;
+    uid_t owner = 0;
+    if (auto ec = openSeenFolder(parent, name, device, inode, 0, folder, owner)) return ec;
+    return emptyAndRemove(parent, name, folder, onEntry, device, depth);
+}
+
+// Whether this process may take an item of this owner out of the folder: the folder can be
+// written and searched, and a sticky folder lets only the owners (and root) take entries out.
+std::error_code mayRemoveFrom(int folder, uid_t owner) {
     if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return lastError();
     const uid_t me = ::geteuid();
-    if (me == 0 || item.st_uid == me) return {};
+    if (me == 0 || owner == me) return {};
     struct stat holder {};
     if (::fstat(folder, &holder) != 0) return lastError();
     if ((holder.st_mode & S_ISVTX) && holder.st_uid != me) return errorOf(EPERM);
     return {};
+}
+
+// Removes the folder a look saw at the name, through one descriptor of it.
+std::error_code removeSeenFolder(int parent, const std::string& name, const ItemStamp& seen,
+                                 const std::function<void()>& onEntry) {
+    struct stat holder {};
+    if (::fstat(parent, &holder) != 0) return lastError();
+    FileDescriptor folder;
+    uid_t owner = 0;
+    if (auto ec = openSeenFolder(parent, name.c_str(), holder.st_dev, seen.identity.inode,
+                                 seen.identity.birth, folder, owner))
+        return ec;
+    if (seen.identity.device != holder.st_dev) return errorOf(EXDEV);
+    if (auto ec = mayRemoveFrom(parent, owner)) return ec;
+    return emptyAndRemove(parent, name.c_str(), folder, onEntry, holder.st_dev, 0);
+}
+
+bool isEntryName(const std::string& name) {
+    // The system reads a name up to its first NUL: what is left of it may be the folder's other entry.
+    return !name.empty() && name.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -268,22 +324,36 @@ std::error_code FolderDescriptor::stat(const std::string& name, struct stat& st)
                                                                              : lastError();
 }
 
+std::error_code FolderDescriptor::look(const std::string& name, ItemStamp& now) const {
+    return lookAt(fd_.get(), name, now);
+}
+
+std::error_code FolderDescriptor::lookAt(int folder, const std::string& name, ItemStamp& now) {
+    struct statx sx {};
+    constexpr unsigned needed = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_NLINK;
+    if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, needed | STATX_BTIME, &sx) != 0)
+        return lastError();
+    now = ItemStamp{};
+    if ((sx.stx_mask & needed) != needed) return {};
+    now.type = ItemStamp::typeOfMode(sx.stx_mode);
+    now.identity = {::makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino,
+                    resource_detail::birthOf(sx, folder, name.c_str())};
+    now.size = static_cast<std::int64_t>(sx.stx_size);
+    now.modified = Date::ofFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    now.statusChanged = Date::ofFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+    now.links = static_cast<std::uint32_t>(sx.stx_nlink);
+    return {};
+}
+
 std::error_code FolderDescriptor::checkListed(const std::string& name, const ItemStamp& listed) const {
     return checkListedAt(fd_.get(), name, listed);
 }
 
 std::error_code FolderDescriptor::checkListedAt(int folder, const std::string& name,
                                                 const ItemStamp& listed) {
-    struct statx sx {};
-    constexpr unsigned mask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME;
-    if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
-        return lastError();
-    const FileResourceIdentifier identity{::makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
-    if ((sx.stx_mask & mask) != mask ||
-        !listed.matches(sx.stx_mode, identity, static_cast<std::int64_t>(sx.stx_size), sx.stx_mtime.tv_sec,
-                        sx.stx_mtime.tv_nsec))
-        return ItemStamp::changed();
-    return {};
+    ItemStamp now;
+    if (auto ec = lookAt(folder, name, now)) return ec;
+    return listed.matches(now) ? std::error_code() : ItemStamp::changed();
 }
 
 std::error_code FolderDescriptor::unlink(const std::string& name) const {
@@ -297,19 +367,40 @@ std::error_code FolderDescriptor::removeItem(const std::string& name,
 
 std::error_code FolderDescriptor::removeItemAt(int folder, const std::string& name,
                                                const std::function<void()>& onEntry) {
-    // The system reads a name up to its first NUL: what is left of it may be the folder's other entry.
-    if (name.empty() || name.find('\0') != std::string::npos) return errorOf(EINVAL);
+    if (!isEntryName(name)) return errorOf(EINVAL);
     if (onEntry) onEntry();
     if (::unlinkat(folder, name.c_str(), 0) == 0) return {};
     const int refused = errno;
     if (refused != EISDIR && refused != EPERM) return errorOf(refused);
-    struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
-    if (!S_ISDIR(st.st_mode)) return errorOf(refused);
-    if (auto ec = mayRemoveFrom(folder, st)) return ec;
-    struct stat holder {};
-    if (::fstat(folder, &holder) != 0) return lastError();
-    return removeTree(folder, name.c_str(), onEntry, holder.st_dev, 0);
+    ItemStamp seen;
+    if (auto ec = lookAt(folder, name, seen)) return ec;
+    if (seen.type != ItemStamp::Type::folder) return errorOf(refused);
+    afterLook(name);
+    return removeSeenFolder(folder, name, seen, onEntry);
+}
+
+std::error_code FolderDescriptor::removeSeen(const std::string& name, const ItemStamp& seen,
+                                             const std::function<void()>& onEntry) const {
+    if (!isEntryName(name) || seen.type == ItemStamp::Type::none) return errorOf(EINVAL);
+    if (onEntry) onEntry();
+    afterLook(name);
+    if (seen.type == ItemStamp::Type::folder) return removeSeenFolder(fd_.get(), name, seen, onEntry);
+    if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) return {};
+    // A folder in the place of what was seen is not what was asked to go.
+    return errno == EISDIR ? ItemStamp::changed() : lastError();
+}
+
+std::error_code FolderDescriptor::removeListed(const std::string& name, const ItemStamp& listed,
+                                               const std::function<void()>& onEntry) const {
+    if (!isEntryName(name)) return errorOf(EINVAL);
+    ItemStamp now;
+    if (auto ec = look(name, now)) return ec;
+    if (!listed.matches(now)) return ItemStamp::changed();
+    return removeSeen(name, now, onEntry);
+}
+
+void FolderDescriptor::setCheckedHook(std::function<void(const std::string& name)> hook) {
+    checkedHook() = std::move(hook);
 }
 
 std::error_code FolderDescriptor::openFolder(const std::string& name, FolderDescriptor& out) const {

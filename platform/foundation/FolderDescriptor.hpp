@@ -41,10 +41,15 @@ public:
 
     // What the item is, the item itself when it is a link.
     std::error_code stat(const std::string& name, struct stat& st) const;
-    // Whether the item is still the one a listing saw: ESTALE when it is not, the kernel's error
-    // when it cannot be looked at. One statx, the item itself when it is a link.
-    std::error_code checkListed(const std::string& name, const ItemStamp& listed) const;
+    // What the item is now, as a stamp (a link as itself): one statx and, where the file system
+    // keeps no creation time, the generation of a file or folder. A stamp of type none when the
+    // kernel does not tell the type, identity, size and dates.
+    std::error_code look(const std::string& name, ItemStamp& now) const;
     // The same inside a folder open as any descriptor (AT_FDCWD and a path for a lone item).
+    static std::error_code lookAt(int folder, const std::string& name, ItemStamp& now);
+    // Whether the item is still the one a listing saw: ESTALE when it is not, the kernel's error
+    // when it cannot be looked at.
+    std::error_code checkListed(const std::string& name, const ItemStamp& listed) const;
     static std::error_code checkListedAt(int folder, const std::string& name, const ItemStamp& listed);
     // Removes a file or link; EISDIR for a folder, with the other errors as the kernel gives them.
     std::error_code unlink(const std::string& name) const;
@@ -53,11 +58,25 @@ public:
     // The removal stays on this folder's file system: a folder on another one, or where another
     // mount is, is left as it is (EXDEV). Goes on past what it cannot remove and gives the first
     // failure. onEntry runs before each item and each entry, so a watchdog can tell a large
-    // folder from a stuck one.
+    // folder from a stuck one. A folder is removed as removeSeen does with what a look at it saw.
     std::error_code removeItem(const std::string& name, const std::function<void()>& onEntry = {}) const;
     // The same inside a folder open as any descriptor, for callers that hold one of their own.
     static std::error_code removeItemAt(int folder, const std::string& name,
                                         const std::function<void()>& onEntry = {});
+    // Removes the item a look saw at the name, and nothing put there since: what was seen as a
+    // file, link or other item is only unlinked (ESTALE when a folder stands there by then); a
+    // folder is opened once, never through a link, and emptied through that descriptor only when
+    // it is the one seen (ESTALE otherwise), its subfolders each checked against the entry its
+    // listing gave. Otherwise as removeItem.
+    std::error_code removeSeen(const std::string& name, const ItemStamp& seen,
+                               const std::function<void()>& onEntry = {}) const;
+    // Looks at the item and removes it, as removeSeen does, only while it is still the one a
+    // listing saw: ESTALE, and the item left as it is, when it is not.
+    std::error_code removeListed(const std::string& name, const ItemStamp& listed,
+                                 const std::function<void()>& onEntry = {}) const;
+    // Test seam: runs on the removing thread between the look at an item and its removal, so a
+    // test can put another item in its place. Set while no removal runs; empty for none.
+    static void setCheckedHook(std::function<void(const std::string& name)> hook);
     // A folder inside this one, never through a link.
     std::error_code openFolder(const std::string& name, FolderDescriptor& out) const;
     std::error_code makeFolder(const std::string& name, mode_t mode) const;

@@ -1,7 +1,9 @@
 #include "platform/foundation/ItemStamp.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <sys/stat.h>
 
 namespace {
@@ -48,31 +50,42 @@ ItemStamp::Type ItemStamp::typeOfMode(std::uint32_t mode) {
 ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
     ItemStamp stamp;
     if (!values.isDirectory || !values.isRegularFile || !values.fileResourceIdentifier) return stamp;
+    if (!*values.isDirectory && !values.attributeModificationDate) return stamp;
     stamp.type = *values.isDirectory ? Type::folder : *values.isRegularFile ? Type::regular : Type::other;
     stamp.identity = *values.fileResourceIdentifier;
     stamp.size = values.fileSize.value_or(0);
     stamp.modified = values.contentModificationDate.value_or(Date());
+    stamp.statusChanged = values.attributeModificationDate.value_or(Date());
+    stamp.links =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(values.linkCount.value_or(0), 0, UINT32_MAX));
     return stamp;
 }
 
-bool ItemStamp::matches(std::uint32_t mode, FileResourceIdentifier now, std::int64_t nowSize,
-                        std::int64_t seconds, std::int64_t nanoseconds) const {
-    if (typeOfMode(mode) != type || now != identity) return false;
-    return type == Type::folder || (nowSize == size && Date::ofFileTime(seconds, nanoseconds) == modified);
+bool ItemStamp::matches(const ItemStamp& now) const {
+    if (now.type != type || now.identity.device != identity.device || now.identity.inode != identity.inode)
+        return false;
+    if (identity.birth != 0 && now.identity.birth != identity.birth) return false;
+    if (type == Type::folder) return true;
+    if (now.size != size || now.modified != modified) return false;
+    return now.statusChanged == statusChanged || (links != 0 && now.links < links);
 }
 
 std::string ItemStamp::text() const {
     if (type == Type::none) return {};
     std::string out(1, kTypeLetters[static_cast<std::size_t>(type)]);
-    for (std::uint64_t n : {identity.device, identity.inode}) {
+    for (std::uint64_t n : {identity.device, identity.inode, identity.birth}) {
         out.push_back(':');
         appendNumber(out, n);
     }
     out.push_back(':');
     appendNumber(out, size);
+    // The shortest texts that read back as the same doubles.
+    for (const Date& date : {modified, statusChanged}) {
+        out.push_back(':');
+        appendNumber(out, date.timeIntervalSince1970);
+    }
     out.push_back(':');
-    // The shortest text that reads back as the same double.
-    appendNumber(out, modified.timeIntervalSince1970);
+    appendNumber(out, links);
     return out;
 }
 
@@ -83,10 +96,11 @@ std::optional<ItemStamp> ItemStamp::fromText(std::string_view text) {
     ItemStamp stamp;
     stamp.type = static_cast<Type>(letter);
     text.remove_prefix(2);
-    double date = 0;
     if (!readNumber(text, stamp.identity.device, false) || !readNumber(text, stamp.identity.inode, false) ||
-        !readNumber(text, stamp.size, false) || !readNumber(text, date, true))
+        !readNumber(text, stamp.identity.birth, false) || !readNumber(text, stamp.size, false) ||
+        !readNumber(text, stamp.modified.timeIntervalSince1970, false) ||
+        !readNumber(text, stamp.statusChanged.timeIntervalSince1970, false) ||
+        !readNumber(text, stamp.links, true))
         return std::nullopt;
-    stamp.modified = Date(date);
     return stamp;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // What a listing saw of an item, so that an act on it later can tell whether its name still stands
-// for the same thing: its type and identity, and for anything but a folder its size and content
-// modification date. A folder's contents keep changing (caches, logs), so a folder is judged by
-// its type and identity alone.
+// for the same thing: its type and identity (birth included, see FileResourceIdentifier), and for
+// anything but a folder its size, content modification date and status-change date, which the
+// kernel alone sets, so an edit whose size and date are put back still shows; removing one of a
+// file's names changes that date too, so it is not compared once the file has fewer names than
+// listed. A folder's contents keep changing (caches, logs), so a folder is judged by its type and
+// identity alone.
 
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
@@ -21,15 +24,19 @@ struct ItemStamp {
     FileResourceIdentifier identity;
     std::int64_t size = 0;
     Date modified;
+    Date statusChanged;
+    // The names the item had (hard links); 0 when not listed.
+    std::uint32_t links = 0;
 
     // The type of an item of this mode (the file-type bits of a stat's mode).
     static Type typeOfMode(std::uint32_t mode);
-    // The stamp a listing's values give: read with the directory, regular-file, identity, size
-    // and date keys. Of type none when they do not tell the type and identity.
+    // The stamp a listing's values give: read with the directory, regular-file, identity, size,
+    // date, status-change date and link-count keys. Of type none when they do not tell the type and identity,
+    // or for anything but a folder, its status-change date.
     static ItemStamp ofValues(const URLResourceValues& values);
-    // Whether an item of this mode, identity, size and modification time is the one listed.
-    bool matches(std::uint32_t mode, FileResourceIdentifier now, std::int64_t nowSize, std::int64_t seconds,
-                 std::int64_t nanoseconds) const;
+    // Whether the item now seen (a stamp of what a look at it gives) is the one listed. A birth
+    // the listing could not read (0) is not compared.
+    bool matches(const ItemStamp& now) const;
 
     // The stamp as one short text, as it crosses to another process; "" for none. fromText reads
     // it back exactly, and gives nothing for a text that is not one.

@@ -6,6 +6,7 @@
 #include "platform/foundation/URLResourceValues.hpp"
 
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace resource_detail {
@@ -21,6 +22,9 @@ struct EntryStat {
     Date modified;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t birth = 0; // see FileResourceIdentifier
+    Date changed;
+    std::uint64_t links = 0;
     unsigned have = 0; // the STATX_* bits that are filled
 };
 
@@ -29,6 +33,11 @@ unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat);
 // Reads the missing fields of the entry `name` in `dirfd` (AT_FDCWD and a path for a lone item),
 // not following a link. False with the error when the entry cannot be looked at.
 bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std::error_code* error);
+// The birth (see FileResourceIdentifier) of the item a statx asked for STATX_BTIME described: its
+// creation time, else, for a file or folder, its generation read through a descriptor of its own
+// (`name` in `dirfd`, or `dirfd` itself, which must then be open for reading, when `name` is "");
+// 0 when neither is kept.
+std::uint64_t birthOf(const struct statx& sx, int dirfd, const char* name);
 // The values for the keys from what is known of the entry; `folder` is its parent's path with a
 // trailing "/" (or "" when `name` is itself the full path).
 URLResourceValues makeValues(std::string_view folder, std::string_view name, const EntryStat& stat,

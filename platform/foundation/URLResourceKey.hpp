@@ -19,6 +19,11 @@ enum class URLResourceKey : std::uint8_t {
     isHiddenKey,
     // The file's identity on its volume: two names with the same one are links to one file.
     fileResourceIdentifierKey,
+    // When the item's status last changed (its contents, names, owner or mode): the kernel sets
+    // it, so nobody can put it back.
+    attributeModificationDateKey,
+    // The number of names the item has (hard links).
+    linkCountKey,
 };
 
 // A set of keys as bits, for the readers.

@@ -1,11 +1,14 @@
 #include "platform/foundation/URLResourceValues.hpp"
 
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/ResourceReading.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -222,7 +225,8 @@ URLResourceValues URLResourceValues::ofListedFile(std::string_view path, std::in
     stat.modified = modified;
     stat.device = identity.device;
     stat.inode = identity.inode;
-    stat.have = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO;
+    stat.birth = identity.birth;
+    stat.have = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_BTIME;
     return resource_detail::makeValues("", path, stat, URLResourceKeySet(keys));
 }
 
@@ -248,7 +252,9 @@ unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat) {
     using K = URLResourceKey;
     if (keys.contains(K::fileSizeKey)) want |= STATX_TYPE | STATX_SIZE;
     if (keys.contains(K::contentModificationDateKey)) want |= STATX_MTIME;
-    if (keys.contains(K::fileResourceIdentifierKey)) want |= STATX_INO;
+    if (keys.contains(K::fileResourceIdentifierKey)) want |= STATX_INO | STATX_BTIME;
+    if (keys.contains(K::attributeModificationDateKey)) want |= STATX_CTIME;
+    if (keys.contains(K::linkCountKey)) want |= STATX_NLINK;
     if (keys.contains(K::isRegularFileKey) || keys.contains(K::isDirectoryKey) ||
         keys.contains(K::isPackageKey) || keys.contains(K::typeIdentifierKey))
         want |= STATX_TYPE;
@@ -289,8 +295,35 @@ bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std:
         // The device is always filled in.
         stat.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     }
-    stat.have |= sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO);
+    if (sx.stx_mask & STATX_CTIME) stat.changed = Date::ofFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+    if (sx.stx_mask & STATX_NLINK) stat.links = sx.stx_nlink;
+    // Asked once: what the file system does not keep is not asked for again.
+    if (mask & STATX_BTIME) {
+        stat.birth = birthOf(sx, dirfd, name);
+        stat.have |= STATX_BTIME;
+    }
+    stat.have |=
+        sx.stx_mask & (STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_CTIME | STATX_NLINK);
     return true;
+}
+
+std::uint64_t birthOf(const struct statx& sx, int dirfd, const char* name) {
+    if (sx.stx_mask & STATX_BTIME) {
+        const std::int64_t ns = static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000 +
+                                static_cast<std::int64_t>(sx.stx_btime.tv_nsec);
+        return static_cast<std::uint64_t>(ns) & ~FileResourceIdentifier::birthGeneration;
+    }
+    // Only a file or a folder is opened: a FIFO or a device may act on being opened.
+    const unsigned type = sx.stx_mode & S_IFMT;
+    if (!(sx.stx_mask & STATX_TYPE) || (type != S_IFREG && type != S_IFDIR)) return 0;
+    FileDescriptor own;
+    if (name[0] != '\0') {
+        own.reset(::openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!own.valid()) return 0;
+    }
+    int generation = 0;
+    if (::ioctl(own.valid() ? own.get() : dirfd, FS_IOC_GETVERSION, &generation) != 0) return 0;
+    return FileResourceIdentifier::birthGeneration | static_cast<std::uint32_t>(generation);
 }
 
 URLResourceValues makeValues(std::string_view folder, std::string_view name, const EntryStat& stat,
@@ -326,7 +359,11 @@ URLResourceValues makeValues(std::string_view folder, std::string_view name, con
     if (keys.contains(K::isPackageKey)) v.isPackage = isDir && URLResourceValues::isPackageName(base);
     if (keys.contains(K::isHiddenKey)) v.isHidden = !base.empty() && base.front() == '.';
     if (keys.contains(K::fileResourceIdentifierKey) && (stat.have & STATX_INO))
-        v.fileResourceIdentifier = FileResourceIdentifier{stat.device, stat.inode};
+        v.fileResourceIdentifier = FileResourceIdentifier{stat.device, stat.inode, stat.birth};
+    if (keys.contains(K::attributeModificationDateKey) && (stat.have & STATX_CTIME))
+        v.attributeModificationDate = stat.changed;
+    if (keys.contains(K::linkCountKey) && (stat.have & STATX_NLINK))
+        v.linkCount = static_cast<std::int64_t>(stat.links);
     return v;
 }
 

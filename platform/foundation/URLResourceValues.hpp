@@ -22,10 +22,17 @@
 #include <string_view>
 #include <vector>
 
-// The device and the inode of an item, links not followed.
+// The device and the inode of an item, links not followed, and its birth, since a file system
+// hands a freed inode number out again at once: the creation time in nanoseconds since 1970 or,
+// where the file system keeps none, the inode's generation number with the top bit set (see
+// birthGeneration); 0 when it keeps neither. A new item never inherits the birth of the one whose
+// number it takes.
 struct FileResourceIdentifier {
+    static constexpr std::uint64_t birthGeneration = 1ull << 63;
+
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t birth = 0;
     auto operator<=>(const FileResourceIdentifier&) const = default;
 };
 
@@ -42,6 +49,8 @@ struct URLResourceValues {
     std::optional<bool> isPackage;
     std::optional<bool> isHidden;
     std::optional<FileResourceIdentifier> fileResourceIdentifier;
+    std::optional<Date> attributeModificationDate;
+    std::optional<std::int64_t> linkCount;
 
     // True for a folder name whose extension marks it as a package shown as one item.
     static bool isPackageName(std::string_view name);

@@ -5,6 +5,7 @@
 #include "platform/foundation/URL.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/ListedStamp.hpp"
+#include "tests/support/NameSwap.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -133,6 +134,78 @@ TEST(HelperTest, ADeleteWithStampsLeavesWhatIsNoLongerTheItemListed) {
     EXPECT_TRUE(fs::exists(cache / "letter.txt"));
     EXPECT_TRUE(fs::exists(unreadable));
     EXPECT_FALSE(fs::exists(unstamped));
+}
+
+// Another user trades the name of the item asked for with another between Warden's look at it
+// and its removal: what takes the name (a folder of root's, a link) is left, and so is the item,
+// with or without its stamp; the item fails as sent.
+TEST(HelperTest, WhatTakesTheNameBetweenTheLookAndTheRemovalIsLeft) {
+    struct Case {
+        const char* what;
+        const char* name;
+        bool stamped;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"a listed folder traded for root's", "Cache", true, "Root"},
+        {"a folder sent without a stamp traded for root's", "Cache", false, "Root"},
+        {"a listed file traded for root's folder", "cache.db", true, "Root"},
+        {"a file sent without a stamp traded for root's folder", "cache.db", false, "Root"},
+        {"a listed folder traded for a link", "Cache", true, "link"},
+    };
+    for (const auto& c : cases) {
+        TempRoot root;
+        auto helper = std::make_shared<Helper>();
+        const fs::path box = root / "/Users/Shared/Box";
+        root.writeFile("/Users/Shared/Box/Cache/cached.bin", 10);
+        root.writeFile("/Users/Shared/Box/cache.db", 10);
+        root.writeFile("/Users/Shared/Box/Root/root.conf", 100);
+        root.writeFile("/Users/Shared/Box/Root/keys/key.pem", 100);
+        fs::create_directory_symlink(box / "Root", box / "link");
+        const auto entries = [&] {
+            std::vector<std::string> out;
+            for (const auto& e : fs::recursive_directory_iterator(box))
+                out.push_back(e.path().filename().string());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto before = entries();
+        const std::vector<std::string> items = {url(box / c.name)};
+        const std::vector<std::string> stamps =
+            c.stamped ? std::vector<std::string>{listedStamp(box / c.name).text()}
+                      : std::vector<std::string>{};
+        nameswap::AfterLook swap(c.name, box / c.name, box / c.other);
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, stamps, p, static_cast<std::int64_t>(Helper::operaKind::delete_));
+        ASSERT_TRUE(swap.swapped()) << c.what;
+        EXPECT_EQ(entries(), before) << c.what << ": something was removed";
+        EXPECT_TRUE(p->items.empty()) << c.what;
+        EXPECT_FALSE(p->result) << c.what;
+        EXPECT_EQ(p->errorFiles, items) << c.what;
+    }
+}
+
+// Stamps are one per item or none: two items with one stamp would remove the second unchecked,
+// one item with three would be checked against what was listed of others. Such a request is
+// refused whole.
+TEST(HelperTest, ARequestWhoseStampsDoNotPairWithItsItemsIsRefusedWhole) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    const auto a = root.writeFile("/Users/u/a.txt", 10), b = root.writeFile("/Users/u/b.txt", 10);
+    const std::string stamp = listedStamp(a).text();
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> requests = {
+        {{url(a), url(b)}, {stamp}},
+        {{url(a)}, {stamp, stamp, stamp}},
+    };
+    for (const auto& [items, stamps] : requests) {
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, stamps, p, static_cast<std::int64_t>(Helper::operaKind::delete_));
+        EXPECT_EQ(p->finishedCount, 1) << items.size() << " items";
+        EXPECT_FALSE(p->result) << items.size() << " items";
+        EXPECT_EQ(p->errorFiles, items) << items.size() << " items";
+        EXPECT_TRUE(p->items.empty()) << items.size() << " items";
+        EXPECT_TRUE(fs::exists(a) && fs::exists(b)) << items.size() << " items";
+    }
 }
 
 TEST(HelperTest, DeleteReportsEachItemAndTheFailuresAsSent) {
@@ -416,7 +489,7 @@ TEST(HelperTest, AMoveNeverReplacesAnItemOfTheSameName) {
 }
 
 TEST(HelperTest, EmbeddedBundleInformation) {
-    EXPECT_EQ(Helper::version(), "1.2");
+    EXPECT_EQ(Helper::version(), "1.3");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleShortVersionString"), "1.2");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleIdentifier"), "com.korvan.Tidvel.Warden");
     EXPECT_EQ(Helper::launchdPlist().string("Label"), "com.korvan.Tidvel.Warden");
@@ -424,7 +497,7 @@ TEST(HelperTest, EmbeddedBundleInformation) {
     EXPECT_TRUE(Helper::launchdPlist().dictionary("MachServices")->count("com.korvan.Tidvel.Warden"));
     std::string version;
     std::make_shared<Helper>()->getVersionWithReply([&](std::string v) { version = v; });
-    EXPECT_EQ(version, "1.2");
+    EXPECT_EQ(version, "1.3");
 }
 
 namespace {
@@ -462,6 +535,11 @@ TEST(HelperTest, TheBundleVersionRisesWithEveryChangeOfTheProtocol) {
         {"1.2", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
                 "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) "
                 "operationFilesWithUrls:stamps:progress:kind:(3360) | DeleteFilesProgressProtocol: "
+                "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
+                "finishedWithResult:errorFiles:(13)"},
+        {"1.3", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
+                "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) "
+                "operationFilesWithUrls:itemStamps:progress:kind:(3360) | DeleteFilesProgressProtocol: "
                 "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
                 "finishedWithResult:errorFiles:(13)"},
     };

@@ -16,6 +16,8 @@
 #include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/ListedStamp.hpp"
+#include "tests/support/NameTrader.hpp"
+#include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -83,7 +85,7 @@ int rawClient() {
     char buf[256];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= static_cast<ssize_t>(XPCCodec::kHeaderSize) ||
-        std::string(buf, static_cast<std::size_t>(n)).find("1.2") == std::string::npos) {
+        std::string(buf, static_cast<std::size_t>(n)).find("1.3") == std::string::npos) {
         std::printf("raw client: no version reply\n");
         ++failures;
     }
@@ -605,6 +607,27 @@ TEST_F(PrivilegedChainTest, ADeleteWithStampsLeavesWhatChangedSinceTheScan) {
     EXPECT_FALSE(fs::exists(plain));
 }
 
+// Stamps are one per item or none: a list of two items with one stamp, or of one item with
+// three, is refused whole, and every item fails as sent.
+TEST_F(PrivilegedChainTest, AListWhoseStampsDoNotPairWithItsItemsIsRefusedWhole) {
+    const auto a = root_.writeFile("/Users/u/Documents/a.txt", 10);
+    const auto b = root_.writeFile("/Users/u/Documents/b.txt", 10);
+    const std::string stamp = listedStamp(a).text();
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> requests = {
+        {{fileURL(a.string()), fileURL(b.string())}, {stamp}},
+        {{fileURL(a.string())}, {stamp, stamp, stamp}},
+    };
+    for (const auto& [urls, stamps] : requests) {
+        auto r = std::make_shared<Recorder>();
+        FolderInfo::wardenDeleteFiles(urls, r, stamps);
+        ASSERT_TRUE(r->waitForEnd()) << urls.size() << " items";
+        EXPECT_FALSE(r->result_) << urls.size() << " items";
+        EXPECT_EQ(r->errorFiles_, urls) << urls.size() << " items";
+        EXPECT_TRUE(r->processed_.empty()) << urls.size() << " items";
+        EXPECT_TRUE(fs::exists(a) && fs::exists(b)) << urls.size() << " items";
+    }
+}
+
 TEST_F(PrivilegedChainTest, RequestsQueueSoEachDelegateGetsItsOwnCallbacks) {
     std::vector<std::shared_ptr<Recorder>> recorders;
     std::vector<fs::path> files;
@@ -901,6 +924,41 @@ TEST_F(PrivilegedChainTest, AFolderSwappedForALinkDuringALargeDeleteLeavesRootsF
     EXPECT_EQ(r->processed_.size() + r->errorFiles_.size(), static_cast<std::size_t>(kItems));
     for (const auto& [url, size] : r->processed_)
         EXPECT_FALSE(fs::exists(pathOf[url])) << "reported processed but still there: " << url;
+}
+
+// Another local user trades the name of a listed folder in a folder it may write with a folder
+// of root's, or with a link to it, over and over, while Warden removes the listed folder again and
+// again. Warden waits a little between its look at the item and the removal, so the trade lands
+// there in about half the tries: root's files and the link stay, whatever was removed.
+TEST_F(PrivilegedChainTest, NamesTradedByAnotherUserNeverLetRootRemoveWhatWasNotListed) {
+    launchd_.stop();
+    ScopedEnvironment pause({}, {{"TIDVEL_WARDEN_CHECK_PAUSE_MS", "2"}});
+    ASSERT_TRUE(launchd_.start());
+    for (const std::string other : {"Root", "link"}) {
+        for (int round = 0; round < 8; ++round) {
+            const std::string at = "/Users/Shared/Box-" + other + "-" + std::to_string(round);
+            const fs::path box = root_ / at;
+            root_.writeFile(at + "/Cache/cached.bin", 10);
+            unprivileged::share(root_.path(), box, true);
+            root_.writeFile(at + "/Root/root.conf", "root's");
+            root_.writeFile(at + "/Root/keys/key.pem", "root's");
+            fs::create_directory_symlink(box / "Root", box / "link");
+            const std::vector<std::string> urls(20, fileURL((box / "Cache").string()));
+            const std::vector<std::string> stamps(20, listedStamp(box / "Cache").text());
+            NameTrader trader(box / "Cache", box / other);
+            auto r = std::make_shared<Recorder>();
+            FolderInfo::wardenDeleteFiles(urls, r, stamps);
+            ASSERT_TRUE(r->waitForEnd());
+            ASSERT_EQ(trader.stop(), "");
+            // Root's folder is under one of the two names, whole, and so is the link.
+            const fs::path roots = fs::exists(box / "Root/root.conf") ? box / "Root" : box / "Cache";
+            EXPECT_EQ(readAll(roots / "root.conf"), "root's") << other << ", round " << round;
+            EXPECT_EQ(readAll(roots / "keys/key.pem"), "root's") << other << ", round " << round;
+            EXPECT_TRUE(fs::is_symlink(box / "link") || fs::is_symlink(box / "Cache"))
+                << other << ", round " << round << ": the link was removed";
+            if (HasFailure()) return;
+        }
+    }
 }
 
 TEST_F(PrivilegedChainTest, AnUnadmittedUsersFloodsLeaveRootAndTheInstallerServed) {

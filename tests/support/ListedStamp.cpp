@@ -7,5 +7,6 @@ ItemStamp listedStamp(const std::filesystem::path& item) {
         *URL::fileURLWithPath(item.string(), false)
              .resourceValues({URLResourceKey::isDirectoryKey, URLResourceKey::isRegularFileKey,
                               URLResourceKey::fileSizeKey, URLResourceKey::contentModificationDateKey,
-                              URLResourceKey::fileResourceIdentifierKey}));
+                              URLResourceKey::fileResourceIdentifierKey,
+                              URLResourceKey::attributeModificationDateKey, URLResourceKey::linkCountKey}));
 }

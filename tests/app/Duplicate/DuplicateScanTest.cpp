@@ -517,14 +517,47 @@ TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
     EXPECT_EQ(paths, want);
 }
 
+// A file with two names and a copy of it: both names ticked, the copy kept. Removing the first
+// name changes the file's status, which does not make the second another file: both go.
+TEST_F(DuplicateScanTest, BothTickedNamesOfOneFileGo) {
+    const auto docs = root.makeFolder("/Users/u/Documents");
+    const std::string same(20000, 's');
+    const auto a = root.writeFile("/Users/u/Documents/a.bin", same);
+    const auto copy = root.writeFile("/Users/u/Documents/copy.bin", same);
+    const fs::path link = docs / "a link.bin";
+    fs::create_hard_link(a, link);
+    scan(docs);
+    auto& groups = *AppModuleService::appModules()[S::moduleIndex].categories;
+    ASSERT_EQ(groups.size(), 1u);
+    for (const auto& row : groups[0].files)
+        row->checked = row->url.path() == copy.string() ? 0 : 1;
+    groups[0].state = -1;
+
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    ASSERT_TRUE(S::cleanDuplicate(screen));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+    MainQueue::drain();
+
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(link));
+    EXPECT_TRUE(fs::exists(copy));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_TRUE(screen->dones[0].result);
+    EXPECT_TRUE(screen->dones[0].errorFiles.empty());
+    EXPECT_TRUE(screen->changes.empty());
+}
+
 // Two identical files of 20,000 bytes, one ticked. After the scan the user edits the first 20
-// bytes of the ticked one (same size): its contents are found nowhere else, so it stays. Or the
-// copy left unticked is replaced by a link to the ticked one: the link keeps nothing, so the
-// ticked one stays too. Either is said to have changed since the scan, and the group is kept.
+// bytes of the ticked one (same size), with or without putting its date back: its contents are
+// found nowhere else, so it stays. Or the copy left unticked is replaced by a link to the ticked
+// one: the link keeps nothing, so the ticked one stays too. Either is said to have changed since
+// the scan, and the group is kept.
 TEST_F(DuplicateScanTest, ACleanLeavesACopyThatChangedAndOneWhoseKeptCopyIsNoLongerAFile) {
-    enum class After { editTicked, linkInPlaceOfTheKept };
-    for (const After after : {After::editTicked, After::linkInPlaceOfTheKept}) {
-        const std::string name = after == After::editTicked ? "edited" : "linked";
+    enum class After { editTicked, editTickedDatePutBack, linkInPlaceOfTheKept };
+    for (const After after : {After::editTicked, After::editTickedDatePutBack, After::linkInPlaceOfTheKept}) {
+        const std::string name = after == After::editTicked              ? "edited"
+                                 : after == After::editTickedDatePutBack ? "edited-date-back"
+                                                                         : "linked";
         const auto docs = root.makeFolder("/Users/u/Documents/" + name);
         const std::string same(20000, 's');
         const auto ticked = root.writeFile("/Users/u/Documents/" + name + "/a.bin", same);
@@ -536,10 +569,13 @@ TEST_F(DuplicateScanTest, ACleanLeavesACopyThatChangedAndOneWhoseKeptCopyIsNoLon
         groups[0].files[1]->checked = 1;
         groups[0].state = -1;
 
-        if (after == After::editTicked) {
+        if (after != After::linkInPlaceOfTheKept) {
+            struct stat listed {};
+            ASSERT_EQ(::stat(ticked.c_str(), &listed), 0);
             std::fstream(ticked, std::ios::in | std::ios::out | std::ios::binary) << std::string(20, 'E');
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
-            ::utimensat(AT_FDCWD, ticked.c_str(), times, 0);
+            const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+            const struct timespec back[2] = {{0, UTIME_OMIT}, listed.st_mtim};
+            ::utimensat(AT_FDCWD, ticked.c_str(), after == After::editTicked ? later : back, 0);
         } else {
             fs::create_symlink(ticked, docs / "b.link");
             fs::rename(docs / "b.link", kept);

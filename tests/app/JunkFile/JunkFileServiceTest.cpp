@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableTest.hpp"
+#include "tests/support/RemadeItem.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -458,4 +459,38 @@ TEST_F(JunkFileServiceTest, ACacheFileReplacedByAFolderSinceTheScanIsLeft) {
     EXPECT_EQ(screen->dones[0].size, 200);
     EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{listed}});
     EXPECT_EQ(names(junkCategories()[0]), std::vector<std::string>{"com.acme.x"});
+}
+
+// After the scan the user removes a listed cache folder and makes a folder of that name holding a
+// letter; the file system often hands it the freed inode number. The clean leaves the new folder
+// and the letter and says the item changed since the scan.
+TEST_F(JunkFileServiceTest, ACacheFolderMadeAgainUnderItsNameSinceTheScanIsLeft) {
+    const std::string caches = HostPaths::unresolve(HostPaths::homeDirectory()) + "/Library/Caches";
+    root.writeFile(caches + "/com.acme.x/Cache.db", 300);
+    root.writeFile(caches + "/com.other.y", 200);
+    Category c = category("Folder", folderURL(root / caches), {}, 1);
+    collect([&](auto& p, auto& s) { JunkFileService::scanFolder(c, p, s); });
+    ASSERT_EQ(names(c), (std::vector<std::string>{"com.acme.x", "com.other.y"}));
+    for (const auto& row : c.files)
+        row->checked = 1;
+    const std::string listed = c.files[0]->url.absoluteString();
+    junkCategories() = {c};
+
+    const fs::path x = root / (caches + "/com.acme.x");
+    const bool reused = remakeItem(x, [](const fs::path& p) {
+        fs::create_directory(p);
+        std::ofstream(p / "letter.txt") << "Dear Ann,";
+    });
+    RecordProperty("tookTheListedInode", reused ? "yes" : "no");
+
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    ASSERT_TRUE(ModuleCleanService::cleanModule(JunkFileService::moduleIndex, screen));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+    MainQueue::drain();
+
+    EXPECT_TRUE(fs::exists(x / "letter.txt")) << (reused ? "the new folder took the listed inode" : "");
+    EXPECT_FALSE(fs::exists(root / (caches + "/com.other.y")));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{listed});
+    EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{listed}});
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableTest.hpp"
+#include "tests/support/RemadeItem.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -412,6 +413,41 @@ TEST_F(LargeAndOldFileServiceTest, CleanOfTickedRowsRemovesEachFileOnceAndEveryR
 // The user saved a new 42-byte budget under the name of the old 6 MB one after the scan: the clean
 // leaves the new file and both rows of the name, and says the item changed since the scan rather
 // than counting 6 MB freed.
+// After the scan the user replaces budget.xlsx by a new file of the same size and copies the old
+// one's date onto it; the file system often hands it the freed inode number. The clean leaves it
+// and frees nothing for it.
+TEST_F(LargeAndOldFileServiceTest, AFileMadeAgainWithTheSameSizeAndDateIsLeft) {
+    const fs::path budget = file("Documents/budget.xlsx", 6 * MiB, 3 * 365);
+    const fs::path other = file("Documents/other.xlsx", 6 * MiB, 3 * 365);
+    scan();
+    tickEverywhere("budget.xlsx");
+    tickEverywhere("other.xlsx");
+
+    struct stat old {};
+    ASSERT_EQ(::stat(budget.c_str(), &old), 0);
+    const bool reused = remakeItem(budget, [&](const fs::path& p) {
+        std::ofstream(p) << "the new budget";
+        fs::resize_file(p, 6 * MiB);
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+    });
+    RecordProperty("tookTheListedInode", reused ? "yes" : "no");
+
+    auto screen = std::make_shared<cleansupport::RecordingScreen>();
+    S::cleanModule(screen);
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+    MainQueue::drain();
+
+    ASSERT_TRUE(fs::exists(budget)) << (reused ? "the new file took the listed inode" : "");
+    EXPECT_FALSE(fs::exists(other));
+    const std::string text = URL::fileURLWithPath(budget.string(), false).absoluteString();
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_EQ(screen->dones[0].errorFiles, std::vector<std::string>{text});
+    EXPECT_EQ(screen->dones[0].number, 1);
+    EXPECT_EQ(screen->dones[0].size, 6 * MiB);
+    EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{text}});
+}
+
 TEST_F(LargeAndOldFileServiceTest, AFileReplacedSinceTheScanIsLeftAndSaidToHaveChanged) {
     const fs::path budget = file("Documents/budget.xlsx", 6 * MiB, 3 * 365);
     const fs::path other = file("Documents/other.xlsx", 6 * MiB, 3 * 365);

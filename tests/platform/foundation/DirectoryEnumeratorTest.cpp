@@ -6,6 +6,7 @@
 #include "tests/support/Unprivileged.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -299,8 +300,15 @@ TEST(DirectoryEnumeratorTest, TheFileIdentifierNamesTheFileNotTheName) {
         seen[item->lastPathComponent()] = *values->fileResourceIdentifier;
     }
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen["a"], (FileResourceIdentifier{static_cast<std::uint64_t>(st.st_dev),
-                                                 static_cast<std::uint64_t>(st.st_ino)}));
+    EXPECT_EQ(seen["a"].device, static_cast<std::uint64_t>(st.st_dev));
+    EXPECT_EQ(seen["a"].inode, static_cast<std::uint64_t>(st.st_ino));
+    // Its birth is its creation time, to the nanosecond, where the file system keeps one.
+    struct statx sx {};
+    ASSERT_EQ(::statx(AT_FDCWD, a.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx), 0);
+    if (sx.stx_mask & STATX_BTIME) {
+        EXPECT_EQ(seen["a"].birth,
+                  static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1'000'000'000u + sx.stx_btime.tv_nsec);
+    }
     EXPECT_EQ(seen["a"], seen["a link"]);
     EXPECT_NE(seen["a"], seen["b"]);
     // A lone item's values say the same, and a key not asked for stays absent.

@@ -2,9 +2,12 @@
 
 #include "platform/foundation/FolderDescriptor.hpp"
 #include "tests/support/ListedStamp.hpp"
+#include "tests/support/NameSwap.hpp"
+#include "tests/support/RemadeItem.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +259,123 @@ TEST(FileManagerTest, RemoveItemsLeavesWhatChangedSinceItWasListed) {
     EXPECT_EQ(fm().checkListedItem((root.path() / "f/linked").string(), listed[7]), ItemStamp::changed());
     EXPECT_EQ(fm().checkListedItem((root.path() / "f/missing").string(), listed[7]),
               std::errc::no_such_file_or_directory);
+}
+
+// The user removes a listed item and makes a new one of that name: a folder holding a letter, a
+// file of the same size with the old date put on it. The new item often takes the freed inode
+// number; it is still not the one listed. The same holds of a stamp that names the new item's
+// device and inode but another birth, or for a file another status-change date, whatever number
+// the file system handed out this time.
+TEST(FileManagerTest, AnItemMadeAgainUnderItsNameIsNotTheOneListed) {
+    TempRoot root;
+    const fs::path folder = root.writeFile("/u/Caches/com.acme.x/cache.db", 20).parent_path();
+    const fs::path file = root.writeFile("/u/Documents/budget.xlsx", 6000);
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), old, 0);
+    struct Case {
+        fs::path item;
+        std::function<void(const fs::path&)> make;
+        bool isFolder;
+    };
+    const Case cases[] = {
+        {folder,
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             std::ofstream(p / "letter.txt") << "dear";
+         },
+         true},
+        {file,
+         [&](const fs::path& p) {
+             std::ofstream(p) << std::string(6000, 'n');
+             ::utimensat(AT_FDCWD, p.c_str(), old, 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        const ItemStamp listed = listedStamp(c.item);
+        ASSERT_NE(listed.identity.birth, 0u) << "this file system keeps no birth";
+        const bool reused = remakeItem(c.item, c.make);
+        EXPECT_EQ(fm().checkListedItem(c.item.string(), listed), ItemStamp::changed())
+            << c.item << (reused ? ", which took the listed inode number" : "");
+        const ItemStamp now = listedStamp(c.item);
+        ASSERT_FALSE(fm().checkListedItem(c.item.string(), now)) << c.item;
+        ItemStamp otherBirth = now;
+        otherBirth.identity.birth = listed.identity.birth;
+        EXPECT_EQ(fm().checkListedItem(c.item.string(), otherBirth), ItemStamp::changed()) << c.item;
+        ItemStamp otherStatus = now;
+        otherStatus.statusChanged = listed.statusChanged;
+        EXPECT_EQ(fm().checkListedItem(c.item.string(), otherStatus),
+                  c.isFolder ? std::error_code() : ItemStamp::changed())
+            << c.item;
+        const auto errors =
+            fm().removeItems(c.item.parent_path().string(), {c.item.filename().string()}, {listed});
+        EXPECT_EQ(errors[0], ItemStamp::changed()) << c.item;
+        EXPECT_TRUE(fs::exists(c.item)) << c.item;
+    }
+    std::string letter;
+    std::getline(std::ifstream(folder / "letter.txt"), letter);
+    EXPECT_EQ(letter, "dear");
+}
+
+// Another process trades the name with another item between the look at it and its removal: the
+// item now under the name is left (a folder is never emptied unless it is the one looked at, a
+// name looked at as a file is never removed as a folder, a link is not taken for a folder), and
+// so is what was looked at, now under the other name.
+TEST(FileManagerTest, WhatTakesTheNameBetweenTheLookAndTheRemovalIsLeft) {
+    enum class Stamp { listed, none };
+    struct Case {
+        const char* what;
+        const char* name;
+        Stamp stamp;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"a listed folder traded for the user's documents", "Cache", Stamp::listed, "Documents"},
+        {"a listed file traded for the user's documents", "note.txt", Stamp::listed, "Documents"},
+        {"a listed folder traded for a link", "Cache", Stamp::listed, "link"},
+        {"a folder sent without a stamp traded for the user's documents", "Cache", Stamp::none, "Documents"},
+    };
+    for (const auto& c : cases) {
+        TempRoot root;
+        const fs::path u = root.path() / "u";
+        root.writeFile("/u/Cache/cached.bin", 10);
+        root.writeFile("/u/note.txt", 10);
+        root.writeFile("/u/Documents/thesis.docx", 100);
+        root.writeFile("/u/Documents/Notes/plan.txt", 100);
+        fs::create_directory_symlink(u / "Documents", u / "link");
+        const auto entries = [&] {
+            std::vector<std::string> out;
+            for (const auto& e : fs::recursive_directory_iterator(u))
+                out.push_back(e.path().filename().string());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto before = entries();
+        std::vector<ItemStamp> listed;
+        if (c.stamp == Stamp::listed) listed.push_back(listedStamp(u / c.name));
+        nameswap::AfterLook swap(c.name, u / c.name, u / c.other);
+        const auto errors = fm().removeItems(u.string(), {c.name}, listed);
+        ASSERT_TRUE(swap.swapped()) << c.what;
+        EXPECT_EQ(errors[0], ItemStamp::changed()) << c.what;
+        EXPECT_EQ(entries(), before) << c.what << ": something was removed";
+    }
+}
+
+// Stamps are one per name or none: two names with one stamp would remove the second unchecked,
+// one name with three would check it against what was listed of others.
+TEST(FileManagerTest, StampsThatDoNotPairWithTheNamesRemoveNothing) {
+    TempRoot root;
+    const fs::path a = root.writeFile("/f/a", 1), b = root.writeFile("/f/b", 1);
+    const ItemStamp stamp = listedStamp(a);
+    const std::vector<std::vector<std::string>> names = {{"a", "b"}, {"a"}};
+    const std::vector<std::vector<ItemStamp>> stamps = {{stamp}, {stamp, stamp, stamp}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto errors = fm().removeItems((root.path() / "f").string(), names[i], stamps[i]);
+        ASSERT_EQ(errors.size(), names[i].size());
+        for (const auto& e : errors)
+            EXPECT_EQ(e, std::errc::invalid_argument) << names[i].size() << " names";
+        EXPECT_TRUE(fs::exists(a) && fs::exists(b)) << names[i].size() << " names";
+    }
 }
 
 TEST(FileManagerTest, AnItemExistsAsItselfWhateverItPointsTo) {

@@ -4,12 +4,23 @@
 
 #include <sys/stat.h>
 
-// The text crosses to Warden: it reads back as exactly the stamp, dates to the last bit.
+// The text crosses to Warden: it reads back as exactly the stamp, dates to the last bit. The
+// form without a birth and a status-change date is no longer one.
 TEST(ItemStampTest, TheTextReadsBackExactly) {
     const ItemStamp stamps[] = {
-        {ItemStamp::Type::regular, {2049, 1234567}, 6'000'000, Date::ofFileTime(1'700'000'000, 123'456'789)},
-        {ItemStamp::Type::folder, {~0ull, ~0ull}, 0, Date::ofFileTime(0, 1)},
-        {ItemStamp::Type::other, {1, 2}, 42, Date::distantPast()},
+        {ItemStamp::Type::regular,
+         {2049, 1234567, 1'700'000'000'123'456'789},
+         6'000'000,
+         Date::ofFileTime(1'700'000'000, 123'456'789),
+         Date::ofFileTime(1'700'000'001, 987'654'321),
+         2},
+        {ItemStamp::Type::folder, {~0ull, ~0ull, ~0ull}, 0, Date::ofFileTime(0, 1), Date(), UINT32_MAX},
+        {ItemStamp::Type::other,
+         {1, 2, FileResourceIdentifier::birthGeneration | 7},
+         42,
+         Date::distantPast(),
+         Date::distantFuture(),
+         0},
     };
     for (const auto& stamp : stamps) {
         const auto back = ItemStamp::fromText(stamp.text());
@@ -17,21 +28,73 @@ TEST(ItemStampTest, TheTextReadsBackExactly) {
         EXPECT_EQ(*back, stamp) << stamp.text();
     }
     EXPECT_EQ(ItemStamp{}.text(), "");
-    for (const char* bad : {"", "f", "x:1:2:3:4", "f:1:2:3", "f:1:2:3:4:5", "f:-1:2:3:4", "f:1:2:3:4x",
-                            "-:1:2:3:4", "f::2:3:4"})
+    for (const char* bad :
+         {"", "f", "x:1:2:3:4:5:6:7", "f:1:2:3:4", "f:1:2:3:4:5:6", "f:1:2:3:4:5:6:7:8", "f:-1:2:3:4:5:6:7",
+          "f:1:2:3:4:5:6:7x", "-:1:2:3:4:5:6:7", "f::2:3:4:5:6:7", "f:1:2:3:4:5:6:-1"})
         EXPECT_FALSE(ItemStamp::fromText(bad)) << bad;
 }
 
-TEST(ItemStampTest, AFolderIsJudgedByTypeAndIdentityAlone) {
-    const ItemStamp file{ItemStamp::Type::regular, {1, 2}, 10, Date::ofFileTime(100, 5)};
-    EXPECT_TRUE(file.matches(S_IFREG | 0644, {1, 2}, 10, 100, 5));
-    EXPECT_FALSE(file.matches(S_IFREG, {1, 2}, 10, 100, 6)) << "a later date";
-    EXPECT_FALSE(file.matches(S_IFREG, {1, 2}, 11, 100, 5)) << "another size";
-    EXPECT_FALSE(file.matches(S_IFREG, {1, 3}, 10, 100, 5)) << "another file";
-    EXPECT_FALSE(file.matches(S_IFLNK, {1, 2}, 10, 100, 5)) << "a link in its place";
-    EXPECT_FALSE(file.matches(S_IFDIR, {1, 2}, 10, 100, 5)) << "a folder in its place";
-    const ItemStamp folder{ItemStamp::Type::folder, {1, 2}, 0, Date::ofFileTime(100, 5)};
-    EXPECT_TRUE(folder.matches(S_IFDIR, {1, 2}, 4096, 200, 0));
-    EXPECT_FALSE(folder.matches(S_IFDIR, {1, 9}, 4096, 100, 5));
-    EXPECT_FALSE(folder.matches(S_IFREG, {1, 2}, 0, 100, 5));
+// A file system hands a freed inode number out again at once: an item made since under the name
+// may have the listed device and inode, but never the listed birth, and a file edited in place
+// with its size and date put back has a new status-change date. Removing one of a file's names
+// changes that date as well, so it is not compared once the file has fewer names.
+TEST(ItemStampTest, AnItemIsJudgedByItsBirthAndAFileAlsoByItsStatusChange) {
+    const Date mtime = Date::ofFileTime(100, 5), ctime = Date::ofFileTime(200, 7);
+    const ItemStamp file{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime};
+    const ItemStamp folder{ItemStamp::Type::folder, {1, 2, 300}, 0, mtime, ctime};
+    const ItemStamp unborn{ItemStamp::Type::regular, {1, 2, 0}, 10, mtime, ctime};
+    const ItemStamp twoNames{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime, 2};
+    using T = ItemStamp::Type;
+    struct Case {
+        const char* what;
+        const ItemStamp& listed;
+        ItemStamp now;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same file", file, {T::regular, {1, 2, 300}, 10, mtime, ctime}, true},
+        {"a new file under the number", file, {T::regular, {1, 2, 301}, 10, mtime, ctime}, false},
+        {"edited, size and date put back", file, {T::regular, {1, 2, 300}, 10, mtime, Date(201)}, false},
+        {"a later date", file, {T::regular, {1, 2, 300}, 10, Date::ofFileTime(100, 6), ctime}, false},
+        {"another size", file, {T::regular, {1, 2, 300}, 11, mtime, ctime}, false},
+        {"another file", file, {T::regular, {1, 3, 300}, 10, mtime, ctime}, false},
+        {"another volume", file, {T::regular, {9, 2, 300}, 10, mtime, ctime}, false},
+        {"a link in its place", file, {T::other, {1, 2, 300}, 10, mtime, ctime}, false},
+        {"a folder in its place", file, {T::folder, {1, 2, 300}, 10, mtime, ctime}, false},
+        {"a file system that keeps no birth", unborn, {T::regular, {1, 2, 0}, 10, mtime, ctime}, true},
+        {"no birth listed, one read now", unborn, {T::regular, {1, 2, 5}, 10, mtime, ctime}, true},
+        {"one of its two names removed since",
+         twoNames,
+         {T::regular, {1, 2, 300}, 10, mtime, Date(201), 1},
+         true},
+        {"a name added since", twoNames, {T::regular, {1, 2, 300}, 10, mtime, Date(201), 3}, false},
+        {"edited, one name removed, size put back",
+         twoNames,
+         {T::regular, {1, 2, 300}, 11, mtime, Date(201), 1},
+         false},
+        {"a folder, whatever changed inside", folder, {T::folder, {1, 2, 300}, 4096, Date(1), Date(2)}, true},
+        {"a new folder under the number", folder, {T::folder, {1, 2, 301}, 0, mtime, ctime}, false},
+        {"a file in the folder's place", folder, {T::regular, {1, 2, 300}, 0, mtime, ctime}, false},
+        {"another folder", folder, {T::folder, {1, 9, 300}, 0, mtime, ctime}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.listed.matches(c.now), c.same) << c.what;
+}
+
+// A listing that did not read what tells a file from one put in its place later gives no stamp.
+TEST(ItemStampTest, ValuesWithoutTheStatusChangeOfAFileGiveNoStamp) {
+    URLResourceValues v;
+    v.isDirectory = false;
+    v.isRegularFile = true;
+    v.fileResourceIdentifier = FileResourceIdentifier{1, 2, 3};
+    v.fileSize = 10;
+    v.contentModificationDate = Date(5);
+    EXPECT_EQ(ItemStamp::ofValues(v).type, ItemStamp::Type::none);
+    v.attributeModificationDate = Date(6);
+    v.linkCount = 2;
+    EXPECT_EQ(ItemStamp::ofValues(v),
+              (ItemStamp{ItemStamp::Type::regular, {1, 2, 3}, 10, Date(5), Date(6), 2}));
+    v.isDirectory = true;
+    v.attributeModificationDate.reset();
+    EXPECT_EQ(ItemStamp::ofValues(v).type, ItemStamp::Type::folder);
 }
