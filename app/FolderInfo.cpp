@@ -62,7 +62,7 @@ public:
             Entry& e = entries_[i];
             const std::int64_t size = e.values.fileSize.value_or(contents[i] ? contents[i]->size : 0);
             addEntry(result_, e.url, e.values, target_, report_, size);
-            if (contents[i]) result_.children.back()->entries = contents[i]->entries;
+            if (contents[i]) result_.children.back()->takeEntries(contents[i]->entries);
             entriesBelow_ += 1 + (contents[i] ? contents[i]->entries : 0);
         }
         entries_.clear();
@@ -112,7 +112,7 @@ std::shared_ptr<FolderInfo> targetNode(const FolderUrl& target, bool includeChil
     auto node = FolderInfo::fromResourceValues(0, *v, FolderInfo::targetIcon(*v), size, ColorState{}, *url,
                                                target.checked);
     node->children = std::move(children);
-    node->entries = entries;
+    node->takeEntries(entries);
     return node;
 }
 
@@ -172,6 +172,14 @@ void FolderInfo::takeIdentity(const URLResourceValues& v) {
     listedLinks = static_cast<std::uint16_t>(std::min<std::uint32_t>(listed.links, UINT16_MAX));
 }
 
+void FolderInfo::takeEntries(std::optional<std::int64_t> counted) {
+    if (!counted) {
+        entries.reset();
+        return;
+    }
+    entries = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*counted, 0, UINT32_MAX));
+}
+
 void FolderInfo::takeIdentity(const FolderInfo& listed) {
     identity = listed.identity;
     statusChanged = listed.statusChanged;
@@ -201,8 +209,8 @@ FolderInfo::FolderInfo(std::int64_t findex, std::string name, ImageHandle icon, 
                        ColorState color, bool isFolder, Date date, URL url, bool isPackage, NodeList children,
                        bool hidden, std::int64_t checked, std::optional<std::string> dbNumber)
     : findex(findex), name(std::move(name)), icon(std::move(icon)), size(size), date(date),
-      url(std::move(url)), children(std::move(children)), checked(checked),
-      dbNumber(std::move(dbNumber).value_or("")), color(color), isFolder(isFolder), isPackage(isPackage),
+      url(std::move(url)), children(std::move(children)), dbNumber(std::move(dbNumber).value_or("")),
+      checked(static_cast<std::int8_t>(checked)), color(color), isFolder(isFolder), isPackage(isPackage),
       hidden(hidden) {}
 
 URL FolderInfo::noneURL() {

@@ -53,21 +53,18 @@ public:
     ImageHandle icon;
     // Bytes: a file's own size; for a folder what the scanner summed below it.
     std::int64_t size;
-    // For a folder, how many entries lie below it at every depth, as the scan that sized it
-    // counted them; none where no scan counted. A clean weighs its removal by them.
-    std::optional<std::int64_t> entries;
     // Content modification date.
     Date date;
     URL url;
     NodeList children;
-    // 0 off, 1 on, -1 mixed.
-    std::int64_t checked;
     // The browser-store record the node stands for; "" for files and folders.
     std::string dbNumber;
     // The device, inode and birth of the item a listing made the node for.
     FileResourceIdentifier identity;
     // When the status of the file a listing made the node for last changed; not kept for a folder.
     Date statusChanged;
+    // 0 off, 1 on, -1 mixed.
+    std::int8_t checked;
     ColorState color;
     bool isFolder;
     bool isPackage;
@@ -77,6 +74,10 @@ public:
     ItemStamp::Type listedType = ItemStamp::Type::none;
     // The names the listed file had, up to 65535 (see ItemStamp::links).
     std::uint16_t listedLinks = 0;
+    // For a folder, how many entries lie below it at every depth, as the scan that sized it
+    // counted them (at most 2^32 - 1); none where no scan counted. A clean weighs its removal by
+    // them.
+    std::optional<std::uint32_t> entries;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the
     // relative URL "~/.nonepath", which names no file.
@@ -107,6 +108,8 @@ public:
     void takeIdentity(const URLResourceValues& values);
     // Takes them from another node made for the same item.
     void takeIdentity(const FolderInfo& listed);
+    // Keeps a scan's count of the entries below the folder, none staying none.
+    void takeEntries(std::optional<std::int64_t> counted);
 
     // A listed target's icon: its custom icon, else its own, else the folder icon.
     static ImageHandle targetIcon(URLResourceValues& values);
