@@ -28,5 +28,9 @@ std::string FileDescriptor::read(std::size_t size) const {
 bool FileDescriptor::isMountRoot() const {
     struct statx sx {};
     if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) return false;
+    return isMountRoot(sx);
+}
+
+bool FileDescriptor::isMountRoot(const struct statx& sx) {
     return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }

@@ -35,6 +35,8 @@ public:
     // Whether the open item is the root of a mount: another file system, or a folder of this one
     // mounted a second time (a bind mount). False where the kernel does not tell.
     bool isMountRoot() const;
+    // The same told by a statx already made of an item.
+    static bool isMountRoot(const struct statx& sx);
 
 private:
     int fd_ = -1;

@@ -190,8 +190,7 @@ std::error_code openSeenFolder(int parent, const char* name, dev_t device, std::
     struct statx sx {};
     const unsigned mask = STATX_TYPE | STATX_INO | STATX_UID | (birth != 0 ? STATX_BTIME : 0u);
     if (::statx(folder.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return lastError();
-    if (::makedev(sx.stx_dev_major, sx.stx_dev_minor) != device ||
-        ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)))
+    if (::makedev(sx.stx_dev_major, sx.stx_dev_minor) != device || FileDescriptor::isMountRoot(sx))
         return errorOf(EXDEV);
     if (sx.stx_ino != inode || (birth != 0 && resource_detail::birthOf(sx, folder.get(), "") != birth))
         return ItemStamp::changed();
