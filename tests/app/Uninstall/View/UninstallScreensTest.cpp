@@ -185,15 +185,25 @@ TEST_F(UninstallScreensTest, ACleanThatLeavesItemsBehindSaysSoAndCountsWhatWent)
 TEST_F(UninstallScreensTest, TheCategoryTickIsLoggedUnderItsOwnApplication) {
     scanToDetail();
     const fs::path kit = temp.path() / "kit";
-    ASSERT_TRUE(ReportingKit::start(kit.string(), {}));
-    topDetail->searchField->typeText("Tool Forge Pro");
-    QApplication::processEvents();
-    ASSERT_EQ(topDetail->categoryDD->filterFiles.size(), 1u);
+    // The applications stand in the order their scans ended, so put the one searched for
+    // elsewhere than first: its row under the search is then not its own index.
     std::size_t index = apps().size();
     for (std::size_t i = 0; i < apps().size(); ++i)
         if (apps()[i].description == "/Applications/Tool Forge Pro.app") index = i;
     ASSERT_LT(index, apps().size());
-    ASSERT_NE(index, 0u) << "the row shown first is not the category at index 0";
+    ASSERT_GT(apps().size(), 1u);
+    if (index == 0) {
+        std::swap(apps()[0], apps()[1]);
+        std::swap(apps()[0].finder, apps()[1].finder);
+        index = 1;
+        topDetail->reloadData();
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(ReportingKit::start(kit.string(), {}));
+    topDetail->searchField->typeText("Tool Forge Pro");
+    QApplication::processEvents();
+    ASSERT_EQ(topDetail->categoryDD->filterFiles.size(), 1u);
+    ASSERT_EQ(apps()[index].description, "/Applications/Tool Forge Pro.app");
     ASSERT_NE(categoryBox(0), nullptr);
     categoryBox(0)->performClick();
     settle();
