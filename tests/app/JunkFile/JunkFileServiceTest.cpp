@@ -11,6 +11,7 @@
 #include "platform/foundation/NSProcessInfo.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/app/CleanSupport.hpp"
+#include "tests/app/RemadeRows.hpp"
 #include "tests/app/ModuleTableTest.hpp"
 #include "tests/support/RemadeItem.hpp"
 #include "tests/support/SampleHome.hpp"
@@ -482,6 +483,7 @@ TEST_F(JunkFileServiceTest, ACacheFolderMadeAgainUnderItsNameSinceTheScanIsLeft)
         std::ofstream(p / "letter.txt") << "Dear Ann,";
     });
     RecordProperty("tookTheListedInode", reused ? "yes" : "no");
+    keepOnlyTheListedBirth({junkCategories()[0].files[0]}, x);
 
     auto screen = std::make_shared<cleansupport::RecordingScreen>();
     ASSERT_TRUE(ModuleCleanService::cleanModule(JunkFileService::moduleIndex, screen));

@@ -9,6 +9,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/app/CleanSupport.hpp"
+#include "tests/app/RemadeRows.hpp"
 #include "tests/app/ModuleTableTest.hpp"
 #include "tests/support/RemadeItem.hpp"
 #include "tests/support/SampleHome.hpp"
@@ -410,9 +411,6 @@ TEST_F(LargeAndOldFileServiceTest, CleanOfTickedRowsRemovesEachFileOnceAndEveryR
     EXPECT_EQ(S::totalSize(), 150 * MiB + 100);
 }
 
-// The user saved a new 42-byte budget under the name of the old 6 MB one after the scan: the clean
-// leaves the new file and both rows of the name, and says the item changed since the scan rather
-// than counting 6 MB freed.
 // After the scan the user replaces budget.xlsx by a new file of the same size and copies the old
 // one's date onto it; the file system often hands it the freed inode number. The clean leaves it
 // and frees nothing for it.
@@ -432,6 +430,11 @@ TEST_F(LargeAndOldFileServiceTest, AFileMadeAgainWithTheSameSizeAndDateIsLeft) {
         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
     });
     RecordProperty("tookTheListedInode", reused ? "yes" : "no");
+    std::vector<std::shared_ptr<FolderInfo>> rows;
+    for (const Category& c : categories())
+        for (const auto& f : c.files)
+            if (f->name == "budget.xlsx") rows.push_back(f);
+    keepOnlyTheListedBirth(rows, budget);
 
     auto screen = std::make_shared<cleansupport::RecordingScreen>();
     S::cleanModule(screen);
@@ -448,6 +451,9 @@ TEST_F(LargeAndOldFileServiceTest, AFileMadeAgainWithTheSameSizeAndDateIsLeft) {
     EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{text}});
 }
 
+// The user saved a new 42-byte budget under the name of the old 6 MB one after the scan: the clean
+// leaves the new file and both rows of the name, and says the item changed since the scan rather
+// than counting 6 MB freed.
 TEST_F(LargeAndOldFileServiceTest, AFileReplacedSinceTheScanIsLeftAndSaidToHaveChanged) {
     const fs::path budget = file("Documents/budget.xlsx", 6 * MiB, 3 * 365);
     const fs::path other = file("Documents/other.xlsx", 6 * MiB, 3 * 365);
