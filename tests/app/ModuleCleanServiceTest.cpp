@@ -246,6 +246,14 @@ std::shared_ptr<FolderInfo> fileRow(std::int64_t findex, const fs::path& p, std:
     return row;
 }
 
+// A row listed for the item at `p`, with its identity, under another spelling of its URL.
+std::shared_ptr<FolderInfo> spelledRow(std::int64_t findex, const fs::path& p, const std::string& urlText) {
+    auto row = node(findex, 4, 1, {}, urlText);
+    row->takeIdentity(*fileRow(findex, p, 1));
+    EXPECT_NE(row->listedType, ItemStamp::Type::none) << p;
+    return row;
+}
+
 } // namespace
 
 TEST(ModuleCleanServiceTest, PercentClimbsFromZeroToOne) {
@@ -839,14 +847,16 @@ TEST(ModuleCleanServiceTest, TheCleanLeavesAloneWhatHasNoWholePathOrHoldsTheHome
     // From here on the working folder is the temporary one, where the rows are made too.
     const fs::path before = fs::current_path();
     fs::current_path(work);
-    Category empty = category(1, {node(0, 0, 1, {}, URL::fileURLWithPath("", true).absoluteString())});
+    // Each row carries the identity a scan gives the item it names, so that only the guard of
+    // whole paths and of the home refuses it.
+    Category empty = category(1, {spelledRow(0, work, URL::fileURLWithPath("", true).absoluteString())});
     const std::string homeText = URL::fileURLWithPath(home.string(), true).absoluteString();
     std::vector<std::shared_ptr<FolderInfo>> rows = {
-        node(0, 4, 1, {}, "file:Library"),
-        node(1, 4, 1, {}, homeText),
-        node(2, 4, 1, {}, homeText + "/"),
-        node(3, 4, 1, {}, URL::fileURLWithPath(root.path().string(), true).absoluteString()),
-        node(4, 4, 1, {}, homeText + "Library/.."),
+        spelledRow(0, work / "Library", "file:Library"),
+        spelledRow(1, home, homeText),
+        spelledRow(2, home, homeText + "/"),
+        spelledRow(3, root.path(), URL::fileURLWithPath(root.path().string(), true).absoluteString()),
+        spelledRow(4, home, homeText + "Library/.."),
         fileRow(5, removable, 1),
     };
     setCategories(6, {empty, category(1, rows)});
