@@ -154,6 +154,8 @@ TEST(FirefoxStoreCleanerWithoutProfileTest, NothingIsRemoved) {
         0, "kept.zip", "firefox", 100, Date(),
         URL::fileURLWithPath((root / (browserstores::userFolder() + "/Downloads/kept.zip")).string(), false),
         "1");
+    // Listed as a scan lists it, so that only the missing profile keeps it.
+    file->takeIdentity(*file->url.resourceValues(FolderInfo::listingKeys()));
     category.files = {std::make_shared<FolderInfo>(0, PrivacyService::rawValue(Kind::DownloadFile))};
     category.files[0]->children = {file};
     cleaning::tick(category, category.files[0]);
