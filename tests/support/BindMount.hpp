@@ -1,10 +1,8 @@
 #pragma once
 // A folder or a file mounted a second time at another place (a bind mount) for as long as the
-// object lives. The test process takes a mount namespace of its own as it loads, while it still has
-// a single thread and its mounts propagate nowhere, so no mount outlives the process or reaches
-// another; where that namespace cannot be had the mount is made in place, and the destructor takes
-// it down either way. Making one needs root: where it cannot be made, failure() says why, for
-// the test to skip with.
+// object lives; the destructor takes it down. A test makes one after mountnamespace::enter(), so
+// that the mount reaches no process but the test's own. Making one needs root: where it cannot be
+// made, failure() says why, for the test to skip with.
 
 #include <filesystem>
 #include <string>

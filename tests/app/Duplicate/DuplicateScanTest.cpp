@@ -8,6 +8,7 @@
 #include "platform/foundation/URL.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/support/BindMount.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -603,6 +604,7 @@ TEST_F(DuplicateScanTest, ACleanLeavesACopyThatChangedAndOneWhoseKeptCopyIsNoLon
 // over another name is one file with one name: it makes no group either. Hard links are copies
 // of each other as far as the file has names, and real copies are still found.
 TEST_F(DuplicateScanTest, AFileSeenAgainThroughASecondMountIsNoCopyOfItself) {
+    if (!mountnamespace::enter()) return;
     struct Case {
         const char* what;
         const char* source; // below the case's Documents

@@ -9,6 +9,7 @@
 #include "platform/foundation/URL.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/BindMount.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -394,6 +395,7 @@ TEST_F(ShredServiceTest, AFileWithOtherNamesIsNeverSentAndItsRowSaysWhy) {
 // here: none of them is sent to Warden, the picked folder's row says why, the console names the
 // folder left out, and the picked folder stays once its own files are shredded.
 TEST_F(ShredServiceTest, AFolderMountedInsideAPickedFolderIsNeverWalked) {
+    if (!mountnamespace::enter()) return;
     const fs::path thesis = write("Documents/thesis.docx", "years of work");
     const fs::path old = folder("Old");
     const fs::path notes = write("Old/notes.txt", "old");

@@ -8,6 +8,7 @@
 #include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/BindMount.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/GeneratedPhoto.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -295,6 +296,7 @@ TEST_F(SimilarScanTest, TheSampleHomesPicturesFallIntoTheirGroups) {
 // walk leaves it out and the console says so, so no photo is offered as a look-alike of itself. A
 // photo mounted over another name is one photo under one name, taken once.
 TEST_F(SimilarScanTest, APhotoSeenAgainThroughASecondMountIsNoLookalikeOfItself) {
+    if (!mountnamespace::enter()) return;
     struct Case {
         const char* what;
         const char* source; // below the case's folder

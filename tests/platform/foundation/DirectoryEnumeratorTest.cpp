@@ -2,6 +2,7 @@
 #include "platform/foundation/FileManager.hpp"
 
 #include "tests/support/BindMount.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -238,6 +239,7 @@ TEST(DirectoryEnumeratorTest, ReadingAheadChangesNothing) {
 // walk stays out of it with the option, telling the handler; a walk that reads ahead and one that
 // reads nothing beyond the listing alike. The starting folder is walked whatever it is.
 TEST(DirectoryEnumeratorTest, MountRootsBelowTheStartAreLeftOutWithTheOption) {
+    if (!mountnamespace::enter()) return;
     TempRoot root;
     root.writeFile("/Documents/Photos/holiday.raw", 7);
     root.writeFile("/Documents/Backup/Photos/.keep", 0);
