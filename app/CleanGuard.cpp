@@ -1,6 +1,7 @@
 #include "app/CleanGuard.hpp"
 
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PathComponents.hpp"
 
 namespace {
 
@@ -17,13 +18,6 @@ bool isPlain(std::string_view path) {
         at = end + 1;
     }
     return true;
-}
-
-// Whether `above` is `path` or a folder that holds it; both whole.
-bool isOrHolds(std::string_view above, std::string_view path) {
-    if (above == "/") return true;
-    return path.size() >= above.size() && path.substr(0, above.size()) == above &&
-           (path.size() == above.size() || path[above.size()] == '/');
 }
 
 } // namespace
@@ -45,7 +39,7 @@ bool CleanGuard::refuses(std::string_view path) const {
     }
     if (path == "/") return true;
     for (const std::string& kept : kept_)
-        if (isOrHolds(path, kept)) return true;
+        if (PathComponents::isOrLiesInside(kept, path)) return true;
     return false;
 }
 

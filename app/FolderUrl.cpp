@@ -1,6 +1,7 @@
 #include "app/FolderUrl.hpp"
 
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <optional>
@@ -11,7 +12,7 @@ FolderUrl FolderUrl::onHost() const {
     std::optional<URL> parsed = URL::string(url);
     if (!parsed || !parsed->isFileURL()) return *this;
     const std::string path = parsed->path();
-    if (path == root || path.starts_with(root + "/")) return *this;
+    if (PathComponents::isOrLiesInside(path, root)) return *this;
     return FolderUrl(
         URL::fileURLWithPath(HostPaths::resolve(path), parsed->hasDirectoryPath()).absoluteString(), type,
         checked);

@@ -13,4 +13,13 @@ std::string lastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool liesInside(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path.size() <= folder.size() || !path.starts_with(folder)) return false;
+    return folder == "/" || path[folder.size()] == '/';
+}
+
+bool isOrLiesInside(std::string_view path, std::string_view folder) {
+    return (!folder.empty() && path == folder) || liesInside(path, folder);
+}
+
 } // namespace PathComponents

@@ -1,6 +1,7 @@
 #include "platform/host/MountedVolumes.hpp"
 
 #include "platform/foundation/HexDigit.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/host/HostFiles.hpp"
 
 #include <algorithm>
@@ -76,20 +77,15 @@ bool isNetwork(const std::string& fileSystem) {
     return std::find(kinds.begin(), kinds.end(), fileSystem) != kinds.end();
 }
 
-bool under(const std::string& path, std::string_view folder) {
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 bool isVisible(const MountLine& mount) {
     const MountedVolume& v = mount.volume;
     if (v.mountPoint == "/") return true;
     if (mount.subtree != "/") return false;
     bool disk = v.source.rfind("/dev/", 0) == 0 && v.fileSystem != "squashfs";
     if (!disk && !isNetwork(v.fileSystem)) return false;
-    if (under(v.mountPoint, "/run/media")) return true;
+    if (PathComponents::isOrLiesInside(v.mountPoint, "/run/media")) return true;
     for (auto system : {"/boot", "/efi", "/proc", "/sys", "/dev", "/run", "/snap", "/var/lib"})
-        if (under(v.mountPoint, system)) return false;
+        if (PathComponents::isOrLiesInside(v.mountPoint, system)) return false;
     return true;
 }
 

@@ -22,3 +22,28 @@ TEST(PathComponentsTest, FolderAndNameOfAPath) {
         EXPECT_EQ(PathComponents::lastName(c.path), c.name) << c.path;
     }
 }
+
+TEST(PathComponentsTest, APathInsideAFolder) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+        bool isOrInside;
+    };
+    const Case cases[] = {
+        {"/Users/mira/Documents/a.txt", "/Users/mira", true, true},
+        {"/Users/mira", "/Users/mira", false, true},
+        {"/Users/miranda/a.txt", "/Users/mira", false, false},
+        {"/Users/mir", "/Users/mira", false, false},
+        {"/Users", "/", true, true},
+        {"/", "/", false, true},
+        {"relative/a", "/", false, false},
+        {"/Users/mira", "", false, false},
+        {"", "", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathComponents::liesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+        EXPECT_EQ(PathComponents::isOrLiesInside(c.path, c.folder), c.isOrInside)
+            << c.path << " in " << c.folder;
+    }
+}
