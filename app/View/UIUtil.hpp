@@ -8,6 +8,7 @@
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/MenuItem.hpp"
+#include "platform/appkit/OpenPanel.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
@@ -65,6 +66,13 @@ public:
     // Byte counts in the words and with the decimal separator of the interface language at the
     // time each count is written.
     static ByteCountFormatter byteCountFormatter();
+    // The code of the interface language, the name of its bundle's folder "<code>.lproj"; "en"
+    // while no language bundle is set.
+    static std::string languageCode();
+    // An open panel that speaks the interface language: the words it says of its own accord, and
+    // its refusal of a pick outside the root, which names the root as the Mac's "/".
+    static OpenPanel openPanel();
+
     // The interface language's decimal separator ("," in German); that of English while no
     // language bundle is set.
     static std::string decimalSeparator();
