@@ -96,6 +96,9 @@ void RootedOpenDialog::fillPlaces() {
         auto* item = new QListWidgetItem(text(place.name), places);
         item->setData(pathRole, text(place.path));
         item->setToolTip(text(place.path));
+        item->setIcon(style()->standardIcon(place.path == "/"             ? QStyle::SP_DriveHDIcon
+                                            : place.path == model_.home() ? QStyle::SP_DirHomeIcon
+                                                                          : QStyle::SP_DirIcon));
     }
 }
 

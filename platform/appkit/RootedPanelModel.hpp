@@ -38,6 +38,8 @@ public:
     RootedPanelModel(const OpenPanel& settings, std::string root, std::string home);
 
     std::string hostPath(const std::string& macPath) const;
+    // The Mac path of the user's home.
+    const std::string& home() const { return home_; }
 
     // The folder the panel opens on: the one the panel is given (a host path inside the root or a
     // Mac path), else the home, else "/".

@@ -199,18 +199,24 @@ TEST(OpenPanel, UnderARootThePanelKeepsInsideIt) {
     Alert::setPresenter(nullptr);
 }
 
-// With no root the panel is the host's own file dialog.
+// With no root the panel is the host's own file dialog, in the panel's words.
 TEST(OpenPanel, WithNoRootThePanelIsTheHostsDialog) {
     ASSERT_TRUE(HostPaths::root().empty());
     OpenPanel panel;
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
+    panel.words.open = "打開";
+    panel.words.cancel = "取消";
     bool answered = false;
     panel.beginSheetModal(nullptr, [&](ModalResponse, const OpenPanel&) { answered = true; });
     QApplication::processEvents();
     QDialog* dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->windowTitle().toStdString(), "打開");
+    EXPECT_EQ(files->labelText(QFileDialog::Accept).toStdString(), "打開");
+    EXPECT_EQ(files->labelText(QFileDialog::Reject).toStdString(), "取消");
     dialog->reject();
     QApplication::processEvents();
     EXPECT_TRUE(answered);

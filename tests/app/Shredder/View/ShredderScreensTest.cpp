@@ -263,6 +263,9 @@ TEST_F(ShredderScreensTest, ThePanelUnderTheRootListsLinksAsLinksAndAddsTheSelec
     const std::string refusal =
         macHome + "/Desktop/Installer est un lien, et les liens ne sont pas suivis ici.";
     EXPECT_EQ(links[0]->toolTip().toStdString(), refusal);
+    panel->entries->setCurrentItem(links[0]);
+    EXPECT_TRUE(panel->grab().save(
+        QString::fromStdString(screens::screenshotPath("shredder-open-panel.png").string())));
     panel->entries->itemActivated(links[0]);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, refusal);

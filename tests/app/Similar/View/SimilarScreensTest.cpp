@@ -202,6 +202,8 @@ TEST_F(SimilarScreensTest, TheSheetUnderTheRootSpeaksTheInterfaceLanguageAndOfMa
     ASSERT_EQ(desktop.size(), 1u);
     panel->entries->setCurrentItem(desktop[0]);
     EXPECT_EQ(panel->pathField->text().toStdString(), macHome + "/Desktop");
+    EXPECT_TRUE(panel->grab().save(
+        QString::fromStdString(screens::screenshotPath("similar-open-panel.png").string())));
     panel->openButton->click();
     settle();
     EXPECT_EQ(screens::shownOpenPanel(), nullptr);
