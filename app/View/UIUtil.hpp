@@ -1,7 +1,8 @@
 #pragma once
 // Applies theme records to buttons, menu items and text fields, builds the styled texts of the
 // pie graphs, asks the two standard questions, and looks texts up in the interface language.
-// Callers localise what they pass; only the alerts' own texts are localised here.
+// Callers localise what they pass; only the alerts' and the open panel's own texts are localised
+// here.
 
 #include "app/MyUI.hpp"
 #include "platform/appkit/AttributedString.hpp"

@@ -52,6 +52,7 @@ RootedOpenDialog::RootedOpenDialog(const OpenPanel& settings, QWidget* parent)
     entries = new QListWidget(this);
     openButton = new QPushButton(text(settings_.prompt.empty() ? words.open : settings_.prompt), this);
     cancelButton = new QPushButton(text(words.cancel), this);
+    // Return in the path field presses it, as it does anywhere in the dialog.
     openButton->setDefault(true);
     places->setMaximumWidth(180);
     entries->setSelectionMode(settings_.allowsMultipleSelection ? QAbstractItemView::ExtendedSelection
@@ -80,7 +81,6 @@ RootedOpenDialog::RootedOpenDialog(const OpenPanel& settings, QWidget* parent)
         if (auto up = model_.enclosingFolder()) showFolder(*up);
     });
     connect(pathField, &QLineEdit::textEdited, this, [this] { typed_ = true; });
-    connect(pathField, &QLineEdit::returnPressed, this, [this] { accept(); });
     connect(places, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { showFolder(pathOf(item)); });
     connect(entries, &QListWidget::itemActivated, this,

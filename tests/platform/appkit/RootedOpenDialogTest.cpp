@@ -6,6 +6,8 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "tests/support/TempRoot.hpp"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -199,6 +201,25 @@ TEST_F(RootedOpenDialogTest, TypedPathsAreMacPathsOrRefusedAloud) {
             EXPECT_TRUE(alerts.empty()) << c.typed << ": " << (alerts.empty() ? "" : alerts[0]);
         }
     }
+}
+
+// Return in the path field opens what it names, once: a refusal is said once.
+TEST_F(RootedOpenDialogTest, ReturnInTheFieldOpensOnce) {
+    RootedOpenDialog dialog(foldersPanel(), nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    dialog.pathField->setFocus();
+    dialog.pathField->selectAll();
+    dialog.pathField->insert("Nowhere");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.pathField, &press);
+    EXPECT_EQ(alerts, std::vector<std::string>{macHome + "/Nowhere can't be found."});
+    dialog.pathField->selectAll();
+    dialog.pathField->insert("~/Pictures");
+    QApplication::sendEvent(dialog.pathField, &press);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosenPaths(), std::vector<std::string>{(home / "Pictures").string()});
+    EXPECT_EQ(alerts.size(), 1u);
 }
 
 // A link is listed as one, not as a folder, and refused before it is opened or taken.
