@@ -9,6 +9,7 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/OutsideFolderSentence.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <algorithm>
@@ -162,10 +163,7 @@ std::string ShredService::outsideHomeMessage() {
 }
 
 std::string ShredService::outsideMessage(const std::string& folder) {
-    const std::string quoted = "'" + folder + "'";
-    if (SwitchLanguageService::getCurrentLanguage() == "de")
-        return "Dateien/Verzeichnisse können nur in " + quoted + " ausgewählt werden";
-    return localized("You can only select files or directories in ") + quoted;
+    return OutsideFolderSentence::text(folder, SwitchLanguageService::getCurrentLanguage(), localized);
 }
 
 std::string ShredService::homeItselfMessage() {

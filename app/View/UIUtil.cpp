@@ -4,6 +4,7 @@
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/QtConversions.hpp"
 #include "platform/foundation/Locale.hpp"
+#include "platform/foundation/OutsideFolderSentence.hpp"
 
 #include <QFontMetricsF>
 
@@ -129,14 +130,34 @@ ByteCountFormatter UIUtil::byteCountFormatter() {
                               [](const std::string& english) { return localizedString(english); });
 }
 
+std::string UIUtil::languageCode() {
+    if (!languageBundle) return "en";
+    std::filesystem::path folder = std::filesystem::path(languageBundle->bundlePath()).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    return folder.extension() == ".lproj" ? folder.stem().string() : "en";
+}
+
+OpenPanel UIUtil::openPanel() {
+    OpenPanel panel;
+    OpenPanelWords& words = panel.words;
+    words.open = localizedString("Open");
+    words.cancel = localizedString("Cancel");
+    words.ok = localizedString("OK");
+    words.enclosingFolder = localizedString("Enclosing Folder");
+    words.desktop = localizedString("Desktop");
+    words.documents = localizedString("Documents");
+    words.downloads = localizedString("Downloads");
+    words.pictures = localizedString("Pictures");
+    words.applications = localizedString("Applications");
+    words.isALink = localizedString("%@ is a link, and links are not followed here.");
+    words.notFound = localizedString("%@ can't be found.");
+    words.notAPath = localizedString("%@ is neither a path nor a file:// address.");
+    panel.outsideRootMessage = OutsideFolderSentence::text("/", languageCode(), localizedString);
+    return panel;
+}
+
 std::string UIUtil::decimalSeparator() {
-    // The bundle is the language's folder, "<code>.lproj".
-    std::string code = "en";
-    if (languageBundle) {
-        std::filesystem::path folder = std::filesystem::path(languageBundle->bundlePath()).lexically_normal();
-        if (!folder.has_filename()) folder = folder.parent_path();
-        if (folder.extension() == ".lproj") code = folder.stem().string();
-    }
+    std::string code = languageCode();
     std::replace(code.begin(), code.end(), '-', '_');
     return Locale(code).decimalSeparator();
 }

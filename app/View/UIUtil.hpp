@@ -1,13 +1,15 @@
 #pragma once
 // Applies theme records to buttons, menu items and text fields, builds the styled texts of the
 // pie graphs, asks the two standard questions, and looks texts up in the interface language.
-// Callers localise what they pass; only the alerts' own texts are localised here.
+// Callers localise what they pass; only the alerts' and the open panel's own texts are localised
+// here.
 
 #include "app/MyUI.hpp"
 #include "platform/appkit/AttributedString.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/Menu.hpp"
 #include "platform/appkit/MenuItem.hpp"
+#include "platform/appkit/OpenPanel.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/ByteCountFormatter.hpp"
@@ -65,6 +67,13 @@ public:
     // Byte counts in the words and with the decimal separator of the interface language at the
     // time each count is written.
     static ByteCountFormatter byteCountFormatter();
+    // The code of the interface language, the name of its bundle's folder "<code>.lproj"; "en"
+    // while no language bundle is set.
+    static std::string languageCode();
+    // An open panel that speaks the interface language: the words it says of its own accord, and
+    // its refusal of a pick outside the root, which names the root as the Mac's "/".
+    static OpenPanel openPanel();
+
     // The interface language's decimal separator ("," in German); that of English while no
     // language bundle is set.
     static std::string decimalSeparator();

@@ -77,6 +77,12 @@ void showDialog(const OpenPanel& settings, QWidget* forWindow, OpenPanel::Comple
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
     if (both) dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     if (settings.showsHiddenFiles) dialog->setFilter(dialog->filter() | QDir::Hidden);
+    dialog->setWindowTitle(
+        QString::fromStdString(settings.title.empty() ? settings.words.open : settings.title));
+    dialog->setLabelText(
+        QFileDialog::Accept,
+        QString::fromStdString(settings.prompt.empty() ? settings.words.open : settings.prompt));
+    dialog->setLabelText(QFileDialog::Reject, QString::fromStdString(settings.words.cancel));
     if (foldersOnly(settings)) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);

@@ -6,6 +6,7 @@
 // inside it); tests install their own that reads the panel's settings, chooses and answers.
 
 #include "platform/appkit/Alert.hpp"
+#include "platform/appkit/OpenPanelWords.hpp"
 
 #include <functional>
 #include <string>
@@ -29,6 +30,12 @@ public:
     bool showsHiddenFiles = false;
     // The folder the panel opens on, as a file URL text; empty for the panel's own choice.
     std::string directoryURL;
+    // The window's title, the default button's text and a line above the list; empty for the
+    // platform's own ("Open", "Open", none).
+    std::string title;
+    std::string prompt;
+    std::string message;
+    OpenPanelWords words;
     // While TIDVEL_ROOT is set, the panel keeps inside it (see RootedOpenDialog); what it says
     // when something outside is typed or chosen.
     std::string outsideRootMessage;

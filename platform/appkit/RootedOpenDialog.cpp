@@ -1,52 +1,66 @@
 #include "platform/appkit/RootedOpenDialog.hpp"
 
-#include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
-#include "platform/foundation/URL.hpp"
 
 #include <QBoxLayout>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
+using Kind = RootedPanelModel::Kind;
+using Refusal = RootedPanelModel::Refusal;
 
-bool lies(const std::string& path, const std::string& folder) {
-    if (folder.empty()) return false;
-    if (folder == "/") return !path.empty() && path.front() == '/';
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
 }
 
-bool isFolder(const std::string& path) {
-    bool isDirectory = false;
-    return FileManager::defaultManager().fileExists(path, isDirectory) && isDirectory;
+std::string pathOf(const QListWidgetItem* item) {
+    return item->data(RootedOpenDialog::pathRole).toString().toStdString();
 }
 
-QString shown(const std::string& hostPath) {
-    return QString::fromStdString(HostPaths::unresolve(hostPath));
+std::string parentOf(const std::string& macPath) {
+    const std::size_t slash = macPath.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : macPath.substr(0, slash);
 }
 
 } // namespace
 
 RootedOpenDialog::RootedOpenDialog(const OpenPanel& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings), root_(HostPaths::root()),
-      realRoot_(FileManager::defaultManager().resolvingSymlinksInPath(root_).value_or(root_)) {
+    : QDialog(parent), settings_(settings),
+      model_(settings, HostPaths::root(), HostPaths::unresolve(HostPaths::homeDirectory())) {
+    const OpenPanelWords& words = settings_.words;
+    setWindowTitle(text(settings_.title.empty() ? words.open : settings_.title));
+    messageLabel = new QLabel(text(settings_.message), this);
+    messageLabel->setWordWrap(true);
+    messageLabel->setVisible(!settings_.message.empty());
     pathField = new QLineEdit(this);
+    upButton = new QToolButton(this);
+    upButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    upButton->setToolTip(text(words.enclosingFolder));
+    upButton->setAccessibleName(text(words.enclosingFolder));
     places = new QListWidget(this);
     entries = new QListWidget(this);
-    openButton = new QPushButton(QStringLiteral("Open"), this);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    openButton = new QPushButton(text(settings_.prompt.empty() ? words.open : settings_.prompt), this);
+    cancelButton = new QPushButton(text(words.cancel), this);
+    // Return in the path field presses it, as it does anywhere in the dialog.
     openButton->setDefault(true);
     places->setMaximumWidth(180);
     entries->setSelectionMode(settings_.allowsMultipleSelection ? QAbstractItemView::ExtendedSelection
                                                                 : QAbstractItemView::SingleSelection);
 
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(upButton);
+    pathRow->addWidget(pathField, 1);
     auto* lists = new QHBoxLayout;
     lists->addWidget(places);
     lists->addWidget(entries, 1);
@@ -55,143 +69,140 @@ RootedOpenDialog::RootedOpenDialog(const OpenPanel& settings, QWidget* parent)
     buttons->addWidget(cancelButton);
     buttons->addWidget(openButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pathField);
+    layout->addWidget(messageLabel);
+    layout->addLayout(pathRow);
     layout->addLayout(lists, 1);
     layout->addLayout(buttons);
     resize(640, 420);
 
     connect(openButton, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(pathField, &QLineEdit::returnPressed, this, [this] { accept(); });
+    connect(upButton, &QToolButton::clicked, this, [this] {
+        if (auto up = model_.enclosingFolder()) showFolder(*up);
+    });
+    connect(pathField, &QLineEdit::textEdited, this, [this] { typed_ = true; });
     connect(places, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { showFolder(item->data(kPathRole).toString().toStdString()); });
+            [this](QListWidgetItem* item) { showFolder(pathOf(item)); });
     connect(entries, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { entryActivated(item); });
+    connect(entries, &QListWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
 
     fillPlaces();
-    // The folder given is a host path inside the root or a Mac path; the home when it names none.
-    std::string start;
-    if (auto url = URL::string(settings_.directoryURL); url && url->isFileURL()) {
-        const std::string given = url->path();
-        start = lies(given, root_) ? given : HostPaths::resolve(given);
-    }
-    if (!isFolder(start) || !liesInRoot(start)) start = HostPaths::homeDirectory();
-    if (!isFolder(start) || !liesInRoot(start)) start = root_;
-    showFolder(start);
+    showFolder(model_.startFolder());
 }
 
 void RootedOpenDialog::fillPlaces() {
-    const std::string home = HostPaths::homeDirectory();
-    const std::pair<std::string, std::string> candidates[] = {
-        {"/", root_},
-        {NSUserName(), home},
-        {"Desktop", home + "/Desktop"},
-        {"Documents", home + "/Documents"},
-        {"Downloads", home + "/Downloads"},
-        {"Applications", HostPaths::resolve("/Applications")},
-    };
-    for (const auto& [name, path] : candidates) {
-        if (!isFolder(path) || !liesInRoot(path)) continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(name), places);
-        item->setData(kPathRole, QString::fromStdString(path));
-        item->setToolTip(shown(path));
+    for (const RootedPanelModel::Place& place : model_.places()) {
+        auto* item = new QListWidgetItem(text(place.name), places);
+        item->setData(pathRole, text(place.path));
+        item->setToolTip(text(place.path));
+        item->setIcon(style()->standardIcon(place.path == "/"             ? QStyle::SP_DriveHDIcon
+                                            : place.path == model_.home() ? QStyle::SP_DirHomeIcon
+                                                                          : QStyle::SP_DirIcon));
     }
 }
 
-void RootedOpenDialog::showFolder(const std::string& hostPath) {
-    if (!isFolder(hostPath) || !liesInRoot(hostPath)) return;
-    folder_ = hostPath;
-    while (folder_.size() > 1 && folder_.back() == '/')
-        folder_.pop_back();
-    pathField->setText(shown(folder_));
+void RootedOpenDialog::showFolder(const std::string& macPath) {
+    if (!model_.showFolder(macPath)) return;
+    upButton->setEnabled(model_.enclosingFolder().has_value());
     fillEntries();
+    showInField(model_.folder());
 }
 
 void RootedOpenDialog::fillEntries() {
+    const QSignalBlocker quiet(entries);
     entries->clear();
-    const auto names = FileManager::defaultManager().contentsOfDirectory(folder_);
-    if (!names) return;
-    for (const std::string& name : *names) {
-        if (!settings_.showsHiddenFiles && !name.empty() && name.front() == '.') continue;
-        const std::string path = folder_ == "/" ? "/" + name : folder_ + "/" + name;
-        const bool folder = isFolder(path);
-        if (!folder && !settings_.canChooseFiles) continue;
-        auto* item = new QListWidgetItem(QString::fromStdString(folder ? name + "/" : name), entries);
-        item->setData(kPathRole, QString::fromStdString(path));
+    for (const RootedPanelModel::Entry& entry : model_.entries()) {
+        // A folder's name ends in "/"; a link's does not, and its icon and tip say what it is.
+        const bool folder = entry.kind == Kind::folder;
+        auto* item = new QListWidgetItem(text(folder ? entry.name + "/" : entry.name), entries);
+        item->setData(pathRole, text(entry.path));
+        item->setData(kindRole, static_cast<int>(entry.kind));
+        QStyle::StandardPixmap icon = folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon;
+        if (entry.kind == Kind::link) {
+            icon = model_.isFolder(entry.path) ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
+            item->setToolTip(text(model_.refusalText({entry.path, Refusal::link})));
+            QFont font = item->font();
+            font.setItalic(true);
+            item->setFont(font);
+        }
+        item->setIcon(style()->standardIcon(icon));
     }
+}
+
+void RootedOpenDialog::showInField(const std::string& macPath) {
+    pathField->setText(text(macPath));
+    typed_ = false;
+}
+
+void RootedOpenDialog::selectionChanged() {
+    const QList<QListWidgetItem*> selected = entries->selectedItems();
+    showInField(selected.size() == 1 ? pathOf(selected.front()) : model_.folder());
 }
 
 void RootedOpenDialog::entryActivated(QListWidgetItem* item) {
-    const std::string path = item->data(kPathRole).toString().toStdString();
-    if (!isFolder(path)) {
+    const RootedPanelModel::Named named = model_.checked(pathOf(item));
+    if (named.refusal != Refusal::none) {
+        refuse(named);
+        return;
+    }
+    if (model_.isFolder(named.path))
+        showFolder(named.path);
+    else
         accept();
-        return;
-    }
-    if (!liesInRoot(path)) {
-        refuse();
-        return;
-    }
-    showFolder(path);
 }
 
-std::string RootedOpenDialog::typedPath() const {
-    const std::string text = pathField->text().trimmed().toStdString();
-    if (text.empty()) return "";
-    FileManager& fm = FileManager::defaultManager();
-    if (text.front() != '/') {
-        const std::string inside = folder_ + "/" + text;
-        return fm.itemExists(inside) ? inside : "";
-    }
-    if (lies(text, root_)) return fm.itemExists(text) ? text : "";
-    const std::string inside = HostPaths::resolve(text);
-    if (fm.itemExists(inside)) return inside;
-    return fm.itemExists(text) ? text : "";
-}
-
-bool RootedOpenDialog::liesInRoot(const std::string& hostPath) const {
-    const auto real = FileManager::defaultManager().resolvingSymlinksInPath(hostPath);
-    return real && lies(*real, realRoot_);
-}
-
-bool RootedOpenDialog::takes(const std::string& hostPath) const {
-    return isFolder(hostPath) ? settings_.canChooseDirectories : settings_.canChooseFiles;
-}
-
-void RootedOpenDialog::refuse() const {
+void RootedOpenDialog::refuse(const RootedPanelModel::Named& named) const {
     Alert alert;
-    alert.messageText = settings_.outsideRootMessage.empty()
-                            ? "You can only select files or directories in '" + root_ + "'"
-                            : settings_.outsideRootMessage;
+    alert.messageText = model_.refusalText(named);
+    alert.addButton(settings_.words.ok);
     alert.runModal();
+}
+
+bool RootedOpenDialog::typedPick(std::vector<std::string>& picks) {
+    const RootedPanelModel::Named named = model_.typed(pathField->text().trimmed().toStdString());
+    if (named.refusal != Refusal::none) {
+        refuse(named);
+        return false;
+    }
+    if (model_.takes(named.path)) {
+        picks.push_back(named.path);
+        return true;
+    }
+    // Where only files are chosen a folder typed is opened; where only folders are, a file typed
+    // shows the folder it lies in.
+    showFolder(model_.isFolder(named.path) ? named.path : parentOf(named.path));
+    return false;
 }
 
 void RootedOpenDialog::accept() {
     std::vector<std::string> picks;
-    if (pathField->text() != shown(folder_)) {
-        // A path the user typed: nothing happens until it names something.
-        const std::string typed = typedPath();
-        if (typed.empty()) return;
-        picks.push_back(typed);
+    if (typed_ && !pathField->text().trimmed().isEmpty()) {
+        if (!typedPick(picks)) return;
     } else {
         for (QListWidgetItem* item : entries->selectedItems())
-            picks.push_back(item->data(kPathRole).toString().toStdString());
-        if (picks.empty() && settings_.canChooseDirectories) picks.push_back(folder_);
+            picks.push_back(pathOf(item));
+        if (picks.empty() && settings_.canChooseDirectories) picks.push_back(model_.folder());
     }
     if (picks.empty()) return;
-    for (const std::string& pick : picks) {
-        if (!liesInRoot(pick)) {
-            refuse();
+    for (std::string& pick : picks) {
+        const RootedPanelModel::Named named = model_.checked(pick);
+        if (named.refusal != Refusal::none) {
+            refuse(named);
             return;
         }
+        pick = named.path;
     }
     // A folder where only files are chosen is opened instead.
-    if (picks.size() == 1 && !takes(picks[0])) {
-        if (isFolder(picks[0])) showFolder(picks[0]);
+    if (picks.size() == 1 && !model_.takes(picks[0])) {
+        showFolder(picks[0]);
         return;
     }
-    std::erase_if(picks, [this](const std::string& pick) { return !takes(pick); });
+    std::erase_if(picks, [this](const std::string& pick) { return !model_.takes(pick); });
     if (picks.empty()) return;
     if (!settings_.allowsMultipleSelection) picks.resize(1);
-    chosen_ = std::move(picks);
+    chosen_.clear();
+    for (const std::string& pick : picks)
+        chosen_.push_back(model_.hostPath(pick));
     QDialog::accept();
 }

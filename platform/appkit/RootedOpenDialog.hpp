@@ -1,14 +1,14 @@
 #pragma once
-// The open panel's dialog while TIDVEL_ROOT stands for the Mac's "/": it names every folder by the
-// Mac path it stands for, starts in the folder it is given (a host path inside the root, or a Mac
-// path), offers as places only folders inside the root, and refuses what is typed or chosen
-// outside it, links resolved, with the panel's words for that, staying open. The host's own file
-// dialog would show host paths and the host's places, and take anything on the machine.
-//
-// A path typed in the field is a Mac path, or a host path inside the root; a path that names
-// nothing inside the root but an item of the host is that item, and so refused.
+// The open panel's dialog while TIDVEL_ROOT stands for the Mac's "/": the widget over
+// RootedPanelModel, which decides what it shows and takes. It speaks of Mac paths only, in the
+// panel's words: the path field follows the selection and reads what the user types as a Mac
+// path, the places lie inside the root, an Up button climbs no higher than "/", links are listed
+// as links, and whatever it refuses it says why in an alert, staying open for another pick. The
+// host's own file dialog would show host paths and the host's places, and take anything on the
+// machine.
 
 #include "platform/appkit/OpenPanel.hpp"
+#include "platform/appkit/RootedPanelModel.hpp"
 
 #include <QDialog>
 #include <QPointer>
@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QToolButton;
 
 class RootedOpenDialog : public QDialog {
 public:
@@ -27,16 +29,21 @@ public:
 
     // What the user chose, as host paths, once the dialog has been accepted.
     const std::vector<std::string>& chosenPaths() const { return chosen_; }
-    // The folder shown, as its host path.
-    const std::string& folder() const { return folder_; }
-    // Shows a folder: a host path inside the root. Nothing happens for anything else.
-    void showFolder(const std::string& hostPath);
+    // The folder shown, as its Mac path.
+    const std::string& folder() const { return model_.folder(); }
+    // Shows a folder given by its Mac path; nothing happens for one the panel does not open.
+    void showFolder(const std::string& macPath);
 
-    // The folder's Mac path, or a path the user types.
+    // The items of the places and entries hold their Mac path, and an entry its kind.
+    static constexpr int pathRole = Qt::UserRole;
+    static constexpr int kindRole = Qt::UserRole + 1;
+
+    // The panel's message, shown only when it has one.
+    QPointer<QLabel> messageLabel;
+    // The Mac path of the folder shown or of the entry selected, or a path the user types.
     QPointer<QLineEdit> pathField;
-    // The places inside the root, each holding its host path.
+    QPointer<QToolButton> upButton;
     QPointer<QListWidget> places;
-    // The entries of the folder shown, each holding its host path.
     QPointer<QListWidget> entries;
     QPointer<QPushButton> openButton;
     QPointer<QPushButton> cancelButton;
@@ -47,17 +54,17 @@ private:
     void fillPlaces();
     void fillEntries();
     void entryActivated(QListWidgetItem* item);
-    // The host path the field's text names, or "" when it names nothing.
-    std::string typedPath() const;
-    // Whether the item lies in the root once every link on its way is resolved.
-    bool liesInRoot(const std::string& hostPath) const;
-    bool takes(const std::string& hostPath) const;
-    // Says why a pick outside the root is not taken.
-    void refuse() const;
+    void selectionChanged();
+    // Puts a path into the field for the user to see, not as one typed.
+    void showInField(const std::string& macPath);
+    // What the user typed, resolved; false when it was refused or only changed what is shown.
+    bool typedPick(std::vector<std::string>& picks);
+    // Says why a pick is not taken.
+    void refuse(const RootedPanelModel::Named& named) const;
 
     const OpenPanel settings_;
-    const std::string root_;     // as TIDVEL_ROOT names it
-    const std::string realRoot_; // links resolved
-    std::string folder_;
+    RootedPanelModel model_;
+    // Whether the field holds what the user typed rather than what the panel put there.
+    bool typed_ = false;
     std::vector<std::string> chosen_;
 };

@@ -1,16 +1,23 @@
 #pragma once
 // Shared by the screen tests: the built bundle as the main bundle (its theme table, images and
 // localisation folders), a scripted alert presenter and a workspace that records instead of
-// starting a file viewer or a browser, and rendering a widget to an image.
+// starting a file viewer or a browser, rendering a widget to an image, and the open panel's own
+// dialog on screen.
 
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "platform/appkit/Alert.hpp"
 #include "platform/appkit/Image.hpp"
+#include "platform/appkit/RootedOpenDialog.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -102,6 +109,20 @@ protected:
         Workspace::setShared(std::make_unique<RecordingWorkspace>(&workspaceCalls, a));
     }
 };
+
+// The open panel's dialog under the test's root, as a sheet on screen while no presenter stands in
+// for it; nothing when none is shown.
+inline RootedOpenDialog* shownOpenPanel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<RootedOpenDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// Types into the panel's path field as a user does.
+inline void typeInto(RootedOpenDialog& panel, const std::string& text) {
+    panel.pathField->setText(QString::fromStdString(text));
+    panel.pathField->textEdited(panel.pathField->text());
+}
 
 inline QImage render(QWidget& widget, QColor background = Qt::white) {
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);

@@ -103,8 +103,9 @@ struct OutsideFolder {
 } // namespace
 
 // Under a root the panel names folders by their Mac paths, starts in the Mac folder it is given
-// and offers only places inside the root; a folder outside it, typed or reached through a link,
-// is refused with the words the panel is given, and the panel stays open for another pick.
+// and offers only places inside the root; a folder outside it, typed, climbed to or reached
+// through a link, is refused with a word (the panel's own for a climb above the root), and the
+// panel stays open for another pick.
 TEST(OpenPanel, UnderARootThePanelKeepsInsideIt) {
     OutsideFolder outside;
     TempRoot root;
@@ -119,7 +120,8 @@ TEST(OpenPanel, UnderARootThePanelKeepsInsideIt) {
     });
     std::vector<std::pair<ModalResponse, std::vector<std::string>>> answers;
     const std::string documents = HostPaths::unresolve((home / "Documents").string());
-    const std::string refusal = "You can only select files or directories in '" + root.path().string() + "'";
+    const std::string refusal = "Only what lies in '/' can be chosen";
+    const std::string linkRefusal = documents + "/Elsewhere is a link, and links are not followed here.";
     OpenPanel panel;
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
@@ -141,42 +143,52 @@ TEST(OpenPanel, UnderARootThePanelKeepsInsideIt) {
 
     auto* field = dialog->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
-    const std::string outsidePicks[] = {outside.path.string(), (outside.path / "inner").string(),
-                                        documents + "/Elsewhere", [&] {
-                                            std::string up = documents;
-                                            for (int i = 0; i < 32; ++i)
-                                                up += "/..";
-                                            return up + outside.path.string();
-                                        }()};
-    for (const std::string& pick : outsidePicks) {
+    const std::string climb = [&] {
+        std::string up = documents;
+        for (int i = 0; i < 32; ++i)
+            up += "/..";
+        return up + outside.path.string();
+    }();
+    const std::pair<std::string, std::string> outsidePicks[] = {
+        {outside.path.string(), outside.path.string() + " can't be found."},
+        {(outside.path / "inner").string(), (outside.path / "inner").string() + " can't be found."},
+        {documents + "/Elsewhere", linkRefusal},
+        {documents + "/Elsewhere/inner", linkRefusal},
+        {climb, refusal},
+    };
+    for (const auto& [pick, alert] : outsidePicks) {
         alerts.clear();
         field->setText(QString::fromStdString(pick));
+        field->textEdited(field->text());
         dialog->accept();
         QApplication::processEvents();
-        EXPECT_EQ(alerts, std::vector<std::string>{refusal}) << pick;
+        EXPECT_EQ(alerts, std::vector<std::string>{alert}) << pick;
         EXPECT_TRUE(dialog->isVisible()) << pick;
         EXPECT_TRUE(answers.empty()) << pick;
     }
 
     auto* rooted = dynamic_cast<RootedOpenDialog*>(dialog);
     ASSERT_NE(rooted, nullptr);
-    // Every place lies inside the root.
+    // Every place is a Mac path of a folder inside the root.
     for (int i = 0; i < rooted->places->count(); ++i) {
-        const std::string place = rooted->places->item(i)->data(Qt::UserRole).toString().toStdString();
-        EXPECT_EQ(place.rfind(root.path().string(), 0), 0u) << place;
+        const std::string place =
+            rooted->places->item(i)->data(RootedOpenDialog::pathRole).toString().toStdString();
+        EXPECT_TRUE(fs::is_directory(root / place)) << place;
+        EXPECT_FALSE(fs::is_symlink(root / place)) << place;
     }
     // The link chosen in the list is refused as well.
     alerts.clear();
-    rooted->showFolder((home / "Documents").string());
-    const auto links = rooted->entries->findItems("Elsewhere/", Qt::MatchExactly);
+    rooted->showFolder(documents);
+    const auto links = rooted->entries->findItems("Elsewhere", Qt::MatchExactly);
     ASSERT_EQ(links.size(), 1u);
     links[0]->setSelected(true);
     dialog->accept();
-    EXPECT_EQ(alerts, std::vector<std::string>{refusal});
+    EXPECT_EQ(alerts, std::vector<std::string>{linkRefusal});
     EXPECT_TRUE(answers.empty());
 
     // A folder inside, typed as its Mac path, is the answer, as the host path it stands for.
     field->setText(QString::fromStdString(documents + "/Old"));
+    field->textEdited(field->text());
     dialog->accept();
     QApplication::processEvents();
     ASSERT_EQ(answers.size(), 1u);
@@ -187,18 +199,24 @@ TEST(OpenPanel, UnderARootThePanelKeepsInsideIt) {
     Alert::setPresenter(nullptr);
 }
 
-// With no root the panel is the host's own file dialog.
+// With no root the panel is the host's own file dialog, in the panel's words.
 TEST(OpenPanel, WithNoRootThePanelIsTheHostsDialog) {
     ASSERT_TRUE(HostPaths::root().empty());
     OpenPanel panel;
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
+    panel.words.open = "打開";
+    panel.words.cancel = "取消";
     bool answered = false;
     panel.beginSheetModal(nullptr, [&](ModalResponse, const OpenPanel&) { answered = true; });
     QApplication::processEvents();
     QDialog* dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->windowTitle().toStdString(), "打開");
+    EXPECT_EQ(files->labelText(QFileDialog::Accept).toStdString(), "打開");
+    EXPECT_EQ(files->labelText(QFileDialog::Reject).toStdString(), "取消");
     dialog->reject();
     QApplication::processEvents();
     EXPECT_TRUE(answered);

@@ -4,14 +4,12 @@
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/PathText.hpp"
-#include "app/Shredder/ShredService.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
 #include "app/View/UIUtil.hpp"
 #include "platform/appkit/Button.hpp"
 #include "platform/appkit/OpenPanel.hpp"
-#include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <QBoxLayout>
@@ -56,13 +54,11 @@ void FolderScanTopOverviewController::showPath() {
 }
 
 void FolderScanTopOverviewController::selectScanPathAction(QObject*) {
-    OpenPanel panel;
+    OpenPanel panel = UIUtil::openPanel();
     panel.allowsMultipleSelection = false;
     panel.directoryURL = URL::fileURLWithPath(folder_.path(), true).absoluteString();
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
-    // The scan and its clean touch nothing outside the root the panel keeps to.
-    panel.outsideRootMessage = ShredService::outsideMessage(HostPaths::root());
     panel.beginSheetModal(view()->window(), [this, alive = std::weak_ptr<bool>(living_)](
                                                 ModalResponse response, const OpenPanel& answered) {
         if (auto a = alive.lock(); !a || !*a) return;

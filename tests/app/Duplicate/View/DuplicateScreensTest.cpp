@@ -37,6 +37,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -374,9 +375,9 @@ TEST_F(DuplicateScreensTest, ChoosingAFolderStoresItAndTheNextPressScansIt) {
     EXPECT_EQ(panels[0],
               URL::fileURLWithPath(FolderInfo::getUserHomeDirectory() + "/Documents", true).absoluteString() +
                   " folders");
-    // The panel keeps inside the root, refusing in the Shredder's words.
-    EXPECT_EQ(refusals, std::vector<std::string>{"You can only select files or directories in '" +
-                                                 HostPaths::root() + "'"});
+    // The panel keeps inside the root, refusing in the Shredder's words, which name the root as
+    // the Mac path it stands for.
+    EXPECT_EQ(refusals, std::vector<std::string>{"You can only select files or directories in '/'"});
     EXPECT_EQ(S::path(), music);
     EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
     EXPECT_EQ(groups().size(), 14u) << "the old groups stay until the next scan";
@@ -390,6 +391,38 @@ TEST_F(DuplicateScreensTest, ChoosingAFolderStoresItAndTheNextPressScansIt) {
     bottomOverview->scanBtn->performClick();
     waitForScan();
     EXPECT_EQ(groups().size(), 2u);
+}
+
+// The panel's own words and its refusal come in the interface language.
+TEST_F(DuplicateScreensTest, ThePanelSpeaksTheInterfaceLanguage) {
+    chooseModule();
+    struct Case {
+        const char* code;
+        const char* open;
+        const char* cancel;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"en", "Open", "Cancel", "You can only select files or directories in '/'"},
+        {"de", "Öffnen", "Abbrechen", "Dateien/Verzeichnisse können nur in '/' ausgewählt werden"},
+        {"zh-Hant", "打開", "取消", "只能選擇此處的檔案或資料夾：'/'"},
+    };
+    for (const Case& c : cases) {
+        LeftTableViewController::languageBundle = screens::languageFolder(c.code);
+        std::optional<OpenPanel> seen;
+        OpenPanel::setPresenter([&](OpenPanel& panel) {
+            seen = panel;
+            return modalResponseCancel;
+        });
+        topOverview->selectPathBtn->performClick();
+        MainQueue::drain();
+        ASSERT_TRUE(seen) << c.code;
+        EXPECT_EQ(seen->words.open, c.open) << c.code;
+        EXPECT_EQ(seen->words.cancel, c.cancel) << c.code;
+        EXPECT_EQ(seen->outsideRootMessage, c.refusal) << c.code;
+        EXPECT_TRUE(seen->title.empty() && seen->prompt.empty() && seen->message.empty())
+            << "the platform's own title and prompt";
+    }
 }
 
 TEST_F(DuplicateScreensTest, ACleanLeavesTheCopyTheUserUntickedInEveryGroup) {

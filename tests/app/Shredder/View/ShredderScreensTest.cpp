@@ -241,6 +241,45 @@ TEST_F(ShredderScreensTest, RefusedItemsAreToldAndAnItemOutsideTheHomeEndsThePas
 }
 
 // The home folder itself is refused for what it is, and the items after it are still handled.
+// Under the root Add Files opens the panel's own dialog in the interface language: a link is
+// listed as one and refused before it is opened, and what is selected is what is added.
+TEST_F(ShredderScreensTest, ThePanelUnderTheRootListsLinksAsLinksAndAddsTheSelection) {
+    toDetail();
+    LeftTableViewController::languageBundle = screens::languageFolder("fr");
+    topDetail->addFileBtn->performClick();
+    QApplication::processEvents();
+    RootedOpenDialog* panel = screens::shownOpenPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->openButton->text().toStdString(), "Ouvrir");
+    EXPECT_EQ(panel->cancelButton->text().toStdString(), "Annuler");
+    const std::string macHome = HostPaths::unresolve(home.string());
+    const auto places = panel->places->findItems("Bureau", Qt::MatchExactly);
+    ASSERT_EQ(places.size(), 1u);
+    panel->places->itemClicked(places[0]);
+    ASSERT_EQ(panel->folder(), macHome + "/Desktop");
+
+    const auto links = panel->entries->findItems("Installer", Qt::MatchExactly);
+    ASSERT_EQ(links.size(), 1u) << "the sample's link to the installer, not shown as a file or folder";
+    const std::string refusal =
+        macHome + "/Desktop/Installer est un lien, et les liens ne sont pas suivis ici.";
+    EXPECT_EQ(links[0]->toolTip().toStdString(), refusal);
+    panel->entries->setCurrentItem(links[0]);
+    EXPECT_TRUE(panel->grab().save(
+        QString::fromStdString(screens::screenshotPath("shredder-open-panel.png").string())));
+    panel->entries->itemActivated(links[0]);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, refusal);
+    EXPECT_TRUE(ShredService::shredFile.empty());
+
+    const auto todo = panel->entries->findItems("todo.txt", Qt::MatchExactly);
+    ASSERT_EQ(todo.size(), 1u);
+    panel->entries->setCurrentItem(todo[0]);
+    EXPECT_EQ(panel->pathField->text().toStdString(), macHome + "/Desktop/todo.txt");
+    panel->openButton->click();
+    settle([] { return ShredService::sizing == 0 && !ShredService::shredFile.empty(); });
+    EXPECT_EQ(ShredService::shredFile, std::set<std::string>{fileURL(home / "Desktop" / "todo.txt")});
+}
+
 TEST_F(ShredderScreensTest, TheHomeFolderItselfIsRefusedAsSuch) {
     toDetail();
     const fs::path a = write("a.txt");

@@ -26,6 +26,7 @@
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/MainQueue.hpp"
+#include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/View/ModuleScreensFixture.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
@@ -163,6 +164,50 @@ TEST_F(SimilarScreensTest, AFolderChosenInTheSheetIsTheNextScansAndCancelKeepsIt
     EXPECT_EQ(S::path(), other);
     EXPECT_EQ(topOverview->selectPathBtn->title(), PathText::shown(other, 60));
     EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
+}
+
+// Under the root the sheet is the panel's own dialog, in the interface language: its title and
+// buttons, a Pictures place, the path field on the Mac path of the folder shown or selected, a
+// way up, and refusals that name the root as "/".
+TEST_F(SimilarScreensTest, TheSheetUnderTheRootSpeaksTheInterfaceLanguageAndOfMacPaths) {
+    chooseModule();
+    LeftTableViewController::languageBundle = screens::languageFolder("zh-Hant");
+    topOverview->selectPathBtn->performClick();
+    QApplication::processEvents();
+    RootedOpenDialog* panel = screens::shownOpenPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle().toStdString(), "打開");
+    EXPECT_EQ(panel->openButton->text().toStdString(), "打開");
+    EXPECT_EQ(panel->cancelButton->text().toStdString(), "取消");
+    const std::string macHome = HostPaths::unresolve(FolderInfo::getUserHomeDirectory());
+    EXPECT_EQ(panel->pathField->text().toStdString(), macHome + "/Pictures");
+    const auto places = panel->places->findItems("圖片", Qt::MatchExactly);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0]->data(RootedOpenDialog::pathRole).toString().toStdString(), macHome + "/Pictures");
+
+    screens::typeInto(*panel, "~/../../../../../..");
+    panel->openButton->click();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "只能選擇此處的檔案或資料夾：'/'");
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"好"});
+    screens::typeInto(*panel, "Nowhere");
+    panel->openButton->click();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message, "找不到 " + macHome + "/Pictures/Nowhere。");
+    EXPECT_EQ(S::path(), pictures()) << "nothing taken";
+
+    panel->upButton->click();
+    EXPECT_EQ(panel->pathField->text().toStdString(), macHome);
+    const auto desktop = panel->entries->findItems("Desktop/", Qt::MatchExactly);
+    ASSERT_EQ(desktop.size(), 1u);
+    panel->entries->setCurrentItem(desktop[0]);
+    EXPECT_EQ(panel->pathField->text().toStdString(), macHome + "/Desktop");
+    EXPECT_TRUE(panel->grab().save(
+        QString::fromStdString(screens::screenshotPath("similar-open-panel.png").string())));
+    panel->openButton->click();
+    settle();
+    EXPECT_EQ(screens::shownOpenPanel(), nullptr);
+    EXPECT_EQ(S::path(), FolderInfo::getUserHomeDirectory() + "/Desktop");
 }
 
 TEST_F(SimilarScreensTest, TicksOnASearchedOrSortedListReachTheirOwnGroup) {

@@ -78,12 +78,11 @@ void ShredderTopDetailController::viewWillAppear() {
 }
 
 void ShredderTopDetailController::addFileAction(Button&) {
-    OpenPanel panel;
+    OpenPanel panel = UIUtil::openPanel();
     panel.canChooseFiles = true;
     panel.canChooseDirectories = true;
     panel.allowsMultipleSelection = true;
     panel.showsHiddenFiles = false;
-    panel.outsideRootMessage = ShredService::outsideMessage(HostPaths::root());
     panel.beginSheetModal(view()->window(), [this, alive = std::weak_ptr<bool>(alive_)](
                                                 ModalResponse response, const OpenPanel& answered) {
         if (auto a = alive.lock(); !a || !*a) return;
