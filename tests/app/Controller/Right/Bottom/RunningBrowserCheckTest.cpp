@@ -4,6 +4,8 @@
 #include "app/Uninstall/UninstallService.hpp"
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/host/HostRoot.hpp"
+#include "tests/support/ProcessFixture.hpp"
 #include "tests/support/RunningProgram.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -59,11 +61,13 @@ TEST(RunningBrowserCheckTest, AProgramInsideAnApplicationIsListedByItsFile) {
 // A browser that holds its profile is asked to close, though no name in the list is a browser's.
 TEST(RunningBrowserCheckTest, ABrowserHoldingItsProfileIsAskedToClose) {
     TempRoot root;
+    const HostRoot::Scope host(root.path().string());
+    fixtureProcess(root.path(), 4100, "/opt/google/chrome/chrome");
     Workspace::setShared(std::make_unique<NoApplications>());
     const std::string data = "/Users/" + NSUserName() + "/Library/Application Support/Google/Chrome";
     root.makeFolder(data + "/Default");
     EXPECT_EQ(RunningBrowserCheck::runningBrowserKey(), std::nullopt);
-    fs::create_symlink("tidvel-host-" + std::to_string(::getpid()), root / (data + "/SingletonLock"));
+    fs::create_symlink("tidvel-host-4100", root / (data + "/SingletonLock"));
     EXPECT_EQ(RunningBrowserCheck::runningBrowserKey(), std::optional<std::string>("close_chrome_browser"));
     EXPECT_EQ(RunningBrowserCheck::runningBrowserKey(RunningBrowserCheck::Asker::dashboard),
               std::optional<std::string>("close_chrome_browser"));
