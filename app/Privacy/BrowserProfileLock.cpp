@@ -61,7 +61,8 @@ bool BrowserProfileLock::isLinkHeld(const std::string& path, const std::string& 
     const std::string root = HostRoot::path();
     const std::optional<ProcessPrograms::Program> program = ProcessPrograms::process(root, *pid);
     if (!program) return false;
-    // As the list of running applications names the program.
+    // Named as in the list of running applications, the browser's own program; a copy started under
+    // a name of its own is told by the files of its folder it holds open.
     const std::optional<std::string> name = ProcessPrograms::nameOf(*program);
     if (name && name->find(word) != std::string::npos) return true;
     return opensBelow(ProcessPrograms::openFiles(root, *pid), folder);
