@@ -16,7 +16,8 @@
 
 namespace {
 
-const std::string chromeDefault = "/Library/Application Support/Google/Chrome/Default";
+const std::string chromeData = "/Library/Application Support/Google/Chrome";
+const std::string chromeDefault = chromeData + "/Default";
 
 std::string userFolder() {
     return "/Users/" + NSUserName();
@@ -73,6 +74,9 @@ std::string PrivacyService::storeOnHost(const std::string& macPath) {
     return FileManager::defaultManager().pathMatchingCase(HostPaths::resolve(macPath));
 }
 
+std::string PrivacyService::chromeDataPath() {
+    return storeOnHost(userFolder() + chromeData);
+}
 std::string PrivacyService::chromeHistoryPath() {
     return storeOnHost(userFolder() + chromeDefault + "/History");
 }
@@ -174,7 +178,7 @@ bool PrivacyService::isBrowserRunning(const std::string& word) {
 bool PrivacyService::isBrowserExist(const std::string& name) {
     std::string tail;
     if (name == "chrome")
-        tail = "/Library/Application Support/Google/Chrome";
+        tail = chromeData;
     else if (name == "firefox")
         tail = "/Library/Application Support/Firefox";
     else if (name == "safari")

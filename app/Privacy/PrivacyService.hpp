@@ -52,6 +52,8 @@ public:
     // ticked, and its kind is never erased whole.
     static bool isUnreadableRecord(const FolderInfo& record);
 
+    // Chrome's data folder, which holds its profile "Default" and its lock.
+    static std::string chromeDataPath();
     static std::string chromeHistoryPath();
     static std::string chromeCookiePath();
     static std::string chromeLoginPath();

@@ -13,8 +13,6 @@
 #include <cstdlib>
 
 #include <filesystem>
-#include <map>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -47,18 +45,6 @@ bool showItemsInFileManager(const std::string& fullPath) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-// A program run from an application bundle goes by the innermost bundle's name (a login item
-// inside an application by its own), any other by its file's name.
-std::string nameOfProgram(const std::string& path) {
-    constexpr std::string_view inBundle = ".app/Contents/MacOS/";
-    if (const auto end = path.rfind(inBundle); end != std::string::npos) {
-        const auto slash = path.rfind('/', end);
-        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
-        return path.substr(begin, end - begin);
-    }
-    return Workspace::applicationName(path.substr(path.rfind('/') + 1));
-}
-
 } // namespace
 
 Workspace& Workspace::shared() {
@@ -88,22 +74,7 @@ bool Workspace::open(const std::string& url) {
 }
 
 std::string Workspace::applicationName(const std::string& executable) {
-    static const std::map<std::string, std::string> browsers = {
-        {"chrome", "Google Chrome"},
-        {"google-chrome", "Google Chrome"},
-        {"google-chrome-stable", "Google Chrome"},
-        {"chromium", "Google Chrome"},
-        {"chromium-browser", "Google Chrome"},
-        {"Google Chrome", "Google Chrome"},
-        {"firefox", "Firefox"},
-        {"firefox-esr", "Firefox"},
-        {"firefox-bin", "Firefox"},
-        {"Firefox", "Firefox"},
-        {"safari", "Safari"},
-        {"Safari", "Safari"},
-    };
-    const auto at = browsers.find(executable);
-    return at == browsers.end() ? executable : at->second;
+    return ProcessPrograms::applicationName(executable);
 }
 
 std::vector<RunningApplication> Workspace::runningApplications() {
@@ -114,12 +85,8 @@ std::vector<RunningApplication> Workspace::runningApplications() {
         if (program.userIdentifier != user) continue;
         RunningApplication app;
         app.processIdentifier = program.processIdentifier;
-        if (!program.path.empty()) {
-            app.localizedName = nameOfProgram(program.path);
-            app.executablePath = std::move(program.path);
-        } else if (!program.command.empty()) {
-            app.localizedName = applicationName(program.command);
-        }
+        app.localizedName = ProcessPrograms::nameOf(program);
+        if (!program.path.empty()) app.executablePath = std::move(program.path);
         out.push_back(std::move(app));
     }
     return out;

@@ -4,8 +4,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
 
-bool RecordLock::isHeld(const std::string& path) {
+namespace {
+
+bool askHeld(const std::string& path) {
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd) return false;
     struct flock probe {};
@@ -21,4 +26,21 @@ bool RecordLock::isHeld(const std::string& path) {
         status = ::fcntl(fd.get(), F_GETLK, &probe);
     }
     return status == 0 && probe.l_type != F_UNLCK;
+}
+
+} // namespace
+
+bool RecordLock::isHeld(const std::string& path) {
+    // Closing a descriptor of a file releases every record lock the process holds on it, through
+    // whichever descriptor it was taken. The question is asked on a thread with a descriptor
+    // table of its own, empty, so that its close releases only what that table holds: nothing.
+    // (A copy of the table, where the kernel cannot give an empty one, holds none of the
+    // process's locks either.)
+    bool held = false;
+    std::thread asker([&] {
+        if (::close_range(0, ~0U, CLOSE_RANGE_UNSHARE) != 0) ::unshare(CLONE_FILES);
+        held = askHeld(path);
+    });
+    asker.join();
+    return held;
 }

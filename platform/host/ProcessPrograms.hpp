@@ -5,6 +5,7 @@
 // first word of its command line.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,24 @@ public:
 
     // Every process of proc/ in ascending process id; none when proc/ cannot be read.
     static std::vector<Program> list(const std::string& root);
-    // Whether a process of that id is there now.
+    // The process of that id, read as list() reads each; nothing when no process has it. proc/
+    // also answers for the id of any thread of a process, which is no process of its own.
+    static std::optional<Program> process(const std::string& root, std::int64_t processIdentifier);
+    // Whether a process of that id is there now (a thread's id is none).
     static bool isRunning(const std::string& root, std::int64_t processIdentifier);
+    // The files the process has open, as the kernel names them; none when they cannot be read.
+    static std::vector<std::string> openFiles(const std::string& root, std::int64_t processIdentifier);
     // The owner of the running program: its effective user.
     static std::int64_t currentUser();
+    // This program's own process.
+    static std::int64_t currentProcess();
+
+    // The name a program goes by: the innermost application bundle it runs from ("Runner Helper"
+    // for ".../Runner Helper.app/Contents/MacOS/Runner Helper"), else its file's name; the
+    // browsers' programs go by the names they carry on the Mac (see applicationName). A program
+    // with no readable file goes by the kernel's name; nothing when it has neither.
+    static std::optional<std::string> nameOf(const Program& program);
+    // The name an executable goes by: "Google Chrome", "Firefox" or "Safari" for the browsers'
+    // programs under their hosts' names ("chromium-browser", "firefox-esr"), else itself.
+    static std::string applicationName(const std::string& executable);
 };

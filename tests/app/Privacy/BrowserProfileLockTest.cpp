@@ -1,9 +1,11 @@
 #include "app/Privacy/BrowserProfileLock.hpp"
 
 #include "app/Privacy/PrivacyService.hpp"
+#include "platform/host/HostRoot.hpp"
 #include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/HeldRecordLock.hpp"
+#include "tests/support/ProcessFixture.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -19,25 +20,47 @@ using Kind = PrivacyService::BowserList;
 
 namespace {
 
-// The id of a process that has ended.
-pid_t endedProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
 std::string chromeData() {
     return browserstores::userFolder() + "/Library/Application Support/Google/Chrome";
 }
 
+// The process ids of the fixture process list below.
+enum : long {
+    chrome = 4100,
+    chromium = 4101,
+    bundledChrome = 4102,
+    firefox = 4110,
+    shell = 4120,
+    renamedChrome = 4130,
+    backup = 4131,
+    chromeThread = 4150,
+    ended = 4199,
+};
+
+// The host's processes as a root's proc/ shows them: browsers under their hosts' program names,
+// programs that are none, a thread of Chrome's and, under a name of its own, a browser that has
+// its data folder's files open.
+void processes(const TempRoot& root) {
+    const std::string data = (root / chromeData()).string();
+    fixtureProcess(root.path(), chrome, "/opt/google/chrome/chrome");
+    fixtureProcess(root.path(), chromium, "/usr/lib/chromium/chromium-browser");
+    fixtureProcess(root.path(), bundledChrome,
+                   "/Applications/Google Chrome.app/Contents/MacOS/Google Chrome");
+    fixtureProcess(root.path(), firefox, "/usr/lib/firefox-esr/firefox-esr");
+    fixtureProcess(root.path(), shell, "/usr/bin/bash", {"/dev/pts/0"});
+    fixtureProcess(root.path(), renamedChrome, "/opt/browser/web", {data + "/Default/History", "/dev/null"});
+    fixtureProcess(root.path(), backup, "/usr/bin/rsync", {data + "Backup/History"});
+    fixtureProcess(root.path(), chromeThread, "/opt/google/chrome/chrome", {}, chrome);
+    // This program reads the stores: it is no browser, whatever lock names it.
+    fixtureProcess(root.path(), ::getpid(), "/usr/libexec/tidvel/Tidvel", {data + "/Default/History"});
+}
+
 } // namespace
 
-// A browser holds its profile while it runs, under whatever name it was started; a link that a
-// crashed browser left names a process that is gone.
+// A browser holds its profile while it runs, under whatever name it was started. Chrome's lock
+// counts while the process it names runs a browser's program; Firefox leaves its link behind at
+// every quit, and only the record lock on ".parentlock" tells that it runs.
 TEST(BrowserProfileLockTest, ABrowserHoldsItsProfileWhileItRuns) {
-    const std::string self = std::to_string(::getpid());
-    const std::string ended = std::to_string(endedProcess());
     struct Case {
         const char* what;
         const char* word;
@@ -50,32 +73,65 @@ TEST(BrowserProfileLockTest, ABrowserHoldsItsProfileWhileItRuns) {
             return nullptr;
         };
     };
-    const std::string singleton = chromeData() + "/SingletonLock";
+    auto chromeLink = [&](long pid) {
+        return link("tidvel-host-" + std::to_string(pid), chromeData() + "/SingletonLock");
+    };
     const std::string profile = browserstores::firefoxProfile();
+    auto firefoxLink = [&](const std::string& pid) { return link("127.0.0.1:" + pid, profile + "/lock"); };
+    auto parentLock = [profile](const TempRoot& root) {
+        return std::make_shared<HeldRecordLock>(root / (profile + "/.parentlock"));
+    };
+    const std::string self = std::to_string(::getpid());
     const Case cases[] = {
         {"no lock", "Chrome", [](const TempRoot&) { return nullptr; }, false},
-        {"Chrome's link names this process", "Chrome", link("tidvel-host-" + self, singleton), true},
-        {"Chrome's link names an ended process", "Chrome", link("tidvel-host-" + ended, singleton), false},
-        {"Chrome's link names no process", "Chrome", link("tidvel-host", singleton), true},
-        {"the word in other letter case", "chrome", link("tidvel-host-" + self, singleton), true},
-        {"Firefox's link names this process", "Firefox", link("127.0.0.1:+" + self, profile + "/lock"), true},
-        {"Firefox's link names an ended process", "Firefox", link("127.0.0.1:+" + ended, profile + "/lock"),
+        {"Chrome's link names a Chrome", "Chrome", chromeLink(chrome), true},
+        {"Chrome's link names a Chromium under its long name", "Chrome", chromeLink(chromium), true},
+        {"Chrome's link names a Chrome in its bundle", "Chrome", chromeLink(bundledChrome), true},
+        {"Chrome's link names a browser of another name with the data folder open", "Chrome",
+         chromeLink(renamedChrome), true},
+        {"the word in other letter case", "chrome", chromeLink(chrome), true},
+        {"Chrome's link names a program that is no browser", "Chrome", chromeLink(shell), false},
+        {"Chrome's link names a program with a file beside the data folder open", "Chrome",
+         chromeLink(backup), false},
+        {"Chrome's link names this program, which has the stores open", "Chrome", chromeLink(::getpid()),
          false},
+        {"Chrome's link names Firefox", "Chrome", chromeLink(firefox), false},
+        {"Chrome's link names a thread of a Chrome", "Chrome", chromeLink(chromeThread), false},
+        {"Chrome's link names an ended process", "Chrome", chromeLink(ended), false},
+        {"Chrome's link names no process", "Chrome", link("tidvel-host", chromeData() + "/SingletonLock"),
+         false},
+        {"Chrome's link names process 0", "Chrome", chromeLink(0), false},
+        {"Firefox's link left by a Firefox that quit, the number now a Firefox's", "Firefox",
+         firefoxLink("+" + std::to_string(firefox)), false},
+        {"Firefox's link left behind, the number now another program's", "Firefox",
+         firefoxLink("+" + std::to_string(shell)), false},
+        {"Firefox's link left behind, the number now this program's", "Firefox", firefoxLink("+" + self),
+         false},
+        {"Firefox's link names an ended process", "Firefox", firefoxLink("+" + std::to_string(ended)), false},
+        {"Firefox's link of the kind without a record lock names a Firefox", "Firefox",
+         firefoxLink(std::to_string(firefox)), true},
+        {"Firefox's link of the kind without a record lock names another program", "Firefox",
+         firefoxLink(std::to_string(shell)), false},
         {"Firefox's parent lock left by a browser that quit", "Firefox",
          [profile](const TempRoot& root) {
              root.writeFile(profile + "/.parentlock", "");
              return nullptr;
          },
          false},
-        {"Firefox's parent lock held", "Firefox",
-         [profile](const TempRoot& root) {
-             return std::make_shared<HeldRecordLock>(root / (profile + "/.parentlock"));
+        {"Firefox's parent lock held", "Firefox", parentLock, true},
+        {"Firefox's parent lock held, its link left behind", "Firefox",
+         [&](const TempRoot& root) {
+             firefoxLink("+" + std::to_string(ended))(root);
+             return parentLock(root);
          },
          true},
-        {"Safari keeps no lock", "Safari", link("tidvel-host-" + self, singleton), false},
+        {"Safari keeps no lock", "Safari", chromeLink(chrome), false},
     };
+    PrivacyService::setRunningCheck(nullptr);
     for (const Case& c : cases) {
         TempRoot root;
+        const HostRoot::Scope host(root.path().string());
+        processes(root);
         root.makeFolder(chromeData() + "/Default");
         root.makeFolder(profile);
         const std::shared_ptr<void> holder = c.make(root);
@@ -95,9 +151,11 @@ TEST(BrowserProfileLockTest, ACleanLeavesTheStoresOfABrowserThatHoldsItsProfile)
     for (const Case& c : cases) {
         TempRoot root;
         browserstores::make(root);
+        const HostRoot::Scope host(root.path().string());
+        processes(root);
         std::unique_ptr<HeldRecordLock> parentLock;
         if (c.ci == 0)
-            fs::create_symlink("tidvel-host-" + std::to_string(::getpid()),
+            fs::create_symlink("tidvel-host-" + std::to_string(renamedChrome),
                                root / (chromeData() + "/SingletonLock"));
         else
             parentLock =

@@ -11,6 +11,7 @@
 #include "platform/appkit/Workspace.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/PropertyList.hpp"
+#include "platform/host/HostRoot.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -58,10 +59,17 @@ struct BuiltBundleFirst {
     BuiltBundleFirst() { Bundle::setMain(builtBundle()); }
 };
 
+// Records what it is asked to show. Its running applications are those of a fixture process list
+// a test points the host root at, and none of the machine's: the user's own browsers do not run
+// for a test.
 struct RecordingWorkspace : Workspace {
     std::vector<std::string>* calls;
     bool answer;
     RecordingWorkspace(std::vector<std::string>* c, bool a) : calls(c), answer(a) {}
+    std::vector<RunningApplication> runningApplications() override {
+        if (HostRoot::path().empty()) return {};
+        return Workspace::runningApplications();
+    }
     bool selectFile(const std::string& path, const std::string& root) override {
         calls->push_back("select " + path + " root=" + root);
         return answer;
