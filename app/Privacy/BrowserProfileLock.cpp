@@ -2,6 +2,7 @@
 
 #include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "app/Privacy/PrivacyService.hpp"
+#include "platform/foundation/AsciiCase.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/RecordLock.hpp"
 #include "platform/host/HostFiles.hpp"
@@ -13,12 +14,6 @@
 #include <optional>
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string inFolder(std::string folder, const std::string& name) {
     while (!folder.empty() && folder.back() == '/')
@@ -69,7 +64,7 @@ bool BrowserProfileLock::isLinkHeld(const std::string& path, const std::string& 
 }
 
 bool BrowserProfileLock::isHeld(const std::string& word) {
-    const std::string browser = lowered(word);
+    const std::string browser = AsciiCase::lowered(word);
     if (browser == "chrome") {
         const std::string data = PrivacyService::chromeDataPath();
         return isLinkHeld(inFolder(data, "SingletonLock"), "Chrome", data);

@@ -24,6 +24,7 @@
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/AsciiCase.hpp"
 
 #include <QPointer>
 
@@ -36,12 +37,6 @@ namespace {
 
 std::string localised(const std::string& key) {
     return UIUtil::localizedString(key);
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // A click has already stepped the box; a box that reads mixed is taken as ticked, so the model
@@ -354,14 +349,14 @@ bool RightTopViewController::pickSortItem(PopUpButton& pub, const SortRows& sort
 void RightTopViewController::sort(PopUpButton& pub, OutlineView& detailOutlineView, DetailDD* detailDD) {
     const bool picked =
         pickSortItem(pub, [detailDD](const PopUpButton::Item& direction, const PopUpButton::Item& key) {
-            if (detailDD) detailDD->sort(lowered(direction.title), lowered(key.title));
+            if (detailDD) detailDD->sort(AsciiCase::lowered(direction.title), AsciiCase::lowered(key.title));
         });
     if (picked) detailOutlineView.reloadData();
 }
 
 void RightTopViewController::categorySort(PopUpButton& pub, CategoryDD* categoryDD) {
     pickSortItem(pub, [categoryDD](const PopUpButton::Item& direction, const PopUpButton::Item& key) {
-        if (categoryDD) categoryDD->sort(lowered(direction.title), lowered(key.title));
+        if (categoryDD) categoryDD->sort(AsciiCase::lowered(direction.title), AsciiCase::lowered(key.title));
     });
 }
 

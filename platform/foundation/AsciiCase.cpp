@@ -1,0 +1,12 @@
+#include "platform/foundation/AsciiCase.hpp"
+
+namespace AsciiCase {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace AsciiCase
