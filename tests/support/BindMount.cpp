@@ -10,12 +10,16 @@ namespace {
 
 // Taken before main, while the process has one thread: a namespace is refused to a process that
 // shares its file-system state with other threads.
-const bool ownNamespace = [] {
+const bool ownNamespaceTaken = [] {
     if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
     return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }();
 
 } // namespace
+
+bool BindMount::ownNamespace() {
+    return ownNamespaceTaken;
+}
 
 BindMount::BindMount(const std::filesystem::path& source, const std::filesystem::path& target)
     : target_(target) {
@@ -25,7 +29,7 @@ BindMount::BindMount(const std::filesystem::path& source, const std::filesystem:
     }
     if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
         failure_ = std::string("mount --bind was refused: ") + std::strerror(errno) +
-                   (ownNamespace ? "" : " (outside a mount namespace of the test's own)");
+                   (ownNamespaceTaken ? "" : " (outside a mount namespace of the test's own)");
         target_.clear();
     }
 }

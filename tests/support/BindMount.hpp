@@ -19,6 +19,10 @@ public:
     // Empty once the mount is in place; otherwise why it is not.
     const std::string& failure() const { return failure_; }
 
+    // Whether the test process has the mount namespace of its own, so no mount it makes reaches
+    // another process or outlives it.
+    static bool ownNamespace();
+
 private:
     std::filesystem::path target_;
     std::string failure_;
