@@ -6,7 +6,6 @@
 
 #include "platform/foundation/DirectoryEnumerator.hpp"
 #include "platform/foundation/ItemStamp.hpp"
-#include "platform/foundation/RemovedNames.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/URLResourceKey.hpp"
 
@@ -18,6 +17,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+class RemovedNames;
 
 class FileManager {
 public:

@@ -1,5 +1,6 @@
 #include "platform/foundation/FolderDescriptor.hpp"
 
+#include "platform/foundation/RemovedNames.hpp"
 #include "platform/foundation/ResourceReading.hpp"
 
 #include <atomic>

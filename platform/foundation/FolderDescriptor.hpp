@@ -10,12 +10,13 @@
 
 #include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/ItemStamp.hpp"
-#include "platform/foundation/RemovedNames.hpp"
 
 #include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+
+class RemovedNames;
 
 class FolderDescriptor {
 public:
