@@ -11,6 +11,7 @@
 #include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/ParentFolders.hpp"
 #include "platform/foundation/PathComponents.hpp"
+#include "platform/foundation/RemovedNames.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/security/SecCode.hpp"
@@ -366,17 +367,25 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
     auto listed = std::make_shared<std::unordered_map<std::string, std::string>>();
     for (std::size_t i = 0; i < stamps.size(); ++i)
         if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
+    // The names of one file that this request removed excuse the status change they made to its
+    // other listed names, and nothing else.
+    auto removedNames = std::make_shared<RemovedNames>();
     runItems(urls, progress, deleteWatchdogSeconds, false,
-             [listed](const std::string& item, const FolderDescriptor& folder, const std::string& name,
-                      const std::function<void()>& step) -> std::optional<std::int64_t> {
+             [listed, removedNames](const std::string& item, const FolderDescriptor& folder,
+                                    const std::string& name,
+                                    const std::function<void()>& step) -> std::optional<std::int64_t> {
                  // What is removed is what this look saw, or nothing.
                  ItemStamp now;
                  if (folder.look(name, now)) return std::nullopt;
+                 const auto removeSeen = [&] { return folder.removeSeen(name, now, step); };
                  if (const auto text = listed->find(item); text != listed->end()) {
                      const std::optional<ItemStamp> stamp = ItemStamp::fromText(text->second);
-                     if (!stamp || !stamp->matches(now)) return std::nullopt;
+                     if (!stamp || !removedNames->matches(*stamp, now) ||
+                         removedNames->remove(*stamp, removeSeen))
+                         return std::nullopt;
+                 } else if (removeSeen()) {
+                     return std::nullopt;
                  }
-                 if (folder.removeSeen(name, now, step)) return std::nullopt;
                  return now.type == ItemStamp::Type::regular ? now.size : 0;
              });
 }

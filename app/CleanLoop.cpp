@@ -7,6 +7,7 @@
 #include "app/FolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/RemovedNames.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -320,7 +321,8 @@ private:
         if (names.empty()) return;
         LiveCount live(*this, unit.ci);
         const auto errors = FileManager::defaultManager().removeItems(
-            folder, names, listed, [&live, &positions](std::size_t n) { live.entered(positions[n]); });
+            folder, names, listed, [&live, &positions](std::size_t n) { live.entered(positions[n]); },
+            &removedNames_);
         for (std::size_t n = 0; n < positions.size(); ++n) {
             const std::size_t i = positions[n];
             outcomes[i] = errors[n] ? afterFailure(paths[i], errors[n]) : Outcome::removed;
@@ -354,9 +356,9 @@ private:
         if (slash == std::string::npos || slash + 1 == path.size()) return afterFailure(path);
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
         LiveCount live(*this, ci);
-        const auto errors =
-            FileManager::defaultManager().removeItems(folder, {path.substr(slash + 1)}, {item.node->stamp()},
-                                                      [&live, i](std::size_t) { live.entered(i); });
+        const auto errors = FileManager::defaultManager().removeItems(
+            folder, {path.substr(slash + 1)}, {item.node->stamp()},
+            [&live, i](std::size_t) { live.entered(i); }, &removedNames_);
         const Outcome outcome = errors[0] ? afterFailure(path, errors[0]) : Outcome::removed;
         if (isGone(outcome)) live.removed(1);
         return outcome;
@@ -536,6 +538,8 @@ private:
     std::vector<Unit> units_;
     std::unordered_map<Place, Place, PlaceHash> twins_; // a later sighting to the first
     std::atomic<std::size_t> nextUnit_{0};
+    // The names of files with several names this clean removed, for the files' other names.
+    RemovedNames removedNames_;
 
     std::mutex emitMutex_;
     std::vector<char> done_;   // under emitMutex_

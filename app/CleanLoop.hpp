@@ -14,7 +14,9 @@
 // not touched, not handed to Warden and stays in the results; the clean's end names it among what
 // was not removed. So does an item that is no longer what the scan listed (its stamp), and the
 // ticked copies of a group of copies whose unticked ones are none of them the file they were
-// listed as any more; Warden is handed each item's stamp too.
+// listed as any more; Warden is handed each item's stamp too. Removing one name of a file with
+// several moves its status-change date: only the names this clean removed itself excuse that
+// change in the file's other listed names (see RemovedNames).
 //
 // A file listed twice is removed, counted and handed to Warden once: a later sighting follows the
 // first. A folder and something in it are removed in the plan's order when their turn comes, so

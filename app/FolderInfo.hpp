@@ -61,7 +61,8 @@ public:
     std::string dbNumber;
     // The device, inode and birth of the item a listing made the node for.
     FileResourceIdentifier identity;
-    // When the status of the file a listing made the node for last changed; not kept for a folder.
+    // When the status of the item a listing made the node for last changed; a folder's counts only
+    // where its file system keeps no birth (see ItemStamp).
     Date statusChanged;
     // 0 off, 1 on, -1 mixed.
     std::int8_t checked;

@@ -18,7 +18,7 @@ bool MountsLeftOut::leavesOut(const URL& folder, const std::string& module) {
 
 void MountsLeftOut::tell(const URL& folder, const std::string& module) {
     LogUtil::log(module + " left out " + HostPaths::unresolve(folder.path()) +
-                 ": it is another mount (a volume, or a folder mounted a second time)");
+                 ": it is another mount (a volume, or a folder or a file mounted a second time)");
 }
 
 DirectoryEnumerator::ErrorHandler MountsLeftOut::teller(std::string module) {

@@ -96,6 +96,8 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
     // would take their contents with it. Counted on the open file, so a link made after a check by
     // name cannot slip past.
     if (st.st_nlink > 1 && refuseLinked) return 40;
+    // A file mounted over this name is another file, seen here a second time: it was not picked.
+    if (fd.isMountRoot()) return 50;
     const off_t block = static_cast<off_t>(kShredBlockSize);
     off_t size = st.st_size;
 

@@ -6,7 +6,8 @@
 // written, never its holes, so a shred takes no free space; its end and its holes are read again
 // as it goes, so a file its owner cuts short or punches holes in while it is shredded is never
 // written past its new end nor in its new holes. Root never writes through a link nor
-// to anything but a regular file: what stands at the name is looked at before it is opened.
+// to anything but a regular file, nor to a file that is the root of a mount: what stands at the
+// name is looked at before it is opened.
 
 #include <cstddef>
 #include <functional>
@@ -25,11 +26,11 @@ int rand_byte();
 // Result codes: 1 overwritten and flushed; 0 not opened (missing, a link, not a regular file, not
 // writable); 10 a block could not be written; 20 the tail of a stretch of data could not be
 // written; 30 the data could not be flushed to the disk; 40 left alone, being linked elsewhere
-// too. A write that fails is logged, and what was not written is left as it was. The links are
-// counted only with refuseLinked, for a caller that does not hold the other names itself: for
-// whoever asks, a file's other names (a backup, another user's folder, a clone) were not picked.
-// afterBlock runs after every block written and every stretch flushed, so a watchdog can tell a
-// long file from a stuck one.
+// too; 50 left alone, being the root of a mount (another file mounted over the name). A write that fails is
+// logged, and what was not written is left as it was. The links are counted only with refuseLinked, for a
+// caller that does not hold the other names itself: for whoever asks, a file's other names (a backup, another
+// user's folder, a clone) were not picked. afterBlock runs after every block written and every stretch
+// flushed, so a watchdog can tell a long file from a stuck one.
 int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.
 int shred_file(const FolderDescriptor& folder, const std::string& name,

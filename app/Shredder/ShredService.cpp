@@ -22,6 +22,7 @@ std::map<std::string, std::int64_t> ShredService::shredFilePathAndSize;
 std::map<std::string, ShredService::FolderListing> ShredService::shredFolders;
 std::map<std::string, std::size_t> ShredService::shredLinked;
 std::map<std::string, std::size_t> ShredService::shredMounts;
+std::map<std::string, std::size_t> ShredService::shredMountedFiles;
 int ShredService::sizing = 0;
 
 namespace {
@@ -57,11 +58,13 @@ bool liesInside(const std::string& inner, const std::string& outer) {
 void noteHeldBack(const std::string& folder, const ShredService::FolderListing& listing) {
     ShredService::shredLinked[folder] = listing.linked.size();
     ShredService::shredMounts[folder] = listing.mounts.size();
+    ShredService::shredMountedFiles[folder] = listing.mountedFiles.size();
 }
 
 void forgetHeldBack(const std::string& folder) {
     ShredService::shredLinked.erase(folder);
     ShredService::shredMounts.erase(folder);
+    ShredService::shredMountedFiles.erase(folder);
 }
 
 // How many of a kind a chosen folder held when it was last walked.
@@ -133,16 +136,23 @@ ShredService::FolderListing ShredService::listFolder(const std::string& folderUR
     while (std::optional<URL> item = walk->nextObject()) {
         std::optional<URLResourceValues> values = walk->resourceValues(keys);
         if (!values || !values->isRegularFile.value_or(false)) continue;
-        if (fm.linkCount(item->path()).value_or(1) > 1)
+        const std::optional<FileManager::Sharing> shared = fm.sharingOf(item->path());
+        if (shared && shared->mountRoot) {
+            listing.mountedFiles.insert(item->absoluteString());
+            MountsLeftOut::tell(*item, "Shredder");
+        } else if (shared && shared->otherNames) {
             listing.linked.insert(item->absoluteString());
-        else
+        } else {
             listing.files.insert(item->absoluteString());
+        }
     }
     return listing;
 }
 
-bool ShredService::hasOtherNames(const std::string& entry) {
-    return FileManager::defaultManager().linkCount(pathOf(entry)).value_or(1) > 1;
+ShredService::Kept ShredService::keptFile(const std::string& entry) {
+    const std::optional<FileManager::Sharing> shared = FileManager::defaultManager().sharingOf(pathOf(entry));
+    if (!shared) return Kept::none;
+    return shared->mountRoot ? Kept::mount : shared->otherNames ? Kept::otherNames : Kept::none;
 }
 
 std::string ShredService::heldBackMessage(const std::string& entry) {
@@ -150,12 +160,26 @@ std::string ShredService::heldBackMessage(const std::string& entry) {
         const std::string linked = counted(
             countIn(shredLinked, entry), localized("Not shredded: 1 file here has other names (hard links)"),
             localized("Not shredded: %@ files here have other names (hard links)"));
+        const std::string mountedFiles = counted(countIn(shredMountedFiles, entry),
+                                                 localized("Not shredded: 1 file here is another mount"),
+                                                 localized("Not shredded: %@ files here are other mounts"));
         const std::string mounts =
             counted(countIn(shredMounts, entry), localized("Not shredded: 1 folder here is another mount"),
                     localized("Not shredded: %@ folders here are other mounts"));
-        return linked.empty() || mounts.empty() ? linked + mounts : linked + "; " + mounts;
+        std::string message;
+        for (const std::string* part : {&linked, &mountedFiles, &mounts})
+            if (!part->empty()) message += (message.empty() ? "" : "; ") + *part;
+        return message;
     }
-    return hasOtherNames(entry) ? localized("Not shredded: this file has other names (hard links)") : "";
+    switch (keptFile(entry)) {
+    case Kept::otherNames:
+        return localized("Not shredded: this file has other names (hard links)");
+    case Kept::mount:
+        return localized("Not shredded: this file is another mount");
+    case Kept::none:
+        break;
+    }
+    return "";
 }
 
 std::string ShredService::outsideHomeMessage() {
@@ -265,7 +289,7 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
                 walked[folder] = std::move(listing);
             }
             for (const std::string& entry : files)
-                if (std::optional<URL> url = URL::string(entry); url && !hasOtherNames(entry))
+                if (std::optional<URL> url = URL::string(entry); url && keptFile(entry) == Kept::none)
                     sizes[entry] = getSize(*url);
             DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
                                          delegate = std::move(delegate)]() mutable {
@@ -301,7 +325,8 @@ ShredService::cleanDirectory(const std::optional<std::vector<std::string>>& erro
         if (fm.itemExists(path)) {
             // A file still in the folder was never overwritten: the folder stays.
             const FolderListing now = listFolder(key);
-            if (now.files.empty() && now.linked.empty() && now.complete) fm.removeItem(path);
+            if (now.files.empty() && now.linked.empty() && now.mountedFiles.empty() && now.complete)
+                fm.removeItem(path);
             if (fm.itemExists(path)) {
                 kept.push_back(key);
                 continue;
@@ -337,8 +362,9 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
             it = shredFile.erase(it);
             continue;
         }
-        // A file with other names was kept out of the run; the user hears of it all the same.
-        if (inRun || hasOtherNames(*it)) outcome.left.push_back(*it);
+        // A file with other names or that is a mount's root was kept out of the run; the user hears
+        // of it all the same.
+        if (inRun || keptFile(*it) != Kept::none) outcome.left.push_back(*it);
         ++it;
     }
 
@@ -348,6 +374,7 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
     for (const auto& [folder, files] : shredDict) {
         const auto run = shredFolders.find(folder);
         const bool whole = run != shredFolders.end() && run->second.complete && run->second.linked.empty() &&
+                           run->second.mountedFiles.empty() &&
                            std::all_of(run->second.files.begin(), run->second.files.end(), shredded);
         if (!whole) errorDict.push_back(folder);
         if (!whole && run != shredFolders.end()) outcome.left.push_back(folder);

@@ -13,7 +13,9 @@
 // only once everything in it was. What could not be shredded or removed stays on the list.
 //
 // A file with other names (hard links) is never shredded: overwriting it would empty the names
-// the user never picked. It stays on the list, or in its folder, and its row says why.
+// the user never picked. Nor is a file that is the root of a mount (another file mounted over its
+// name): overwriting it would destroy that other file. Either stays on the list, or in its
+// folder, and its row says why.
 //
 // The list and the run's bookkeeping are read and changed on the main queue only; the walks and
 // the sizing run on the global queue.
@@ -47,6 +49,8 @@ public:
         bool complete = true;
         // The regular files with other names, which are not in `files`: never shredded.
         std::set<std::string> linked;
+        // The regular files that are the roots of mounts, which are not in `files`: never shredded.
+        std::set<std::string> mountedFiles;
         // The folders below it that are other mounts, left out (see MountsLeftOut): nothing in
         // them is shredded, and the folder holding them stays.
         std::set<std::string> mounts;
@@ -73,6 +77,8 @@ public:
     static std::map<std::string, std::size_t> shredLinked;
     // How many folders that are other mounts each chosen folder held when it was last walked.
     static std::map<std::string, std::size_t> shredMounts;
+    // How many files that are the roots of mounts each chosen folder held when it was last walked.
+    static std::map<std::string, std::size_t> shredMountedFiles;
     // The chosen folders of the run in flight, as walked when it started.
     static std::map<std::string, FolderListing> shredFolders;
     // Add passes still walking what they were given; the Shred button waits for them.
@@ -82,7 +88,8 @@ public:
     static Picked pickedItem(const std::string& url);
     // The regular files below a folder at any depth, hidden ones and package contents included;
     // links are not followed and not taken, nor what is neither a file nor a folder. Any thread.
-    // Files with other names are listed apart, and folders that are other mounts are not walked.
+    // Files with other names and files that are the roots of mounts are listed apart, and folders
+    // that are other mounts are not walked.
     static FolderListing listFolder(const std::string& folderURL);
 
     // Adds one picked item (a file URL string) unless it is refused: outside the home folder, a
@@ -93,11 +100,13 @@ public:
                                                       std::optional<FolderListing> listing = std::nullopt);
     // The row's entry leaves the list: rows 0 to F-1 the chosen files, then the chosen folders.
     static void removeFileOrDirectory(std::int64_t index);
-    // Why a row's entry is not shredded, or not wholly: a file with other names, a folder holding
-    // such files or other mounts; "" when nothing keeps it. Main queue.
+    // Why a row's entry is not shredded, or not wholly: a file with other names or that is the
+    // root of a mount, a folder holding such files or other mounts; "" when nothing keeps it.
+    // Main queue.
     static std::string heldBackMessage(const std::string& entry);
-    // Whether the file behind an entry has other names.
-    static bool hasOtherNames(const std::string& entry);
+    // What keeps the file behind an entry from being shredded, as it is now.
+    enum class Kept { none, otherNames, mount };
+    static Kept keptFile(const std::string& entry);
     // The path of a row's entry, in the same order; "" for a row outside the list.
     static std::string entryOfRow(std::int64_t index);
     static std::int64_t numberOfRows();

@@ -353,6 +353,15 @@ std::optional<std::uint64_t> FileManager::linkCount(const std::string& path) con
     return static_cast<std::uint64_t>(st.st_nlink);
 }
 
+std::optional<FileManager::Sharing> FileManager::sharingOf(const std::string& path) const {
+    struct statx sx {};
+    if (path.empty() || path.find('\0') != std::string::npos ||
+        ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_NLINK, &sx) != 0 ||
+        !(sx.stx_mask & STATX_NLINK))
+        return std::nullopt;
+    return Sharing{sx.stx_nlink > 1, FileDescriptor::isMountRoot(sx)};
+}
+
 bool FileManager::isMountRoot(const std::string& path) const {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     return FileDescriptor(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)).isMountRoot();
@@ -397,7 +406,8 @@ std::error_code FileManager::removeItem(const std::string& path) const {
 std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
                                                       const std::vector<std::string>& names,
                                                       const std::vector<ItemStamp>& listed,
-                                                      const std::function<void(std::size_t)>& onEntry) const {
+                                                      const std::function<void(std::size_t)>& onEntry,
+                                                      RemovedNames* removedNames) const {
     std::vector<std::error_code> results(names.size());
     // Stamps that do not pair with the names would leave some unchecked, or check one against
     // another's: nothing is removed.
@@ -415,7 +425,7 @@ std::vector<std::error_code> FileManager::removeItems(const std::string& folder,
         } else if (!isEntryName(names[i])) {
             results[i] = std::make_error_code(std::errc::invalid_argument);
         } else if (!listed.empty() && listed[i].type != ItemStamp::Type::none) {
-            results[i] = parent.removeListed(names[i], listed[i], entered);
+            results[i] = parent.removeListed(names[i], listed[i], entered, removedNames);
         } else {
             results[i] = parent.removeItem(names[i], entered);
         }

@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+class RemovedNames;
+
 class FileManager {
 public:
     using DirectoryEnumerator = ::DirectoryEnumerator;
@@ -52,6 +54,15 @@ public:
     // The number of names the item at the path has (hard links), a link counting as itself;
     // nothing when it cannot be looked at.
     std::optional<std::uint64_t> linkCount(const std::string& path) const;
+    // What else reaches the item at the path, from one look, a link counting as itself: whether
+    // it has other names (hard links), and whether it is the root of a mount (see
+    // FileDescriptor::isMountRoot), as a file mounted over another file's name is; nothing when it
+    // cannot be looked at.
+    struct Sharing {
+        bool otherNames = false;
+        bool mountRoot = false;
+    };
+    std::optional<Sharing> sharingOf(const std::string& path) const;
     // Whether the item at the path, a link counting as itself, is the root of a mount (see
     // FileDescriptor::isMountRoot); false when it cannot be looked at.
     bool isMountRoot(const std::string& path) const;
@@ -76,10 +87,12 @@ public:
     // and the item left as it is, when it is not. The check costs one statx, inside the folder
     // already open. Stamps that are given but do not pair with the names, one each, refuse every
     // name (EINVAL). onEntry, when given, runs with the name's position before the item and
-    // before each entry inside it.
+    // before each entry inside it. removedNames, when given, counts the removals of the act the
+    // call is part of, as FolderDescriptor::removeListed does.
     std::vector<std::error_code> removeItems(const std::string& folder, const std::vector<std::string>& names,
                                              const std::vector<ItemStamp>& listed = {},
-                                             const std::function<void(std::size_t)>& onEntry = {}) const;
+                                             const std::function<void(std::size_t)>& onEntry = {},
+                                             RemovedNames* removedNames = nullptr) const;
     // Whether the item at the path is still the one a listing saw (see ItemStamp): nothing when it
     // is, ESTALE when it is not, the kernel's error when it cannot be looked at.
     std::error_code checkListedItem(const std::string& path, const ItemStamp& listed) const;

@@ -1,5 +1,6 @@
 #include "platform/foundation/FolderDescriptor.hpp"
 
+#include "platform/foundation/RemovedNames.hpp"
 #include "platform/foundation/ResourceReading.hpp"
 
 #include <atomic>
@@ -263,6 +264,15 @@ std::error_code removeSeenFolder(int parent, const std::string& name, const Item
                                  seen.identity.birth, folder, owner))
         return ec;
     if (seen.identity.device != holder.st_dev) return errorOf(EXDEV);
+    // Without a birth, a folder made again under the number since the look is told apart only by
+    // its status-change date.
+    if (seen.identity.birth == 0) {
+        struct statx sx {};
+        if (::statx(folder.get(), "", AT_EMPTY_PATH, STATX_CTIME, &sx) != 0) return lastError();
+        if (!(sx.stx_mask & STATX_CTIME) ||
+            Date::ofFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec) != seen.statusChanged)
+            return ItemStamp::changed();
+    }
     if (auto ec = mayRemoveFrom(parent, owner)) return ec;
     return emptyAndRemove(parent, name.c_str(), folder, onEntry, holder.st_dev, 0);
 }
@@ -341,6 +351,7 @@ std::error_code FolderDescriptor::lookAt(int folder, const std::string& name, It
     now.modified = Date::ofFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     now.statusChanged = Date::ofFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
     now.links = static_cast<std::uint32_t>(sx.stx_nlink);
+    now.mountRoot = FileDescriptor::isMountRoot(sx);
     return {};
 }
 
@@ -384,18 +395,22 @@ std::error_code FolderDescriptor::removeSeen(const std::string& name, const Item
     if (onEntry) onEntry();
     afterLook(name);
     if (seen.type == ItemStamp::Type::folder) return removeSeenFolder(fd_.get(), name, seen, onEntry);
+    // A file mounted over the name is another file, seen here a second time.
+    if (seen.mountRoot) return errorOf(EXDEV);
     if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) return {};
     // A folder in the place of what was seen is not what was asked to go.
     return errno == EISDIR ? ItemStamp::changed() : lastError();
 }
 
 std::error_code FolderDescriptor::removeListed(const std::string& name, const ItemStamp& listed,
-                                               const std::function<void()>& onEntry) const {
+                                               const std::function<void()>& onEntry,
+                                               RemovedNames* removedNames) const {
     if (!isEntryName(name)) return errorOf(EINVAL);
     ItemStamp now;
     if (auto ec = look(name, now)) return ec;
-    if (!listed.matches(now)) return ItemStamp::changed();
-    return removeSeen(name, now, onEntry);
+    if (!removedNames) return listed.matches(now) ? removeSeen(name, now, onEntry) : ItemStamp::changed();
+    if (!removedNames->matches(listed, now)) return ItemStamp::changed();
+    return removedNames->remove(listed, [&] { return removeSeen(name, now, onEntry); });
 }
 
 void FolderDescriptor::setCheckedHook(std::function<void(const std::string& name)> hook) {

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <system_error>
 
+class RemovedNames;
+
 class FolderDescriptor {
 public:
     FolderDescriptor() = default;
@@ -64,16 +66,20 @@ public:
     static std::error_code removeItemAt(int folder, const std::string& name,
                                         const std::function<void()>& onEntry = {});
     // Removes the item a look saw at the name, and nothing put there since: what was seen as a
-    // file, link or other item is only unlinked (ESTALE when a folder stands there by then); a
+    // file, link or other item is only unlinked (ESTALE when a folder stands there by then), and
+    // not even that when it was seen to be the root of a mount (EXDEV); a
     // folder is opened once, never through a link, and emptied through that descriptor only when
     // it is the one seen (ESTALE otherwise), its subfolders each checked against the entry its
     // listing gave. Otherwise as removeItem.
     std::error_code removeSeen(const std::string& name, const ItemStamp& seen,
                                const std::function<void()>& onEntry = {}) const;
     // Looks at the item and removes it, as removeSeen does, only while it is still the one a
-    // listing saw: ESTALE, and the item left as it is, when it is not.
+    // listing saw: ESTALE, and the item left as it is, when it is not. With removedNames, the
+    // removals of one act are counted there, and a file whose other listed names this act
+    // removed is not taken as changed for the status change those removals made.
     std::error_code removeListed(const std::string& name, const ItemStamp& listed,
-                                 const std::function<void()>& onEntry = {}) const;
+                                 const std::function<void()>& onEntry = {},
+                                 RemovedNames* removedNames = nullptr) const;
     // Test seam: runs on the removing thread between the look at an item and its removal, so a
     // test can put another item in its place. Set while no removal runs; empty for none.
     static void setCheckedHook(std::function<void(const std::string& name)> hook);

@@ -61,13 +61,18 @@ ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
     return stamp;
 }
 
-bool ItemStamp::matches(const ItemStamp& now) const {
+bool ItemStamp::matches(const ItemStamp& now, std::uint32_t namesRemoved) const {
     if (now.type != type || now.identity.device != identity.device || now.identity.inode != identity.inode)
         return false;
     if (identity.birth != 0 && now.identity.birth != identity.birth) return false;
-    if (type == Type::folder) return true;
+    // Without a birth, a folder made again under the freed number is told apart only by its
+    // status-change date, which every entry made or removed in it moves as well.
+    if (type == Type::folder) return identity.birth != 0 || now.statusChanged == statusChanged;
     if (now.size != size || now.modified != modified) return false;
-    return now.statusChanged == statusChanged || (links != 0 && now.links < links);
+    if (now.statusChanged == statusChanged) return true;
+    // Each name removed moved the date; only the removals of the checking act itself excuse it,
+    // and only when they account for every name gone.
+    return namesRemoved != 0 && std::uint64_t{now.links} + namesRemoved == links;
 }
 
 std::string ItemStamp::text() const {

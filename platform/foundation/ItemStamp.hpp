@@ -2,10 +2,12 @@
 // What a listing saw of an item, so that an act on it later can tell whether its name still stands
 // for the same thing: its type and identity (birth included, see FileResourceIdentifier), and for
 // anything but a folder its size, content modification date and status-change date, which the
-// kernel alone sets, so an edit whose size and date are put back still shows; removing one of a
-// file's names changes that date too, so it is not compared once the file has fewer names than
-// listed. A folder's contents keep changing (caches, logs), so a folder is judged by its type and
-// identity alone.
+// kernel alone sets, so an edit whose size and date are put back still shows. Removing one of a
+// file's names changes that date too; only the act that removed the file's other listed names
+// itself can excuse that (see RemovedNames). A folder's contents keep changing (caches, logs), so
+// a folder is judged by its type and identity alone, except where no birth could be read: a
+// folder made again under a freed inode number would then pass, so its status-change date is
+// compared too, and a folder whose entries changed since it was listed is taken as changed.
 
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
@@ -27,6 +29,8 @@ struct ItemStamp {
     Date statusChanged;
     // The names the item had (hard links); 0 when not listed.
     std::uint32_t links = 0;
+    // Whether a look found the item to be the root of a mount; never listed, sent or compared.
+    bool mountRoot = false;
 
     // The type of an item of this mode (the file-type bits of a stat's mode).
     static Type typeOfMode(std::uint32_t mode);
@@ -35,8 +39,11 @@ struct ItemStamp {
     // or for anything but a folder, its status-change date.
     static ItemStamp ofValues(const URLResourceValues& values);
     // Whether the item now seen (a stamp of what a look at it gives) is the one listed. A birth
-    // the listing could not read (0) is not compared.
-    bool matches(const ItemStamp& now) const;
+    // the listing could not read (0) is not compared; a folder's status-change date is, then.
+    // namesRemoved: how many of the file's other listed names the checking act has removed
+    // itself; the status change is excused only when those removals account for every name the
+    // file has lost since the listing.
+    bool matches(const ItemStamp& now, std::uint32_t namesRemoved = 0) const;
 
     // The stamp as one short text, as it crosses to another process; "" for none. fromText reads
     // it back exactly, and gives nothing for a text that is not one.

@@ -35,8 +35,9 @@ unsigned missingMask(URLResourceKeySet keys, const EntryStat& stat);
 bool statEntry(int dirfd, const char* name, unsigned mask, EntryStat& stat, std::error_code* error);
 // The birth (see FileResourceIdentifier) of the item a statx asked for STATX_BTIME described: its
 // creation time, else, for a file or folder, its generation read through a descriptor of its own
-// (`name` in `dirfd`, or `dirfd` itself, which must then be open for reading, when `name` is "");
-// 0 when neither is kept.
+// (`dirfd` itself, which must then be open for reading, when `name` is ""; else `name` in `dirfd`,
+// opened only once a path descriptor of it shows the type, device and inode the statx gave, so
+// nothing put in its place since is ever opened); 0 when neither is kept or can be read.
 std::uint64_t birthOf(const struct statx& sx, int dirfd, const char* name);
 // The values for the keys from what is known of the entry; `folder` is its parent's path with a
 // trailing "/" (or "" when `name` is itself the full path).

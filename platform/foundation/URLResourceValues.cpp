@@ -184,6 +184,13 @@ template <std::size_t N> const TypeEntry* find(const TypeEntry (&table)[N], std:
     return nullptr;
 }
 
+// The generation of an open file or folder, as a birth; 0 when the file system keeps none.
+std::uint64_t generationBirth(int fd) {
+    int generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) != 0) return 0;
+    return FileResourceIdentifier::birthGeneration | static_cast<std::uint32_t>(generation);
+}
+
 std::string_view lastComponent(std::string_view folder, std::string_view name) {
     if (!folder.empty()) return name;
     if (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
@@ -316,14 +323,20 @@ std::uint64_t birthOf(const struct statx& sx, int dirfd, const char* name) {
     // Only a file or a folder is opened: a FIFO or a device may act on being opened.
     const unsigned type = sx.stx_mode & S_IFMT;
     if (!(sx.stx_mask & STATX_TYPE) || (type != S_IFREG && type != S_IFDIR)) return 0;
-    FileDescriptor own;
-    if (name[0] != '\0') {
-        own.reset(::openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!own.valid()) return 0;
-    }
-    int generation = 0;
-    if (::ioctl(own.valid() ? own.get() : dirfd, FS_IOC_GETVERSION, &generation) != 0) return 0;
-    return FileResourceIdentifier::birthGeneration | static_cast<std::uint32_t>(generation);
+    if (name[0] == '\0') return generationBirth(dirfd);
+    // Something else may have taken the name since the look. A path descriptor opens nothing; only
+    // once it shows the very item looked at is that item opened, through the descriptor's own
+    // link, as the generation cannot be read through a path descriptor.
+    if (!(sx.stx_mask & STATX_INO)) return 0;
+    const FileDescriptor at(::openat(dirfd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!at.valid() || ::fstat(at.get(), &st) != 0 || (st.st_mode & S_IFMT) != type ||
+        st.st_ino != sx.stx_ino || st.st_dev != makedev(sx.stx_dev_major, sx.stx_dev_minor))
+        return 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(at.get());
+    const FileDescriptor own(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                                      (type == S_IFDIR ? O_DIRECTORY : 0)));
+    return own.valid() ? generationBirth(own.get()) : 0;
 }
 
 URLResourceValues makeValues(std::string_view folder, std::string_view name, const EntryStat& stat,

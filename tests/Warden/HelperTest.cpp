@@ -2,10 +2,15 @@
 #include "Warden/shredder/Shredder.hpp"
 
 #include "platform/foundation/FileDescriptor.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
+#include "tests/support/BindMount.hpp"
+#include "tests/support/MountNamespace.hpp"
+#include "tests/support/BirthlessMount.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/ListedStamp.hpp"
 #include "tests/support/NameSwap.hpp"
+#include "tests/support/RemadeItem.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
@@ -21,6 +26,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -134,6 +140,116 @@ TEST(HelperTest, ADeleteWithStampsLeavesWhatIsNoLongerTheItemListed) {
     EXPECT_TRUE(fs::exists(cache / "letter.txt"));
     EXPECT_TRUE(fs::exists(unreadable));
     EXPECT_FALSE(fs::exists(unstamped));
+}
+
+// Removing one name of a file moves its status-change date. A request that removes both listed
+// names of a file removes the second too; one whose file lost its other name to the user, who then
+// edited it and put its date back, leaves it; stamps that claim more names than the file ever had
+// excuse nothing.
+TEST(HelperTest, OnlyTheRequestsOwnRemovalOfAFilesOtherNameExcusesItsStatusChange) {
+    enum class Case { bothNamesSent, otherNameGoneThenEdited, moreNamesClaimed };
+    for (const Case c : {Case::bothNamesSent, Case::otherNameGoneThenEdited, Case::moreNamesClaimed}) {
+        TempRoot root;
+        auto helper = std::make_shared<Helper>();
+        const auto a = root.writeFile("/Users/u/Documents/report.pdf", 3000);
+        const fs::path b = root.makeFolder("/Users/u/Backup") / "report.pdf";
+        fs::create_hard_link(a, b);
+        ItemStamp stampA = listedStamp(a), stampB = listedStamp(b);
+        if (c == Case::moreNamesClaimed) stampA.links = stampB.links = 9;
+        std::vector<std::string> items = {url(a), url(b)};
+        std::vector<std::string> stamps = {stampA.text(), stampB.text()};
+        if (c == Case::otherNameGoneThenEdited) {
+            items.pop_back();
+            stamps.pop_back();
+            struct stat listed {};
+            ASSERT_EQ(::stat(a.c_str(), &listed), 0);
+            fs::remove(b);
+            std::fstream(a, std::ios::in | std::ios::out | std::ios::binary) << "edited";
+            const struct timespec back[2] = {{0, UTIME_OMIT}, listed.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), back, 0), 0);
+        }
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, stamps, p, static_cast<std::int64_t>(Helper::operaKind::delete_));
+        const int label = static_cast<int>(c);
+        EXPECT_EQ(p->finishedCount, 1) << label;
+        switch (c) {
+        case Case::bothNamesSent:
+            EXPECT_TRUE(p->result) << label;
+            EXPECT_FALSE(fs::exists(a)) << label;
+            EXPECT_FALSE(fs::exists(b)) << label;
+            break;
+        case Case::otherNameGoneThenEdited:
+            EXPECT_FALSE(p->result) << label;
+            EXPECT_EQ(p->errorFiles, items) << label;
+            EXPECT_TRUE(fs::exists(a)) << label << ": the edited file was removed";
+            break;
+        case Case::moreNamesClaimed:
+            EXPECT_FALSE(p->result) << label;
+            EXPECT_EQ(p->errorFiles, std::vector<std::string>{items[1]}) << label;
+            EXPECT_TRUE(fs::exists(b)) << label;
+            break;
+        }
+    }
+}
+
+// Where the file system keeps no birth, a listed folder removed and made again under its name
+// since the listing, holding the user's new letter, has the listed inode number: it is left.
+TEST(HelperTest, WhereNoBirthIsKeptAFolderMadeAgainUnderItsNameIsLeft) {
+    if (!mountnamespace::enter()) return;
+    TempRoot root;
+    const fs::path caches = root.makeFolder("/Users/u/Library/Caches");
+    BirthlessMount mount(caches);
+    if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+    const fs::path folder = root.makeFolder("/Users/u/Library/Caches/com.acme.x");
+    std::ofstream(folder / "cache.db") << "cached";
+    const ItemStamp listed = listedStamp(folder);
+    ASSERT_EQ(listed.identity.birth, 0u) << "the mount keeps a birth";
+    BirthlessMount::passSecondOf(folder);
+    const bool reused = remakeItem(folder, [](const fs::path& p) {
+        fs::create_directory(p);
+        std::ofstream(p / "letter.txt") << "dear";
+    });
+    auto helper = std::make_shared<Helper>();
+    auto p = std::make_shared<Progress>();
+    const std::vector<std::string> items = {url(folder)};
+    helper->operationFiles(items, {listed.text()}, p, static_cast<std::int64_t>(Helper::operaKind::delete_));
+    EXPECT_FALSE(p->result);
+    EXPECT_EQ(p->errorFiles, items);
+    EXPECT_TRUE(fs::exists(folder / "letter.txt"))
+        << (reused ? "the new folder took the listed inode number" : "");
+}
+
+// A file mounted over another name (the thesis over an empty view of it in an old folder) is
+// another file seen a second time: Warden neither overwrites nor removes it, with or without a
+// stamp, and the file mounted is untouched.
+TEST(HelperTest, AFileThatIsAMountsRootIsNeitherShreddedNorDeleted) {
+    if (!mountnamespace::enter()) return;
+    const struct {
+        const char* what;
+        Helper::operaKind kind;
+        bool stamped;
+    } cases[] = {{"shred", Helper::operaKind::shredder, false},
+                 {"delete", Helper::operaKind::delete_, false},
+                 {"delete with a stamp", Helper::operaKind::delete_, true}};
+    for (const auto& c : cases) {
+        TempRoot root;
+        const std::string work(5000, 'w');
+        const fs::path thesis = root.writeFile("/Users/u/Documents/thesis.docx", work);
+        const fs::path view = root.writeFile("/Users/u/Old/thesis-view.docx", "");
+        BindMount mount(thesis, view);
+        if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+        const std::vector<std::string> items = {url(view)};
+        const std::vector<std::string> stamps =
+            c.stamped ? std::vector<std::string>{listedStamp(view).text()} : std::vector<std::string>{};
+        auto helper = std::make_shared<Helper>();
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, stamps, p, static_cast<std::int64_t>(c.kind));
+        EXPECT_FALSE(p->result) << c.what;
+        EXPECT_EQ(p->errorFiles, items) << c.what;
+        std::ifstream kept(thesis);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), work) << c.what;
+        EXPECT_TRUE(fs::exists(view)) << c.what;
+    }
 }
 
 // Another user trades the name of the item asked for with another between Warden's look at it

@@ -519,50 +519,65 @@ TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
 }
 
 // A file with two names and a copy of it: both names ticked, the copy kept. Removing the first
-// name changes the file's status, which does not make the second another file: both go.
+// name changes the file's status, which does not make the second another file: both go, whether
+// the names share a folder or lie in two, which the clean empties on threads of their own.
 TEST_F(DuplicateScanTest, BothTickedNamesOfOneFileGo) {
-    const auto docs = root.makeFolder("/Users/u/Documents");
-    const std::string same(20000, 's');
-    const auto a = root.writeFile("/Users/u/Documents/a.bin", same);
-    const auto copy = root.writeFile("/Users/u/Documents/copy.bin", same);
-    const fs::path link = docs / "a link.bin";
-    fs::create_hard_link(a, link);
-    scan(docs);
-    auto& groups = *AppModuleService::appModules()[S::moduleIndex].categories;
-    ASSERT_EQ(groups.size(), 1u);
-    for (const auto& row : groups[0].files)
-        row->checked = row->url.path() == copy.string() ? 0 : 1;
-    groups[0].state = -1;
+    for (const char* second : {"Documents", "Documents/Other"}) {
+        const auto docs = root.makeFolder("/Users/u/Documents");
+        const std::string same(20000, 's');
+        const auto a = root.writeFile("/Users/u/Documents/a.bin", same);
+        const auto copy = root.writeFile("/Users/u/Documents/copy.bin", same);
+        const fs::path link = root.makeFolder(std::string("/Users/u/") + second) / "a link.bin";
+        fs::create_hard_link(a, link);
+        scan(docs);
+        auto& groups = *AppModuleService::appModules()[S::moduleIndex].categories;
+        ASSERT_EQ(groups.size(), 1u) << second;
+        for (const auto& row : groups[0].files)
+            row->checked = row->url.path() == copy.string() ? 0 : 1;
+        groups[0].state = -1;
 
-    auto screen = std::make_shared<cleansupport::RecordingScreen>();
-    ASSERT_TRUE(S::cleanDuplicate(screen));
-    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
-    MainQueue::drain();
+        auto screen = std::make_shared<cleansupport::RecordingScreen>();
+        ASSERT_TRUE(S::cleanDuplicate(screen)) << second;
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); })) << second;
+        MainQueue::drain();
 
-    EXPECT_FALSE(fs::exists(a));
-    EXPECT_FALSE(fs::exists(link));
-    EXPECT_TRUE(fs::exists(copy));
-    ASSERT_EQ(screen->dones.size(), 1u);
-    EXPECT_TRUE(screen->dones[0].result);
-    EXPECT_TRUE(screen->dones[0].errorFiles.empty());
-    EXPECT_TRUE(screen->changes.empty());
+        EXPECT_FALSE(fs::exists(a)) << second;
+        EXPECT_FALSE(fs::exists(link)) << second;
+        EXPECT_TRUE(fs::exists(copy)) << second;
+        ASSERT_EQ(screen->dones.size(), 1u) << second;
+        EXPECT_TRUE(screen->dones[0].result) << second;
+        EXPECT_TRUE(screen->dones[0].errorFiles.empty()) << second;
+        EXPECT_TRUE(screen->changes.empty()) << second;
+        fs::remove_all(docs);
+    }
 }
 
 // Two identical files of 20,000 bytes, one ticked. After the scan the user edits the first 20
 // bytes of the ticked one (same size), with or without putting its date back: its contents are
-// found nowhere else, so it stays. Or the copy left unticked is replaced by a link to the ticked
-// one: the link keeps nothing, so the ticked one stays too. Either is said to have changed since
-// the scan, and the group is kept.
+// found nowhere else, so it stays. So it does when the user also deleted the backup name the
+// ticked file had outside the scan folder before editing it: a name this clean did not remove
+// excuses no status change. Or the copy left unticked is replaced by a link to the ticked one:
+// the link keeps nothing, so the ticked one stays too. Either is said to have changed since the
+// scan, and the group is kept.
 TEST_F(DuplicateScanTest, ACleanLeavesACopyThatChangedAndOneWhoseKeptCopyIsNoLongerAFile) {
-    enum class After { editTicked, editTickedDatePutBack, linkInPlaceOfTheKept };
-    for (const After after : {After::editTicked, After::editTickedDatePutBack, After::linkInPlaceOfTheKept}) {
-        const std::string name = after == After::editTicked              ? "edited"
-                                 : after == After::editTickedDatePutBack ? "edited-date-back"
-                                                                         : "linked";
+    enum class After {
+        editTicked,
+        editTickedDatePutBack,
+        backupNameGoneThenEditedDatePutBack,
+        linkInPlaceOfTheKept
+    };
+    for (const After after : {After::editTicked, After::editTickedDatePutBack,
+                              After::backupNameGoneThenEditedDatePutBack, After::linkInPlaceOfTheKept}) {
+        const std::string name = after == After::editTicked                            ? "edited"
+                                 : after == After::editTickedDatePutBack               ? "edited-date-back"
+                                 : after == After::backupNameGoneThenEditedDatePutBack ? "backup-gone-edited"
+                                                                                       : "linked";
         const auto docs = root.makeFolder("/Users/u/Documents/" + name);
         const std::string same(20000, 's');
         const auto ticked = root.writeFile("/Users/u/Documents/" + name + "/a.bin", same);
         const auto kept = root.writeFile("/Users/u/Documents/" + name + "/b.bin", same);
+        const fs::path backup = root.makeFolder("/Users/u/Backup") / (name + ".bin");
+        if (after == After::backupNameGoneThenEditedDatePutBack) fs::create_hard_link(ticked, backup);
         const ScanRun run = scan(docs);
         ASSERT_EQ(run.groups, (std::vector<std::vector<std::string>>{{urlText(kept), urlText(ticked)}}))
             << name;
@@ -573,6 +588,7 @@ TEST_F(DuplicateScanTest, ACleanLeavesACopyThatChangedAndOneWhoseKeptCopyIsNoLon
         if (after != After::linkInPlaceOfTheKept) {
             struct stat listed {};
             ASSERT_EQ(::stat(ticked.c_str(), &listed), 0);
+            if (after == After::backupNameGoneThenEditedDatePutBack) fs::remove(backup);
             std::fstream(ticked, std::ios::in | std::ios::out | std::ios::binary) << std::string(20, 'E');
             const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
             const struct timespec back[2] = {{0, UTIME_OMIT}, listed.st_mtim};

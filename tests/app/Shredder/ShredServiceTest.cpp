@@ -115,6 +115,7 @@ protected:
         ShredService::shredFolders.clear();
         ShredService::shredLinked.clear();
         ShredService::shredMounts.clear();
+        ShredService::shredMountedFiles.clear();
     }
     fs::path write(const std::string& relative, const std::string& contents = "data") {
         const fs::path p = home / relative;
@@ -420,6 +421,43 @@ TEST_F(ShredServiceTest, AFolderMountedInsideAPickedFolderIsNeverWalked) {
     std::ifstream kept(thesis);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "years of work");
     EXPECT_TRUE(fs::is_directory(mirror));
+}
+
+// A file mounted over another name is the file mounted, seen a second time: the thesis mounted
+// over an empty view of it in an old folder. Neither the view in a picked folder nor a view
+// picked itself is sent to Warden; their rows say why, and the picked folder stays once its own
+// files are shredded.
+TEST_F(ShredServiceTest, AFileMountedOverANameIsNeverSent) {
+    if (!mountnamespace::enter()) return;
+    const fs::path thesis = write("Documents/thesis.docx", "years of work");
+    const fs::path old = folder("Old");
+    const fs::path junk = write("Old/junk.txt", "junk");
+    const fs::path inOld = write("Old/thesis-view.docx", "");
+    const fs::path picked = write("Desk/thesis-view.docx", "");
+    BindMount first(thesis, inOld);
+    if (!first.failure().empty()) GTEST_SKIP() << first.failure();
+    BindMount second(thesis, picked);
+    if (!second.failure().empty()) GTEST_SKIP() << second.failure();
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(add(old).first);
+    ASSERT_TRUE(add(picked).first);
+    EXPECT_EQ(ShredService::heldBackMessage(fileURL(old)), "Not shredded: 1 file here is another mount");
+    EXPECT_EQ(ShredService::heldBackMessage(fileURL(picked)), "Not shredded: this file is another mount");
+    FakeWarden warden;
+    auto reports = run();
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_NE(console.find(HostPaths::unresolve(inOld.string()) + ": it is another mount"), std::string::npos)
+        << console;
+    ASSERT_EQ(warden.sent().size(), 1u);
+    EXPECT_EQ(warden.sent()[0], std::vector<std::string>{fileURL(junk)});
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_EQ(outcome.freedItems, 1);
+    EXPECT_EQ(std::set<std::string>(outcome.left.begin(), outcome.left.end()),
+              (std::set<std::string>{fileURL(old), fileURL(picked)}));
+    EXPECT_EQ(ShredService::numberOfRows(), 2);
+    std::ifstream kept(thesis);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "years of work");
 }
 
 TEST_F(ShredServiceTest, AFileThatReachesAFolderAfterItsRunIsNeitherRemovedNorLost) {

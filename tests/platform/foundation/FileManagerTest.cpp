@@ -1,6 +1,8 @@
 #include "platform/foundation/FileManager.hpp"
 
 #include "platform/foundation/FolderDescriptor.hpp"
+#include "tests/support/BirthlessMount.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/ListedStamp.hpp"
 #include "tests/support/NameSwap.hpp"
 #include "tests/support/RemadeItem.hpp"
@@ -315,6 +317,54 @@ TEST(FileManagerTest, AnItemMadeAgainUnderItsNameIsNotTheOneListed) {
     std::string letter;
     std::getline(std::ifstream(folder / "letter.txt"), letter);
     EXPECT_EQ(letter, "dear");
+}
+
+// Where the file system keeps no birth, a folder removed and made again under its name takes the
+// freed inode number: its status-change date tells it apart, and so it does a folder whose
+// entries changed since the listing; an unchanged folder still goes. Made again after the check,
+// just before the removal opens it, it is left too.
+TEST(FileManagerTest, WhereNoBirthIsKeptAFolderWhoseEntriesChangedIsNotTheOneListed) {
+    if (!mountnamespace::enter()) return;
+    TempRoot root;
+    const fs::path caches = root.makeFolder("/u/Caches");
+    BirthlessMount mount(caches);
+    if (!mount.failure().empty()) GTEST_SKIP() << mount.failure();
+    const auto withLetter = [](const fs::path& p) {
+        fs::create_directory(p);
+        std::ofstream(p / "letter.txt") << "dear";
+    };
+    enum class Change { none, madeAgain, entryAdded, madeAgainAfterTheCheck };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {{"unchanged", Change::none},
+                 {"made again with the user's letter", Change::madeAgain},
+                 {"the user's letter saved into it", Change::entryAdded},
+                 {"made again with the user's letter after the check", Change::madeAgainAfterTheCheck}};
+    for (const auto& c : cases) {
+        const fs::path folder = caches / "com.acme.x";
+        std::ofstream(root.makeFolder("/u/Caches/com.acme.x") / "cache.db") << "cached";
+        const ItemStamp listed = listedStamp(folder);
+        ASSERT_EQ(listed.identity.birth, 0u) << "the mount keeps a birth";
+        BirthlessMount::passSecondOf(folder);
+        bool reused = false;
+        if (c.change == Change::madeAgain) reused = remakeItem(folder, withLetter);
+        if (c.change == Change::entryAdded) std::ofstream(folder / "letter.txt") << "dear";
+        if (c.change == Change::madeAgainAfterTheCheck)
+            FolderDescriptor::setCheckedHook(
+                [&](const std::string&) { reused = remakeItem(folder, withLetter); });
+        const auto errors = fm().removeItems(caches.string(), {"com.acme.x"}, {listed});
+        FolderDescriptor::setCheckedHook({});
+        if (c.change == Change::none) {
+            EXPECT_FALSE(errors[0]) << c.what;
+            EXPECT_FALSE(fs::exists(folder)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(errors[0], ItemStamp::changed())
+            << c.what << (reused ? ", which took the listed inode number" : "");
+        EXPECT_TRUE(fs::exists(folder / "letter.txt")) << c.what;
+        fs::remove_all(folder);
+    }
 }
 
 // Another process trades the name with another item between the look at it and its removal: the

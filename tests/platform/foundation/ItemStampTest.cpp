@@ -37,19 +37,26 @@ TEST(ItemStampTest, TheTextReadsBackExactly) {
 // A file system hands a freed inode number out again at once: an item made since under the name
 // may have the listed device and inode, but never the listed birth, and a file edited in place
 // with its size and date put back has a new status-change date. Removing one of a file's names
-// changes that date as well, so it is not compared once the file has fewer names.
+// changes that date as well: it is excused only as far as the act that checks removed the file's
+// other listed names itself. Where no birth was read, a folder's status-change date tells a
+// folder made again under the number, or one whose entries changed, from the one listed.
 TEST(ItemStampTest, AnItemIsJudgedByItsBirthAndAFileAlsoByItsStatusChange) {
     const Date mtime = Date::ofFileTime(100, 5), ctime = Date::ofFileTime(200, 7);
     const ItemStamp file{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime};
     const ItemStamp folder{ItemStamp::Type::folder, {1, 2, 300}, 0, mtime, ctime};
     const ItemStamp unborn{ItemStamp::Type::regular, {1, 2, 0}, 10, mtime, ctime};
+    const ItemStamp unbornFolder{ItemStamp::Type::folder, {1, 2, 0}, 0, mtime, ctime};
     const ItemStamp twoNames{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime, 2};
+    const ItemStamp threeNames{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime, 3};
+    const ItemStamp claimsMany{ItemStamp::Type::regular, {1, 2, 300}, 10, mtime, ctime, 99};
     using T = ItemStamp::Type;
     struct Case {
         const char* what;
         const ItemStamp& listed;
         ItemStamp now;
         bool same;
+        // The file's other listed names the checking act removed itself.
+        std::uint32_t removed = 0;
     };
     const Case cases[] = {
         {"the same file", file, {T::regular, {1, 2, 300}, 10, mtime, ctime}, true},
@@ -63,22 +70,55 @@ TEST(ItemStampTest, AnItemIsJudgedByItsBirthAndAFileAlsoByItsStatusChange) {
         {"a folder in its place", file, {T::folder, {1, 2, 300}, 10, mtime, ctime}, false},
         {"a file system that keeps no birth", unborn, {T::regular, {1, 2, 0}, 10, mtime, ctime}, true},
         {"no birth listed, one read now", unborn, {T::regular, {1, 2, 5}, 10, mtime, ctime}, true},
-        {"one of its two names removed since",
+        {"one of its two names removed by the check's own act",
          twoNames,
          {T::regular, {1, 2, 300}, 10, mtime, Date(201), 1},
-         true},
+         true,
+         1},
+        {"one of its two names removed by someone else",
+         twoNames,
+         {T::regular, {1, 2, 300}, 10, mtime, Date(201), 1},
+         false},
+        {"two of three names removed, only one by the check's own act",
+         threeNames,
+         {T::regular, {1, 2, 300}, 10, mtime, Date(201), 1},
+         false,
+         1},
+        {"a stamp claiming more names than the file had",
+         claimsMany,
+         {T::regular, {1, 2, 300}, 10, mtime, Date(201), 1},
+         false,
+         1},
         {"a name added since", twoNames, {T::regular, {1, 2, 300}, 10, mtime, Date(201), 3}, false},
+        {"a name added since and one removed by the check's own act",
+         twoNames,
+         {T::regular, {1, 2, 300}, 10, mtime, Date(201), 2},
+         false,
+         1},
         {"edited, one name removed, size put back",
          twoNames,
          {T::regular, {1, 2, 300}, 11, mtime, Date(201), 1},
-         false},
+         false,
+         1},
         {"a folder, whatever changed inside", folder, {T::folder, {1, 2, 300}, 4096, Date(1), Date(2)}, true},
         {"a new folder under the number", folder, {T::folder, {1, 2, 301}, 0, mtime, ctime}, false},
         {"a file in the folder's place", folder, {T::regular, {1, 2, 300}, 0, mtime, ctime}, false},
         {"another folder", folder, {T::folder, {1, 9, 300}, 0, mtime, ctime}, false},
+        {"a folder without a birth, unchanged",
+         unbornFolder,
+         {T::folder, {1, 2, 0}, 4096, Date(1), ctime},
+         true},
+        {"a folder without a birth, its entries changed or made again",
+         unbornFolder,
+         {T::folder, {1, 2, 0}, 0, mtime, Date(201)},
+         false},
+        {"a folder without a birth listed, one read now, changed",
+         unbornFolder,
+         {T::folder, {1, 2, 7}, 0, mtime, Date(201)},
+         false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.listed.matches(c.now), c.same) << c.what;
+        EXPECT_EQ(c.listed.matches(c.now, c.removed), c.same) << c.what;
 }
 
 // A listing that did not read what tells a file from one put in its place later gives no stamp.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,4 +56,54 @@ TEST(URLResourceValuesTest, WithoutACreationTimeTheBirthIsTheInodeGeneration) {
     const fs::path fifo = root.path() / "f/pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(resource_detail::birthOf(withoutCreationTime(fifo), AT_FDCWD, fifo.c_str()), 0u);
+}
+
+// The generation is read only from the item statx looked at: whatever takes its name before the
+// generation is read (a FIFO, another file, a folder, a link) gives no birth and is never opened,
+// so no FIFO's writer wakes and no device acts on being opened.
+TEST(URLResourceValuesTest, TheGenerationIsReadOnlyFromTheItemLookedAt) {
+    TempRoot root;
+    if (generationOf(root.writeFile("/probe", 1)) == 0)
+        GTEST_SKIP() << "this file system keeps no generation";
+    enum class Swap { fifo, otherFile, folder, link };
+    const struct {
+        Swap swap;
+        const char* name;
+    } cases[] = {{Swap::fifo, "fifo"},
+                 {Swap::otherFile, "other file"},
+                 {Swap::folder, "folder"},
+                 {Swap::link, "link"}};
+    for (const auto& c : cases) {
+        const fs::path dir = root.makeFolder(std::string("/") + c.name);
+        const fs::path item = root.writeFile(std::string("/") + c.name + "/budget.xlsx", 10);
+        const struct statx looked = withoutCreationTime(item);
+        // What takes the name, and the item whose opening would show.
+        const fs::path other = dir / "other";
+        switch (c.swap) {
+        case Swap::fifo:
+            ASSERT_EQ(::mkfifo(other.c_str(), 0600), 0);
+            break;
+        case Swap::otherFile:
+            std::ofstream(other) << "another budget";
+            break;
+        case Swap::folder:
+            fs::create_directory(other);
+            break;
+        case Swap::link:
+            std::ofstream(dir / "target") << "target";
+            fs::create_symlink(dir / "target", other);
+            break;
+        }
+        const fs::path watched = c.swap == Swap::link ? dir / "target" : other;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, watched.c_str(), IN_OPEN), 0);
+        fs::rename(item, dir / "budget.away");
+        fs::rename(other, item);
+
+        EXPECT_EQ(resource_detail::birthOf(looked, AT_FDCWD, item.c_str()), 0u) << c.name;
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << c.name << " was opened";
+        ::close(watch);
+    }
 }
