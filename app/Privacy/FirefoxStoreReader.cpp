@@ -16,6 +16,12 @@ void report(const FolderInfo::Progress& progress, const std::string& path) {
     if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
 }
 
+// Whether something stands at the path that is no regular file (a pipe would hold the read).
+bool holdsNoFile(const std::string& path) {
+    const FileManager& files = FileManager::defaultManager();
+    return files.itemExists(path) && !files.isRegularFile(path);
+}
+
 // The saved logins; nothing when the file cannot be read as an object holding a "logins" array.
 std::optional<FolderInfo::NodeList> logins(const std::string& path) {
     std::optional<std::string> text = FileManager::defaultManager().contentsAtPath(path);
@@ -143,9 +149,11 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
     const std::string loginPath = PrivacyService::firefoxLoginPath();
     if (files.itemExists(loginPath)) {
         report(progress, loginPath);
-        // Firefox restores the logins from their backup: with either a link, none can be erased.
-        if (PrivacyService::isLinkedStore(loginPath) ||
-            PrivacyService::isLinkedStore(PrivacyService::firefoxLoginBackupPath())) {
+        // Firefox restores the logins from their backup: with either a link, or either no file,
+        // none can be erased.
+        const std::string backup = PrivacyService::firefoxLoginBackupPath();
+        if (PrivacyService::isLinkedStore(loginPath) || PrivacyService::isLinkedStore(backup) ||
+            holdsNoFile(loginPath) || holdsNoFile(backup)) {
             result[Kind::Login] =
                 maker.manageData(Kind::Login, "Private_Login", 0, PrivacyFolderInfo::unreadableRows(icon));
         } else if (std::optional<FolderInfo::NodeList> rows = logins(loginPath)) {

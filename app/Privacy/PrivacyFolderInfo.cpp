@@ -301,8 +301,9 @@ bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sq
     const FileManager& files = FileManager::defaultManager();
     // Reading a store in WAL mode makes its index and log beside it, which a reader cannot fold
     // back in; those the scan made go again, so the folder is left as it was found.
-    if (PrivacyService::isLinkedStore(path)) {
+    if (PrivacyService::isLinkedStore(path) || (files.itemExists(path) && !SQLiteUtil::isStoreFile(path))) {
         // What a link leads to lies outside the browser's folders: it is neither read nor changed.
+        // Nor is a pipe or the like in a store's place, which would hold the read forever.
         object = QueryResult();
         object.setFailed();
         if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });

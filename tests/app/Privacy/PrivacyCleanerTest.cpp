@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -411,3 +414,103 @@ TEST(PrivacyCleanerTest, AStoreThatCouldNotBeReadIsNeverErasedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs work on a worker while the test serves the main queue; true when it ended by itself. Work
+// held on the pipe is then let go by a writer opened on it, so that the test goes on to tell.
+bool endsWithoutAWriter(const fs::path& pipe, const std::function<void()>& work) {
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        work();
+        finished = true;
+    });
+    const bool ended = MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::seconds(30));
+    while (!finished) {
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::milliseconds(100));
+    }
+    worker.join();
+    MainQueue::drain();
+    return ended;
+}
+
+void putPipeAt(const fs::path& file) {
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+}
+
+} // namespace
+
+// A pipe where a store file should be would hold a read of it until some program wrote to it: the
+// scan and the clean pass it by, and a store that is one shows as not read.
+TEST(PrivacyCleanerTest, AStoreFileThatIsAPipeIsPassedByAndShownUnread) {
+    struct Case {
+        std::int64_t ci;
+        std::string file;
+        // The kinds that then say their store could not be read.
+        std::vector<Kind> unread;
+    };
+    const std::string chrome = browserstores::chromeFolder();
+    const std::string firefox = browserstores::firefoxProfile();
+    const std::string safari = browserstores::safariFolder();
+    const std::vector<Kind> history = {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord};
+    const Case cases[] = {
+        {0, chrome + "/History", history},
+        {0, chrome + "/Cookies", {Kind::Cookie}},
+        {0, chrome + "/Bookmarks", {}},
+        {1, firefox + "/places.sqlite", history},
+        {1, firefox + "/places.sqlite-wal", history},
+        {1, firefox + "/logins.json", {Kind::Login}},
+        {1, firefox + "/logins-backup.json", {Kind::Login}},
+        {1, browserstores::userFolder() + "/Library/Application Support/Firefox/installs.ini", {}},
+        {2, safari + "/History.db", {Kind::Visit}},
+        {2, safari + "/Downloads.plist", {}},
+    };
+    const auto read = [](std::int64_t ci) {
+        return ci == 0   ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+               : ci == 1 ? PrivacyFolderInfo::getFireFoxInfoList(nullptr)
+                         : PrivacyFolderInfo::getSafariInfoList(nullptr);
+    };
+    for (const Case& c : cases) {
+        // In place before the scan.
+        {
+            TempRoot root;
+            browserstores::make(root);
+            const fs::path pipe = root / c.file;
+            putPipeAt(pipe);
+            PrivacyService::KindRows rows;
+            EXPECT_TRUE(endsWithoutAWriter(pipe,
+                                           [&] {
+                                               std::lock_guard session(PrivacyService::storeSession());
+                                               rows = read(c.ci);
+                                           }))
+                << c.file << ": the scan waited";
+            for (Kind kind : c.unread)
+                EXPECT_TRUE(browserstores::saysUnreadable(rows[kind]))
+                    << c.file << ": " << PrivacyService::rawValue(kind);
+            if (c.unread.empty()) {
+                EXPECT_FALSE(browserstores::saysUnreadable(rows[Kind::Visit])) << c.file;
+            }
+        }
+        // Put there after the scan, as the clean begins.
+        {
+            TempRoot root;
+            browserstores::make(root);
+            cleaning::scanned(c.ci);
+            const fs::path pipe = root / c.file;
+            putPipeAt(pipe);
+            AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
+            EXPECT_TRUE(endsWithoutAWriter(pipe,
+                                           [&] {
+                                               std::int64_t failed = 0;
+                                               c.ci == 0   ? PrivacyService::cleanChrome(0, &failed)
+                                               : c.ci == 1 ? PrivacyService::cleanFirefox(1, &failed)
+                                                           : PrivacyService::cleanSafari(2, &failed);
+                                           }))
+                << c.file << ": the clean waited";
+            EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo) << c.file;
+        }
+    }
+}
