@@ -1,6 +1,7 @@
 #include "app/Privacy/FirefoxStoreReader.hpp"
 
 #include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "app/Privacy/ProfileWay.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -65,12 +66,11 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
             continue;
         }
         auto values = entry.resourceValues(FolderInfo::listingKeys());
-        if (!values) continue;
         const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
         std::string name = entry.lastPathComponent();
         if (name.empty()) name = PrivacyService::defaultName;
-        rows.push_back(PrivacyFolderInfo::fileRow(static_cast<std::int64_t>(rows.size()), std::move(name),
-                                                  icon, size, *values, entry, ""));
+        rows.push_back(PrivacyFolderInfo::storageRow(static_cast<std::int64_t>(rows.size()), std::move(name),
+                                                     icon, size, values, entry));
         total += size;
     }
     return rows;
@@ -80,7 +80,10 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
 
 PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& progress) {
     PrivacyService::KindRows result;
-    if (PrivacyFolderInfo::getFireFoxPath().empty()) return result;
+    const bool noProfile = PrivacyFolderInfo::getFireFoxPath().empty();
+    // The clean acts on the profile read here, and on no other put in its place.
+    ProfileWay::take("Firefox", noProfile ? "" : PrivacyService::firefoxProfilePath());
+    if (noProfile) return result;
     const std::string places = PrivacyService::firefoxHistoryPath();
     QueryResult visits, annotations, keywords, cookies, forms;
     // A download's visits are the download itself, which its annotations stand for.

@@ -186,6 +186,14 @@ std::shared_ptr<FolderInfo> PrivacyFolderInfo::fileRow(std::int64_t findex, std:
     return row;
 }
 
+std::shared_ptr<FolderInfo> PrivacyFolderInfo::storageRow(std::int64_t findex, std::string name,
+                                                          const std::string& icon, std::int64_t size,
+                                                          const std::optional<URLResourceValues>& values,
+                                                          URL url) {
+    if (values) return fileRow(findex, std::move(name), icon, size, *values, std::move(url), "");
+    return recordRow(findex, std::move(name), icon, size, Date::now(), std::move(url), "");
+}
+
 std::shared_ptr<FolderInfo> PrivacyFolderInfo::unreadableRow(std::int64_t findex, const std::string& icon) {
     return recordRow(findex, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), "");
 }

@@ -77,6 +77,11 @@ public:
     static std::shared_ptr<FolderInfo> fileRow(std::int64_t findex, std::string name, const std::string& icon,
                                                std::int64_t size, const URLResourceValues& values, URL url,
                                                std::string key);
+    // The row of a local-storage entry: a fileRow() with its values; without them (they could
+    // not be read) dated now and of the size given, and with no identity, so no clean takes it.
+    static std::shared_ptr<FolderInfo> storageRow(std::int64_t findex, std::string name,
+                                                  const std::string& icon, std::int64_t size,
+                                                  const std::optional<URLResourceValues>& values, URL url);
     // The path of a file a store names: a "file://" URL decoded, any other text taken as the path
     // it is, unchanged. "" unless that is an absolute path free of zero bytes.
     static std::string downloadPath(std::string_view text);

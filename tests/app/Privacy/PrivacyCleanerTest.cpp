@@ -514,3 +514,64 @@ TEST(PrivacyCleanerTest, AStoreFileThatIsAPipeIsPassedByAndShownUnread) {
         }
     }
 }
+
+// The profile folder, or a folder on the way to it, put in another's place after the scan: the
+// clean leaves what stands there now, erases nothing, and the rows stay as not cleaned.
+TEST(PrivacyCleanerTest, AProfileThatIsNoLongerTheFolderTheScanReadIsLeft) {
+    struct Case {
+        std::int64_t ci;
+        std::string folder;
+        // A link to another folder, or another folder itself, in its place.
+        bool link;
+    };
+    const std::string support = browserstores::userFolder() + "/Library/Application Support";
+    const Case cases[] = {
+        {0, browserstores::chromeFolder(), true},
+        {0, browserstores::chromeFolder(), false},
+        {0, support + "/Google", true},
+        {1, browserstores::firefoxProfile(), true},
+        {1, browserstores::firefoxProfile(), false},
+        {1, browserstores::firefoxProfiles(), true},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.folder + (c.link ? " linked" : " replaced");
+        TempRoot root;
+        browserstores::make(root);
+        Category& category = cleaning::scanned(c.ci);
+        AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
+        std::int64_t ticked = 0;
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& row : category.files) {
+            ticked += static_cast<std::int64_t>(row->children.size());
+            rows.push_back(browserstores::names(row->children));
+        }
+        ASSERT_GT(ticked, 0) << label;
+
+        // A copy of the folder, holding stores the scan never read, takes its place.
+        const fs::path folder = root / c.folder;
+        const fs::path copy =
+            c.link ? root / (browserstores::userFolder() + "/Documents/Other") / folder.filename()
+                   : fs::path(folder.string() + ".new");
+        fs::create_directories(copy.parent_path());
+        fs::copy(folder, copy, fs::copy_options::recursive);
+        fs::rename(folder, folder.string() + ".read");
+        if (c.link)
+            fs::create_symlink(copy, folder);
+        else
+            fs::rename(copy, folder);
+        const fs::path standing = c.link ? copy : folder;
+        const auto before = browserstores::contents(standing);
+        const auto read = browserstores::contents(folder.string() + ".read");
+
+        std::int64_t failed = 0;
+        const auto totals = cleanBrowser(c.ci, failed);
+        EXPECT_EQ(totals.second, 0) << label;
+        EXPECT_EQ(failed, ticked) << label << ": every ticked record is not cleaned";
+        EXPECT_TRUE(browserstores::contents(standing) == before) << label << ": its stores changed";
+        EXPECT_TRUE(browserstores::contents(folder.string() + ".read") == read) << label;
+        std::vector<std::vector<std::string>> after;
+        for (const auto& row : category.files)
+            after.push_back(browserstores::names(row->children));
+        EXPECT_EQ(after, rows) << label << ": the rows stay";
+    }
+}
