@@ -32,11 +32,14 @@ ProfileWay ProfileWay::of(const std::string& profile) {
     const std::string user = withoutTrailingSlashes(HostPaths::resolve("/Users/" + NSUserName()));
     const std::string folder = withoutTrailingSlashes(profile);
     ProfileWay way;
-    if (folder.size() <= user.size() + 1 || !folder.starts_with(user) || folder[user.size()] != '/')
-        return way;
-    std::vector<std::string> paths{user};
+    if (folder.empty() || folder.front() != '/') return way;
+    // A profile kept elsewhere (on another disk, say) is checked alone: the folders above it are
+    // the system's.
+    const bool inUserFolder =
+        folder.size() > user.size() + 1 && folder.starts_with(user) && folder[user.size()] == '/';
+    std::vector<std::string> paths{inUserFolder ? user : folder};
     std::string step = user;
-    for (std::size_t at = user.size() + 1; at < folder.size();) {
+    for (std::size_t at = user.size() + 1; inUserFolder && at < folder.size();) {
         std::size_t end = folder.find('/', at);
         if (end == std::string::npos) end = folder.size();
         const std::string name = folder.substr(at, end - at);

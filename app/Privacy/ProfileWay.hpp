@@ -13,8 +13,9 @@
 
 class ProfileWay {
 public:
-    // The way to the profile (a path on this host) as it stands now; one that is not wholly
-    // folders below the user's folder holds nothing.
+    // The way to the profile (a path on this host) as it stands now: the user's folder and each
+    // folder below it down to the profile, or the profile alone when it lies elsewhere. A way
+    // through anything but folders holds nothing.
     static ProfileWay of(const std::string& profile);
 
     // Keeps the way a read of the browser ("Chrome", "Firefox") saw, for the clean after it.

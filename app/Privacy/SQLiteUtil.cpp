@@ -101,7 +101,7 @@ public:
     static std::unique_ptr<StoreHold> open(const std::string& path) {
         sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
         if (!vfs) return nullptr;
-        auto hold = std::unique_ptr<StoreHold>(new StoreHold(vfs));
+        auto hold = std::unique_ptr<StoreHold>(new StoreHold());
         // A name as the library hands it over: its full path, followed by an empty list of options.
         std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
         if (vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) != SQLITE_OK)
@@ -144,8 +144,7 @@ public:
     }
 
 private:
-    explicit StoreHold(sqlite3_vfs* vfs) : vfs_(vfs) {}
-    sqlite3_vfs* vfs_;
+    StoreHold() = default;
     std::string name_;
     sqlite3_file* file_ = nullptr;
     bool writeAhead_ = false;
