@@ -22,6 +22,8 @@ struct Busy {
     std::mutex mutex;
     std::set<std::int64_t> cleaning;
     std::map<std::int64_t, int> scanning;
+    // The ends told to scans asked for while their module's scan ran, told when it ends.
+    std::map<std::int64_t, std::vector<std::function<void()>>> joined;
     ModuleCleanService::WardenDeleteFiles handOff;
 };
 
@@ -235,6 +237,15 @@ bool ModuleCleanService::beginScan(std::int64_t moduleIndex) {
 }
 
 bool ModuleCleanService::beginScan(std::int64_t moduleIndex, std::function<void()> done) {
+    {
+        std::lock_guard guard(busy().mutex);
+        auto scan = busy().scanning.find(moduleIndex);
+        if (!busy().cleaning.count(moduleIndex) && scan != busy().scanning.end() && scan->second > 0) {
+            // A second scan would put its rows beside the running one's: it takes that scan's.
+            busy().joined[moduleIndex].push_back(std::move(done));
+            return false;
+        }
+    }
     if (beginScan(moduleIndex)) return true;
     DispatchQueue::main().async([done = std::move(done)] {
         if (done) done();
@@ -264,9 +275,23 @@ void ModuleCleanService::endScan(std::int64_t moduleIndex) {
     if (std::vector<Category>* categories = categoriesOf(moduleIndex))
         for (Category& category : *categories)
             category.state = AppModuleService::calculateParentState(category.files);
-    std::lock_guard guard(busy().mutex);
-    auto it = busy().scanning.find(moduleIndex);
-    if (it != busy().scanning.end() && --it->second <= 0) busy().scanning.erase(it);
+    std::vector<std::function<void()>> joined;
+    {
+        std::lock_guard guard(busy().mutex);
+        auto it = busy().scanning.find(moduleIndex);
+        if (it != busy().scanning.end() && --it->second <= 0) {
+            busy().scanning.erase(it);
+            if (auto waiting = busy().joined.find(moduleIndex); waiting != busy().joined.end()) {
+                joined = std::move(waiting->second);
+                busy().joined.erase(waiting);
+            }
+        }
+    }
+    // After the running scan's own end, which its module tells next on this queue.
+    for (auto& done : joined)
+        DispatchQueue::main().async([done = std::move(done)] {
+            if (done) done();
+        });
 }
 
 std::optional<std::vector<Category>> ModuleCleanService::scanCopy(std::int64_t moduleIndex) {

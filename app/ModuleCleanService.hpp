@@ -48,7 +48,8 @@ public:
     static bool isAnyCleaning();
     static bool beginScan(std::int64_t moduleIndex);
     // As beginScan(); a refused scan still tells `done`, on the main queue, so its screens leave
-    // their scanning state.
+    // their scanning state. A scan asked for while the module's scan runs does not begin either:
+    // it takes that scan's rows, and its `done` is told on the main queue once that scan ended.
     static bool beginScan(std::int64_t moduleIndex, std::function<void()> done);
     static void endScan(std::int64_t moduleIndex);
     // A scan's copy of its module's categories, taken on the main queue, where the table is

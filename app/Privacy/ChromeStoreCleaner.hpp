@@ -6,6 +6,7 @@
 // cannot, the download stays in History.
 
 #include "app/Privacy/PrivacyCleaner.hpp"
+#include "app/Privacy/ProfileWay.hpp"
 
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@ public:
     ChromeStoreCleaner() : PrivacyCleaner("Chrome") {}
 
 protected:
+    bool readProfileStands() const override { return ProfileWay::holds("Chrome"); }
     Totals eraseKind(Kind kind, const FolderInfo::NodeList& records, std::int64_t size) override;
     std::string storeOf(Kind kind) const override;
     Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;

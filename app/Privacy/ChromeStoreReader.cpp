@@ -1,6 +1,7 @@
 #include "app/Privacy/ChromeStoreReader.hpp"
 
 #include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "app/Privacy/ProfileWay.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -31,11 +32,10 @@ PrivacyService::KindRows::mapped_type localStorage(PrivacyFolderInfo::KindRowMak
             continue;
         }
         auto values = entry.resourceValues(FolderInfo::listingKeys());
-        if (!values) continue;
         // A folder (the "leveldb" database) counts the bytes it holds.
         const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
-        rows.push_back(PrivacyFolderInfo::fileRow(static_cast<std::int64_t>(rows.size()), name, icon, size,
-                                                  *values, entry, ""));
+        rows.push_back(PrivacyFolderInfo::storageRow(static_cast<std::int64_t>(rows.size()), name, icon, size,
+                                                     values, entry));
         total += size;
     }
     return maker.manageData(Kind::LocalStore, "Private_LocalStroge", total, std::move(rows));
@@ -44,6 +44,8 @@ PrivacyService::KindRows::mapped_type localStorage(PrivacyFolderInfo::KindRowMak
 } // namespace
 
 PrivacyService::KindRows ChromeStoreReader::read(const FolderInfo::Progress& progress) {
+    // The clean acts on the profile read here, and on no other put in its place.
+    ProfileWay::take("Chrome", PrivacyService::chromeProfilePath());
     const std::string history = PrivacyService::chromeHistoryPath();
     QueryResult visits, downloads, searches, cookies, logins, forms;
     // The visit's own id and the page's address, which the join would otherwise hide behind the

@@ -6,6 +6,7 @@
 // history leaves those visits alone. Without a profile nothing is touched.
 
 #include "app/Privacy/PrivacyCleaner.hpp"
+#include "app/Privacy/ProfileWay.hpp"
 
 class FirefoxStoreCleaner : public PrivacyCleaner {
 public:
@@ -18,6 +19,7 @@ public:
                                                     const std::optional<std::int64_t>& onlyId);
 
 protected:
+    bool readProfileStands() const override { return ProfileWay::holds("Firefox"); }
     Totals eraseKind(Kind kind, const FolderInfo::NodeList& records, std::int64_t size) override;
     std::string storeOf(Kind kind) const override;
     Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;

@@ -1,6 +1,7 @@
 #include "app/Privacy/FirefoxStoreReader.hpp"
 
 #include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "app/Privacy/ProfileWay.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 
@@ -14,6 +15,12 @@ const std::string icon = "firefox";
 
 void report(const FolderInfo::Progress& progress, const std::string& path) {
     if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+}
+
+// Whether something stands at the path that is no regular file (a pipe would hold the read).
+bool holdsNoFile(const std::string& path) {
+    const FileManager& files = FileManager::defaultManager();
+    return files.itemExists(path) && !files.isRegularFile(path);
 }
 
 // The saved logins; nothing when the file cannot be read as an object holding a "logins" array.
@@ -59,12 +66,11 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
             continue;
         }
         auto values = entry.resourceValues(FolderInfo::listingKeys());
-        if (!values) continue;
         const std::int64_t size = PrivacyFolderInfo::itemSize(entry, values);
         std::string name = entry.lastPathComponent();
         if (name.empty()) name = PrivacyService::defaultName;
-        rows.push_back(PrivacyFolderInfo::fileRow(static_cast<std::int64_t>(rows.size()), std::move(name),
-                                                  icon, size, *values, entry, ""));
+        rows.push_back(PrivacyFolderInfo::storageRow(static_cast<std::int64_t>(rows.size()), std::move(name),
+                                                     icon, size, values, entry));
         total += size;
     }
     return rows;
@@ -74,7 +80,10 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
 
 PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& progress) {
     PrivacyService::KindRows result;
-    if (PrivacyFolderInfo::getFireFoxPath().empty()) return result;
+    const bool noProfile = PrivacyFolderInfo::getFireFoxPath().empty();
+    // The clean acts on the profile read here, and on no other put in its place.
+    ProfileWay::take("Firefox", noProfile ? "" : PrivacyService::firefoxProfilePath());
+    if (noProfile) return result;
     const std::string places = PrivacyService::firefoxHistoryPath();
     QueryResult visits, annotations, keywords, cookies, forms;
     // A download's visits are the download itself, which its annotations stand for.
@@ -143,9 +152,11 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
     const std::string loginPath = PrivacyService::firefoxLoginPath();
     if (files.itemExists(loginPath)) {
         report(progress, loginPath);
-        // Firefox restores the logins from their backup: with either a link, none can be erased.
-        if (PrivacyService::isLinkedStore(loginPath) ||
-            PrivacyService::isLinkedStore(PrivacyService::firefoxLoginBackupPath())) {
+        // Firefox restores the logins from their backup: with either a link, or either no file,
+        // none can be erased.
+        const std::string backup = PrivacyService::firefoxLoginBackupPath();
+        if (PrivacyService::isLinkedStore(loginPath) || PrivacyService::isLinkedStore(backup) ||
+            holdsNoFile(loginPath) || holdsNoFile(backup)) {
             result[Kind::Login] =
                 maker.manageData(Kind::Login, "Private_Login", 0, PrivacyFolderInfo::unreadableRows(icon));
         } else if (std::optional<FolderInfo::NodeList> rows = logins(loginPath)) {

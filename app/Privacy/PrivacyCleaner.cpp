@@ -88,8 +88,9 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
         }
     });
     if (!present || state == 0) return {0, 0};
-    if (PrivacyService::isBrowserRunning(browser_)) {
-        // Its open stores are not ours to change; everything ticked stays, and says so.
+    if (PrivacyService::isBrowserRunning(browser_) || !readProfileStands()) {
+        // Its open stores are not ours to change; everything ticked stays, and says so. So it
+        // does when the profile is no longer the one the scan read: its stores were never shown.
         std::int64_t ticked = 0;
         for (const KindRowSnapshot& s : snapshot) {
             if (s.checked == 1) ticked += static_cast<std::int64_t>(s.records.size());
@@ -137,9 +138,10 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
                 if (row->children.empty()) row->checked = 0;
             });
         } else if (s.checked != 0) {
-            std::set<const FolderInfo*> byFile, byStatement;
+            std::set<const FolderInfo*> byFile, byStatement, counted;
             Totals byStatements, byFiles;
             if (kind) openKind(*kind);
+            const std::optional<std::set<std::string>> keysBefore = kind ? keysInStore(*kind) : std::nullopt;
             for (std::size_t j = 0; j < s.records.size(); ++j) {
                 const FolderInfo& record = *s.records[j];
                 if (!ticked(j)) continue;
@@ -147,10 +149,22 @@ std::pair<std::int64_t, std::int64_t> PrivacyCleaner::clean(std::int64_t ci, std
                 if (kind) {
                     Totals erased = eraseRecord(*kind, record, statement);
                     (statement ? byStatements : byFiles) += erased;
+                    if (erased.records > 0) counted.insert(&record);
                     // A record still in its store stays in the table.
                     if (erased.failed > 0) continue;
                 }
                 (statement ? byStatement : byFile).insert(&record);
+            }
+            // The records that went with a ticked one count, and leave the table, as it does.
+            const std::optional<std::set<std::string>> keysAfter =
+                keysBefore ? keysInStore(*kind) : std::nullopt;
+            for (std::size_t j = 0; keysAfter && j < s.records.size(); ++j) {
+                const FolderInfo& record = *s.records[j];
+                if (unreadable[j] || counted.count(&record) || !keysBefore->count(record.dbNumber) ||
+                    keysAfter->count(record.dbNumber))
+                    continue;
+                byStatements += Totals{record.size, 1};
+                byStatement.insert(&record);
             }
             const bool kept = kind ? closeKind(*kind) : true;
             totals += byFiles;
@@ -235,6 +249,10 @@ PrivacyCleaner::eraseInOnePass(Kind kind, const std::function<std::optional<std:
 
 bool PrivacyCleaner::finishPass(Kind) {
     return true;
+}
+
+std::optional<std::set<std::string>> PrivacyCleaner::keysInStore(Kind) {
+    return std::nullopt;
 }
 
 bool PrivacyCleaner::hasTable(const std::string& table) {

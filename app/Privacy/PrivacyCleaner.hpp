@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -57,6 +58,9 @@ public:
     static bool hasTable(const std::string& table);
 
 protected:
+    // Whether the profile the stores lie in is still the folder the scan read (see ProfileWay);
+    // when it is not, nothing is erased and every ticked record stays. Always, by default.
+    virtual bool readProfileStands() const { return true; }
     // The whole-kind erase of a fully ticked kind row.
     virtual Totals eraseKind(Kind kind, const FolderInfo::NodeList& records, std::int64_t size) = 0;
     // The database that holds a kind's records; "" for the kinds that are files or other stores.
@@ -77,6 +81,11 @@ protected:
     // browser would bring back from or show for the erased records is left (false rolls the pass
     // back). By default nothing.
     virtual bool finishPass(Kind kind);
+    // The keys of the kind's records in its store, read within the record pass: asked as it
+    // begins and before it ends, so that a record that went with a ticked one (by a rule of the
+    // store's own) counts and leaves the table as the ticked ones do. Nothing, by default, for a
+    // kind whose records go one by one only.
+    virtual std::optional<std::set<std::string>> keysInStore(Kind kind);
 
     // Shared steps of the browsers.
     // Runs, in one pass on the kind's database, one statement that empties a table and then

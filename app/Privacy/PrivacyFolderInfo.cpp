@@ -186,6 +186,14 @@ std::shared_ptr<FolderInfo> PrivacyFolderInfo::fileRow(std::int64_t findex, std:
     return row;
 }
 
+std::shared_ptr<FolderInfo> PrivacyFolderInfo::storageRow(std::int64_t findex, std::string name,
+                                                          const std::string& icon, std::int64_t size,
+                                                          const std::optional<URLResourceValues>& values,
+                                                          URL url) {
+    if (values) return fileRow(findex, std::move(name), icon, size, *values, std::move(url), "");
+    return recordRow(findex, std::move(name), icon, size, Date::now(), std::move(url), "");
+}
+
 std::shared_ptr<FolderInfo> PrivacyFolderInfo::unreadableRow(std::int64_t findex, const std::string& icon) {
     return recordRow(findex, PrivacyService::unreadableName, icon, 0, noDate(), emptyFileURL(), "");
 }
@@ -301,8 +309,9 @@ bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sq
     const FileManager& files = FileManager::defaultManager();
     // Reading a store in WAL mode makes its index and log beside it, which a reader cannot fold
     // back in; those the scan made go again, so the folder is left as it was found.
-    if (PrivacyService::isLinkedStore(path)) {
+    if (PrivacyService::isLinkedStore(path) || (files.itemExists(path) && !SQLiteUtil::isStoreFile(path))) {
         // What a link leads to lies outside the browser's folders: it is neither read nor changed.
+        // Nor is a pipe or the like in a store's place, which would hold the read forever.
         object = QueryResult();
         object.setFailed();
         if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });

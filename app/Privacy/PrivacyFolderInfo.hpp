@@ -25,7 +25,9 @@ public:
     // Opens the store read-only, reads the query's rows into object, posts progress(path, 0) to the
     // main queue and closes the store, removing the "-wal" (while empty) and "-shm" files the read
     // made beside it. False, with object untouched and nothing posted, when the store cannot be
-    // opened (a missing store included); false too when the close fails.
+    // opened (a missing store included); false too when the close fails. A store reached through
+    // a link, or one that is no regular file (or has such a companion), is not opened: a failed
+    // read, which shows as a store that could not be read.
     static bool getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
                           const Progress& progress);
 
@@ -75,6 +77,11 @@ public:
     static std::shared_ptr<FolderInfo> fileRow(std::int64_t findex, std::string name, const std::string& icon,
                                                std::int64_t size, const URLResourceValues& values, URL url,
                                                std::string key);
+    // The row of a local-storage entry: a fileRow() with its values; without them (they could
+    // not be read) dated now and of the size given, and with no identity, so no clean takes it.
+    static std::shared_ptr<FolderInfo> storageRow(std::int64_t findex, std::string name,
+                                                  const std::string& icon, std::int64_t size,
+                                                  const std::optional<URLResourceValues>& values, URL url);
     // The path of a file a store names: a "file://" URL decoded, any other text taken as the path
     // it is, unchanged. "" unless that is an absolute path free of zero bytes.
     static std::string downloadPath(std::string_view text);

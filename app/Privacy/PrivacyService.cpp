@@ -98,6 +98,12 @@ std::string PrivacyService::chromeBookmarksPath() {
 std::string PrivacyService::chromeProtoDBPath() {
     return storeOnHost(userFolder() + chromeDefault + "/shared_proto_db");
 }
+std::string PrivacyService::chromeProfilePath() {
+    return storeOnHost(userFolder() + chromeDefault);
+}
+std::string PrivacyService::firefoxProfilePath() {
+    return firefoxProfile();
+}
 std::string PrivacyService::firefoxHistoryPath() {
     return inFirefoxProfile("places.sqlite");
 }
@@ -131,7 +137,7 @@ bool PrivacyService::isLinkedStore(const std::string& path) {
     const FileManager& files = FileManager::defaultManager();
     if (path.empty()) return false;
     std::string below;
-    for (std::string profile : {storeOnHost(userFolder() + chromeDefault), firefoxProfile()}) {
+    for (std::string profile : {chromeProfilePath(), firefoxProfilePath()}) {
         while (profile.size() > 1 && profile.back() == '/')
             profile.pop_back();
         if (!profile.empty() && path.size() > profile.size() && path.starts_with(profile) &&
@@ -195,14 +201,6 @@ void PrivacyService::scan(Progress progress, ShowPercent showPercent, Done done)
         if (showPercent) post([showPercent, step] { showPercent(step); });
     };
     percent(0.0f);
-    post([] {
-        auto& modules = AppModuleService::appModules();
-        if (static_cast<std::size_t>(moduleIndex) >= modules.size()) return;
-        auto& categories = modules[moduleIndex].categories;
-        if (!categories) return;
-        for (std::size_t i = 0; i < 3 && i < categories->size(); ++i)
-            (*categories)[i].files.clear();
-    });
     const float third = 1.0f / 3.0f;
     KindRows chrome, firefox, safari;
     {
@@ -215,6 +213,14 @@ void PrivacyService::scan(Progress progress, ShowPercent showPercent, Done done)
         percent(third);
     }
     post([chrome = std::move(chrome), firefox = std::move(firefox), safari = std::move(safari)] {
+        // The new rows take the old ones' place in one step: no screen sees the browsers empty
+        // meanwhile, nor one scan's rows beside another's.
+        auto& modules = AppModuleService::appModules();
+        if (static_cast<std::size_t>(moduleIndex) < modules.size() && modules[moduleIndex].categories) {
+            auto& categories = *modules[moduleIndex].categories;
+            for (std::size_t i = 0; i < 3 && i < categories.size(); ++i)
+                categories[i].files.clear();
+        }
         updateModule(chrome, "chrome");
         updateModule(firefox, "firefox");
         updateModule(safari, "safari");

@@ -63,6 +63,10 @@ public:
     static std::string chromeBookmarksPath();
     // Chrome's shared proto database, which keeps the downloads a second time.
     static std::string chromeProtoDBPath();
+    // The profile folders the stores lie in, on this host: Chrome's "Default", and the Firefox
+    // profile kept for the current root ("" without one).
+    static std::string chromeProfilePath();
+    static std::string firefoxProfilePath();
     static std::string firefoxHistoryPath();
     static std::string firefoxCookiesPath();
     static std::string firefoxLoginPath();
@@ -88,8 +92,10 @@ public:
     static bool isBrowserExist(const std::string& name);
 
     // Reads Chrome's, Firefox's and Safari's stores in turn and puts each browser's kind rows into
-    // Privacy categories 0, 1 and 2. Runs on the caller's queue (the global queue); every report
-    // and every write of the module table is posted to the main queue, done last.
+    // Privacy categories 0, 1 and 2, in place of the rows there, in one step. Runs on the caller's
+    // queue (the global queue); every report and every write of the module table is posted to the
+    // main queue, done last. Asked for while a scan of the module runs, it takes that scan's rows
+    // (see ModuleCleanService::beginScan).
     static void scan(Progress progress, ShowPercent showPercent, Done done);
     // Appends the kind rows in kind order to the category of the browser word ("chrome",
     // "firefox", "safari"), numbers all its rows and sets its size to theirs. Runs on the main

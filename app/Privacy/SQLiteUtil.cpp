@@ -1,6 +1,8 @@
 #include "app/Privacy/SQLiteUtil.hpp"
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -11,6 +13,25 @@ constexpr int busyTimeoutMs = 1000;
 // many times over. Not a memory map: a store cut short by another program while it is read must
 // give an error, never a signal.
 constexpr const char* cacheStore = "PRAGMA cache_size=-65536";
+
+// The header's first bytes, which say whether the store keeps a write-ahead log (its read and
+// write versions are then 2), and the log's own header, which changes with every new round of it.
+constexpr std::size_t storeHeader = 20;
+constexpr std::size_t logHeader = 32;
+// The files the library opens beside a store.
+constexpr std::array<const char*, 3> companions = {"-wal", "-shm", "-journal"};
+// The library's file access that takes no lock and has no shared index: with the exclusive mode
+// set before the first read, the index of a write-ahead store is built in this process's memory.
+constexpr const char* unsharedAccess = "unix-none";
+
+SQLiteUtil::RowRead rowRead;
+
+// The log of a write-ahead store as it stands; an empty one for none, which the read may leave.
+FileManager::FileHead logOf(const std::string& store) {
+    return FileManager::defaultManager()
+        .headOfRegularFile(store + "-wal", logHeader)
+        .value_or(FileManager::FileHead{});
+}
 
 // A relative name that reads like a URI ("file:...") is named from the current folder, so the
 // library takes it for a plain file name even where URIs were switched on at build time.
@@ -70,6 +91,66 @@ void appendValue(sqlite3_stmt* stmt, int column, QueryResult& rows) {
 
 } // namespace
 
+// A store's main file opened through the library's own file access, as any reader opens it: its
+// header is read there, and its shared lock is held while the store is read without the shared
+// index, so a connection that holds the store alone keeps the read out as it would any reader.
+// Through the library's access, closing it never gives up the locks another connection of this
+// process holds on the file.
+class StoreHold {
+public:
+    static std::unique_ptr<StoreHold> open(const std::string& path) {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (!vfs) return nullptr;
+        auto hold = std::unique_ptr<StoreHold>(new StoreHold());
+        // A name as the library hands it over: its full path, followed by an empty list of options.
+        std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
+        if (vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) != SQLITE_OK)
+            return nullptr;
+        full.resize(std::strlen(full.c_str()));
+        hold->name_ = full + std::string(4, '\0');
+        hold->file_ = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
+        if (!hold->file_) return nullptr;
+        std::memset(hold->file_, 0, static_cast<std::size_t>(vfs->szOsFile));
+        int flags = 0;
+        if (vfs->xOpen(vfs, hold->name_.c_str(), hold->file_, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
+                       &flags) != SQLITE_OK)
+            return nullptr;
+        char header[storeHeader] = {};
+        const int rc = hold->file_->pMethods->xRead(hold->file_, header, storeHeader, 0);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return nullptr;
+        hold->writeAhead_ = header[18] == 2 || header[19] == 2;
+        return hold;
+    }
+    ~StoreHold() {
+        if (file_ && file_->pMethods) {
+            if (shared_) file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE);
+            file_->pMethods->xClose(file_);
+        }
+        sqlite3_free(file_);
+    }
+    StoreHold(const StoreHold&) = delete;
+    StoreHold& operator=(const StoreHold&) = delete;
+
+    bool writeAhead() const { return writeAhead_; }
+    // Takes the shared lock, waiting as the library's busy wait would; false when it stays held.
+    bool share() {
+        constexpr int step = 50;
+        for (int waited = 0;; waited += step) {
+            const int rc = file_->pMethods->xLock(file_, SQLITE_LOCK_SHARED);
+            if (rc == SQLITE_OK) return shared_ = true;
+            if (rc != SQLITE_BUSY || waited >= busyTimeoutMs) return false;
+            sqlite3_sleep(step);
+        }
+    }
+
+private:
+    StoreHold() = default;
+    std::string name_;
+    sqlite3_file* file_ = nullptr;
+    bool writeAhead_ = false;
+    bool shared_ = false;
+};
+
 SQLiteUtil::SQLiteUtil() {
     // Before the library's first use: URI file names off for every connection of the process.
     sqlite3_config(SQLITE_CONFIG_URI, 0);
@@ -80,31 +161,81 @@ SQLiteUtil& SQLiteUtil::shareInstance() {
     return instance;
 }
 
+SQLiteUtil::~SQLiteUtil() = default;
+
+bool SQLiteUtil::isStoreFile(const std::string& dbPath) {
+    const FileManager& files = FileManager::defaultManager();
+    if (!files.isRegularFile(dbPath)) return false;
+    for (const char* suffix : companions) {
+        const std::string companion = dbPath + suffix;
+        if (files.itemExists(companion) && !files.isRegularFile(companion)) return false;
+    }
+    return true;
+}
+
+void SQLiteUtil::setRowRead(RowRead seen) {
+    rowRead = std::move(seen);
+}
+
 bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
-    if (db_) closeDB(dbPath);
+    if (db_ || lockedOut_) closeDB(dbPath);
+    if (!isStoreFile(dbPath)) return false;
+    std::unique_ptr<StoreHold> hold = StoreHold::open(plainFileName(dbPath));
+    if (!hold) return false;
+    // Only a write-ahead store has a shared index; any other keeps the usual locks, under which a
+    // reader waits out a browser's write.
+    const bool unshared = access == Access::readOnly && hold->writeAhead();
+    if (!unshared) {
+        hold.reset();
+    } else if (!hold->share()) {
+        // Held alone by another connection: open, and every read of it fails.
+        lockedOut_ = true;
+        return true;
+    }
     // Without the library's own lock on the connection: one thread at a time uses it (see the
     // header), and that lock was taken and given back for every value a scan reads.
     const int flags =
         (access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const FileManager::FileHead log = unshared ? logOf(dbPath) : FileManager::FileHead{};
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(plainFileName(dbPath).c_str(), &handle, flags, nullptr);
+    int rc =
+        sqlite3_open_v2(plainFileName(dbPath).c_str(), &handle, flags, unshared ? unsharedAccess : nullptr);
+    // Before the first read, so that the shared index is never mapped: the reader builds its own.
+    if (rc == SQLITE_OK && unshared) {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        rc = sqlite3_exec(handle, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    }
     if (rc != SQLITE_OK) {
         sqlite3_close(handle);
         return false;
     }
     sqlite3_busy_timeout(handle, busyTimeoutMs);
-    // A reader maps the store: a scan's joins come back to the same pages over and over, and
+    // A reader keeps more pages: a scan's joins come back to the same pages over and over, and
     // through the library's small page cache each of those visits is a read from the file.
     if (access == Access::readOnly) sqlite3_exec(handle, cacheStore, nullptr, nullptr, nullptr);
     db_ = handle;
+    path_ = dbPath;
+    hold_ = std::move(hold);
+    logAtOpen_ = log;
     return true;
 }
 
+bool SQLiteUtil::logUnchanged() const {
+    return !hold_ || logOf(path_) == logAtOpen_;
+}
+
 bool SQLiteUtil::closeDB(const std::string&, bool queryOrExec) {
+    if (lockedOut_ && !db_) {
+        lockedOut_ = false;
+        return true;
+    }
     if (!db_) return false;
     int rc = queryOrExec ? sqlite3_close_v2(db_) : sqlite3_close(db_);
     if (rc != SQLITE_OK) return false;
     db_ = nullptr;
+    path_.clear();
+    hold_.reset();
+    logAtOpen_ = {};
     return true;
 }
 
@@ -139,10 +270,12 @@ QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vect
     }
     QueryResult rows(std::move(names));
     int rc;
+    std::size_t read = 0;
     while ((rc = sqlite3_step(stmt.handle)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i)
             appendValue(stmt.handle, i, rows);
+        if (rowRead) rowRead(++read);
     }
-    if (rc != SQLITE_DONE) rows.setFailed();
+    if (rc != SQLITE_DONE || !logUnchanged()) rows.setFailed();
     return rows;
 }

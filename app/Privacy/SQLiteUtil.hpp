@@ -4,17 +4,31 @@
 // another, never at the same time, so it holds no lock, and its connection is opened without the
 // library's own lock.
 //
-// A store is never created by opening it: a missing file is a failed open. Readers open their
-// stores read-only. File names are taken as names only, never as "file:" URIs, so a path cannot
-// carry open options. Every value that comes from a store or a row is bound as a parameter.
+// A store is never created by opening it: a missing file is a failed open, and so is a store or a
+// companion file ("-wal", "-shm", "-journal") that is no regular file, which the library would
+// wait on. Readers open their stores read-only. File names are taken as names only, never as
+// "file:" URIs, so a path cannot carry open options. Every value that comes from a store or a row
+// is bound as a parameter.
+//
+// A reader never maps a write-ahead store's shared index, which another program could cut short
+// and so end this one with a signal: it builds the index in its own memory from the log, holding
+// only the shared lock any reader holds (so the browser may run, and a connection that holds the
+// store alone keeps the read out). Without the shared index the reader cannot tell which pages
+// went together while the log changes, so a read during which the log changed fails.
 
 #include "app/Privacy/QueryResult.hpp"
+#include "platform/foundation/FileManager.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+class StoreHold;
 
 class SQLiteUtil {
 public:
@@ -44,7 +58,28 @@ public:
 
     bool isOpen() const { return db_ != nullptr; }
 
+    // Whether the store and each of its companion files that is there are regular files.
+    static bool isStoreFile(const std::string& dbPath);
+
+    // Told after each row a query reads, with the number of rows read so far; a test's way in
+    // between two reads. Empty for none.
+    using RowRead = std::function<void(std::size_t rows)>;
+    static void setRowRead(RowRead seen);
+
 private:
     SQLiteUtil();
+    ~SQLiteUtil();
+    // Whether the log of a write-ahead store read without the shared index is still the one the
+    // read began with; true for any other store.
+    bool logUnchanged() const;
+
     sqlite3* db_ = nullptr;
+    std::string path_;
+    // For a write-ahead store read without the shared index: its shared lock, held through the
+    // library's own file access while it is read, and its log's first bytes and size as the read
+    // began (none for no log).
+    std::unique_ptr<StoreHold> hold_;
+    FileManager::FileHead logAtOpen_;
+    // A write-ahead store another connection holds alone: open, but never read.
+    bool lockedOut_ = false;
 };

@@ -19,19 +19,6 @@ bool cookiesAvailable() {
     return NSProcessInfo::isOperatingSystemAtLeast({10, 11, 0});
 }
 
-// The folder Safari keeps its origins' storage in, links resolved.
-std::string localStorageFolder() {
-    const std::string tracker = PrivacyService::safariLocalStorePath();
-    const std::size_t slash = tracker.rfind('/');
-    if (slash == std::string::npos || slash == 0) return "";
-    return FileManager::defaultManager().resolvingSymlinksInPath(tracker.substr(0, slash)).value_or("");
-}
-
-bool isInside(const std::string& path, const std::string& folder) {
-    return !folder.empty() && path.size() > folder.size() + 1 &&
-           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
 } // namespace
 
 std::string SafariStoreCleaner::storeOf(Kind kind) const {
@@ -132,6 +119,16 @@ bool SafariStoreCleaner::closeKind(Kind kind) {
     return PrivacyCleaner::closeKind(kind);
 }
 
+std::optional<std::set<std::string>> SafariStoreCleaner::keysInStore(Kind kind) {
+    if (kind != Kind::Visit || !began()) return std::nullopt;
+    const QueryResult rows = SQLiteUtil::shareInstance().queryDBData("select id from history_visits");
+    if (rows.failed()) return std::nullopt;
+    std::set<std::string> keys;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        keys.emplace(rows.text(r, 0));
+    return keys;
+}
+
 PrivacyCleaner::Totals SafariStoreCleaner::eraseRecord(Kind kind, const FolderInfo& record,
                                                        bool& byStatement) {
     byStatement = false;
@@ -188,12 +185,7 @@ PrivacyCleaner::Totals SafariStoreCleaner::pickCookie(const FolderInfo& record) 
 PrivacyCleaner::Totals SafariStoreCleaner::removeStorage(const FolderInfo& record) const {
     const std::string path = record.url.isFileURL() ? record.url.path() : std::string();
     if (path.empty() || !present(path)) return {};
-    const FileManager& files = FileManager::defaultManager();
     // The store names the file; only one that really lies in Safari's folder is Safari's to lose.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        files.resolvingSymlinksInPath(path.substr(0, slash == 0 ? 1 : slash)).value_or("");
-    if (slash == std::string::npos || !isInside(folder + path.substr(slash), localStorageFolder()))
-        return Totals::failure();
+    if (!SafariStoreReader::inLocalStorage(path)) return Totals::failure();
     return removeStoredItem(record, {"-shm", "-wal"}, false);
 }

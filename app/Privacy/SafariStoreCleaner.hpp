@@ -12,6 +12,7 @@
 #include "platform/foundation/HTTPCookie.hpp"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 class SafariStoreCleaner : public PrivacyCleaner {
@@ -30,6 +31,8 @@ protected:
     void openKind(Kind kind) override;
     Totals eraseRecord(Kind kind, const FolderInfo& record, bool& byStatement) override;
     bool closeKind(Kind kind) override;
+    // The visits: a visit erased takes the visits it redirected to or from with it.
+    std::optional<std::set<std::string>> keysInStore(Kind kind) override;
 
 private:
     Totals removeStorage(const FolderInfo& record) const;

@@ -82,7 +82,29 @@ FolderInfo::NodeList cookies() {
     return rows;
 }
 
+// The folder Safari keeps its origins' storage in, links resolved.
+std::string localStorageFolder() {
+    const std::string tracker = PrivacyService::safariLocalStorePath();
+    const std::size_t slash = tracker.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    return FileManager::defaultManager().resolvingSymlinksInPath(tracker.substr(0, slash)).value_or("");
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() + 1 &&
+           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 } // namespace
+
+bool SafariStoreReader::inLocalStorage(const std::string& onHost) {
+    const std::size_t slash = onHost.rfind('/');
+    if (onHost.empty() || slash == std::string::npos) return false;
+    const std::string folder = FileManager::defaultManager()
+                                   .resolvingSymlinksInPath(onHost.substr(0, slash == 0 ? 1 : slash))
+                                   .value_or("");
+    return !folder.empty() && isInside(folder + onHost.substr(slash), localStorageFolder());
+}
 
 PrivacyService::KindRows SafariStoreReader::read(const FolderInfo::Progress& progress) {
     PrivacyService::KindRows result;
@@ -116,6 +138,14 @@ PrivacyService::KindRows SafariStoreReader::read(const FolderInfo::Progress& pro
     if (tracker) {
         auto [rows, total] = PrivacyFolderInfo::getCategoryInfoList(
             origins, Kind::DownloadFile, "path", "visit_time", 1, icon, "id", "path", "", epochOffset);
+        // A file the tracker names elsewhere is the user's, never Safari's local storage.
+        std::erase_if(rows, [&total](const std::shared_ptr<FolderInfo>& row) {
+            if (PrivacyService::isUnreadableRecord(*row) || inLocalStorage(row->url.path())) return false;
+            total -= row->size;
+            return true;
+        });
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i]->findex = static_cast<std::int64_t>(i);
         result[Kind::LocalStore] =
             maker.manageData(Kind::LocalStore, "Private_LocalStroge", total, std::move(rows));
     }

@@ -11,6 +11,11 @@ class SafariStoreReader {
 public:
     static PrivacyService::KindRows read(const FolderInfo::Progress& progress);
 
+    // Whether a path on this host names an item inside Safari's local-storage folder, the folders
+    // on its way resolved: the tracker may name any file, and only its own are Safari's to offer
+    // and to lose.
+    static bool inLocalStorage(const std::string& onHost);
+
     // Added to Safari's visit times to count them from 1970.
     static constexpr double epochOffset = -978278400.0;
     static constexpr const char* cookieContainer = "Cookies";

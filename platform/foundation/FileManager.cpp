@@ -315,6 +315,11 @@ bool FileManager::fileExists(const std::string& path) const {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
+bool FileManager::isRegularFile(const std::string& path) const {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FileManager::fileExists(const std::string& path, bool& isDirectory) const {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
@@ -606,10 +611,30 @@ std::string FileManager::pathMatchingCase(const std::string& path) const {
     return path;
 }
 
-std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+// Opens the regular file at the path for reading; a pipe would hold the open until a writer came,
+// so nothing waits, and whatever is not a regular file is closed again.
+FileDescriptor openRegularFile(const std::string& path, struct stat& st) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileDescriptor();
+    return fd;
+}
+
+} // namespace
+
+std::optional<FileManager::FileHead> FileManager::headOfRegularFile(const std::string& path,
+                                                                    std::size_t count) const {
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    FileDescriptor fd = openRegularFile(path, st);
+    if (!fd.valid()) return std::nullopt;
+    return FileHead{fd.read(count), static_cast<std::int64_t>(st.st_size)};
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const {
+    struct stat st {};
+    FileDescriptor fd = openRegularFile(path, st);
+    if (!fd.valid()) return std::nullopt;
     std::string out;
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[64 * 1024];

@@ -44,6 +44,9 @@ public:
 
     bool fileExists(const std::string& path) const;
     bool fileExists(const std::string& path, bool& isDirectory) const;
+    // Whether the path names a regular file, a link at its end followed; told without opening
+    // it, so neither a pipe there nor a record lock this process holds on the file is disturbed.
+    bool isRegularFile(const std::string& path) const;
     // Whether anything is at the path, a link counting as itself (a dangling link is there). False
     // only when the file system says nothing is there; what cannot be looked at counts as there.
     bool itemExists(const std::string& path) const;
@@ -124,8 +127,17 @@ public:
     // path unchanged when neither is found.
     std::string pathMatchingCase(const std::string& path) const;
 
-    // The whole contents of a regular file; nothing when it cannot be read.
+    // The whole contents of a regular file; nothing when it cannot be read. The file is opened
+    // without waiting: a pipe or a device in its place is refused, never waited on.
     std::optional<std::string> contentsAtPath(const std::string& path) const;
+    // The first bytes (up to count) of the regular file at the path, links followed, and its size;
+    // opened and refused as contentsAtPath() does.
+    struct FileHead {
+        std::string bytes;
+        std::int64_t size = 0;
+        bool operator==(const FileHead&) const = default;
+    };
+    std::optional<FileHead> headOfRegularFile(const std::string& path, std::size_t count) const;
     // Replaces a file's contents all at once: the bytes go to a new file beside it, are flushed to
     // the disk and the new file is renamed over the old one, so a reader or a crash sees either
     // the old contents or the new, never a mix. The file keeps its mode (0600 for a new one).

@@ -1,14 +1,14 @@
 #include "platform/foundation/PropertyList.hpp"
 
+#include "platform/foundation/FileManager.hpp"
+
 #include <plist/plist.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 
 namespace {
 // libplist counts dates from the Mac epoch, 2001-01-01 UTC.
@@ -140,14 +140,10 @@ plist_t toNode(const PropertyList& value) {
 } // namespace
 
 std::optional<PropertyList> PropertyList::read(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return parse(bytes.str());
+    // Read as any regular file is: a pipe in the list's place is refused, not waited on.
+    const std::optional<std::string> bytes = FileManager::defaultManager().contentsAtPath(path);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 std::optional<PropertyList> PropertyList::parse(const std::string& bytes) {

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -411,3 +414,164 @@ TEST(PrivacyCleanerTest, AStoreThatCouldNotBeReadIsNeverErasedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs work on a worker while the test serves the main queue; true when it ended by itself. Work
+// held on the pipe is then let go by a writer opened on it, so that the test goes on to tell.
+bool endsWithoutAWriter(const fs::path& pipe, const std::function<void()>& work) {
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        work();
+        finished = true;
+    });
+    const bool ended = MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::seconds(30));
+    while (!finished) {
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        MainQueue::drainUntil([&] { return finished.load(); }, std::chrono::milliseconds(100));
+    }
+    worker.join();
+    MainQueue::drain();
+    return ended;
+}
+
+void putPipeAt(const fs::path& file) {
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+}
+
+} // namespace
+
+// A pipe where a store file should be would hold a read of it until some program wrote to it: the
+// scan and the clean pass it by, and a store that is one shows as not read.
+TEST(PrivacyCleanerTest, AStoreFileThatIsAPipeIsPassedByAndShownUnread) {
+    struct Case {
+        std::int64_t ci;
+        std::string file;
+        // The kinds that then say their store could not be read.
+        std::vector<Kind> unread;
+    };
+    const std::string chrome = browserstores::chromeFolder();
+    const std::string firefox = browserstores::firefoxProfile();
+    const std::string safari = browserstores::safariFolder();
+    const std::vector<Kind> history = {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord};
+    const Case cases[] = {
+        {0, chrome + "/History", history},
+        {0, chrome + "/Cookies", {Kind::Cookie}},
+        {0, chrome + "/Bookmarks", {}},
+        {1, firefox + "/places.sqlite", history},
+        {1, firefox + "/places.sqlite-wal", history},
+        {1, firefox + "/logins.json", {Kind::Login}},
+        {1, firefox + "/logins-backup.json", {Kind::Login}},
+        {1, browserstores::userFolder() + "/Library/Application Support/Firefox/installs.ini", {}},
+        {2, safari + "/History.db", {Kind::Visit}},
+        {2, safari + "/Downloads.plist", {}},
+    };
+    const auto read = [](std::int64_t ci) {
+        return ci == 0   ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+               : ci == 1 ? PrivacyFolderInfo::getFireFoxInfoList(nullptr)
+                         : PrivacyFolderInfo::getSafariInfoList(nullptr);
+    };
+    for (const Case& c : cases) {
+        // In place before the scan.
+        {
+            TempRoot root;
+            browserstores::make(root);
+            const fs::path pipe = root / c.file;
+            putPipeAt(pipe);
+            PrivacyService::KindRows rows;
+            EXPECT_TRUE(endsWithoutAWriter(pipe,
+                                           [&] {
+                                               std::lock_guard session(PrivacyService::storeSession());
+                                               rows = read(c.ci);
+                                           }))
+                << c.file << ": the scan waited";
+            for (Kind kind : c.unread)
+                EXPECT_TRUE(browserstores::saysUnreadable(rows[kind]))
+                    << c.file << ": " << PrivacyService::rawValue(kind);
+            if (c.unread.empty()) {
+                EXPECT_FALSE(browserstores::saysUnreadable(rows[Kind::Visit])) << c.file;
+            }
+        }
+        // Put there after the scan, as the clean begins.
+        {
+            TempRoot root;
+            browserstores::make(root);
+            cleaning::scanned(c.ci);
+            const fs::path pipe = root / c.file;
+            putPipeAt(pipe);
+            AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
+            EXPECT_TRUE(endsWithoutAWriter(pipe,
+                                           [&] {
+                                               std::int64_t failed = 0;
+                                               c.ci == 0   ? PrivacyService::cleanChrome(0, &failed)
+                                               : c.ci == 1 ? PrivacyService::cleanFirefox(1, &failed)
+                                                           : PrivacyService::cleanSafari(2, &failed);
+                                           }))
+                << c.file << ": the clean waited";
+            EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo) << c.file;
+        }
+    }
+}
+
+// The profile folder, or a folder on the way to it, put in another's place after the scan: the
+// clean leaves what stands there now, erases nothing, and the rows stay as not cleaned.
+TEST(PrivacyCleanerTest, AProfileThatIsNoLongerTheFolderTheScanReadIsLeft) {
+    struct Case {
+        std::int64_t ci;
+        std::string folder;
+        // A link to another folder, or another folder itself, in its place.
+        bool link;
+    };
+    const std::string support = browserstores::userFolder() + "/Library/Application Support";
+    const Case cases[] = {
+        {0, browserstores::chromeFolder(), true},
+        {0, browserstores::chromeFolder(), false},
+        {0, support + "/Google", true},
+        {1, browserstores::firefoxProfile(), true},
+        {1, browserstores::firefoxProfile(), false},
+        {1, browserstores::firefoxProfiles(), true},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.folder + (c.link ? " linked" : " replaced");
+        TempRoot root;
+        browserstores::make(root);
+        Category& category = cleaning::scanned(c.ci);
+        AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
+        std::int64_t ticked = 0;
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& row : category.files) {
+            ticked += static_cast<std::int64_t>(row->children.size());
+            rows.push_back(browserstores::names(row->children));
+        }
+        ASSERT_GT(ticked, 0) << label;
+
+        // A copy of the folder, holding stores the scan never read, takes its place.
+        const fs::path folder = root / c.folder;
+        const fs::path copy =
+            c.link ? root / (browserstores::userFolder() + "/Documents/Other") / folder.filename()
+                   : fs::path(folder.string() + ".new");
+        fs::create_directories(copy.parent_path());
+        fs::copy(folder, copy, fs::copy_options::recursive);
+        fs::rename(folder, folder.string() + ".read");
+        if (c.link)
+            fs::create_symlink(copy, folder);
+        else
+            fs::rename(copy, folder);
+        const fs::path standing = c.link ? copy : folder;
+        const auto before = browserstores::contents(standing);
+        const auto read = browserstores::contents(folder.string() + ".read");
+
+        std::int64_t failed = 0;
+        const auto totals = cleanBrowser(c.ci, failed);
+        EXPECT_EQ(totals.second, 0) << label;
+        EXPECT_EQ(failed, ticked) << label << ": every ticked record is not cleaned";
+        EXPECT_TRUE(browserstores::contents(standing) == before) << label << ": its stores changed";
+        EXPECT_TRUE(browserstores::contents(folder.string() + ".read") == read) << label;
+        std::vector<std::vector<std::string>> after;
+        for (const auto& row : category.files)
+            after.push_back(browserstores::names(row->children));
+        EXPECT_EQ(after, rows) << label << ": the rows stay";
+    }
+}

@@ -7,9 +7,11 @@
 #include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/ScanRecorder.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -355,6 +357,57 @@ TEST(PrivacyFolderInfoTest, AScanLeavesTheBrowsersFoldersAsItFoundThem) {
     MainQueue::drain();
     for (std::size_t i = 0; i < std::size(folders); ++i)
         EXPECT_EQ(listing(folders[i]), before[i]) << folders[i];
+}
+
+} // namespace
+
+namespace {
+
+// A local-storage entry whose values cannot be read (its folder can be listed, not looked into)
+// keeps its row, with the current date, no size and no identity, so that no clean takes it.
+TEST(PrivacyFolderInfoTest, ALocalStorageEntryWhoseValuesCannotBeReadKeepsItsRow) {
+    struct Case {
+        std::string folder;
+        bool chrome;
+    };
+    const Case cases[] = {
+        {browserstores::chromeFolder() + "/Local Storage", true},
+        {browserstores::firefoxProfile() + "/storage/default", false},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        const fs::path folder = root / c.folder;
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.front() != '.' && name.find("localstorage-journal") == std::string::npos)
+                entries.push_back(name);
+        }
+        std::sort(entries.begin(), entries.end());
+        ASSERT_FALSE(entries.empty()) << c.folder;
+        unprivileged::share(root.path(), root.path() / "Users", true);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const Date start = Date::now();
+        PrivacyService::KindRows rows;
+        {
+            unprivileged::Scope scope;
+            rows = c.chrome ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+                            : PrivacyFolderInfo::getFireFoxInfoList(nullptr);
+        }
+        MainQueue::drain();
+        fs::permissions(folder, fs::perms::owner_all);
+        ASSERT_TRUE(rows.count(Kind::LocalStore)) << c.folder;
+        const auto& listed = rows.at(Kind::LocalStore)->children;
+        std::vector<std::string> names = browserstores::names(listed);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, entries) << c.folder;
+        for (const auto& row : listed) {
+            EXPECT_EQ(row->size, 0) << row->name;
+            EXPECT_GE(row->date.timeIntervalSince1970, start.timeIntervalSince1970 - 1) << row->name;
+            EXPECT_EQ(row->listedType, ItemStamp::Type::none) << row->name << ": no clean takes it";
+        }
+    }
 }
 
 } // namespace

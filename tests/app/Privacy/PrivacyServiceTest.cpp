@@ -2,6 +2,7 @@
 
 #include "app/ModuleCleanService.hpp"
 #include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "app/SystemStatus/SystemStatusService.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
@@ -17,10 +18,12 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
 using Kind = PrivacyService::BowserList;
+using browserstores::Db;
 
 namespace {
 
@@ -173,6 +176,73 @@ TEST(PrivacyServiceTest, AScanWaitsWhileACleanHoldsTheStores) {
     EXPECT_EQ(percents.size(), 4u);
 }
 
+// The scan of all modules started while the Privacy screen's scan runs: the module's rows come
+// once, from the scan that ran, and the rows of the scan before stay until they are replaced.
+TEST(PrivacyServiceTest, AScanOfAllModulesStartedDuringPrivacysScanListsEachKindOnce) {
+    TempRoot root;
+    browserstores::make(root);
+    moduletable::table();
+    ScanRun().run();
+    const auto rowsNow = [] {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& c : privacy())
+            out.push_back(browserstores::names(c.files));
+        return out;
+    };
+    const auto scanned = rowsNow();
+    ASSERT_EQ(scanned[0].size(), 8u);
+
+    // The screen's scan is held before it reads a store.
+    std::unique_lock held(PrivacyService::storeSession());
+    std::atomic<bool> screenBegan{false};
+    int screenDone = 0;
+    std::thread screen([&] {
+        PrivacyService::scan(
+            nullptr, [&](float) { screenBegan = true; }, [&] { ++screenDone; });
+    });
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screenBegan.load(); }, std::chrono::seconds(60)));
+
+    // The scan of all modules with Privacy alone, and a module after it in its order that tells
+    // when Privacy's scan has been asked for and has given the work back.
+    const std::int64_t similar = 7;
+    std::atomic<bool> passedPrivacy{false};
+    SystemStatusService::setModuleScan(similar, [&](auto, auto, std::function<void()> done) {
+        passedPrivacy = true;
+        DispatchQueue::main().async(done);
+    });
+    std::set<std::int64_t> skipped;
+    for (const auto& [key, state] : SystemStatusService::scanDict)
+        if (auto position = SystemStatusService::positionOf(key);
+            position != PrivacyService::moduleIndex && position != similar)
+            skipped.insert(*position);
+    std::atomic<bool> dashboardBegan{false};
+    std::vector<std::int64_t> ended;
+    SystemStatusService::scan(
+        nullptr,
+        [&](float, std::int64_t position) {
+            if (position == PrivacyService::moduleIndex) dashboardBegan = true;
+        },
+        [&](std::int64_t position) { ended.push_back(position); }, skipped);
+    // Either the dashboard's Privacy scan waits on the stores too, or it gave the work back.
+    ASSERT_TRUE(
+        MainQueue::drainUntil([&] { return dashboardBegan || passedPrivacy; }, std::chrono::seconds(60)));
+    MainQueue::drain();
+    EXPECT_EQ(rowsNow(), scanned) << "the rows of the scan before stay while the new ones are read";
+
+    held.unlock();
+    screen.join();
+    EXPECT_TRUE(MainQueue::drainUntil(
+        [&] {
+            return screenDone == 1 &&
+                   std::count(ended.begin(), ended.end(), PrivacyService::moduleIndex) == 1 && passedPrivacy;
+        },
+        std::chrono::seconds(60)));
+    MainQueue::drain();
+    SystemStatusService::setModuleScan(similar, {});
+    EXPECT_EQ(screenDone, 1);
+    EXPECT_EQ(rowsNow(), scanned) << "each browser's kinds once";
+}
+
 TEST(PrivacyServiceTest, AScanWithoutBrowsersStillEnds) {
     TempRoot root;
     moduletable::table();
@@ -215,15 +285,18 @@ TEST(PrivacyServiceCleanTest, OneRunAtATimeAndItsEndTellsWhatStayed) {
     MainQueue::drain();
     ASSERT_EQ(screen->dones.size(), 1u);
     EXPECT_FALSE(screen->dones[0].result) << "the damaged download list's entries are still there";
-    EXPECT_EQ(screen->dones[0].number, 2);
-    EXPECT_EQ(screen->dones[0].size, 2 * 512);
+    // The first visit takes the one it was redirected to with it: three records went.
+    EXPECT_EQ(screen->dones[0].number, 3);
+    EXPECT_EQ(screen->dones[0].size, 3 * 512);
     EXPECT_EQ(screen->percents, (std::vector<float>{1.0f / 3.0f, 2.0f / 3.0f, 1.0f}));
-    EXPECT_EQ(screen->progresses.size(), 2u) << "one report for each record erased";
+    EXPECT_EQ(screen->progresses.size(), 3u) << "one report for each record erased";
     EXPECT_FALSE(screen->offMain);
     EXPECT_FALSE(ModuleCleanService::isCleaning(PrivacyService::moduleIndex));
     EXPECT_EQ(cleaning::kindRow(cleaning::category(2), Kind::Visit), visits)
         << "the scan refused during the clean replaced no row";
-    EXPECT_EQ(visits->children.size(), made["safari"]["visits"].get<std::size_t>() - 2);
+    EXPECT_EQ(visits->children.size(), made["safari"]["visits"].get<std::size_t>() - 3);
+    EXPECT_EQ(Db(root / (browserstores::safariFolder() + "/History.db")).count("history_visits"),
+              made["safari"]["visits"].get<std::int64_t>() - 3);
 }
 
 } // namespace

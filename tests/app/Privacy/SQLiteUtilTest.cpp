@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -153,6 +154,153 @@ TEST_F(SQLiteUtilTest, FileNamesAreNeverTakenAsURIs) {
     for (const auto& uri : uris)
         EXPECT_FALSE(sqlite.openDB(uri)) << uri;
     fs::current_path(here);
+}
+
+// Writes a write-ahead store as a browser does, in a process of its own: the rows stay in the log,
+// never folded into the store. With holding, the process keeps the store open afterwards and
+// answers the test: 'w' writes one more row, 'q' checks the store whole and ends; without, it
+// ends at once, leaving its log and shared index behind as a browser killed would.
+class Browser {
+public:
+    static constexpr int rows = 3000;
+
+    Browser(const fs::path& store, bool holding) {
+        int toChild[2], toTest[2];
+        if (::pipe(toChild) != 0 || ::pipe(toTest) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toChild[1]);
+            ::close(toTest[0]);
+            ::_exit(run(store, holding, toChild[0], toTest[1]));
+        }
+        ::close(toChild[0]);
+        ::close(toTest[1]);
+        commands_ = toChild[1];
+        answers_ = toTest[0];
+        answer();
+        if (!holding) ended_ = wait();
+    }
+    ~Browser() {
+        if (pid_ > 0 && !ended_) {
+            ask('q');
+            wait();
+        }
+        ::close(commands_);
+        ::close(answers_);
+    }
+    // Sends a command and waits for its answer: 'y' when it went well.
+    char ask(char command) {
+        if (::write(commands_, &command, 1) != 1) return 'n';
+        return answer();
+    }
+    // Ends the process once it has checked the store: true when the store was whole and every
+    // write of it went through.
+    bool end() {
+        const bool fine = ask('q') == 'y';
+        ended_ = true;
+        return wait() && fine;
+    }
+
+private:
+    static int run(const fs::path& store, bool holding, int commands, int answers) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(store.c_str(), &db) != SQLITE_OK) return 1;
+        const auto exec = [db](const char* sql) {
+            return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        };
+        bool fine = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA wal_autocheckpoint=0") &&
+                    exec("CREATE TABLE IF NOT EXISTS visit(id INTEGER PRIMARY KEY, url TEXT)") &&
+                    exec("WITH RECURSIVE i(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM i WHERE k < 3000) "
+                         "INSERT INTO visit SELECT k, 'https://site.example/' || hex(randomblob(60)) FROM i");
+        char reply = fine ? 'y' : 'n';
+        if (::write(answers, &reply, 1) != 1 || !holding) return fine ? 0 : 1;
+        char command = 0;
+        while (::read(commands, &command, 1) == 1) {
+            if (command == 'w') {
+                fine = exec("INSERT INTO visit(url) VALUES ('https://later.example/')") && fine;
+            } else {
+                sqlite3_stmt* check = nullptr;
+                fine = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+                       sqlite3_step(check) == SQLITE_ROW &&
+                       std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok" &&
+                       fine;
+                sqlite3_finalize(check);
+            }
+            reply = fine ? 'y' : 'n';
+            if (::write(answers, &reply, 1) != 1 || command == 'q') break;
+        }
+        sqlite3_close(db);
+        return fine ? 0 : 1;
+    }
+    char answer() const {
+        char reply = 'n';
+        return ::read(answers_, &reply, 1) == 1 ? reply : 'n';
+    }
+    bool wait() const {
+        int status = 0;
+        return ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    pid_t pid_ = -1;
+    int commands_ = -1;
+    int answers_ = -1;
+    bool ended_ = false;
+};
+
+// Cuts a file to nothing from another process, as a program beside the reader would.
+void cutInAnotherProcess(const fs::path& file) {
+    const pid_t cutter = ::fork();
+    if (cutter == 0) ::_exit(::truncate(file.c_str(), 0) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(cutter, &status, 0);
+}
+
+TEST_F(SQLiteUtilTest, AWriteAheadStoreWhoseSharedIndexIsCutWhileItIsReadNeverEndsTheProgram) {
+    const fs::path places = root.path() / "places.sqlite";
+    Browser(places, false);
+    ASSERT_GT(fs::file_size(places.string() + "-wal"), 0u) << "the rows are in the log";
+    ASSERT_TRUE(fs::exists(places.string() + "-shm"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The reader in a process of its own, which a signal would end: it exits 0 when it read every
+    // row or said the store could not be read.
+    EXPECT_EXIT(
+        {
+            SQLiteUtil::setRowRead([&places](std::size_t read) {
+                if (read == 1) cutInAnotherProcess(places.string() + "-shm");
+            });
+            SQLiteUtil& reader = SQLiteUtil::shareInstance();
+            if (!reader.openDB(places.string(), SQLiteUtil::Access::readOnly)) std::exit(0);
+            const QueryResult rows = reader.queryDBData("select * from visit order by id;");
+            std::exit(rows.failed() || rows.size() == static_cast<std::size_t>(Browser::rows) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SQLiteUtilTest, AWriteAheadStoreItsBrowserHoldsIsReadWithoutAWriteOrALock) {
+    const fs::path places = root.path() / "places.sqlite";
+    Browser browser(places, true);
+    const auto files = [&] { return browserstores::contents(root.path()); };
+    const auto before = files();
+    ASSERT_TRUE(sqlite.openDB(places.string(), SQLiteUtil::Access::readOnly));
+    const QueryResult rows = sqlite.queryDBData("select * from visit order by id;");
+    EXPECT_FALSE(rows.failed());
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(Browser::rows)) << "the rows still in the log are read";
+    EXPECT_TRUE(sqlite.closeDB(""));
+    EXPECT_TRUE(files() == before) << "neither the store, its log nor its index is written";
+
+    // The browser writes while the reader is between two rows: it is not held off, and the read,
+    // which can no longer tell which pages went together, says so.
+    char written = 'n';
+    SQLiteUtil::setRowRead([&](std::size_t read) {
+        if (read == 1) written = browser.ask('w');
+    });
+    ASSERT_TRUE(sqlite.openDB(places.string(), SQLiteUtil::Access::readOnly));
+    EXPECT_TRUE(sqlite.queryDBData("select * from visit order by id;").failed());
+    SQLiteUtil::setRowRead({});
+    EXPECT_TRUE(sqlite.closeDB(""));
+    EXPECT_EQ(written, 'y');
+    EXPECT_TRUE(browser.end()) << "the browser's store is whole and took every write";
+    EXPECT_EQ(Db(places).count("visit"), Browser::rows + 1);
 }
 
 TEST_F(SQLiteUtilTest, ALockedStoreYieldsNoRowsAfterAShortWait) {

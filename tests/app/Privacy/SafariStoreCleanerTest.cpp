@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -267,6 +268,36 @@ TEST_F(SafariStoreCleanerTest, CookiesAreLeftAloneWhereTheSystemHasNoSharedStora
     EXPECT_EQ(whole, (std::pair<std::int64_t, std::int64_t>{0, 0}));
     EXPECT_EQ(cookieNames().size(), 12u);
     EXPECT_TRUE(cookies->children.empty());
+}
+
+// The visit at the other end of a ticked one's redirect goes with it by the store's own rule: it
+// counts, and leaves the list, as the ticked one does.
+TEST_F(SafariStoreCleanerTest, AVisitThatWentWithATickedOneCountsAndLeavesTheList) {
+    const std::string from = std::to_string(safari["visit_ids"][0].get<int>());
+    const std::string to = std::to_string(safari["visit_ids"][1].get<int>());
+    for (const std::string& erased : {from, to}) {
+        TempRoot fresh;
+        browserstores::make(fresh);
+        Category& c = cleaning::scanned(2);
+        auto visits = cleaning::kindRow(c, Kind::Visit);
+        const std::size_t listed = visits->children.size();
+        std::set<std::size_t> ticks;
+        for (std::size_t i = 0; i < listed; ++i)
+            if (visits->children[i]->dbNumber == erased) ticks.insert(i);
+        ASSERT_EQ(ticks.size(), 1u);
+        cleaning::tick(c, visits, ticks);
+        std::int64_t stayed = 0;
+        const auto totals = cleaning::run([&] { return PrivacyService::cleanSafari(2, &stayed); });
+        EXPECT_EQ(totals, (std::pair<std::int64_t, std::int64_t>{2 * PrivacyService::singleSize, 2}))
+            << erased;
+        EXPECT_EQ(stayed, 0) << erased;
+        const auto keys = browserstores::keys(visits->children);
+        EXPECT_EQ(keys.size(), listed - 2) << erased;
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), from) + std::count(keys.begin(), keys.end(), to), 0)
+            << erased << ": both ends leave the list";
+        EXPECT_EQ(Db(fresh / (browserstores::safariFolder() + "/History.db")).count("history_visits"),
+                  static_cast<std::int64_t>(listed) - 2);
+    }
 }
 
 TEST_F(SafariStoreCleanerTest, AVisitRedirectedFromOrToAnErasedVisitGoesWithIt) {

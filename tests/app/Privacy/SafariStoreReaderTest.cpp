@@ -134,6 +134,32 @@ TEST_F(SafariStoreReaderTest, LocalStorageFilesThatStillExist) {
     EXPECT_EQ(local[0]->dbNumber, "") << "the tracker has no id column";
 }
 
+// The tracker may name any file: only one inside Safari's local-storage folder, reached through
+// no link, is offered.
+TEST_F(SafariStoreReaderTest, OnlyFilesInsideTheLocalStorageFolderAreOffered) {
+    const fs::path local = folder / "LocalStorage";
+    const PrivacyService::KindRows before = PrivacyFolderInfo::getSafariInfoList(nullptr);
+    const auto offered = browserstores::names(before.at(Kind::LocalStore)->children);
+    const std::int64_t size = before.at(Kind::LocalStore)->size;
+    ASSERT_FALSE(offered.empty());
+
+    const std::string documents = browserstores::userFolder() + "/Documents";
+    root.writeFile(documents + "/thesis.docx", std::string(3000, 't'));
+    fs::create_symlink(root / documents, local / "Documents");
+    const std::string lib = browserstores::safariFolder() + "/LocalStorage";
+    {
+        Db tracker(local / "StorageTracker.db");
+        tracker.exec("INSERT INTO Origins VALUES ('file__0', '" + documents +
+                     "/thesis.docx'), ('file__1', '" + lib +
+                     "/../../../Documents/thesis.docx'), ('file__2', '" + lib + "/Documents/thesis.docx')");
+    }
+    const PrivacyService::KindRows rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
+    EXPECT_EQ(browserstores::names(rows.at(Kind::LocalStore)->children), offered);
+    EXPECT_EQ(rows.at(Kind::LocalStore)->size, size);
+    for (std::size_t i = 0; i < rows.at(Kind::LocalStore)->children.size(); ++i)
+        EXPECT_EQ(rows.at(Kind::LocalStore)->children[i]->findex, static_cast<std::int64_t>(i));
+}
+
 TEST_F(SafariStoreReaderTest, EmptyAndLockedStores) {
     {
         Db holder(folder / "History.db");

@@ -1,16 +1,19 @@
 #include "app/SystemStatus/SystemStatusService.hpp"
 
+#include "app/ModuleCleanService.hpp"
 #include "app/VolumeInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/host/HostRoot.hpp"
+#include "tests/app/ModuleTableSupport.hpp"
 #include "tests/platform/host/HostFixture.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -282,4 +285,44 @@ TEST(ScanAllTableTest, TheKeysAndTheirPositions) {
         EXPECT_FALSE(SystemStatusService::positionOf(other)) << other;
     EXPECT_FALSE(SystemStatusService::moduleScan(9));
     EXPECT_FALSE(SystemStatusService::moduleScan(0));
+}
+
+// A module's scan asked for while that module's scan runs, as the scan of all modules does while
+// a module's own screen scans it: it starts no second scan, whose rows would come beside the
+// running one's, and ends when the running scan has written its rows. Extensions' scan is left
+// out: it takes no turn, and writes its copy of the table back whole.
+TEST(ScanAllTableTest, AModuleScanAskedForWhileThatModuleIsScannedTakesTheRunningScansRows) {
+    TempRoot root;
+    auto& modules = moduletable::table();
+    for (std::int64_t position : {2, 3, 4, 6, 7, 8, 11}) {
+        auto& categories = modules[static_cast<std::size_t>(position)].categories;
+        const std::optional<std::vector<Category>> before = categories;
+        ASSERT_TRUE(ModuleCleanService::beginScan(position)) << position;
+        int done = 0;
+        std::atomic<bool> returned{false};
+        std::thread asker([&] {
+            SystemStatusService::moduleScan(position)([](const std::string&, std::int64_t) {}, [](float) {},
+                                                      [&] { ++done; });
+            returned = true;
+        });
+        EXPECT_TRUE(MainQueue::drainUntil([&] { return returned.load(); }, std::chrono::seconds(60)))
+            << position;
+        asker.join();
+        MainQueue::drain();
+        EXPECT_EQ(done, 0) << position << ": it ends with the running scan";
+        ASSERT_EQ(categories.has_value(), before.has_value()) << position;
+        if (categories) {
+            ASSERT_EQ(categories->size(), before->size()) << position;
+            for (std::size_t i = 0; i < categories->size(); ++i)
+                EXPECT_EQ((*categories)[i].files, (*before)[i].files)
+                    << position << ": no row of a second scan";
+        }
+        ModuleCleanService::endScan(position);
+        MainQueue::drain();
+        EXPECT_EQ(done, 1) << position;
+        // Once no scan runs, the next one is a scan of its own.
+        EXPECT_TRUE(ModuleCleanService::beginScan(position, [] {})) << position;
+        ModuleCleanService::endScan(position);
+        MainQueue::drain();
+    }
 }

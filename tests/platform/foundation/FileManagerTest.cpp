@@ -10,12 +10,15 @@
 #include "tests/support/Unprivileged.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -663,6 +666,38 @@ TEST(FileManagerTest, ReplacingContentsKeepsTheModeAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(files.replaceContents((root / "/p").string(), "x")) << "a folder is never replaced";
     EXPECT_TRUE(files.replaceContents((root / "/missing/f").string(), "x"));
     EXPECT_FALSE(files.contentsAtPath((root / "/p").string()).has_value());
+}
+
+// A pipe would hold a read until some program wrote to it: in a file's place it is refused at once.
+TEST(FileManagerTest, APipeInAFilesPlaceIsRefusedWithoutWaiting) {
+    TempRoot root;
+    const std::string pipe = (root / "logins.json").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string file = root.writeFile("/Bookmarks", "{\"roots\":{}}").string();
+    std::filesystem::create_symlink(file, root / "linked");
+    const FileManager& files = FileManager::defaultManager();
+    auto asked = std::async(std::launch::async, [&] {
+        return std::tuple(files.contentsAtPath(pipe), files.headOfRegularFile(pipe, 4),
+                          files.isRegularFile(pipe));
+    });
+    const bool answered = asked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // A read held on the pipe is let go, so that the test goes on to tell.
+    while (asked.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(answered) << "a read waited on the pipe";
+    const auto [contents, head, regular] = asked.get();
+    EXPECT_FALSE(contents);
+    EXPECT_FALSE(head);
+    EXPECT_FALSE(regular);
+
+    const std::string linked = (root / "linked").string();
+    EXPECT_TRUE(files.isRegularFile(linked)) << "a link at the end is followed";
+    EXPECT_EQ(files.headOfRegularFile(linked, 4), (FileManager::FileHead{"{\"ro", 12}));
+    EXPECT_EQ(files.headOfRegularFile(linked, 100), (FileManager::FileHead{"{\"roots\":{}}", 12}));
+    EXPECT_FALSE(files.isRegularFile(root.path().string()));
+    EXPECT_FALSE(files.headOfRegularFile((root / "missing").string(), 4));
 }
 
 TEST(FileManagerTest, RemovingARegularFileNeverTakesAFolderOrALink) {

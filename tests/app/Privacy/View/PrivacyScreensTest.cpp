@@ -250,7 +250,8 @@ TEST_F(PrivacyScreensTest, CleanFromTheScreensErasesTheTickedRecordsOfEveryBrows
     AppModuleService::updateState(1, PrivacyService::moduleIndex, static_cast<std::int64_t>(safari),
                                   cookies->findex, -1);
     const std::int64_t chromeBytes = kindRow(chrome, Kind::Visit)->size;
-    const std::int64_t expected = chromeBytes + 2 * 512 + cookies->size;
+    // Every visit that went counts, the ticked ones and those that went with them.
+    const std::int64_t expected = chromeBytes + erasedVisits * 512 + cookies->size;
     topDetail->reloadData();
     bottomDetail->updateSelectItemNumberAndSize();
     shoot("privacy-detail-ticked.png");

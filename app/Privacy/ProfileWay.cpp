@@ -1,0 +1,83 @@
+#include "app/Privacy/ProfileWay.hpp"
+
+#include "app/FolderInfo.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex waysMutex;
+std::map<std::string, ProfileWay> ways; // under waysMutex
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::optional<ItemStamp> folderStamp(const std::string& path) {
+    const auto values = URL::fileURLWithPath(path, true).resourceValues(FolderInfo::listingKeys());
+    if (!values) return std::nullopt;
+    ItemStamp stamp = ItemStamp::ofValues(*values);
+    if (stamp.type != ItemStamp::Type::folder) return std::nullopt;
+    return stamp;
+}
+
+} // namespace
+
+ProfileWay ProfileWay::of(const std::string& profile) {
+    const std::string user = withoutTrailingSlashes(HostPaths::resolve("/Users/" + NSUserName()));
+    const std::string folder = withoutTrailingSlashes(profile);
+    ProfileWay way;
+    if (folder.empty() || folder.front() != '/') return way;
+    // A profile kept elsewhere (on another disk, say) is checked alone: the folders above it are
+    // the system's.
+    const bool inUserFolder =
+        folder.size() > user.size() + 1 && folder.starts_with(user) && folder[user.size()] == '/';
+    std::vector<std::string> paths{inUserFolder ? user : folder};
+    std::string step = user;
+    for (std::size_t at = user.size() + 1; inUserFolder && at < folder.size();) {
+        std::size_t end = folder.find('/', at);
+        if (end == std::string::npos) end = folder.size();
+        const std::string name = folder.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        if (name == "." || name == "..") return way;
+        step += "/" + name;
+        paths.push_back(step);
+    }
+    for (const std::string& path : paths) {
+        std::optional<ItemStamp> stamp = folderStamp(path);
+        if (!stamp) return ProfileWay();
+        way.folders_.emplace_back(path, *stamp);
+    }
+    return way;
+}
+
+void ProfileWay::take(const std::string& browser, const std::string& profile) {
+    ProfileWay way = of(profile);
+    std::lock_guard lock(waysMutex);
+    ways[browser] = std::move(way);
+}
+
+bool ProfileWay::holds(const std::string& browser) {
+    ProfileWay way;
+    {
+        std::lock_guard lock(waysMutex);
+        auto it = ways.find(browser);
+        if (it == ways.end()) return false;
+        way = it->second;
+    }
+    return way.stands();
+}
+
+bool ProfileWay::stands() const {
+    if (folders_.empty()) return false;
+    const FileManager& files = FileManager::defaultManager();
+    for (const auto& [path, stamp] : folders_)
+        if (files.checkListedItem(path, stamp)) return false;
+    return true;
+}
