@@ -11,6 +11,7 @@
 // Feature modules derive from FolderInfo only to add static finders of their own.
 
 #include "app/ChildrenInfo.hpp"
+#include "app/EntryCount.hpp"
 #include "app/FilterType.hpp"
 #include "app/FolderUrl.hpp"
 #include "platform/foundation/ColorState.hpp"
@@ -63,21 +64,22 @@ public:
     FileResourceIdentifier identity;
     // When the status of the file a listing made the node for last changed; not kept for a folder.
     Date statusChanged;
-    // 0 off, 1 on, -1 mixed.
-    std::int8_t checked;
+    // 0 off, 1 on, -1 mixed; any other value is kept as given.
+    std::int64_t checked;
+    // The small fields share the node's last eight bytes, so that the node stays in its allocation
+    // class: the flags and the listed type are bit fields of one byte.
     ColorState color;
-    bool isFolder;
-    bool isPackage;
-    bool hidden;
+    bool isFolder : 1;
+    bool isPackage : 1;
+    bool hidden : 1;
     // The item's type as listed; none for a node that no listing made, which a clean never
     // removes: nothing tells whether what stands at its name is what was listed.
-    ItemStamp::Type listedType = ItemStamp::Type::none;
+    ItemStamp::Type listedType : 2 = ItemStamp::Type::none;
     // The names the listed file had, up to 65535 (see ItemStamp::links).
     std::uint16_t listedLinks = 0;
     // For a folder, how many entries lie below it at every depth, as the scan that sized it
-    // counted them (at most 2^32 - 1); none where no scan counted. A clean weighs its removal by
-    // them.
-    std::optional<std::uint32_t> entries;
+    // counted them; none where no scan counted. A clean weighs its removal by them.
+    EntryCount entries;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the
     // relative URL "~/.nonepath", which names no file.
