@@ -203,6 +203,18 @@ bool FolderInfo::isTheListedFile() const {
            !FileManager::defaultManager().checkListedItem(path, stamp());
 }
 
+bool FolderInfo::isTheListedItem() const {
+    if (!url.isFileURL()) return false;
+    if (listedType == ItemStamp::Type::none) return FileManager::defaultManager().itemExists(url.path());
+    if (listedType != ItemStamp::Type::regular) return false;
+    const std::optional<URLResourceValues> now =
+        url.resourceValues({K::isDirectoryKey, K::isRegularFileKey, K::fileResourceIdentifierKey,
+                            K::attributeModificationDateKey});
+    if (!now) return false;
+    const ItemStamp seen = ItemStamp::ofValues(*now);
+    return stamp().isSameItem(seen);
+}
+
 ImageHandle FolderInfo::targetIcon(URLResourceValues& v) {
     if (v.customIcon) return std::move(*v.customIcon);
     if (v.effectiveIcon) return std::move(*v.effectiveIcon);

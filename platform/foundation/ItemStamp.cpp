@@ -61,10 +61,14 @@ ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
     return stamp;
 }
 
-bool ItemStamp::matches(const ItemStamp& now) const {
+bool ItemStamp::isSameItem(const ItemStamp& now) const {
     if (now.type != type || now.identity.device != identity.device || now.identity.inode != identity.inode)
         return false;
-    if (identity.birth != 0 && now.identity.birth != identity.birth) return false;
+    return identity.birth == 0 || now.identity.birth == identity.birth;
+}
+
+bool ItemStamp::matches(const ItemStamp& now) const {
+    if (!isSameItem(now)) return false;
     if (type == Type::folder) return true;
     if (now.size != size || now.modified != modified) return false;
     return now.statusChanged == statusChanged || (links != 0 && now.links < links);

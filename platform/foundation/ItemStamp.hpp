@@ -37,6 +37,9 @@ struct ItemStamp {
     // Whether the item now seen (a stamp of what a look at it gives) is the one listed. A birth
     // the listing could not read (0) is not compared.
     bool matches(const ItemStamp& now) const;
+    // Whether the item now seen is the one listed by its type and identity alone, whatever
+    // became of its contents and status since.
+    bool isSameItem(const ItemStamp& now) const;
 
     // The stamp as one short text, as it crosses to another process; "" for none. fromText reads
     // it back exactly, and gives nothing for a text that is not one.
