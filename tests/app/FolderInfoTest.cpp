@@ -370,6 +370,32 @@ TEST(FolderInfoTest, FolderTargetWithItsEntries) {
 }
 
 // A listing of every entry counts what lies below each folder, and the target takes the sum; a
+// A node keeps a scan's count of entries in four bytes: the largest counts stay counts, a count
+// beyond them is kept as the largest, and no count stays none.
+TEST(FolderInfoTest, AnEntryCountIsKeptAsCountedUpToItsLargest) {
+    const std::uint32_t largest = std::numeric_limits<std::uint32_t>::max() - 1;
+    struct Case {
+        std::optional<std::int64_t> counted;
+        std::optional<std::uint32_t> kept;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {0, 0},
+        {7, 7},
+        {largest, largest},
+        {std::int64_t{largest} + 1, largest},
+        {std::int64_t{1} << 40, largest},
+        {-3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counted ? std::to_string(*c.counted) : "none");
+        FolderInfo node;
+        node.takeEntries(c.counted);
+        EXPECT_EQ(node.entries.optional(), c.kept);
+        EXPECT_EQ(node.entries.has_value(), c.kept.has_value());
+    }
+}
+
 // filtered listing leaves the target uncounted, its entries being only some of the folder's.
 TEST(FolderInfoTest, ListingsCountTheEntriesBelowEachFolder) {
     ListedTree t;
