@@ -80,8 +80,9 @@ struct Report {
 
 class Loop : public std::enable_shared_from_this<Loop> {
 public:
-    Loop(std::shared_ptr<CleanManager> manager, CleanPlan plan)
-        : manager_(std::move(manager)), plan_(std::move(plan)), screen_(manager_->cleanService) {
+    Loop(std::shared_ptr<CleanManager> manager, std::shared_ptr<const CleanPlan> plan)
+        : manager_(std::move(manager)), planHolder_(std::move(plan)), plan_(*planHolder_),
+          screen_(manager_->cleanService) {
         outcomes_.resize(plan_.categories.size());
         paths_.resize(plan_.categories.size());
         for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
@@ -169,14 +170,16 @@ private:
         }
     }
 
-    // A group of copies whose unticked copies are none of them the file they were listed as any
-    // more keeps its ticked ones too: they may be all that is left of the file.
+    // A group whose unticked items none of them still keep what the group is of keeps its ticked
+    // ones too: they may be all that is left of the file, or of the shot.
     void holdCopiesWithoutKeeper() {
+        const bool lookalikes = plan_.groups == CleanPlan::Groups::lookalikes;
+        const auto keeps = [lookalikes](const std::shared_ptr<FolderInfo>& kept) {
+            return lookalikes ? kept->isTheListedItem() : kept->isTheListedFile();
+        };
         for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
             const auto& keepers = plan_.categories[ci].keepers;
-            if (keepers.empty() || std::any_of(keepers.begin(), keepers.end(),
-                                               [](const auto& k) { return k->isTheListedFile(); }))
-                continue;
+            if (keepers.empty() || std::any_of(keepers.begin(), keepers.end(), keeps)) continue;
             for (Outcome& outcome : outcomes_[ci])
                 if (outcome != Outcome::twin) outcome = Outcome::changed;
         }
@@ -527,7 +530,9 @@ private:
     }
 
     const std::shared_ptr<CleanManager> manager_;
-    const CleanPlan plan_;
+    // Shared with the running cleans' books (see RunningKeepers), which only read it.
+    const std::shared_ptr<const CleanPlan> planHolder_;
+    const CleanPlan& plan_;
     const std::shared_ptr<CleanProtocol> screen_;
     const CleanGuard guard_;
 
@@ -566,6 +571,6 @@ private:
 
 } // namespace
 
-void CleanLoop::run(const std::shared_ptr<CleanManager>& manager, CleanPlan plan) {
+void CleanLoop::run(const std::shared_ptr<CleanManager>& manager, std::shared_ptr<const CleanPlan> plan) {
     std::make_shared<Loop>(manager, std::move(plan))->start();
 }

@@ -13,8 +13,8 @@
 // An item that CleanGuard refuses, that its module holds, or that carries no listed identity, is
 // not touched, not handed to Warden and stays in the results; the clean's end names it among what
 // was not removed. So does an item that is no longer what the scan listed (its stamp), and the
-// ticked copies of a group of copies whose unticked ones are none of them the file they were
-// listed as any more; Warden is handed each item's stamp too. Removing one name of a file with
+// ticked items of a group whose unticked ones none of them still keep what the group is of (see
+// CleanPlan::Groups); Warden is handed each item's stamp too. Removing one name of a file with
 // several moves its status-change date: only the names this clean removed itself excuse that
 // change in the file's other listed names (see RemovedNames).
 //
@@ -32,5 +32,5 @@ class CleanLoop {
 public:
     // Runs the loop to its end on the calling thread and a few threads of the global queue, then
     // tells the record it has finished. Called on the global queue.
-    static void run(const std::shared_ptr<CleanManager>& manager, CleanPlan plan);
+    static void run(const std::shared_ptr<CleanManager>& manager, std::shared_ptr<const CleanPlan> plan);
 };

@@ -15,8 +15,9 @@ void addTickedChildren(const std::shared_ptr<FolderInfo>& row, std::int64_t fi,
 
 } // namespace
 
-CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& held, bool groupsOfCopies) {
+CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& held, Groups groups) {
     CleanPlan plan;
+    plan.groups = groups;
     if (!categories) return plan;
     plan.categories.reserve(categories->size());
     for (const Category& category : *categories) {
@@ -37,7 +38,7 @@ CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& h
                     addTickedChildren(row, fi, part.items);
                 }
             }
-            if (groupsOfCopies && !part.items.empty())
+            if (groups != Groups::none && !part.items.empty())
                 for (const auto& row : category.files)
                     if (row->checked != 1) part.keepers.push_back(row);
         }

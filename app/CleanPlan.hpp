@@ -32,17 +32,24 @@ public:
         // Fully ticked rows of a "Localization" category: cleaned child by child, the row itself
         // recorded with what Warden was given.
         std::vector<std::int64_t> localizationRows;
-        // For a group of copies of one file: the copies left unticked. The ticked ones go only
-        // while one of these is still the regular file it was listed as; none unticked, none kept.
+        // For a group: the items left unticked. The ticked ones go only while one of these is
+        // still what the group keeps (see Groups); none unticked, none kept.
         std::vector<std::shared_ptr<FolderInfo>> keepers;
     };
 
+    // What each category is: a list of items, a group of copies of one file, whose ticked copies
+    // go only while a kept one is still the regular file it was listed as, content and status
+    // unchanged, or a group of look-alike photos, whose ticked ones go while a kept one is still
+    // the file listed (its identity), whatever became of its contents or mode since.
+    enum class Groups : std::uint8_t { none, copies, lookalikes };
+
     std::vector<CategoryPlan> categories;
+    Groups groups = Groups::none;
 
     // Runs on the main queue, which owns the module table. No list counts as an empty one. The
-    // ticked items of a category `held` returns true for are held. With groupsOfCopies, each
-    // category is a group of copies of one file and keeps its keepers.
+    // ticked items of a category `held` returns true for are held. With groups, each category is
+    // a group and keeps its keepers.
     using Held = std::function<bool(const Category&)>;
     static CleanPlan take(const std::vector<Category>* categories, const Held& held = {},
-                          bool groupsOfCopies = false);
+                          Groups groups = Groups::none);
 };

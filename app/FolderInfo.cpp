@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+// A scan holds a node per file: made with its shared count (16 bytes more), a node fits the
+// allocator's 224-byte class, and a field more would move every node to the 256-byte one.
+static_assert(sizeof(FolderInfo) <= 208, "FolderInfo outgrows its allocation class");
+
 namespace {
 
 using K = URLResourceKey;
@@ -174,10 +178,10 @@ void FolderInfo::takeIdentity(const URLResourceValues& v) {
 
 void FolderInfo::takeEntries(std::optional<std::int64_t> counted) {
     if (!counted) {
-        entries.reset();
+        entries = std::nullopt;
         return;
     }
-    entries = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*counted, 0, UINT32_MAX));
+    entries = static_cast<std::uint32_t>(std::clamp<std::int64_t>(*counted, 0, EntryCount::most));
 }
 
 void FolderInfo::takeIdentity(const FolderInfo& listed) {
@@ -199,6 +203,18 @@ bool FolderInfo::isTheListedFile() const {
            !FileManager::defaultManager().checkListedItem(path, stamp());
 }
 
+bool FolderInfo::isTheListedItem() const {
+    if (!url.isFileURL()) return false;
+    if (listedType == ItemStamp::Type::none) return FileManager::defaultManager().itemExists(url.path());
+    if (listedType != ItemStamp::Type::regular) return false;
+    const std::optional<URLResourceValues> now =
+        url.resourceValues({K::isDirectoryKey, K::isRegularFileKey, K::fileResourceIdentifierKey,
+                            K::attributeModificationDateKey});
+    if (!now) return false;
+    const ItemStamp seen = ItemStamp::ofValues(*now);
+    return stamp().isSameItem(seen);
+}
+
 ImageHandle FolderInfo::targetIcon(URLResourceValues& v) {
     if (v.customIcon) return std::move(*v.customIcon);
     if (v.effectiveIcon) return std::move(*v.effectiveIcon);
@@ -210,8 +226,7 @@ FolderInfo::FolderInfo(std::int64_t findex, std::string name, ImageHandle icon, 
                        bool hidden, std::int64_t checked, std::optional<std::string> dbNumber)
     : findex(findex), name(std::move(name)), icon(std::move(icon)), size(size), date(date),
       url(std::move(url)), children(std::move(children)), dbNumber(std::move(dbNumber).value_or("")),
-      checked(static_cast<std::int8_t>(checked)), color(color), isFolder(isFolder), isPackage(isPackage),
-      hidden(hidden) {}
+      checked(checked), color(color), isFolder(isFolder), isPackage(isPackage), hidden(hidden) {}
 
 URL FolderInfo::noneURL() {
     static const URL none = *URL::string("~/.nonepath");

@@ -11,6 +11,7 @@
 // Feature modules derive from FolderInfo only to add static finders of their own.
 
 #include "app/ChildrenInfo.hpp"
+#include "app/EntryCount.hpp"
 #include "app/FilterType.hpp"
 #include "app/FolderUrl.hpp"
 #include "platform/foundation/ColorState.hpp"
@@ -64,21 +65,22 @@ public:
     // When the status of the item a listing made the node for last changed; a folder's counts only
     // where its file system keeps no birth (see ItemStamp).
     Date statusChanged;
-    // 0 off, 1 on, -1 mixed.
-    std::int8_t checked;
+    // 0 off, 1 on, -1 mixed; any other value is kept as given.
+    std::int64_t checked;
+    // The small fields share the node's last eight bytes, so that the node stays in its allocation
+    // class: the flags and the listed type are bit fields of one byte.
     ColorState color;
-    bool isFolder;
-    bool isPackage;
-    bool hidden;
+    bool isFolder : 1;
+    bool isPackage : 1;
+    bool hidden : 1;
     // The item's type as listed; none for a node that no listing made, which a clean never
     // removes: nothing tells whether what stands at its name is what was listed.
-    ItemStamp::Type listedType = ItemStamp::Type::none;
+    ItemStamp::Type listedType : 2 = ItemStamp::Type::none;
     // The names the listed file had, up to 65535 (see ItemStamp::links).
     std::uint16_t listedLinks = 0;
     // For a folder, how many entries lie below it at every depth, as the scan that sized it
-    // counted them (at most 2^32 - 1); none where no scan counted. A clean weighs its removal by
-    // them.
-    std::optional<std::uint32_t> entries;
+    // counted them; none where no scan counted. A clean weighs its removal by them.
+    EntryCount entries;
 
     // Stores every value as given; an absent dbNumber is stored as "". The default url is the
     // relative URL "~/.nonepath", which names no file.
@@ -104,6 +106,10 @@ public:
     // Whether the item is still the regular file it was listed as; for a node that no listing
     // made, whether anything is at its path. Looks at the disk.
     bool isTheListedFile() const;
+    // Whether the item is still the regular file it was listed as by its identity alone, whatever
+    // became of its contents and status since; for a node that no listing made, whether anything
+    // is at its path. Looks at the disk.
+    bool isTheListedItem() const;
     // Takes the listed type, identity, status-change date and names from an item's values read
     // with listingKeys().
     void takeIdentity(const URLResourceValues& values);

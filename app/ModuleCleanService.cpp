@@ -166,13 +166,15 @@ void pruneCopies(CleanManager& manager) {
 } // namespace
 
 bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
-                                     const std::function<bool(const Category&)>& held, bool groupsOfCopies) {
+                                     const std::function<bool(const Category&)>& held,
+                                     CleanPlan::Groups groups) {
     if (!beginClean(moduleIndex)) return false;
-    CleanPlan plan = CleanPlan::take(categoriesOf(moduleIndex), held, groupsOfCopies);
+    auto plan = std::make_shared<CleanPlan>(CleanPlan::take(categoriesOf(moduleIndex), held, groups));
     RunningKeepers::start(moduleIndex, plan);
-    DispatchQueue::global().async([moduleIndex, plan = std::move(plan), cleanService]() mutable {
-        const auto n = static_cast<std::int64_t>(plan.categories.size());
-        CleanLoop::run(std::make_shared<CleanManager>(moduleIndex, n, cleanService), std::move(plan));
+    DispatchQueue::global().async([moduleIndex, plan, cleanService] {
+        RunningKeepers::judge(*plan);
+        const auto n = static_cast<std::int64_t>(plan->categories.size());
+        CleanLoop::run(std::make_shared<CleanManager>(moduleIndex, n, cleanService), plan);
     });
     return true;
 }

@@ -4,6 +4,7 @@
 // module table when the clean ends, reporting to the module's screen through CleanProtocol.
 
 #include "app/Category.hpp"
+#include "app/CleanPlan.hpp"
 #include "app/Services.hpp"
 
 #include <cstdint>
@@ -23,11 +24,12 @@ public:
     // reaches the screen later, on the main queue. Called on the main thread. A module that is
     // being scanned or cleaned is not cleaned: false, and the screen hears nothing. The ticked
     // items of every category `held` returns true for are left where they are, named among what
-    // was not removed; with groupsOfCopies, for a module whose categories are groups of copies of
-    // one file (see CleanPlan).
+    // was not removed; with groups, for a module whose categories are groups of copies of one
+    // file or of look-alikes (see CleanPlan). What other cleans running now take or keep is held
+    // too (see RunningKeepers).
     static bool cleanModule(std::int64_t moduleIndex, std::shared_ptr<CleanProtocol> cleanService,
                             const std::function<bool(const Category&)>& held = {},
-                            bool groupsOfCopies = false);
+                            CleanPlan::Groups groups = CleanPlan::Groups::none);
 
     // The full pruning at the end of a clean: what was removed here and what Warden removed
     // leaves the module table; what Warden did not remove and is still on disk stays. Runs on the

@@ -950,7 +950,8 @@ std::int64_t DuplicateService::freedSize(const std::vector<ListedFile>& files) {
 }
 
 bool DuplicateService::cleanDuplicate(std::shared_ptr<CleanProtocol> cleanController) {
-    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), {}, true);
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), {},
+                                           CleanPlan::Groups::copies);
 }
 
 std::string DuplicateService::dataConversionToMD5String(const std::string& data) {

@@ -342,8 +342,9 @@ void SimilarService::organizeData(GroupTable result, Progress progress, ShowPerc
 }
 
 bool SimilarService::cleanSimilar(std::shared_ptr<CleanProtocol> cleanController) {
-    // Its groups are judged as groups of copies: a photo unticked keeps the shot the ticked ones are of.
-    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), {}, true);
+    // A photo unticked keeps the shot the ticked ones are of, while it is still the photo listed.
+    return ModuleCleanService::cleanModule(moduleIndex, std::move(cleanController), {},
+                                           CleanPlan::Groups::lookalikes);
 }
 
 std::int64_t SimilarService::totalSize() {

@@ -61,10 +61,14 @@ ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
     return stamp;
 }
 
-bool ItemStamp::matches(const ItemStamp& now, std::uint32_t namesRemoved) const {
+bool ItemStamp::isSameItem(const ItemStamp& now) const {
     if (now.type != type || now.identity.device != identity.device || now.identity.inode != identity.inode)
         return false;
-    if (identity.birth != 0 && now.identity.birth != identity.birth) return false;
+    return identity.birth == 0 || now.identity.birth == identity.birth;
+}
+
+bool ItemStamp::matches(const ItemStamp& now, std::uint32_t namesRemoved) const {
+    if (!isSameItem(now)) return false;
     // Without a birth, a folder made again under the freed number is told apart only by its
     // status-change date, which every entry made or removed in it moves as well.
     if (type == Type::folder) return identity.birth != 0 || now.statusChanged == statusChanged;

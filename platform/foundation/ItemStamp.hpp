@@ -44,6 +44,9 @@ struct ItemStamp {
     // itself; the status change is excused only when those removals account for every name the
     // file has lost since the listing.
     bool matches(const ItemStamp& now, std::uint32_t namesRemoved = 0) const;
+    // Whether the item now seen is the one listed by its type and identity alone, whatever
+    // became of its contents and status since.
+    bool isSameItem(const ItemStamp& now) const;
 
     // The stamp as one short text, as it crosses to another process; "" for none. fromText reads
     // it back exactly, and gives nothing for a text that is not one.

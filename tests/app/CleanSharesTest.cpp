@@ -18,7 +18,7 @@ struct Listed {
 
 std::shared_ptr<FolderInfo> listed(const Listed& l) {
     auto n = std::make_shared<FolderInfo>(0, "n", ImageHandle(), l.size, ColorState::white(), l.folder);
-    n->entries = l.entries;
+    n->takeEntries(l.entries);
     return n;
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -55,6 +56,47 @@ TEST(FolderInfoTest, ValuesAreStoredAsGivenAndNodesAreDistinctObjects) {
     EXPECT_TRUE(d->icon.isEmpty());
 }
 
+// The tick is a 64-bit field: whatever is given reads back, and it shares its bytes with none of
+// the small fields packed beside it.
+TEST(FolderInfoTest, TheTickKeepsEveryValueAsGiven) {
+    const std::int64_t values[] = {300,
+                                   128,
+                                   -1,
+                                   1,
+                                   0,
+                                   std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t value : values) {
+        SCOPED_TRACE(value);
+        FolderInfo given(0, "n", ImageHandle(), 0, ColorState::black(), true, Date(), FolderInfo::noneURL(),
+                         false, {}, true, value);
+        EXPECT_EQ(given.checked, value);
+        FolderInfo set;
+        set.color = ColorState::black();
+        set.isFolder = true;
+        set.isPackage = true;
+        set.hidden = true;
+        set.listedType = ItemStamp::Type::other;
+        set.listedLinks = 65535;
+        set.entries = 4000000000u;
+        set.checked = value;
+        EXPECT_EQ(set.checked, value);
+        EXPECT_EQ(set.color, ColorState::black());
+        EXPECT_TRUE(set.isFolder);
+        EXPECT_TRUE(set.isPackage);
+        EXPECT_TRUE(set.hidden);
+        EXPECT_EQ(set.listedType, ItemStamp::Type::other);
+        EXPECT_EQ(set.listedLinks, 65535);
+        EXPECT_EQ(set.entries, 4000000000u);
+        set.isPackage = false;
+        set.listedType = ItemStamp::Type::folder;
+        EXPECT_EQ(set.checked, value);
+        EXPECT_TRUE(set.isFolder);
+        EXPECT_FALSE(set.isPackage);
+        EXPECT_TRUE(set.hidden);
+        EXPECT_EQ(set.listedType, ItemStamp::Type::folder);
+    }
+}
 TEST(FolderInfoTest, ANodeFromResourceValuesTakesTheEntrysFlagsAndTheListingsChoices) {
     struct Case {
         const char* what;
@@ -328,13 +370,39 @@ TEST(FolderInfoTest, FolderTargetWithItsEntries) {
 }
 
 // A listing of every entry counts what lies below each folder, and the target takes the sum; a
+// A node keeps a scan's count of entries in four bytes: the largest counts stay counts, a count
+// beyond them is kept as the largest, and no count stays none.
+TEST(FolderInfoTest, AnEntryCountIsKeptAsCountedUpToItsLargest) {
+    const std::uint32_t largest = std::numeric_limits<std::uint32_t>::max() - 1;
+    struct Case {
+        std::optional<std::int64_t> counted;
+        std::optional<std::uint32_t> kept;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {0, 0},
+        {7, 7},
+        {largest, largest},
+        {std::int64_t{largest} + 1, largest},
+        {std::int64_t{1} << 40, largest},
+        {-3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counted ? std::to_string(*c.counted) : "none");
+        FolderInfo node;
+        node.takeEntries(c.counted);
+        EXPECT_EQ(node.entries.optional(), c.kept);
+        EXPECT_EQ(node.entries.has_value(), c.kept.has_value());
+    }
+}
+
 // filtered listing leaves the target uncounted, its entries being only some of the folder's.
 TEST(FolderInfoTest, ListingsCountTheEntriesBelowEachFolder) {
     ListedTree t;
     const ChildrenInfo listed = FolderInfo::childrenOfDirectory(t.target(), {});
     std::vector<std::optional<std::int64_t>> entries;
     for (const auto& c : listed.children)
-        entries.push_back(c->entries);
+        entries.push_back(c->entries.optional());
     // .hid, My App.app (Contents, c), a, s (b)
     EXPECT_EQ(entries, (std::vector<std::optional<std::int64_t>>{std::nullopt, 2, std::nullopt, 1}));
     EXPECT_EQ(listed.entries, 4 + 2 + 1);

@@ -2,11 +2,14 @@
 
 #include "app/CleanManager.hpp"
 #include "app/Duplicate/DuplicateService.hpp"
+#include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
 #include "app/Similar/SimilarService.hpp"
 #include "app/SystemStatus/SystemStatusService.hpp"
 #include "platform/foundation/ItemStamp.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
+#include "tests/support/BindMount.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -1122,5 +1125,247 @@ TEST(ModuleCleanServiceTest, ACleanLeavesTheCopyARunningCleanKeeps) {
         ASSERT_EQ(firstScreen->dones.size(), 1u);
         EXPECT_EQ(firstScreen->dones[0].number, 1);
         EXPECT_EQ(warden.lists(), std::vector<std::vector<std::string>>{{url(copy)}});
+    }
+}
+
+namespace {
+
+bool cleanOf(std::int64_t module, std::shared_ptr<CleanProtocol> screen) {
+    switch (module) {
+    case DuplicateService::moduleIndex:
+        return DuplicateService::cleanDuplicate(std::move(screen));
+    case SimilarService::moduleIndex:
+        return SimilarService::cleanSimilar(std::move(screen));
+    default:
+        return LargeAndOldFileService::cleanModule(std::move(screen));
+    }
+}
+
+// A home that the unprivileged account may change, but for the folders made locked, which it may
+// only read: what a clean takes from those waits for Warden.
+struct SharedHome {
+    TempRoot root;
+    std::unique_ptr<BindMount> mount;
+
+    SharedHome() {
+        table();
+        fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::path folder(const std::string& macPath, bool locked = false) const {
+        const fs::path made = root.makeFolder(macPath);
+        fs::permissions(made, locked ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec
+                                     : fs::perms::all);
+        return made;
+    }
+};
+
+// Two cleans at once, with no timing: the first runs until it hands its first list to Warden,
+// which holds it there while the second runs to its end. Warden, as root, then removes what that
+// list and any later one named.
+struct CleansAtOnce {
+    std::shared_ptr<RecordingScreen> first = std::make_shared<RecordingScreen>();
+    std::shared_ptr<RecordingScreen> second = std::make_shared<RecordingScreen>();
+    std::vector<std::vector<std::string>> lists;
+
+    void run(std::int64_t firstModule, std::int64_t secondModule) {
+        std::promise<void> handedOver;
+        auto secondEnded = std::make_shared<Gate>();
+        auto later = std::make_shared<std::vector<std::string>>(); // on Warden's queue only
+        const auto removeAll = [](const std::vector<std::string>& urls) {
+            for (const std::string& text : urls) {
+                std::error_code ec;
+                if (auto u = URL::string(text)) fs::remove_all(u->path(), ec);
+            }
+        };
+        ScriptedWarden warden([&, later](std::size_t list, const std::vector<std::string>& urls) {
+            Answer answer;
+            if (list != 0) {
+                answer.before = [later, urls] { later->insert(later->end(), urls.begin(), urls.end()); };
+                return answer;
+            }
+            handedOver.set_value();
+            secondEnded->wait();
+            answer.before = [later, urls, removeAll] {
+                removeAll(urls);
+                removeAll(*later);
+            };
+            return answer;
+        });
+        OpenOnExit guard{secondEnded};
+        {
+            unprivileged::Scope user;
+            ASSERT_TRUE(cleanOf(firstModule, first));
+            ASSERT_EQ(handedOver.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            ASSERT_TRUE(cleanOf(secondModule, second));
+            ASSERT_TRUE(MainQueue::drainUntil([&] { return second->ended(); }));
+        }
+        secondEnded->open();
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return first->ended(); }));
+        MainQueue::drain();
+        lists = warden.lists();
+    }
+};
+
+} // namespace
+
+// A clean started while another runs holds back what would leave a group of the other without
+// the copy it keeps, and what would take a copy it keeps itself while the other takes the rest.
+// Taking means by identity, whatever the path says, and a folder taken takes what lies in it.
+// Each held item is named among what the second clean did not remove; the rest of both goes.
+TEST(ModuleCleanServiceTest, TwoCleansAtOnceLeaveACopyOfEveryGroup) {
+    if (!mountnamespace::enter()) return;
+    constexpr std::int64_t lao = LargeAndOldFileService::moduleIndex;
+    constexpr std::int64_t dup = DuplicateService::moduleIndex;
+    constexpr std::int64_t sim = SimilarService::moduleIndex;
+    struct Expect {
+        std::vector<fs::path> left, gone;
+        std::vector<std::string> held; // the second clean's items left in place
+        std::string skip;              // why the case could not be laid out
+    };
+    struct Case {
+        const char* what;
+        std::int64_t first, second;
+        std::function<Expect(SharedHome&)> lay;
+    };
+    // Duplicates keeps IMG.jpg of ~/Pictures/Trip, and Similar Photos IMG copy.jpg of ~/Trip, the
+    // same folder seen through a link or a second mount.
+    const auto trip = [&](bool mounted, bool duplicatesFirst) {
+        return [=](SharedHome& home) {
+            const fs::path pictures = home.folder("/Users/u/Pictures/Trip", true);
+            const fs::path img = home.root.writeFile("/Users/u/Pictures/Trip/IMG.jpg", "the shot");
+            const fs::path copy = home.root.writeFile("/Users/u/Pictures/Trip/IMG copy.jpg", "the shot");
+            const fs::path seen = home.root / "/Users/u/Trip";
+            Expect e;
+            if (mounted) {
+                fs::create_directories(seen);
+                home.mount = std::make_unique<BindMount>(pictures, seen);
+                if (!home.mount->failure().empty()) return Expect{{}, {}, {}, home.mount->failure()};
+            } else {
+                fs::create_directory_symlink(pictures, seen);
+            }
+            setCategories(dup, {category(-1, {fileRow(0, img, 0), fileRow(1, copy, 1)})});
+            setCategories(
+                sim, {category(-1, {fileRow(0, seen / "IMG copy.jpg", 0), fileRow(1, seen / "IMG.jpg", 1)})});
+            if (duplicatesFirst) return Expect{{img}, {copy}, {url(seen / "IMG.jpg")}, {}};
+            return Expect{{copy}, {img}, {url(copy)}, {}};
+        };
+    };
+    const Case cases[] = {
+        {"Duplicates started while Large & Old takes the copy it keeps", lao, dup,
+         [](SharedHome& home) {
+             home.folder("/Users/u/Movies", true);
+             home.folder("/Users/u/Documents");
+             const fs::path big = home.root.writeFile("/Users/u/Movies/big.iso", "disk image");
+             const fs::path copy = home.root.writeFile("/Users/u/Documents/big copy.iso", "disk image");
+             const fs::path notes = home.root.writeFile("/Users/u/Documents/notes.txt", "notes");
+             const fs::path again = home.root.writeFile("/Users/u/Documents/notes again.txt", "notes");
+             setCategories(lao, {category(1, {fileRow(0, big, 1)})});
+             setCategories(dup, {category(-1, {fileRow(0, big, 0), fileRow(1, copy, 1)}),
+                                 category(-1, {fileRow(0, notes, 0), fileRow(1, again, 1)})});
+             return Expect{{copy, notes}, {big, again}, {url(copy)}, {}};
+         }},
+        {"Large & Old started while Duplicates keeps a photo in a folder it lists", dup, lao,
+         [](SharedHome& home) {
+             home.folder("/Users/u/Pictures");
+             home.folder("/Users/u/Desktop", true);
+             const fs::path zip = home.folder("/Users/u/Pictures/Trip 2019.zip");
+             const fs::path photo =
+                 home.root.writeFile("/Users/u/Pictures/Trip 2019.zip/IMG_0001.jpg", "beach");
+             const fs::path copy = home.root.writeFile("/Users/u/Desktop/IMG_0001.jpg", "beach");
+             const fs::path old = home.folder("/Users/u/Pictures/Old 2018.zip");
+             home.root.writeFile("/Users/u/Pictures/Old 2018.zip/IMG_0002.jpg", "hill");
+             setCategories(dup, {category(-1, {fileRow(0, photo, 0), fileRow(1, copy, 1)})});
+             auto zipRow = fileRow(0, zip, 1);
+             auto oldRow = fileRow(1, old, 1);
+             zipRow->isFolder = oldRow->isFolder = true;
+             setCategories(lao, {category(1, {zipRow, oldRow})});
+             return Expect{{zip, photo}, {copy, old}, {url(zip)}, {}};
+         }},
+        {"Similar Photos on a link started while Duplicates runs", dup, sim, trip(false, true)},
+        {"Duplicates started while Similar Photos runs on a link", sim, dup, trip(false, false)},
+        {"Similar Photos on a second mount started while Duplicates runs", dup, sim, trip(true, true)},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SharedHome home;
+        const Expect expect = c.lay(home);
+        if (!expect.skip.empty()) {
+            skipped += std::string(c.what) + ": " + expect.skip + "\n";
+            continue;
+        }
+        CleansAtOnce run;
+        run.run(c.first, c.second);
+        for (const fs::path& p : expect.left)
+            EXPECT_TRUE(fs::exists(p)) << p;
+        for (const fs::path& p : expect.gone)
+            EXPECT_FALSE(fs::exists(p)) << p;
+        ASSERT_EQ(run.second->dones.size(), 1u);
+        EXPECT_FALSE(run.second->dones[0].result);
+        EXPECT_EQ(run.second->dones[0].errorFiles, expect.held);
+        ASSERT_EQ(run.first->dones.size(), 1u);
+        EXPECT_TRUE(run.first->dones[0].result);
+        // Only the first clean's list reached Warden.
+        EXPECT_EQ(run.lists.size(), 1u);
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// A lone clean of groups: the copy kept of a duplicate must be unchanged, content and status, for
+// the others to go; a look-alike's keeper need only still be the photo listed, so a change of its
+// mode leaves the clean as it was.
+TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
+    enum class After { modeChanged, editedInPlace, madeAgain, removed };
+    struct Case {
+        const char* what;
+        std::int64_t module;
+        After after;
+        bool tickedGoes;
+    };
+    const Case cases[] = {
+        {"a look-alike's keeper whose mode changed", SimilarService::moduleIndex, After::modeChanged, true},
+        {"a look-alike's keeper edited in place", SimilarService::moduleIndex, After::editedInPlace, true},
+        {"a look-alike's keeper made again under its name", SimilarService::moduleIndex, After::madeAgain,
+         false},
+        {"a look-alike's keeper removed", SimilarService::moduleIndex, After::removed, false},
+        {"a duplicate's keeper whose mode changed", DuplicateService::moduleIndex, After::modeChanged, false},
+        {"a duplicate's keeper edited in place", DuplicateService::moduleIndex, After::editedInPlace, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        table();
+        const fs::path kept = root.writeFile("/Users/u/Pictures/beach.jpg", "the beach");
+        const fs::path ticked = root.writeFile("/Users/u/Pictures/beach-2.jpg", "the beach again");
+        setCategories(c.module, {category(-1, {fileRow(0, kept, 0), fileRow(1, ticked, 1)})});
+        switch (c.after) {
+        case After::modeChanged:
+            ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+            break;
+        case After::editedInPlace:
+            std::fstream(kept, std::ios::in | std::ios::out | std::ios::binary) << "The";
+            break;
+        case After::madeAgain:
+            fs::remove(kept);
+            root.writeFile("/Users/u/Pictures/beach.jpg", "the beach");
+            break;
+        case After::removed:
+            fs::remove(kept);
+            break;
+        }
+        auto screen = std::make_shared<RecordingScreen>();
+        ASSERT_TRUE(cleanOf(c.module, screen));
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+        MainQueue::drain();
+        EXPECT_EQ(fs::exists(ticked), !c.tickedGoes);
+        ASSERT_EQ(screen->dones.size(), 1u);
+        EXPECT_EQ(screen->dones[0].result, c.tickedGoes);
+        EXPECT_EQ(screen->dones[0].number, c.tickedGoes ? 1 : 0);
+        const std::vector<std::vector<std::string>> changes =
+            c.tickedGoes ? std::vector<std::vector<std::string>>{}
+                         : std::vector<std::vector<std::string>>{{url(ticked)}};
+        EXPECT_EQ(screen->changes, changes);
     }
 }

@@ -153,3 +153,54 @@ TEST(DuplicateLastCopiesTest, ACopyThatIsNoLongerTheFileListedKeepsNothing) {
     EXPECT_EQ(groups[0].state, 1);
     EXPECT_EQ(groups[2].files[0]->checked, 0);
 }
+
+// Look-alike photos are kept by the photo listed, not by its bytes: a keeper whose mode changed
+// or that was edited in place since still keeps its group, where a copy of a duplicate does not.
+// One made again under its name, or replaced by a link, keeps neither.
+TEST(DuplicateLastCopiesTest, ALookalikeIsKeptByThePhotoListedWhateverItsContentsOrMode) {
+    enum class After { modeChanged, editedInPlace, madeAgain, linked };
+    struct Case {
+        const char* name;
+        After after;
+        bool losingCopies, losingLookalikes;
+    };
+    const Case cases[] = {
+        {"mode", After::modeChanged, true, false},
+        {"edited", After::editedInPlace, true, false},
+        {"made-again", After::madeAgain, true, true},
+        {"linked", After::linked, true, true},
+    };
+    TempRoot root;
+    for (const Case& c : cases) {
+        std::vector<Category> groups{groupOf(root, c.name, {0, 1})};
+        for (const auto& row : groups[0].files) {
+            const auto values = row->url.resourceValues(FolderInfo::listingKeys());
+            ASSERT_TRUE(values);
+            row->takeIdentity(*values);
+            row->size = values->fileSize.value_or(0);
+            row->date = values->contentModificationDate.value_or(Date());
+        }
+        const std::string kept = groups[0].files[0]->url.path();
+        switch (c.after) {
+        case After::modeChanged:
+            ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+            break;
+        case After::editedInPlace:
+            std::ofstream(kept, std::ios::in | std::ios::out | std::ios::binary) << "SAME";
+            break;
+        case After::madeAgain:
+            std::filesystem::remove(kept);
+            std::ofstream(kept) << "same";
+            break;
+        case After::linked:
+            std::filesystem::remove(kept);
+            std::filesystem::create_symlink(groups[0].files[1]->url.path(), kept);
+            break;
+        }
+        EXPECT_EQ(DuplicateLastCopies::groupsLosingEveryCopy(groups).size(), c.losingCopies ? 1u : 0u)
+            << c.name;
+        EXPECT_EQ(DuplicateLastCopies::groupsLosingEveryCopy(groups, CleanPlan::Groups::lookalikes).size(),
+                  c.losingLookalikes ? 1u : 0u)
+            << c.name;
+    }
+}

@@ -321,18 +321,18 @@ void ModuleBottomDetailController::done(std::int64_t size, std::int64_t number) 
 
 bool ModuleBottomDetailController::cleanGroupsModule(std::int64_t module,
                                                      const WholeGroupsQuestion::Texts& texts,
-                                                     bool tickEveryItem) {
+                                                     bool tickEveryItem, CleanPlan::Groups kind) {
     auto& modules = AppModuleService::appModules();
     auto* categories = static_cast<std::size_t>(moduleIndex) < modules.size()
                            ? &modules[static_cast<std::size_t>(moduleIndex)].categories
                            : nullptr;
     std::vector<Category>* all = categories && *categories ? &**categories : nullptr;
     const std::vector<std::size_t> losing =
-        all ? DuplicateLastCopies::groupsLosingEveryCopy(*all) : std::vector<std::size_t>{};
+        all ? DuplicateLastCopies::groupsLosingEveryCopy(*all, kind) : std::vector<std::size_t>{};
     if (losing.empty()) return ModuleBottomDetailController::cleanModule(module);
     switch (WholeGroupsQuestion::ask(losing.size(), texts)) {
     case WholeGroupsQuestion::Answer::keepFirst:
-        DuplicateLastCopies::keepFirstCopy(*all, losing);
+        DuplicateLastCopies::keepFirstCopy(*all, losing, kind);
         break;
     case WholeGroupsQuestion::Answer::removeAll:
         if (!tickEveryItem) return true;

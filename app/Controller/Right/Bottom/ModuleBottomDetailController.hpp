@@ -5,6 +5,7 @@
 // reports, and ends it on the clean-done screens, telling the user what could not be removed. A
 // module's own screen may add its buttons to the bar.
 
+#include "app/CleanPlan.hpp"
 #include "app/CleanProtocol.hpp"
 #include "app/Controller/Right/Bottom/RightBottomViewController.hpp"
 #include "app/View/WholeGroupsQuestion.hpp"
@@ -89,8 +90,10 @@ protected:
     virtual bool mayClean() { return true; }
     // For a module of groups (copies, similar photos): a clean that would take away every item of
     // some groups asks first, keeping the first item of each by default; removing them all ticks
-    // every item of those groups when tickEveryItem. Otherwise the usual question.
-    bool cleanGroupsModule(std::int64_t module, const WholeGroupsQuestion::Texts& texts, bool tickEveryItem);
+    // every item of those groups when tickEveryItem. Otherwise the usual question. An item keeps
+    // its group as the kind of group says (see CleanPlan::Groups).
+    bool cleanGroupsModule(std::int64_t module, const WholeGroupsQuestion::Texts& texts, bool tickEveryItem,
+                           CleanPlan::Groups kind);
 
     // The bar's row, owned by the view; a module's own buttons go after the labels.
     QHBoxLayout* bar = nullptr;

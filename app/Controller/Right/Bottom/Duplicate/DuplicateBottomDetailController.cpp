@@ -40,7 +40,7 @@ void DuplicateBottomDetailController::updateSelectItemNumberAndSize() {
 }
 
 bool DuplicateBottomDetailController::cleanModule(std::int64_t module) {
-    return cleanGroupsModule(module, everyCopy, true);
+    return cleanGroupsModule(module, everyCopy, true, CleanPlan::Groups::copies);
 }
 
 DuplicateTopKindController* DuplicateBottomDetailController::kindPane() const {

@@ -27,7 +27,7 @@ void SimilarBottomDetailController::updateSelectItemNumberAndSize() {
 }
 
 bool SimilarBottomDetailController::cleanModule(std::int64_t module) {
-    return cleanGroupsModule(module, everyPhoto, false);
+    return cleanGroupsModule(module, everyPhoto, false, CleanPlan::Groups::lookalikes);
 }
 
 // A group with one photo left holds nothing similar any more.
