@@ -271,6 +271,7 @@ bool FolderEmptier::reopen(std::size_t at) {
     if (::lseek(level.fd.get(), level.resume, SEEK_SET) < 0) {
         keep(lastError());
         level.stopped = level.leftSome = true;
+        leave(at - 1, level.name, true);
         return false;
     }
     return true;

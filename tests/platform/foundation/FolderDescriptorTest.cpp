@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
+#include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -581,4 +584,66 @@ TEST(FolderDescriptorTest, ForARequesterAFolderAThirdUserCanChangeIsNotEntered) 
             EXPECT_TRUE(fs::exists(top / "mine.txt")) << c.what;
         }
     }
+}
+
+// Walks for users other than root hold their levels from one share of the process's descriptors:
+// eight of them deep in their trees at once leave most of what the process may open to root's own
+// connections, whatever the limit it has.
+TEST(FolderDescriptorTest, DeepWalksForOtherUsersLeaveMostDescriptorsFree) {
+    const uid_t requester = ::geteuid() == 0 ? unprivileged::uid : ::geteuid();
+    constexpr int kWalks = 8, kDepth = 200, kGate = 150;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{256, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    TempRoot root;
+    for (int i = 0; i < kWalks; ++i)
+        makeChain(root.makeFolder("/A/Tree" + std::to_string(i)), kDepth, false, false);
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool released = false;
+    std::vector<std::error_code> results(kWalks);
+    std::vector<std::thread> walks;
+    for (int i = 0; i < kWalks; ++i)
+        walks.emplace_back([&, i] {
+            FolderDescriptor folder;
+            ItemStamp seen;
+            if (FolderDescriptor::open((root / "/A").string(), folder) ||
+                folder.look("Tree" + std::to_string(i), seen)) {
+                std::lock_guard lock(m);
+                ++arrived;
+                cv.notify_all();
+                return;
+            }
+            int entries = 0;
+            // Each walk waits, deep in its tree, until all are there.
+            const FolderDescriptor::Removal how{[&] {
+                                                    if (++entries != kGate) return;
+                                                    std::unique_lock lock(m);
+                                                    ++arrived;
+                                                    cv.notify_all();
+                                                    cv.wait(lock, [&] { return released; });
+                                                },
+                                                requester,
+                                                {}};
+            results[static_cast<std::size_t>(i)] = folder.removeSeen("Tree" + std::to_string(i), seen, how);
+        });
+    std::size_t open = 0;
+    {
+        std::unique_lock lock(m);
+        // Only a safety net for a walk that never gets there.
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return arrived == kWalks; }));
+        open = openDescriptors();
+        released = true;
+        cv.notify_all();
+    }
+    for (auto& walk : walks)
+        walk.join();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    for (int i = 0; i < kWalks; ++i) {
+        EXPECT_FALSE(results[static_cast<std::size_t>(i)]) << "walk " << i;
+        EXPECT_FALSE(fs::exists(root / ("/A/Tree" + std::to_string(i)))) << "walk " << i;
+    }
+    EXPECT_LE(open, lowered.rlim_cur / 2) << "descriptors open while the walks were deep";
 }
