@@ -54,7 +54,7 @@ bool isDotOrDotDot(const char* name) {
 struct FolderEmptier::Level {
     std::string name;        // in the level above; the folder's own name for the first
     std::uint64_t inode = 0; // as the walk saw it
-    std::uint64_t birth = 0; // read when the level is first closed
+    std::uint64_t birth = 0; // read as the level is closed
     FileDescriptor fd;       // closed while the walk is below a level that is not held
     std::unique_ptr<char[]> batch;
     std::size_t filled = 0; // bytes of the batch read

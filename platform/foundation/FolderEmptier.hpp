@@ -6,7 +6,9 @@
 // read a batch at a time and each batch is acted on before the next is read, so a folder of
 // millions of entries is never listed whole; the first levels keep their descriptors, and a
 // deeper level is closed while the walk is below it and opened again, level by level from the
-// deepest one held, once the walk comes back, each level checked to be the folder it saw.
+// deepest one held, once the walk comes back, each level checked to be the folder it saw and read
+// on from where its listing was left (the place the kernel gives with each entry, which file
+// systems keep from one open of a folder to the next, as file servers need).
 //
 // For a requester, this process (root) removes for that user, and goes below the folder only
 // where the way to a listed item may go: into folders no user but the requester and root can
