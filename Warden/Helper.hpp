@@ -61,10 +61,10 @@ public:
     // no number of them takes the places or the time that clients are served with.
     bool admitsPeerUser(uid_t user) override;
 
-    // For a user (none: this process's own), as whose request the delete runs: below a folder it
-    // removes, only what no user but that one and root can change goes, and what is left below a
-    // listed item is named after it as failed too. An item already gone with a folder the request
-    // removed counts as removed.
+    // For a user (none: this process's own), as whose request the delete runs: for a user other
+    // than root, below a folder it removes, only what no user but that one and root can change
+    // goes, and what is left below a listed item is named after it as failed too. An item already
+    // gone with a folder the request removed counts as removed.
     void delteFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
                     const std::vector<std::string>& stamps = {}, std::optional<uid_t> forUser = std::nullopt);

@@ -73,9 +73,11 @@ public:
     // listing gave. Otherwise as removeItem.
     std::error_code removeSeen(const std::string& name, const ItemStamp& seen,
                                const std::function<void()>& onEntry = {}) const;
-    // How a removal goes below the folders it removes. With a requester, this process removes
-    // for that user as root does: below a folder it goes only into folders that no user but the
-    // requester and root can change, and leaves every entry of a third user (see FolderEmptier).
+    // How a removal goes below the folders it removes. With a requester other than root, this
+    // process removes for that user as root does: below a folder it goes only into folders that
+    // no user but the requester and root can change, and leaves every entry of a third user (see
+    // FolderEmptier). Root asking for itself, like a process removing with its own rights, meets
+    // no such rule.
     // `left` hears each item the walk leaves below the one removed, by its path below it ("a/b"),
     // but not the folders that stay only for what is left in them.
     struct Removal {

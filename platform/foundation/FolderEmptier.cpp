@@ -67,7 +67,7 @@ struct FolderEmptier::Level {
 };
 
 FolderEmptier::FolderEmptier(Opener open, dev_t device, const FolderDescriptor::Removal& how)
-    : open_(open), device_(device), how_(how), shared_(how.requester && *how.requester != 0) {}
+    : open_(open), device_(device), how_(how), forOther_(how.requester && *how.requester != 0) {}
 
 FolderEmptier::~FolderEmptier() {
     for (Level& level : levels_)
@@ -76,7 +76,7 @@ FolderEmptier::~FolderEmptier() {
 
 std::error_code FolderEmptier::remove(int parent, const std::string& name, std::uint64_t inode,
                                       FileDescriptor folder) {
-    if (how_.requester) {
+    if (forOther_) {
         struct stat st {};
         if (::fstat(folder.get(), &st) != 0) return lastError();
         // The folder listed itself goes only when nothing in it is taken: when it is empty.
@@ -138,7 +138,7 @@ void FolderEmptier::take(std::size_t at, const Entry& entry) {
     const int folder = levels_[at].fd.get();
     bool isFolder = entry.type == DT_DIR || entry.type == DT_UNKNOWN;
     struct stat st {};
-    if (how_.requester || isFolder) {
+    if (forOther_ || isFolder) {
         if (::fstatat(folder, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             const int failure = errno;
             keep(errorOf(failure));
@@ -176,7 +176,7 @@ void FolderEmptier::enter(std::size_t at, const std::string& name, std::uint64_t
         leave(at, name, true);
         return;
     }
-    if (how_.requester) {
+    if (forOther_) {
         // Judged by the folder opened, whatever stood at the name when it was looked at.
         struct stat st {};
         if (::fstat(child.get(), &st) != 0 || !owns(st.st_uid)) {
@@ -204,8 +204,8 @@ void FolderEmptier::enter(std::size_t at, const std::string& name, std::uint64_t
 void FolderEmptier::holdOrClose(std::size_t at) {
     Level& level = levels_[at];
     if (at == 0 || level.shared) return;
-    if (at < kHeldLevels && (!shared_ || takeShare())) {
-        level.shared = shared_;
+    if (at < kHeldLevels && (!forOther_ || takeShare())) {
+        level.shared = forOther_;
         return;
     }
     // What is read again once the level is opened again, from where its listing was left.
@@ -259,7 +259,7 @@ bool FolderEmptier::reopen(std::size_t at) {
     }
     Level& level = levels_[at];
     level.fd = std::move(through);
-    if (how_.requester) {
+    if (forOther_) {
         struct stat st {};
         if (::fstat(level.fd.get(), &st) != 0 || !owns(st.st_uid) || !closedToOthers(st)) {
             keep(errorOf(EPERM));
@@ -288,11 +288,11 @@ void FolderEmptier::abandon(std::size_t from) {
 }
 
 bool FolderEmptier::owns(uid_t owner) const {
-    return !how_.requester || owner == 0 || owner == *how_.requester;
+    return !forOther_ || owner == 0 || owner == *how_.requester;
 }
 
 bool FolderEmptier::closedToOthers(const struct stat& st) const {
-    if (!how_.requester) return true;
+    if (!forOther_) return true;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
     // Others may add to a sticky folder but take out only their own: the requester's own such
     // folder holds nothing of a third user that is not left for its owner.

@@ -10,10 +10,10 @@
 // on from where its listing was left (the place the kernel gives with each entry, which file
 // systems keep from one open of a folder to the next, as file servers need).
 //
-// For a requester, this process (root) removes for that user, and goes below the folder only
-// where the way to a listed item may go: into folders no user but the requester and root can
-// change. An entry of a folder a third user can change, and an entry of a third user, is left,
-// and so is every folder that holds it.
+// For a requester other than root, this process (root) removes for that user, and goes below the
+// folder only where the way to a listed item may go: into folders no user but the requester and
+// root can change. An entry of a folder a third user can change, and an entry of a third user, is
+// left, and so is every folder that holds it.
 
 #include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/FolderDescriptor.hpp"
@@ -66,7 +66,7 @@ private:
     void holdOrClose(std::size_t at);
     void release(Level& level);
     // Whether an entry of this owner, and a folder of this status, may be worked in for the
-    // requester; always for none.
+    // requester; always for none, and for root.
     bool owns(uid_t owner) const;
     bool closedToOthers(const struct stat& st) const;
     // Says that the entry `name` of the level `at` is left.
@@ -76,8 +76,9 @@ private:
     const Opener open_;
     const dev_t device_;
     const FolderDescriptor::Removal& how_;
-    // Whether this walk's held levels count against the share of users other than root.
-    const bool shared_;
+    // Whether this walk removes for a user other than root: then the rules below apply, and its
+    // held levels count against the share of such walks. Root asking for itself meets none.
+    const bool forOther_;
     std::vector<Level> levels_;
     std::error_code first_;
 };

@@ -471,7 +471,7 @@ TEST(FolderDescriptorTest, AFolderOfManyEntriesIsNeverListedWhole) {
 
 // Root removing a folder for a user goes below it only into folders that no user but that one and
 // root can change, and leaves whatever a third user owns: each such entry stays whole, is named,
-// and keeps the folder listed. Without a requester, the removal takes what the process may.
+// and keeps the folder listed. For root itself, the removal takes what root may.
 TEST(FolderDescriptorTest, ForARequesterRootGoesOnlyWhereNoThirdUserCanChangeAnything) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give the entries other owners";
     constexpr uid_t alice = unprivileged::uid, eve = 4002, root = 0;
@@ -540,7 +540,9 @@ TEST(FolderDescriptorTest, ForARequesterRootGoesOnlyWhereNoThirdUserCanChangeAny
     std::sort(named.begin(), named.end());
     EXPECT_EQ(left, named);
 
-    EXPECT_FALSE(folder.removeItem("D")) << "without a requester the removal takes what it may";
+    // Root asking for itself removes with its own rights, as a process without a requester does.
+    ASSERT_FALSE(folder.look("D", seen));
+    EXPECT_FALSE(folder.removeSeen("D", seen, FolderDescriptor::Removal{{}, root, {}}));
     EXPECT_FALSE(fs::exists(top));
 }
 
