@@ -12,6 +12,7 @@
 #include "platform/foundation/ParentFolders.hpp"
 #include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/RemovedNames.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
 #include "platform/security/SecCode.hpp"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -287,7 +289,7 @@ void Helper::operationFiles(const std::vector<std::string>& urls, const std::vec
         }
     } running(*this);
     if (kind == static_cast<std::int64_t>(operaKind::delete_)) {
-        delteFiles(urls, progress, stamps);
+        delteFiles(urls, progress, stamps, requester());
     } else if (kind == static_cast<std::int64_t>(operaKind::shredder)) {
         shredFiles(urls, progress);
     } else {
@@ -323,11 +325,19 @@ std::optional<std::string> Helper::handleString(const std::string& url) {
     return plainPath(path);
 }
 
+uid_t Helper::requester() {
+    const auto client = XPCConnection::current();
+    if (!client) return ::geteuid();
+    // Admitted connections all carry their peer's token; without one, nobody's but root's is taken.
+    const auto token = client->auditToken();
+    return token ? token->uid() : static_cast<uid_t>(-1);
+}
+
 // Runs one delete or shred request item by item. Every entry removed and every block shredded
 // counts as progress, so the watchdog only ends an item that has stopped moving.
 void Helper::runItems(const std::vector<std::string>& urls,
                       const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,
-                      bool reportsProgress, const ItemAction& act) {
+                      bool reportsProgress, const ItemAction& act, const GoneWith& goneWith) {
     auto watchdog = TimeCountdown::shareInstance();
     auto folders = std::make_shared<ParentFolders>();
     const std::function<void()> step = [watchdog, hook = afterStep] {
@@ -341,11 +351,16 @@ void Helper::runItems(const std::vector<std::string>& urls,
             std::string name;
             std::error_code error;
             const FolderDescriptor* folder = folders->folderOf(path, name, error);
-            if (!folder) return std::nullopt;
+            if (!folder) {
+                const bool gone =
+                    error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+                return gone && goneWith && goneWith(path) ? std::optional<std::int64_t>(0) : std::nullopt;
+            }
             watchdog->startTimeOut(limit, item, operation->overTimeHandler());
-            if (!reportsProgress) return act(item, *folder, name, step);
+            const Place place{item, path, *folder, name, *operation};
+            if (!reportsProgress) return act(place, step);
             auto report = operation->progressReporter(interval);
-            return act(item, *folder, name, [&step, &report] {
+            return act(place, [&step, &report] {
                 step();
                 report();
             });
@@ -354,7 +369,7 @@ void Helper::runItems(const std::vector<std::string>& urls,
 
 void Helper::delteFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
-                        const std::vector<std::string>& stamps) {
+                        const std::vector<std::string>& stamps, std::optional<uid_t> forUser) {
     // Stamps that do not pair with the items would leave some unchecked, or check one against
     // another's: the request is refused whole.
     if (!stamps.empty() && stamps.size() != urls.size()) {
@@ -367,43 +382,62 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
     auto listed = std::make_shared<std::unordered_map<std::string, std::string>>();
     for (std::size_t i = 0; i < stamps.size(); ++i)
         if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
+    // The folders this request removed whole: an item listed below one of them went with it.
+    auto removedFolders = std::make_shared<std::set<std::string>>();
+    const GoneWith goneWith = [removedFolders](const std::string& path) {
+        for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+             slash = path.rfind('/', slash - 1))
+            if (removedFolders->count(path.substr(0, slash))) return true;
+        return false;
+    };
     // The names of one file that this request removed excuse the status change they made to its
     // other listed names, and nothing else.
     auto removedNames = std::make_shared<RemovedNames>();
-    runItems(urls, progress, deleteWatchdogSeconds, false,
-             [listed, removedNames](const std::string& item, const FolderDescriptor& folder,
-                                    const std::string& name,
-                                    const std::function<void()>& step) -> std::optional<std::int64_t> {
-                 // What is removed is what this look saw, or nothing.
-                 ItemStamp now;
-                 if (folder.look(name, now)) return std::nullopt;
-                 const auto removeSeen = [&] { return folder.removeSeen(name, now, step); };
-                 if (const auto text = listed->find(item); text != listed->end()) {
-                     const std::optional<ItemStamp> stamp = ItemStamp::fromText(text->second);
-                     if (!stamp || !removedNames->matches(*stamp, now) ||
-                         removedNames->remove(*stamp, removeSeen))
-                         return std::nullopt;
-                 } else if (removeSeen()) {
-                     return std::nullopt;
-                 }
-                 return now.type == ItemStamp::Type::regular ? now.size : 0;
-             });
+    const uid_t user = forUser.value_or(::geteuid());
+    runItems(
+        urls, progress, deleteWatchdogSeconds, false,
+        [listed, removedFolders, removedNames, goneWith,
+         user](const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
+            // What is removed is what this look saw, or nothing.
+            ItemStamp now;
+            if (auto ec = at.folder.look(at.name, now))
+                return ec == std::errc::no_such_file_or_directory && goneWith(at.path)
+                           ? std::optional<std::int64_t>(0)
+                           : std::nullopt;
+            // Below a folder, root goes only where the requester and root alone can change
+            // anything; what it leaves is named with the item, in the one form of the chain.
+            FolderDescriptor::Removal how{
+                step, user, [&at](const std::string& below, bool isFolder) {
+                    at.operation.alsoFailed(
+                        URL::fileURLWithPath(at.path + "/" + below, isFolder).absoluteString());
+                }};
+            const auto removeSeen = [&] { return at.folder.removeSeen(at.name, now, how); };
+            if (const auto text = listed->find(at.item); text != listed->end()) {
+                const std::optional<ItemStamp> stamp = ItemStamp::fromText(text->second);
+                if (!stamp || !removedNames->matches(*stamp, now) || removedNames->remove(*stamp, removeSeen))
+                    return std::nullopt;
+            } else if (removeSeen()) {
+                return std::nullopt;
+            }
+            if (now.type == ItemStamp::Type::folder) removedFolders->insert(at.path);
+            return now.type == ItemStamp::Type::regular ? now.size : 0;
+        },
+        goneWith);
 }
 
 void Helper::shredFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
     runItems(urls, progress, shredWatchdogSeconds, true,
-             [pause = shredBlockPause](const std::string&, const FolderDescriptor& folder,
-                                       const std::string& name,
+             [pause = shredBlockPause](const Place& at,
                                        const std::function<void()>& step) -> std::optional<std::int64_t> {
                  const auto paced = [&step, pause] {
                      if (pause.count() > 0) std::this_thread::sleep_for(pause);
                      step();
                  };
-                 if (shred_file(folder, name, paced, true) != 1) return std::nullopt;
+                 if (shred_file(at.folder, at.name, paced, true) != 1) return std::nullopt;
                  struct stat st {};
-                 const std::int64_t size = folder.stat(name, st) ? 0 : fileSizeOf(st);
-                 if (folder.unlink(name)) return std::nullopt;
+                 const std::int64_t size = at.folder.stat(at.name, st) ? 0 : fileSizeOf(st);
+                 if (at.folder.unlink(at.name)) return std::nullopt;
                  return size;
              });
 }

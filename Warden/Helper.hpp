@@ -20,10 +20,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 class FolderDescriptor;
+class ItemOperation;
 
 class Helper : public HelperProtocol,
                public XPCListenerDelegate,
@@ -59,9 +61,13 @@ public:
     // no number of them takes the places or the time that clients are served with.
     bool admitsPeerUser(uid_t user) override;
 
+    // For a user (none: this process's own), as whose request the delete runs: for a user other
+    // than root, below a folder it removes, only what no user but that one and root can change
+    // goes, and what is left below a listed item is named after it as failed too. An item already
+    // gone with a folder the request removed counts as removed.
     void delteFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
-                    const std::vector<std::string>& stamps = {});
+                    const std::vector<std::string>& stamps = {}, std::optional<uid_t> forUser = std::nullopt);
     void shredFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
     std::pair<bool, std::vector<std::string>>
@@ -87,14 +93,27 @@ public:
     std::vector<std::string> keysToRead;
 
 private:
-    // Acts on one item, as sent, named `name` inside its checked parent folder; calls `step` as it
-    // makes progress and gives the size freed, or nothing when the item failed.
-    using ItemAction = std::function<std::optional<std::int64_t>(
-        const std::string& item, const FolderDescriptor& folder, const std::string& name,
-        const std::function<void()>& step)>;
+    // One item of a request: as sent, its plain path, and its name inside its checked parent
+    // folder.
+    struct Place {
+        const std::string& item;
+        const std::string& path;
+        const FolderDescriptor& folder;
+        const std::string& name;
+        ItemOperation& operation;
+    };
+    // Acts on one item; calls `step` as it makes progress and gives the size freed, or nothing when
+    // the item failed.
+    using ItemAction =
+        std::function<std::optional<std::int64_t>(const Place& at, const std::function<void()>& step)>;
+    // Whether an item whose path names nothing went with what the request removed before it.
+    using GoneWith = std::function<bool(const std::string& path)>;
     void runItems(const std::vector<std::string>& urls,
                   const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,
-                  bool reportsProgress, const ItemAction& act);
+                  bool reportsProgress, const ItemAction& act, const GoneWith& goneWith = {});
+    // The user whose request is delivered on this thread: the peer of its connection, or this
+    // process's own user for a call made in this process.
+    static uid_t requester();
 
     // Puts the idle exit off by the idle interval from now.
     void armIdleTimer();

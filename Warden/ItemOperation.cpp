@@ -2,6 +2,8 @@
 
 #include "Warden/Helper.hpp"
 
+#include <iterator>
+
 ItemOperation::ItemOperation(std::vector<std::string> urls,
                              std::shared_ptr<DeleteFilesProgressProtocol> progress)
     : urls_(std::move(urls)), progress_(std::move(progress)), client_(XPCConnection::current()) {}
@@ -33,10 +35,13 @@ void ItemOperation::run(const Act& act) {
         if (finished_) return;
         if (!size) {
             errorFiles_.push_back(item);
+            errorFiles_.insert(errorFiles_.end(), std::make_move_iterator(left_.begin()),
+                               std::make_move_iterator(left_.end()));
             result = false;
         } else if (progress_) {
             progress_->processed(item, *size);
         }
+        left_.clear();
         // Reported either way: a watchdog that fires from now on lists only the items after it.
         current_ = i + 1;
     }
@@ -44,6 +49,12 @@ void ItemOperation::run(const Act& act) {
     if (finished_) return;
     finished_ = true;
     if (progress_) progress_->finished(result, errorFiles_);
+}
+
+void ItemOperation::alsoFailed(std::string url) {
+    // The item itself names the rest, and the report stays a size a client can take.
+    constexpr std::size_t kMostNamed = 256;
+    if (left_.size() < kMostNamed) left_.push_back(std::move(url));
 }
 
 std::function<void(const std::string&)> ItemOperation::overTimeHandler() {

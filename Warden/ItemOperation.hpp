@@ -36,6 +36,9 @@ public:
     // Tells the client, at most once an interval, that the item being worked on still moves: the
     // closure runs on the request's thread as the item makes progress.
     std::function<void()> progressReporter(std::chrono::steady_clock::duration interval);
+    // Names something left below the item being worked on, which is listed after that item when
+    // the item fails. Runs on the request's thread.
+    void alsoFailed(std::string url);
 
 private:
     bool clientGone() const;
@@ -49,4 +52,6 @@ private:
     bool finished_ = false;               // under mutex_
     std::size_t current_ = 0;             // under mutex_: the first item not yet reported
     std::vector<std::string> errorFiles_; // under mutex_
+    // What alsoFailed named for the item being worked on; request's thread only.
+    std::vector<std::string> left_;
 };

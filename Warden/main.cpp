@@ -2,6 +2,7 @@
 // its Mach service, and ended by its idle timer.
 
 #include "Warden/Helper.hpp"
+#include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/FolderDescriptor.hpp"
 
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <thread>
 
 int main() {
+    // Each connection and each walk takes descriptors: the soft limit alone would leave root's own
+    // requests refused while users' deletes run.
+    FileDescriptor::raiseOpenLimit();
     // Test seam: the launchd stand-in's environment may hold every removal a while after the look
     // at its item, so that a test's swap of names lands between the two.
     if (const char* s = std::getenv("TIDVEL_WARDEN_CHECK_PAUSE_MS")) {

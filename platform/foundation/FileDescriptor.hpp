@@ -37,6 +37,8 @@ public:
     bool isMountRoot() const;
     // The same told by a statx already made of an item.
     static bool isMountRoot(const struct statx& sx);
+    // Raises this process's limit of open descriptors to the most it may have; the limit after.
+    static std::size_t raiseOpenLimit();
 
 private:
     int fd_ = -1;

@@ -1,11 +1,11 @@
 #include "platform/foundation/FolderDescriptor.hpp"
 
+#include "platform/foundation/FolderEmptier.hpp"
 #include "platform/foundation/RemovedNames.hpp"
 #include "platform/foundation/ResourceReading.hpp"
 
 #include <atomic>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <string_view>
@@ -27,10 +27,6 @@ std::error_code lastError() {
 
 // Links followed on the way to one folder, as the kernel allows.
 constexpr int kMaxLinks = 40;
-// Folders open at once while one is emptied; deeper trees are refused rather than run the process
-// out of descriptors.
-constexpr int kMaxDepth = 512;
-
 constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Whether every component is a plain name: no ".", no "..", no NUL.
@@ -141,35 +137,6 @@ std::error_code walk(const std::string& path, FileDescriptor& out, bool closedOn
     return {};
 }
 
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
-// The entries of an open folder, "." and ".." left out.
-std::error_code listEntries(int fd, std::vector<Entry>& out) {
-    char buffer[32 * 1024];
-    for (;;) {
-        ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        if (n == 0) return {};
-        for (ssize_t pos = 0; pos < n;) {
-            auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
-            pos += d->d_reclen;
-            const char* nm = d->d_name;
-            if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
-            out.push_back({nm, d->d_type});
-        }
-    }
-}
-
-void keep(std::error_code& first, std::error_code ec) {
-    if (!first && ec) first = ec;
-}
-
 // Between the look at an item and its removal.
 std::function<void(const std::string&)>& checkedHook() {
     static std::function<void(const std::string&)> hook;
@@ -200,47 +167,6 @@ std::error_code openSeenFolder(int parent, const char* name, dev_t device, std::
     return {};
 }
 
-std::error_code removeTree(int parent, const char* name, std::uint64_t inode,
-                           const std::function<void()>& onEntry, dev_t device, int depth);
-
-// Empties an open folder through its descriptor and removes it from its parent, never leaving the
-// file system `device`. An entry listed as anything but a folder is only unlinked; a subfolder is
-// emptied only while it is the folder a look at its name saw (the listing's inode numbers are
-// not the files' own on every file system).
-std::error_code emptyAndRemove(int parent, const char* name, const FileDescriptor& folder,
-                               const std::function<void()>& onEntry, dev_t device, int depth) {
-    std::error_code first;
-    std::vector<Entry> entries;
-    keep(first, listEntries(folder.get(), entries));
-    for (const Entry& e : entries) {
-        if (onEntry) onEntry();
-        if (e.type == DT_DIR || e.type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(folder.get(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                keep(first, lastError());
-                continue;
-            }
-            if (S_ISDIR(st.st_mode)) {
-                keep(first, removeTree(folder.get(), e.name.c_str(), st.st_ino, onEntry, device, depth + 1));
-                continue;
-            }
-        }
-        if (::unlinkat(folder.get(), e.name.c_str(), 0) != 0)
-            keep(first, errno == EISDIR ? ItemStamp::changed() : lastError());
-    }
-    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) keep(first, lastError());
-    return first;
-}
-
-std::error_code removeTree(int parent, const char* name, std::uint64_t inode,
-                           const std::function<void()>& onEntry, dev_t device, int depth) {
-    if (depth >= kMaxDepth) return errorOf(ELOOP);
-    FileDescriptor folder;
-    uid_t owner = 0;
-    if (auto ec = openSeenFolder(parent, name, device, inode, 0, folder, owner)) return ec;
-    return emptyAndRemove(parent, name, folder, onEntry, device, depth);
-}
-
 // Whether this process may take an item of this owner out of the folder: the folder can be
 // written and searched, and a sticky folder lets only the owners (and root) take entries out.
 std::error_code mayRemoveFrom(int folder, uid_t owner) {
@@ -253,9 +179,16 @@ std::error_code mayRemoveFrom(int folder, uid_t owner) {
     return {};
 }
 
+// The emptier's way into a folder: as seen, whoever owns it.
+std::error_code openFolderAsSeen(int parent, const char* name, dev_t device, std::uint64_t inode,
+                                 std::uint64_t birth, FileDescriptor& out) {
+    uid_t owner = 0;
+    return openSeenFolder(parent, name, device, inode, birth, out, owner);
+}
+
 // Removes the folder a look saw at the name, through one descriptor of it.
 std::error_code removeSeenFolder(int parent, const std::string& name, const ItemStamp& seen,
-                                 const std::function<void()>& onEntry) {
+                                 const FolderDescriptor::Removal& how) {
     struct stat holder {};
     if (::fstat(parent, &holder) != 0) return lastError();
     FileDescriptor folder;
@@ -274,7 +207,8 @@ std::error_code removeSeenFolder(int parent, const std::string& name, const Item
             return ItemStamp::changed();
     }
     if (auto ec = mayRemoveFrom(parent, owner)) return ec;
-    return emptyAndRemove(parent, name.c_str(), folder, onEntry, holder.st_dev, 0);
+    return FolderEmptier(openFolderAsSeen, holder.st_dev, how)
+        .remove(parent, name, seen.identity.inode, std::move(folder));
 }
 
 bool isEntryName(const std::string& name) {
@@ -386,15 +320,20 @@ std::error_code FolderDescriptor::removeItemAt(int folder, const std::string& na
     if (auto ec = lookAt(folder, name, seen)) return ec;
     if (seen.type != ItemStamp::Type::folder) return errorOf(refused);
     afterLook(name);
-    return removeSeenFolder(folder, name, seen, onEntry);
+    return removeSeenFolder(folder, name, seen, Removal{onEntry, std::nullopt, {}});
 }
 
 std::error_code FolderDescriptor::removeSeen(const std::string& name, const ItemStamp& seen,
                                              const std::function<void()>& onEntry) const {
+    return removeSeen(name, seen, Removal{onEntry, std::nullopt, {}});
+}
+
+std::error_code FolderDescriptor::removeSeen(const std::string& name, const ItemStamp& seen,
+                                             const Removal& how) const {
     if (!isEntryName(name) || seen.type == ItemStamp::Type::none) return errorOf(EINVAL);
-    if (onEntry) onEntry();
+    if (how.onEntry) how.onEntry();
     afterLook(name);
-    if (seen.type == ItemStamp::Type::folder) return removeSeenFolder(fd_.get(), name, seen, onEntry);
+    if (seen.type == ItemStamp::Type::folder) return removeSeenFolder(fd_.get(), name, seen, how);
     // A file mounted over the name is another file, seen here a second time.
     if (seen.mountRoot) return errorOf(EXDEV);
     if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) return {};

@@ -12,6 +12,7 @@
 #include "platform/foundation/ItemStamp.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -60,7 +61,9 @@ public:
     // The removal stays on this folder's file system: a folder on another one, or where another
     // mount is, is left as it is (EXDEV). Goes on past what it cannot remove and gives the first
     // failure. onEntry runs before each item and each entry, so a watchdog can tell a large
-    // folder from a stuck one. A folder is removed as removeSeen does with what a look at it saw.
+    // folder from a stuck one. However deep or wide the tree, the walk holds a few descriptors and
+    // a batch of entries at a time. A folder is removed as removeSeen does with what a look at it
+    // saw.
     std::error_code removeItem(const std::string& name, const std::function<void()>& onEntry = {}) const;
     // The same inside a folder open as any descriptor, for callers that hold one of their own.
     static std::error_code removeItemAt(int folder, const std::string& name,
@@ -73,6 +76,20 @@ public:
     // listing gave. Otherwise as removeItem.
     std::error_code removeSeen(const std::string& name, const ItemStamp& seen,
                                const std::function<void()>& onEntry = {}) const;
+    // How a removal goes below the folders it removes. With a requester other than root, this
+    // process removes for that user as root does: below a folder it goes only into folders that
+    // no user but the requester and root can change, and leaves every entry of a third user (see
+    // FolderEmptier). Root asking for itself, like a process removing with its own rights, meets
+    // no such rule.
+    // `left` hears each item the walk leaves below the one removed, by its path below it ("a/b"),
+    // but not the folders that stay only for what is left in them.
+    struct Removal {
+        std::function<void()> onEntry;
+        std::optional<uid_t> requester;
+        std::function<void(const std::string& below, bool isFolder)> left;
+    };
+    // As removeSeen above, the walk below the item going as `how` says.
+    std::error_code removeSeen(const std::string& name, const ItemStamp& seen, const Removal& how) const;
     // Looks at the item and removes it, as removeSeen does, only while it is still the one a
     // listing saw: ESTALE, and the item left as it is, when it is not. With removedNames, the
     // removals of one act are counted there, and a file whose other listed names this act

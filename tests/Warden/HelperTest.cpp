@@ -1030,3 +1030,60 @@ TEST(HelperTest, WorkThatKeepsMovingOutlastsTheWatchdog) {
         EXPECT_FALSE(fs::exists(item)) << label;
     }
 }
+
+// A request that lists a folder and then items in it: the folder goes whole, and what was listed
+// in it is reported removed with it. An item that merely shares the start of its name, or the
+// folder listed twice, is no item below it.
+TEST(HelperTest, AnItemListedInAFolderTheRequestRemovedGoesWithIt) {
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    root.writeFile("/Users/u/D/x", 5);
+    root.writeFile("/Users/u/D/sub/y", 5);
+    root.writeFile("/Users/u/DX/kept", 5);
+    const fs::path d = root / "/Users/u/D";
+    const std::vector<std::string> items = {
+        url(d), url(d / "x"), url(d / "sub/y"), url(d / "sub"), url(root / "/Users/u/DX/none"), url(d)};
+    auto p = std::make_shared<Progress>();
+    helper->delteFiles(items, p);
+    EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{
+                            {items[0], 0}, {items[1], 0}, {items[2], 0}, {items[3], 0}}));
+    EXPECT_FALSE(p->result);
+    EXPECT_EQ(p->errorFiles, (std::vector<std::string>{items[4], items[5]}));
+    EXPECT_FALSE(fs::exists(d));
+    EXPECT_TRUE(fs::exists(root / "/Users/u/DX/kept"));
+}
+
+// For a user, what Warden leaves below a listed folder (a third user's folder, a folder its group
+// may change) is named after the folder as failed, each as the chain names a folder; the rest of
+// the request goes on.
+TEST(HelperTest, WhatIsLeftBelowAListedFolderIsNamedAfterIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the entries other owners";
+    constexpr uid_t alice = unprivileged::uid, eve = 4002;
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    root.writeFile("/Users/alice/D/mine.txt", 5);
+    root.writeFile("/Users/alice/D/Eve/eve.txt", 5);
+    root.writeFile("/Users/alice/D/Group/shared.txt", 5);
+    root.writeFile("/Users/alice/E/mine.txt", 5);
+    const fs::path d = root / "/Users/alice/D", e = root / "/Users/alice/E";
+    for (const auto& entry : fs::recursive_directory_iterator(root / "/Users/alice"))
+        ASSERT_EQ(::lchown(entry.path().c_str(), alice, alice), 0);
+    for (const fs::path& eves : {d / "Eve", d / "Eve/eve.txt"})
+        ASSERT_EQ(::lchown(eves.c_str(), eve, eve), 0);
+    ASSERT_EQ(::chmod((d / "Group").c_str(), 0775), 0);
+    const std::vector<std::string> items = {url(d), url(e)};
+    auto p = std::make_shared<Progress>();
+    helper->delteFiles(items, p, {}, alice);
+    EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[1], 0}}));
+    EXPECT_FALSE(p->result);
+    ASSERT_EQ(p->errorFiles.size(), 3u);
+    EXPECT_EQ(p->errorFiles[0], items[0]);
+    const std::set<std::string> named(p->errorFiles.begin() + 1, p->errorFiles.end());
+    EXPECT_EQ(named,
+              (std::set<std::string>{URL::fileURLWithPath((d / "Eve").string(), true).absoluteString(),
+                                     URL::fileURLWithPath((d / "Group").string(), true).absoluteString()}));
+    EXPECT_FALSE(fs::exists(d / "mine.txt"));
+    EXPECT_TRUE(fs::exists(d / "Eve/eve.txt"));
+    EXPECT_TRUE(fs::exists(d / "Group/shared.txt"));
+    EXPECT_FALSE(fs::exists(e));
+}

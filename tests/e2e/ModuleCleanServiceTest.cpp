@@ -7,9 +7,11 @@
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/XPCUtil.hpp"
+#include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/launchd/Launchd.hpp"
+#include "tests/e2e/AppSide.hpp"
 #include "tests/e2e/CleanChain.hpp"
 #include "tests/support/LaunchdStandIn.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -17,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,9 +65,9 @@ public:
     int ends = 0;
 };
 
-// A ticked row as a scan lists the file: with its identity and date.
+// A ticked row as a scan lists the file or folder: with its identity and date.
 std::shared_ptr<FolderInfo> row(std::int64_t findex, const fs::path& p, std::int64_t size) {
-    const URL url = URL::fileURLWithPath(p.string(), false);
+    const URL url = URL::fileURLWithPath(p.string());
     const auto values = url.resourceValues(FolderInfo::listingKeys());
     auto n = std::make_shared<FolderInfo>(
         findex, p.filename().string(), ImageHandle(), size, ColorState::white(), false,
@@ -70,7 +77,131 @@ std::shared_ptr<FolderInfo> row(std::int64_t findex, const fs::path& p, std::int
     return n;
 }
 
+// Users beside the requester (the unprivileged account): one who shares its group, and one whose
+// files the first moves about.
+constexpr uid_t kMallory = 4001, kEve = 4002;
+
+// Folders of the requester's that a clean lists and Warden gets, as the user may not empty them,
+// and whether Warden may take all they hold.
+struct Listed {
+    const char* what;
+    const char* folder;
+    bool removed;
+};
+const Listed listedFolders[] = {
+    {"a third user's folder moved into the requester's group-writable folder", "/Users/Shared/T/Moved",
+     false},
+    {"a third user's folder in the requester's own folder", "/Users/Shared/T/Held", false},
+    {"root's sticky folder in the requester's own folder", "/Users/Shared/T/Sticky", false},
+    {"root's own folder in the requester's own folder", "/Users/Shared/T/System", true},
+};
+
+const cleanchain::AppSideFailure thirdUserFail{"third-user app side"};
+
+// Tidvel's side, run as a program of its own by the requester: cleans the listed folders, and
+// the clean names exactly those that Warden did not take whole as not removed.
+int thirdUserAppSide() {
+    const char* at = std::getenv("TIDVEL_ROOT");
+    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+    if (!at || !bundle) return thirdUserFail("no root or no bundle");
+    Bundle::setMain(*bundle);
+    AppModuleService::appModules();
+    Category listed;
+    listed.state = 1;
+    std::vector<std::string> stay;
+    for (const auto& l : listedFolders) {
+        listed.files.push_back(
+            row(static_cast<std::int64_t>(listed.files.size()), std::string(at) + l.folder, 0));
+        if (!l.removed) stay.push_back(listed.files.back()->url.absoluteString());
+    }
+    AppModuleService::appModules()[2].categories = std::vector<Category>{listed};
+    auto screen = std::make_shared<Screen>();
+    DispatchQueue::main().async([screen] { ModuleCleanService::cleanModule(2, screen); });
+    if (!MainQueue::drainUntil([&] { return screen->ends > 0; }, 120s)) return thirdUserFail("no end");
+    if (!screen->installError.empty()) return thirdUserFail("Warden: " + screen->installError);
+    if (screen->result) return thirdUserFail("the clean said everything went");
+    std::vector<std::string> named = screen->errorFiles;
+    std::sort(named.begin(), named.end());
+    std::sort(stay.begin(), stay.end());
+    if (named != stay) {
+        std::string text;
+        for (const auto& url : named)
+            text += " " + url;
+        return thirdUserFail("named as not removed:" + text);
+    }
+    return 0;
+}
+
+[[maybe_unused]] const bool thirdUserAppSideAdded = childrun::add("third-user-app-side", thirdUserAppSide);
+
+// Makes a folder or file of an owner with a mode; false when it could not.
+bool made(const fs::path& path, uid_t owner, mode_t mode, bool folder) {
+    if (folder ? ::mkdir(path.c_str(), 0700) != 0 : !(std::ofstream(path) << "theirs")) return false;
+    return ::chown(path.c_str(), owner, unprivileged::gid) == 0 && ::chmod(path.c_str(), mode) == 0;
+}
+
+// Runs a rename as another user of the requester's group; true when the kernel let it.
+bool renameAs(uid_t user, const fs::path& from, const fs::path& to) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged::gid) != 0 || ::setuid(user) != 0)
+            ::_exit(3);
+        ::_exit(::rename(from.c_str(), to.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class ThirdUserCleanTest : public cleanchain::ChainTest {};
+
 } // namespace
+
+// The requester cannot empty the folders it lists, as something in them is not its own: the clean
+// hands them to Warden, which goes below a folder only where no user but the requester and root
+// can change anything. What a third user owns, or could have put there, stays with the folder
+// that holds it, and the clean shows that folder as not removed; root's own files in the
+// requester's own folder go.
+TEST_F(ThirdUserCleanTest, WardenLeavesBelowAListedFolderWhatAThirdUserCouldChange) {
+    constexpr uid_t alice = unprivileged::uid;
+    installWardenForTheUser();
+    unprivileged::share(root_.path(), root_.path(), false);
+    const fs::path t = root_.makeFolder("/Users/Shared/T");
+    const fs::path staging = root_.makeFolder("/private/tmp");
+    ASSERT_EQ(::chmod(staging.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(t.c_str(), alice, unprivileged::gid), 0);
+
+    // Moved: mallory puts her folder, which holds eve's, into the requester's group-writable one.
+    const fs::path moved = t / "Moved";
+    ASSERT_TRUE(made(moved, alice, 02775, true));
+    ASSERT_TRUE(made(moved / "mine.txt", alice, 0644, false));
+    ASSERT_TRUE(made(staging / "Y", kMallory, 0755, true));
+    ASSERT_TRUE(made(staging / "Y/E", kEve, 0755, true));
+    ASSERT_TRUE(made(staging / "Y/E/eve.txt", kEve, 0644, false));
+    ASSERT_TRUE(renameAs(kMallory, staging / "Y", moved / "Y")) << "mallory could not move her folder in";
+    // Held: a third user's folder in the requester's closed one.
+    const fs::path held = t / "Held";
+    ASSERT_TRUE(made(held, alice, 0755, true));
+    ASSERT_TRUE(made(held / "a.txt", alice, 0644, false));
+    ASSERT_TRUE(made(held / "Y", kMallory, 0755, true));
+    ASSERT_TRUE(made(held / "Y/m.txt", kMallory, 0644, false));
+    // Sticky: root's sticky folder, as one swapped in for a folder of the requester's.
+    const fs::path sticky = t / "Sticky";
+    ASSERT_TRUE(made(sticky, alice, 0755, true));
+    ASSERT_TRUE(made(sticky / "sub", 0, 01777, true));
+    ASSERT_TRUE(made(sticky / "sub/root.conf", 0, 0644, false));
+    // System: root's closed folder in the requester's.
+    const fs::path system = t / "System";
+    ASSERT_TRUE(made(system, alice, 0755, true));
+    ASSERT_TRUE(made(system / "cache", 0, 0755, true));
+    ASSERT_TRUE(made(system / "cache/root.log", 0, 0644, false));
+
+    expectAppSidePasses("third-user-app-side");
+
+    EXPECT_TRUE(fs::exists(moved / "Y/E/eve.txt")) << listedFolders[0].what;
+    EXPECT_TRUE(fs::exists(held / "Y/m.txt")) << listedFolders[1].what;
+    EXPECT_TRUE(fs::exists(sticky / "sub/root.conf")) << listedFolders[2].what;
+    EXPECT_FALSE(fs::exists(system)) << listedFolders[3].what;
+}
 
 TEST(ModuleCleanServiceChainTest, WardenRemovesWhatTheUserMayNot) {
     ASSERT_EQ(::geteuid(), 0u) << "the chain installs a root helper";

@@ -2,6 +2,7 @@
 // from the built bundle on first use; Warden is installed by the kit into a temporary root and
 // started on demand by the launchd stand-in.
 
+#include "Warden/HelperProtocol.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/XPCUtil.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <grp.h>
 #include <iterator>
 #include <map>
@@ -182,6 +184,59 @@ int versionClient() {
     return n > static_cast<ssize_t>(XPCCodec::kHeaderSize) ? 0 : 3;
 }
 
+// Run as a program of its own, by a user: asks Warden to delete one item as Courier does (the
+// endpoint first, then the request on a connection of its own); 0 when the request succeeded, 1
+// when it failed, 2 when no report came.
+int deleteClient(const std::string& path) {
+    class Report : public DeleteFilesProgressProtocol {
+    public:
+        void installFail(const std::string&) override { end(false); }
+        void processed(const std::string&, std::int64_t) override {}
+        void finished(bool result, const std::vector<std::string>&) override { end(result); }
+        void end(bool result) {
+            std::lock_guard lock(m_);
+            if (!ended_) result_ = result;
+            ended_ = true;
+            cv_.notify_all();
+        }
+        int wait() {
+            std::unique_lock lock(m_);
+            if (!cv_.wait_for(lock, 120s, [&] { return ended_; })) return 2;
+            return result_ ? 0 : 1;
+        }
+
+    private:
+        std::mutex m_;
+        std::condition_variable cv_;
+        bool ended_ = false, result_ = false;
+    };
+    auto control = XPCConnection::machServiceName(kWarden, XPCConnection::privileged);
+    control.setRemoteObjectInterface(HelperProtocol::interface());
+    control.resume();
+    auto endpoint = std::make_shared<std::promise<std::optional<XPCListenerEndpoint>>>();
+    auto once = std::make_shared<std::once_flag>();
+    const auto answer = [endpoint, once](std::optional<XPCListenerEndpoint> e) {
+        std::call_once(*once, [&] { endpoint->set_value(std::move(e)); });
+    };
+    auto helper =
+        control.remoteObjectProxyWithErrorHandler<HelperProtocol>([answer](const XPCError&) { answer({}); });
+    if (!helper) return 2;
+    helper->connectWithEndpointReply([answer](XPCListenerEndpoint e) { answer(std::move(e)); });
+    auto reached = endpoint->get_future();
+    if (reached.wait_for(60s) != std::future_status::ready) return 2;
+    const auto at = reached.get();
+    if (!at || !at->isValid()) return 2;
+    auto operation = XPCConnection::listenerEndpoint(*at);
+    operation.setRemoteObjectInterface(HelperProtocol::interfaceWithProgress());
+    operation.resume();
+    auto report = std::make_shared<Report>();
+    auto request = operation.remoteObjectProxyWithErrorHandler<HelperProtocol>(
+        [report](const XPCError&) { report->end(false); });
+    if (!request) return 2;
+    request->operationFiles({URL::fileURLWithPath(path, true).absoluteString()}, report, 1);
+    return report->wait();
+}
+
 // The socket an attacker aims at: Warden's, or the launchd stand-in's control socket.
 std::string targetSocket(const std::string& name) {
     return name == "control" ? Launchd::controlSocketPath() : xpcMachServiceSocketPath(kWarden);
@@ -292,6 +347,7 @@ std::string wardenVersion() {
         if (m.rfind("hoard:", 0) == 0) ::_exit(hoarder(std::atoi(m.c_str() + 6)));
         if (m.rfind("knock:", 0) == 0) knocker(targetSocket(m.substr(6)));
         if (m.rfind("announce:", 0) == 0) announcer(std::stoul(m.substr(9)));
+        if (m.rfind("delete:", 0) == 0) ::_exit(deleteClient(m.substr(7)));
         if (m == "version") {
             std::printf("%s\n", wardenVersion().c_str());
             std::fflush(stdout);
@@ -1197,4 +1253,56 @@ TEST_F(PrivilegedChainTest, AnInstalledWardenOfALowerVersionIsReplacedByTheBundl
     EXPECT_EQ(version(), *bundled) << "the older Warden was not replaced";
     EXPECT_EQ(readAll(JobDescription::toolPath(kWarden)),
               readAll(PrivilegedHelperKit::bundledHelperPath(kWarden)));
+}
+
+// Warden takes the most descriptors it may as it starts: the soft limit it is started with is no
+// measure of what its clients need.
+TEST_F(PrivilegedChainTest, WardenRaisesItsOpenFileLimitAsItStarts) {
+    ASSERT_TRUE(launchd_.limitOpenFiles(256, 4096));
+    auto file = root_.writeFile("/Users/u/a", 1);
+    ASSERT_TRUE(run({fileURL(file.string())}, XPCUtil::operaKind::delete_)->result_);
+    const pid_t warden = wardenPid();
+    ASSERT_GT(warden, 0);
+    std::istringstream limits(readAll("/proc/" + std::to_string(warden) + "/limits"));
+    std::string line;
+    while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {
+    }
+    std::istringstream fields(line.substr(std::string("Max open files").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft, "4096") << line;
+    EXPECT_EQ(hard, "4096") << line;
+}
+
+// An admitted user deletes two trees 503 levels deep at once from a Warden that may open 128
+// descriptors: each walk holds a few of them, both trees go, and root is still served.
+TEST_F(PrivilegedChainTest, DeepTreesDeletedAtOnceLeaveWardenDescriptorsForRoot) {
+    ASSERT_TRUE(launchd_.limitOpenFiles(128));
+    auto first = root_.writeFile("/Users/u/first", 1);
+    ASSERT_TRUE(run({fileURL(first.string())}, XPCUtil::operaKind::delete_)->result_);
+    ASSERT_EQ(admit::user(unprivileged::uid), "");
+    std::vector<fs::path> trees;
+    for (const char* name : {"deep-1", "deep-2"}) {
+        trees.push_back(root_.makeFolder(std::string("/Users/u/") + name));
+        fs::path level = trees.back();
+        for (int i = 0; i < 503; ++i) {
+            level /= "d";
+            fs::create_directory(level);
+            std::ofstream(level / "f") << "x";
+        }
+        unprivileged::share(root_.path(), trees.back(), true);
+    }
+    const std::string client = fakeCourier(root_);
+    std::vector<pid_t> deletes;
+    for (const auto& tree : trees)
+        deletes.push_back(startAttacker(client, "delete:" + tree.string()));
+    for (pid_t d : deletes) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(d, &status, 0), d);
+        clients_.erase(std::find(clients_.begin(), clients_.end(), d));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a delete failed, status " << status;
+    }
+    for (const auto& tree : trees)
+        EXPECT_FALSE(fs::exists(tree)) << tree;
+    EXPECT_EQ(runAs(0, client, "TIDVEL_E2E_VERSION_CLIENT"), 0) << "root's client was not served";
 }

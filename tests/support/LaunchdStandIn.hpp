@@ -43,6 +43,13 @@ public:
         return Launchd::jobStatus("probe").has_value();
     }
 
+    // Sets the descriptor limits of the running stand-in, and so of the jobs it starts from now
+    // on: `openFiles`, and `hardOpenFiles` the most they may raise it to (0: the same).
+    bool limitOpenFiles(rlim_t openFiles, rlim_t hardOpenFiles = 0) {
+        const rlimit limit{openFiles, hardOpenFiles ? hardOpenFiles : openFiles};
+        return pid_ > 0 && ::prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) == 0;
+    }
+
     void stop() {
         if (pid_ <= 0) return;
         if (auto s = Launchd::jobStatus("com.korvan.Tidvel.Warden"); s && s->pid > 0) ::kill(s->pid, SIGKILL);
