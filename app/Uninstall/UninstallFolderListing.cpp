@@ -139,7 +139,7 @@ UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
 
 void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
     for (const std::string& text : texts)
-        if (!text.empty()) texts_.push_back(text);
+        if (!text.empty()) texts_.push_back(lowered(text));
     std::sort(texts_.begin(), texts_.end());
     texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
     hits_.assign(texts_.size(), {});
@@ -149,10 +149,14 @@ void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
     const TextSet set(texts_);
     // The entry each text was last found in, so a text held twice by a name counts once.
     std::vector<Hit> last(texts_.size(), Hit{folders_.size(), 0});
+    std::string name;
     for (std::size_t f = 0; f < folders_.size(); ++f) {
         const auto& names = folders_[f].names;
         for (std::size_t e = 0; e < names.size(); ++e) {
-            set.search(names[e], [&](std::size_t text) {
+            name = names[e];
+            for (char& c : name)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            set.search(name, [&](std::size_t text) {
                 Hit& seen = last[text];
                 if (seen.folder == f && seen.entry == e) return;
                 seen = Hit{f, e};
@@ -208,15 +212,22 @@ bool UninstallFolderListing::nameClaimedElsewhere(const std::string& name, const
                        [&owner](const std::string& other) { return other != owner; });
 }
 
+std::optional<std::size_t> UninstallFolderListing::knownText(const std::string& text) const {
+    const std::string key = lowered(text);
+    auto known = std::lower_bound(texts_.begin(), texts_.end(), key);
+    if (known == texts_.end() || *known != key) return std::nullopt;
+    return static_cast<std::size_t>(known - texts_.begin());
+}
+
 std::vector<std::size_t> UninstallFolderListing::entriesContaining(std::size_t folder,
                                                                    const std::string& text) const {
     std::vector<std::size_t> entries;
-    auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
-    if (known != texts_.end() && *known == text) {
-        for (const Hit& hit : hits_[static_cast<std::size_t>(known - texts_.begin())])
-            if (hit.folder == folder) entries.push_back(hit.entry);
+    const auto& names = folders_[folder].names;
+    if (const auto known = knownText(text)) {
+        for (const Hit& hit : hits_[*known])
+            if (hit.folder == folder && names[hit.entry].find(text) != std::string::npos)
+                entries.push_back(hit.entry);
     } else {
-        const auto& names = folders_[folder].names;
         for (std::size_t e = 0; e < names.size(); ++e)
             if (names[e].find(text) != std::string::npos) entries.push_back(e);
     }
@@ -229,9 +240,7 @@ UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t 
 }
 
 void UninstallFolderListing::claim(const std::string& text, const std::string& owner) {
-    auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
-    if (known == texts_.end() || *known != text) return;
-    claims_[static_cast<std::size_t>(known - texts_.begin())].push_back(owner);
+    if (const auto known = knownText(text)) claims_[*known].push_back(owner);
 }
 
 bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t entry,
@@ -249,10 +258,7 @@ bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t ent
             weigh(t);
     // An entry named exactly as a claimed text without its final dot (an identifier) is claimed
     // as closely as by that text.
-    const std::string dotted = folders_[folder].names[entry] + ".";
-    if (auto exact = std::lower_bound(texts_.begin(), texts_.end(), dotted);
-        exact != texts_.end() && *exact == dotted)
-        weigh(static_cast<std::size_t>(exact - texts_.begin()));
+    if (const auto exact = knownText(folders_[folder].names[entry] + ".")) weigh(*exact);
     return other > own;
 }
 

@@ -60,7 +60,8 @@ public:
     static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
     // The program files the user's processes run, as the host names them; the application installs
-    // the check of the workspace's list, and until it does none counts as running.
+    // the check of the workspace's list, and until it does none counts as running. A scan asks it
+    // too: the bundle a program runs from claims its data, wherever it lies.
     using RunningPrograms = std::function<std::vector<std::string>()>;
     static void setRunningPrograms(RunningPrograms list);
     // Whether one of the programs lies inside the bundle at a host path: an application runs while
