@@ -37,6 +37,9 @@ CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& h
                     addTickedChildren(row, fi, part.items);
                 }
             }
+            // What an application leaves is its own only while the application is gone too.
+            part.afterFirstRow = category.type == "app" && !part.items.empty() &&
+                                 part.items.front().fi == 0 && part.items.front().k < 0;
             if (groupsOfCopies && !part.items.empty())
                 for (const auto& row : category.files)
                     if (row->checked != 1) part.keepers.push_back(row);

@@ -35,6 +35,9 @@ public:
         // For a group of copies of one file: the copies left unticked. The ticked ones go only
         // while one of these is still the regular file it was listed as; none unticked, none kept.
         std::vector<std::shared_ptr<FolderInfo>> keepers;
+        // For an application with its leftovers (an "app" category) whose first row, the bundle,
+        // is ticked: the other items go only once the bundle is gone, and stay while it stays.
+        bool afterFirstRow = false;
     };
 
     std::vector<CategoryPlan> categories;

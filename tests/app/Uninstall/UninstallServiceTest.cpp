@@ -12,6 +12,7 @@
 #include "tests/app/Uninstall/UninstallFixture.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -666,5 +668,101 @@ TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
                 EXPECT_TRUE(fs::exists(tree / (mac(c.bundles[i].path) + "/Contents/MacOS/tool")))
                     << c.label << ": " << c.bundles[i].path;
             }
+    }
+}
+
+// An application's data goes only once its bundle is gone: while the bundle stays (a link this
+// clean does not follow, a bundle this user cannot remove and Warden does not either, a bundle
+// changed since the scan) its leftovers stay too, and the clean names them among what it did not
+// remove. A bundle Warden removes takes its leftovers with it, as a bundle removed here does.
+TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceItsBundleIsGone) {
+    enum class Bundle { linked, wardenFails, wardenRemoves, changed };
+    struct Case {
+        const char* label;
+        Bundle bundle;
+        bool bundleGone;
+    };
+    const Case cases[] = {
+        {"a link to a bundle elsewhere", Bundle::linked, false},
+        {"a bundle Warden cannot remove", Bundle::wardenFails, false},
+        {"a bundle Warden removes", Bundle::wardenRemoves, true},
+        {"a bundle made anew since the scan", Bundle::changed, false},
+    };
+    const std::string tool = "/Applications/Tool.app";
+    const std::string L = home + "/Library";
+    const std::vector<std::string> leftovers = {L + "/Application Support/com.acme.tool",
+                                                L + "/Preferences/com.acme.tool.plist",
+                                                L + "/Containers/com.acme.tool"};
+    for (const Case& c : cases) {
+        TempRoot tree;
+        if (c.bundle == Bundle::linked) {
+            writeBundle(tree, "/opt/Tool.app", "com.acme.tool");
+            fs::create_directories(tree / "/Applications");
+            fs::create_directory_symlink(tree / "/opt/Tool.app", tree / tool);
+        } else {
+            writeApp(tree, "Tool.app", "com.acme.tool");
+        }
+        tree.writeFile(leftovers[0] + "/store", 10);
+        tree.writeFile(leftovers[1], 10);
+        tree.writeFile(leftovers[2] + "/Data/db", 10);
+        // This user may remove the leftovers, not the bundle; Warden removes what it is told to
+        // remove, once root may again.
+        const bool warden = c.bundle == Bundle::wardenFails || c.bundle == Bundle::wardenRemoves;
+        if (warden) unprivileged::share(tree.path(), tree / home, true);
+        ASSERT_EQ(scan().done, 1) << c.label;
+        ASSERT_EQ(leftoversOf(tool), std::set<std::string>(leftovers.begin(), leftovers.end())) << c.label;
+        tickEverything(tool);
+        if (c.bundle == Bundle::changed) {
+            fs::remove_all(tree / tool);
+            writeApp(tree, "Tool.app", "com.acme.tool");
+        }
+
+        auto rootAgain = std::make_shared<cleansupport::Gate>();
+        cleansupport::OpenOnExit guard{rootAgain};
+        cleansupport::ScriptedWarden scripted([&](std::size_t, const std::vector<std::string>& urls) {
+            const bool fails = c.bundle != Bundle::wardenRemoves;
+            cleansupport::Answer answer(fails ? urls : std::vector<std::string>{});
+            answer.before = [rootAgain, urls, fails] {
+                rootAgain->wait();
+                if (fails) return;
+                for (const std::string& u : urls)
+                    fs::remove_all(URL::string(u)->path());
+            };
+            return answer;
+        });
+        auto screen = std::make_shared<cleansupport::RecordingScreen>();
+        {
+            std::optional<unprivileged::Scope> user;
+            if (warden) user.emplace();
+            ASSERT_TRUE(UninstallService::cleanModule(screen)) << c.label;
+            ASSERT_TRUE(MainQueue::drainUntil(
+                [&] {
+                    return screen->ended() || (!screen->percents.empty() && screen->percents.back() == 1.0f);
+                },
+                std::chrono::seconds(30)))
+                << c.label;
+        }
+        rootAgain->open();
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }, std::chrono::seconds(30)))
+            << c.label;
+        MainQueue::drain();
+
+        EXPECT_EQ(fs::exists(fs::symlink_status(tree / tool)), !c.bundleGone) << c.label;
+        for (const std::string& leftover : leftovers)
+            EXPECT_EQ(fs::exists(tree / leftover), !c.bundleGone) << c.label << ": " << leftover;
+        ASSERT_EQ(screen->dones.size(), 1u) << c.label;
+        EXPECT_EQ(screen->dones[0].result, c.bundleGone) << c.label;
+        std::set<std::string> notRemoved;
+        for (const std::string& u : screen->dones[0].errorFiles)
+            notRemoved.insert(HostPaths::unresolve(URL::string(u)->path()));
+        if (!c.bundleGone) {
+            std::set<std::string> all(leftovers.begin(), leftovers.end());
+            all.insert(tool);
+            EXPECT_EQ(notRemoved, all) << c.label;
+        } else {
+            EXPECT_TRUE(notRemoved.empty()) << c.label;
+        }
+        // What stays stays listed.
+        EXPECT_EQ(byDescription().at(tool).files.size(), c.bundleGone ? 0u : 4u) << c.label;
     }
 }
