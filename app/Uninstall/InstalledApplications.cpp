@@ -1,6 +1,5 @@
 #include "app/Uninstall/InstalledApplications.hpp"
 
-#include "app/Services.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -11,6 +10,19 @@
 namespace {
 
 constexpr std::string_view appExtension = ".app";
+
+// Where a bundle keeps the bundles it brings along (helpers, login items, services, extensions,
+// plug-ins) and the frameworks that carry helpers of their own. Only these are looked into: an
+// application's own files run to hundreds of thousands.
+constexpr const char* placesInside[] = {
+    "Contents/Library/LoginItems", "Contents/Library/SystemExtensions",
+    "Contents/XPCServices",        "Contents/PlugIns",
+    "Contents/Extensions",         "Contents/Helpers",
+    "Contents/Applications",       "Contents/MacOS",
+    "Contents/Resources",          "Contents/SharedSupport",
+    "Contents/Frameworks",         "Versions/Current/XPCServices",
+    "Versions/Current/Helpers",    "Versions/Current/Resources",
+};
 
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -39,27 +51,32 @@ bool InstalledApplications::add(const std::string& hostPath, const std::string& 
     if (!bundle) return false;
     const std::string claimant = owner.empty() ? HostPaths::unresolve(path) : owner;
     all_.push_back({bundle->bundleIdentifier().value_or(""), lastComponent(path), claimant});
-    // The bundles inside claim for the application. Localisations hold none and are skipped.
-    auto walk = FileManager::defaultManager().enumerator(URL::fileURLWithPath(path, true),
-                                                         std::vector<URLResourceKey>{},
-                                                         DirectoryEnumerationOptions::skipsHiddenFiles);
-    if (!walk) return true;
-    while (std::optional<URL> entry = walk->nextObject()) {
-        if (!entry->hasDirectoryPath()) continue;
-        const std::string name = entry->lastPathComponent();
-        if (name.ends_with(".lproj")) {
-            walk->skipDescendants();
-            continue;
-        }
-        if (!URLResourceValues::isPackageName(name)) continue;
-        const std::string inner = withoutTrailingSlash(Services::handleString(entry->absoluteString()));
-        const auto innerIdentity = identityOf(inner);
-        if (innerIdentity) seen_.insert(*innerIdentity);
-        if (auto nested = Bundle::atPath(inner))
-            if (auto identifier = nested->bundleIdentifier(); identifier && !identifier->empty())
-                all_.push_back({*identifier, "", claimant});
-    }
+    addInside(path, claimant, 0);
     return true;
+}
+
+void InstalledApplications::addInside(const std::string& bundle, const std::string& claimant, int depth) {
+    // Bundles inside bundles inside bundles are as deep as they go.
+    if (depth >= 4) return;
+    FileManager& fm = FileManager::defaultManager();
+    for (const char* place : placesInside) {
+        const std::string folder = bundle + "/" + place;
+        const auto names = fm.contentsOfDirectory(folder);
+        if (!names) continue;
+        for (const std::string& name : *names) {
+            if (name.empty() || name.front() == '.' || !URLResourceValues::isPackageName(name)) continue;
+            const std::string inner = folder + "/" + name;
+            const auto identity = identityOf(inner);
+            bool isDirectory = false;
+            if (!identity || !fm.fileExists(inner, isDirectory) || !isDirectory ||
+                !seen_.insert(*identity).second)
+                continue;
+            if (auto nested = Bundle::atPath(inner))
+                if (auto identifier = nested->bundleIdentifier(); identifier && !identifier->empty())
+                    all_.push_back({*identifier, "", claimant});
+            addInside(inner, claimant, depth + 1);
+        }
+    }
 }
 
 void InstalledApplications::addRunning(const std::vector<std::string>& programs) {

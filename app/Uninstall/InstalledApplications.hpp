@@ -31,6 +31,9 @@ public:
     const std::vector<Application>& all() const { return all_; }
 
 private:
+    // The bundles in the places of a bundle where it keeps those it brings along, and theirs.
+    void addInside(const std::string& bundle, const std::string& claimant, int depth);
+
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_; // device and inode
     std::vector<Application> all_;
 };

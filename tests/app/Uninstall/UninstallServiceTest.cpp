@@ -539,6 +539,7 @@ TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
         std::set<std::string> offered;     // the data offered with the first bundle
         bool shared = false;               // its row says another copy uses its data
         bool homeApplicationsLink = false; // ~/Applications is a link to /Applications
+        std::vector<std::pair<std::string, std::string>> links = {}; // Mac path, what it says
     };
     const std::string P = "~/Library/Preferences/", C = "~/Library/Containers/",
                       S = "~/Library/Application Support/";
@@ -590,6 +591,17 @@ TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
          {},
          {C + "com.acme.fooagent", P + "com.acme.plist"},
          {P + "com.acme.plist"}},
+        {"a helper inside a framework of another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Frameworks/Kit.framework/Versions/A/Helpers/Kit Helper.app",
+           infoPlist("com.acme.kithelper")}},
+         {},
+         {C + "com.acme.kithelper", P + "com.acme.plist"},
+         {P + "com.acme.plist"},
+         false,
+         false,
+         {{"/Applications/Foo.app/Contents/Frameworks/Kit.framework/Versions/Current", "A"}}},
         {"the application's own helper",
          {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
           {"/Applications/Foo.app/Contents/Library/LoginItems/Foo Helper.app",
@@ -635,6 +647,8 @@ TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
             else
                 tree.writeFile(mac(entry) + "/data", 10);
         }
+        for (const auto& [link, target] : c.links)
+            fs::create_directory_symlink(target, tree / link);
         if (c.homeApplicationsLink) {
             fs::create_directories(tree / home);
             fs::create_directory_symlink(tree / "/Applications", tree / (home + "/Applications"));
