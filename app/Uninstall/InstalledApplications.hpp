@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class Bundle;
+
 class InstalledApplications {
 public:
     // One claimant: what it goes by, and the application it claims for.
@@ -21,19 +23,32 @@ public:
         const std::string& claimant() const { return owner.empty() ? name : owner; }
     };
 
-    // Adds the bundle at a host path and the bundles inside it, all claiming for owner (the
-    // bundle's Mac path when empty). False, and nothing added, when nothing is there or the
-    // folder is one added already.
+    // Adds the bundle at a host path (or one already opened) and the bundles inside it, all
+    // claiming for owner (the bundle's Mac path when empty). False, and nothing added, when
+    // nothing is there or the folder is one added already.
     bool add(const std::string& hostPath, const std::string& owner = "");
+    bool add(const Bundle& bundle, const std::string& owner);
     // Adds the outermost application bundle each program (a host path) lies in.
     void addRunning(const std::vector<std::string>& programs);
 
-    const std::vector<Application>& all() const { return all_; }
+    // Every claimant added; the bundles inside those added since the last call are looked for
+    // now, several bundles at once.
+    const std::vector<Application>& all();
 
 private:
+    using Identity = std::pair<std::uint64_t, std::uint64_t>; // device and inode
+    struct Inner {
+        Identity identity;
+        std::string identifier; // "" when none can be read
+    };
+    struct Pending {
+        std::string path;
+        std::string claimant;
+    };
     // The bundles in the places of a bundle where it keeps those it brings along, and theirs.
-    void addInside(const std::string& bundle, const std::string& claimant, int depth);
+    static void lookInside(const std::string& bundle, int depth, std::vector<Inner>& found);
 
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen_; // device and inode
+    std::set<Identity> seen_;
     std::vector<Application> all_;
+    std::vector<Pending> pending_; // added, not yet looked into
 };

@@ -182,7 +182,7 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::s
     const std::string identifier = bundle->bundleIdentifier().value_or("");
     // The other installed applications claim what is theirs.
     InstalledApplications installed;
-    installed.add(bundle->bundlePath(), appName);
+    installed.add(*bundle, appName);
     for (const std::string& other : getAppPaths())
         if (other != appName)
             installed.add(HostPaths::resolve(std::string(UninstallService::path) + "/" + other), other);

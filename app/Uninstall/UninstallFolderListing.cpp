@@ -13,12 +13,15 @@ namespace {
 
 // Every text of a set found in one pass over a name (an Aho-Corasick automaton), so the cost of a
 // scan's containment look-ups grows with the number of names, not names times applications.
+// The texts are lower-case, and a name's capitals read as their lower-case letters.
 class TextSet {
 public:
     explicit TextSet(const std::vector<std::string>& texts) {
         for (const std::string& text : texts)
             for (unsigned char c : text)
                 if (classOf_[c] == 0) classOf_[c] = static_cast<std::uint16_t>(classes_++);
+        for (unsigned char c = 'A'; c <= 'Z'; ++c)
+            classOf_[c] = classOf_[c - 'A' + 'a'];
         addNode();
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (texts[i].empty()) continue;
@@ -149,14 +152,10 @@ void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
     const TextSet set(texts_);
     // The entry each text was last found in, so a text held twice by a name counts once.
     std::vector<Hit> last(texts_.size(), Hit{folders_.size(), 0});
-    std::string name;
     for (std::size_t f = 0; f < folders_.size(); ++f) {
         const auto& names = folders_[f].names;
         for (std::size_t e = 0; e < names.size(); ++e) {
-            name = names[e];
-            for (char& c : name)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            set.search(name, [&](std::size_t text) {
+            set.search(names[e], [&](std::size_t text) {
                 Hit& seen = last[text];
                 if (seen.folder == f && seen.entry == e) return;
                 seen = Hit{f, e};

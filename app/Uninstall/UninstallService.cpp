@@ -188,7 +188,7 @@ void UninstallService::scan(Progress progress, ShowPercent showPercent, Done don
         auto bundle = Bundle::atPath(host);
         identifiers.push_back(bundle ? bundle->bundleIdentifier() : std::nullopt);
         bundled.push_back(bundle.has_value());
-        if (bundle) installed.add(host, name);
+        if (bundle) installed.add(*bundle, name);
     }
     UninstallFolderInfo::otherInstalledApplications(installed);
     installed.addRunning(currentPrograms());
