@@ -37,7 +37,7 @@ CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& h
                     addTickedChildren(row, fi, part.items);
                 }
             }
-            // What an application leaves is its own only while the application is gone too.
+            // An application's leftovers go after its bundle, and only once it is gone.
             part.afterFirstRow = category.type == "app" && !part.items.empty() &&
                                  part.items.front().fi == 0 && part.items.front().k < 0;
             if (groupsOfCopies && !part.items.empty())

@@ -57,6 +57,8 @@ public:
     // Starts the clean of the ticked rows and returns at once; false when it is refused because
     // the module is being scanned or cleaned. An application that is running is not removed, nor
     // its leftovers: its rows stay, counted as not removed, and its row says why (runningNote).
+    // The leftovers of an application whose ticked bundle stays (Warden cannot remove it either,
+    // or it is not what the scan listed) stay with it, counted as not removed.
     static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
     // The program files the user's processes run, as the host names them; the application installs
