@@ -24,8 +24,21 @@ namespace {
 
 // inTurn: removed when its turn comes, in the plan's order; twin: a later sighting of an item,
 // which shares the outcome of the first; refused: an item the guard keeps any clean from touching;
-// changed: no longer what the scan listed (or, for a copy, the copy kept of it is not), left.
-enum class Outcome : std::uint8_t { pending, removed, gone, toWarden, inTurn, twin, refused, changed };
+// changed: no longer what the scan listed (or, for a copy, the copy kept of it is not), left;
+// afterFirst: an application's leftover, which waits for its bundle's outcome; afterWarden: one
+// handed to Warden after its bundle, in a list that goes only once the bundle is gone.
+enum class Outcome : std::uint8_t {
+    pending,
+    removed,
+    gone,
+    toWarden,
+    inTurn,
+    twin,
+    refused,
+    changed,
+    afterFirst,
+    afterWarden
+};
 
 // An item's place in the plan: its category and its position among the category's items.
 struct Place {
@@ -94,6 +107,7 @@ public:
     void start() {
         openCategories();
         markMeetings();
+        waitForFirstRows();
         holdCopiesWithoutKeeper();
         // A later sighting and an item left unremoved take no work.
         shares_ = CleanShares(plan_, [this](std::size_t ci, std::size_t i) {
@@ -167,6 +181,16 @@ private:
                     (holders.count(key) || heldParents.count(parentKey(key))))
                     outcomes_[ci][i] = Outcome::inTurn;
             }
+        }
+    }
+
+    // An application's leftovers wait for its bundle: removing them while the bundle stays would
+    // leave the application without its data.
+    void waitForFirstRows() {
+        for (std::size_t ci = 0; ci < plan_.categories.size(); ++ci) {
+            if (!plan_.categories[ci].afterFirstRow) continue;
+            for (std::size_t i = 1; i < outcomes_[ci].size(); ++i)
+                if (outcomes_[ci][i] != Outcome::twin) outcomes_[ci][i] = Outcome::afterFirst;
         }
     }
 
@@ -294,7 +318,7 @@ private:
         std::vector<std::size_t> positions;
         for (std::size_t i = unit.begin; i < unit.end; ++i) {
             if (outcomes[i] == Outcome::inTurn || outcomes[i] == Outcome::twin ||
-                outcomes[i] == Outcome::changed)
+                outcomes[i] == Outcome::changed || outcomes[i] == Outcome::afterFirst)
                 continue;
             const URL& url = items[i].node->url;
             paths[i] = url.path();
@@ -350,11 +374,18 @@ private:
         return FileManager::defaultManager().itemExists(path) ? Outcome::toWarden : Outcome::gone;
     }
 
-    Outcome removeInTurn(const CleanPlan::Item& item, std::size_t ci, std::size_t i, std::string& path) {
-        path = item.node->url.path();
+    // The outcome of an item this clean does not touch, from what the plan and the guard say of
+    // it; nothing for one it may remove.
+    std::optional<Outcome> untouched(const CleanPlan::Item& item, const std::string& path) const {
         if (!item.node->url.isFileURL()) return Outcome::gone;
         if (item.held || guard_.refuses(path)) return Outcome::refused;
         if (unlisted(*item.node)) return leftUnlisted(path);
+        return std::nullopt;
+    }
+
+    Outcome removeInTurn(const CleanPlan::Item& item, std::size_t ci, std::size_t i, std::string& path) {
+        path = item.node->url.path();
+        if (const auto left = untouched(item, path)) return *left;
         const auto slash = path.rfind('/');
         if (slash == std::string::npos || slash + 1 == path.size()) return afterFailure(path);
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -365,6 +396,34 @@ private:
         const Outcome outcome = errors[0] ? afterFailure(path, errors[0]) : Outcome::removed;
         if (isGone(outcome)) live.removed(1);
         return outcome;
+    }
+
+    // The outcome of an application's bundle, the first item of its category: already recorded,
+    // since its unit comes first.
+    Outcome firstOutcome(std::size_t ci) const {
+        Outcome outcome = outcomes_[ci][0];
+        if (outcome == Outcome::twin) {
+            const Place first = twins_.at(Place{ci, 0});
+            outcome = outcomes_[first.ci][first.i];
+        }
+        return outcome;
+    }
+
+    // A leftover once its bundle's outcome is known: removed in turn when the bundle is gone,
+    // handed to Warden after the bundle when Warden has it, and left while the bundle stays.
+    Outcome afterFirstRow(const CleanPlan::Item& item, std::size_t ci, std::size_t i, std::string& path) {
+        switch (firstOutcome(ci)) {
+        case Outcome::removed:
+        case Outcome::gone:
+            return removeInTurn(item, ci, i, path);
+        case Outcome::toWarden:
+        case Outcome::afterWarden:
+            path = item.node->url.path();
+            return untouched(item, path).value_or(Outcome::afterWarden);
+        default:
+            path = item.node->url.path();
+            return untouched(item, path).value_or(Outcome::refused);
+        }
     }
 
     // One thread at a time records the units whose turn has come, in order.
@@ -389,9 +448,12 @@ private:
         const auto& category = plan_.categories[unit.ci];
         auto& outcomes = outcomes_[unit.ci];
         auto& paths = paths_[unit.ci];
-        for (std::size_t i = unit.begin; i < unit.end; ++i)
+        for (std::size_t i = unit.begin; i < unit.end; ++i) {
             if (outcomes[i] == Outcome::inTurn)
                 outcomes[i] = removeInTurn(category.items[i], unit.ci, i, paths[i]);
+            else if (outcomes[i] == Outcome::afterFirst)
+                outcomes[i] = afterFirstRow(category.items[i], unit.ci, i, paths[i]);
+        }
         const auto ci = static_cast<std::int64_t>(unit.ci);
         std::lock_guard guard(manager_->mutex);
         for (std::size_t i = unit.begin; i < unit.end; ++i) {
@@ -404,8 +466,8 @@ private:
                 // Removed, counted and handed to Warden once: this sighting follows the first.
                 const Place first = twins_.at(Place{unit.ci, i});
                 outcome = outcomes_[first.ci][first.i];
-                if (outcome != Outcome::toWarden && outcome != Outcome::refused &&
-                    outcome != Outcome::changed)
+                if (outcome != Outcome::toWarden && outcome != Outcome::afterWarden &&
+                    outcome != Outcome::refused && outcome != Outcome::changed)
                     outcome = Outcome::gone;
                 paths[i] = item.node->url.path();
                 counted = false;
@@ -428,6 +490,7 @@ private:
                 break;
             }
             case Outcome::toWarden:
+            case Outcome::afterWarden: {
                 if (item.k < 0)
                     manager_->wardenRemoveFolderDict[ci].push_back(item.fi);
                 else
@@ -435,9 +498,12 @@ private:
                 if (!counted) break;
                 manager_->helperFileNumber += 1;
                 manager_->helperFileSize += size;
-                wardenFolder_[item.node->url.absoluteString()] = size;
-                wardenStamps_[item.node->url.absoluteString()] = item.node->stamp();
+                const bool after = outcome == Outcome::afterWarden;
+                (after ? followers_ : wardenFolder_)[item.node->url.absoluteString()] = size;
+                (after ? followerStamps_ : wardenStamps_)[item.node->url.absoluteString()] =
+                    item.node->stamp();
                 break;
+            }
             case Outcome::refused:
                 // Left where it is and in the results, neither here nor at Warden.
                 if (counted) manager_->refusedFiles.push_back(item.node->url.absoluteString());
@@ -448,6 +514,7 @@ private:
             case Outcome::pending:
             case Outcome::inTurn:
             case Outcome::twin:
+            case Outcome::afterFirst:
                 break;
             }
             paths[i] = std::string();
@@ -489,13 +556,17 @@ private:
         }
         // Everything the loop reported on this category reaches the screen before Warden's reports.
         flush();
-        if (wardenFolder_.empty())
-            manager_->raiseCleanNumber();
-        else
-            manager_->handOff(static_cast<std::int64_t>(ci), std::move(wardenFolder_),
-                              std::move(wardenStamps_));
+        const auto key = static_cast<std::int64_t>(ci);
+        if (wardenFolder_.empty() && followers_.empty()) manager_->raiseCleanNumber();
+        if (!wardenFolder_.empty())
+            manager_->handOff(key, std::move(wardenFolder_), std::move(wardenStamps_), followers_.empty());
+        if (!followers_.empty())
+            manager_->handOffAfter(key, std::move(followers_), std::move(followerStamps_),
+                                   plan_.categories[ci].items.front().node->url.absoluteString());
         wardenFolder_.clear();
         wardenStamps_.clear();
+        followers_.clear();
+        followerStamps_.clear();
         ++cursorCategory_;
         cursorRow_ = 0;
         cursorLocalization_ = 0;
@@ -557,6 +628,9 @@ private:
     std::size_t cursorLocalization_ = 0;
     CleanManager::WardenFolder wardenFolder_;
     CleanManager::WardenStamps wardenStamps_;
+    // An application's leftovers for Warden, which go once Warden has removed its bundle.
+    CleanManager::WardenFolder followers_;
+    CleanManager::WardenStamps followerStamps_;
     std::vector<Report> batch_;
     float lastPercent_ = -1.0f;
     double recordedShare_ = 0;

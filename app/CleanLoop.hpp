@@ -10,6 +10,10 @@
 // recording; the percent the screen is shown never goes back.
 // A category's undeleted items go to Warden when the loop has recorded the category.
 //
+// The leftovers of an application whose bundle is ticked go only once the bundle is gone: they
+// are removed after it, handed to Warden in a list of their own that goes once Warden has removed
+// the bundle, or left, and named among what was not removed, while it stays.
+//
 // An item that CleanGuard refuses, that its module holds, or that carries no listed identity, is
 // not touched, not handed to Warden and stays in the results; the clean's end names it among what
 // was not removed. So does an item that is no longer what the scan listed (its stamp), and the

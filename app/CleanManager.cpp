@@ -16,13 +16,31 @@ void CleanManager::raiseCleanNumber() {
     if (cleanNumber < totalCategoryNumer) ++cleanNumber;
 }
 
-void CleanManager::handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps) {
+void CleanManager::handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps, bool endsCategory) {
+    WardenList list;
+    list.ci = ci;
+    list.items = std::move(items);
+    list.stamps = std::move(stamps);
+    list.endsCategory = endsCategory;
+    take(std::move(list));
+}
+
+void CleanManager::handOffAfter(std::int64_t ci, WardenFolder items, WardenStamps stamps, std::string after) {
+    WardenList list;
+    list.ci = ci;
+    list.items = std::move(items);
+    list.stamps = std::move(stamps);
+    list.after = std::move(after);
+    take(std::move(list));
+}
+
+void CleanManager::take(WardenList list) {
     std::optional<Sending> urls;
     {
         std::lock_guard guard(mutex);
-        for (const auto& [url, size] : items)
+        for (const auto& [url, size] : list.items)
             allFilePathAndSize[url] = size;
-        lists_.push_back(WardenList{ci, std::move(items), std::move(stamps), {}, {}, false});
+        lists_.push_back(std::move(list));
         if (installError_) {
             // Warden could not be installed for this clean: what waits is not sent, and its items
             // stay where they are.
@@ -34,8 +52,23 @@ void CleanManager::handOff(std::int64_t ci, WardenFolder items, WardenStamps sta
     if (urls) send(*urls);
 }
 
+void CleanManager::finishList(WardenList& list) {
+    list.finished = true;
+    if (list.endsCategory && cleanNumber < totalCategoryNumer) ++cleanNumber;
+}
+
 std::optional<CleanManager::Sending> CleanManager::takeNextToSend() {
-    if (inFlight_ || nextToSend_ >= lists_.size()) return std::nullopt;
+    if (inFlight_) return std::nullopt;
+    for (; nextToSend_ < lists_.size(); ++nextToSend_) {
+        WardenList& list = lists_[nextToSend_];
+        const std::optional<URL> after = list.after ? URL::string(*list.after) : std::nullopt;
+        if (!list.after || (after && !FileManager::defaultManager().itemExists(after->path()))) break;
+        // What waits for an item that is still there stays where it is.
+        for (const auto& [url, size] : list.items)
+            list.errorFiles.push_back(url);
+        finishList(list);
+    }
+    if (nextToSend_ >= lists_.size()) return std::nullopt;
     inFlight_ = nextToSend_++;
     const WardenList& list = lists_[*inFlight_];
     Sending out;
@@ -87,14 +120,13 @@ void CleanManager::finished(bool result, const std::vector<std::string>& errorFi
         // A report with no list in flight belongs to no list of this clean.
         if (!inFlight_) return;
         WardenList& list = lists_[*inFlight_];
-        list.finished = true;
+        finishList(list);
         list.errorFiles = errorFiles;
         // Warden said "false" without naming an item: nothing of the list can pass for removed.
         if (!result && errorFiles.empty())
             for (const auto& [url, size] : list.items)
                 list.errorFiles.push_back(url);
         inFlight_.reset();
-        if (cleanNumber < totalCategoryNumer) ++cleanNumber;
         if (!installError_) next = takeNextToSend();
     }
     if (next) send(*next);

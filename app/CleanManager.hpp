@@ -50,8 +50,13 @@ public:
     // Raises `cleanNumber` for a category that handed nothing to Warden. Takes `mutex`.
     void raiseCleanNumber();
     // Takes category ci's list for Warden: its items enter `allFilePathAndSize` now, and the list
-    // is sent when no other list of the clean is in flight. Takes `mutex`.
-    void handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps = {});
+    // is sent when no other list of the clean is in flight. Warden's end of the list ends the
+    // category unless a further list of it follows (endsCategory false). Takes `mutex`.
+    void handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps = {}, bool endsCategory = true);
+    // Takes category ci's last list, which is sent only once the item `after` (a URL text) is gone
+    // from disk when its turn comes; while the item is there, the list's items are left and
+    // count as failed. Takes `mutex`.
+    void handOffAfter(std::int64_t ci, WardenFolder items, WardenStamps stamps, std::string after);
     // Called by the loop once it has examined every category and posted its last report; the
     // clean can end from now on.
     void loopDidFinish();
@@ -94,6 +99,9 @@ private:
         std::unordered_set<std::string> processed;
         std::vector<std::string> errorFiles;
         bool finished = false;
+        bool endsCategory = true;
+        // Sent only once this item is gone (see handOffAfter).
+        std::optional<std::string> after;
     };
     // What the end tells the screen.
     struct Outcome {
@@ -110,8 +118,12 @@ private:
         std::vector<std::string> stamps;
     };
 
-    // Caller holds `mutex`: the list to send next, if one waits and none is in flight.
+    // Caller holds `mutex`: the list to send next, if one waits and none is in flight. A list
+    // whose item to wait for is still there is finished unsent, all of it failed.
     std::optional<Sending> takeNextToSend();
+    void finishList(WardenList& list);
+    // Adds a list and sends it when none is in flight; takes `mutex`.
+    void take(WardenList list);
     void send(const Sending& list);
     // Ends the clean when it is over and has not ended yet; call without `mutex`.
     void endIfOver();

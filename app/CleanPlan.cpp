@@ -38,6 +38,9 @@ CleanPlan CleanPlan::take(const std::vector<Category>* categories, const Held& h
                     addTickedChildren(row, fi, part.items);
                 }
             }
+            // An application's leftovers go after its bundle, and only once it is gone.
+            part.afterFirstRow = category.type == "app" && !part.items.empty() &&
+                                 part.items.front().fi == 0 && part.items.front().k < 0;
             if (groups != Groups::none && !part.items.empty())
                 for (const auto& row : category.files)
                     if (row->checked != 1) part.keepers.push_back(row);

@@ -35,6 +35,9 @@ public:
         // For a group: the items left unticked. The ticked ones go only while one of these is
         // still what the group keeps (see Groups); none unticked, none kept.
         std::vector<std::shared_ptr<FolderInfo>> keepers;
+        // For an application with its leftovers (an "app" category) whose first row, the bundle,
+        // is ticked: the other items go only once the bundle is gone, and stay while it stays.
+        bool afterFirstRow = false;
     };
 
     // What each category is: a list of items, a group of copies of one file, whose ticked copies

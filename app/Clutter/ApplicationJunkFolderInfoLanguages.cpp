@@ -5,6 +5,7 @@
 #include "app/Uninstall/UninstallService.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/LocalizationName.hpp"
 #include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
 
@@ -82,17 +83,13 @@ std::optional<PropertyList> bundleInfo(const std::string& bundle) {
     return std::nullopt;
 }
 
-// The folders of the language the bundle was made in: it falls back on them for every text
-// another language lacks.
+// The folders of the language the bundle was made in, under every name the bundle loader reads
+// it by: the bundle falls back on them for every text another language lacks.
 std::unordered_set<std::string> developmentFolders(const URL& bundle) {
-    std::unordered_set<std::string> folders;
     const auto info = bundleInfo(bundle.path());
-    const std::string region = info ? info->string("CFBundleDevelopmentRegion") : "";
-    if (region.empty()) return folders;
-    folders.insert(region + std::string(lproj));
-    for (std::string& folder : ApplicationJunkFolderInfo::languageFolders(region))
-        folders.insert(std::move(folder));
-    return folders;
+    const std::vector<std::string> folders =
+        LocalizationName::folders(info ? info->string("CFBundleDevelopmentRegion") : "");
+    return std::unordered_set<std::string>(folders.begin(), folders.end());
 }
 
 // Marks those of one bundle's own localisation folders that may be offered: unused ones, never

@@ -81,13 +81,12 @@ std::vector<std::string> UninstallFolderInfo::getAppPaths() {
     return names;
 }
 
-std::vector<std::pair<std::string, std::string>> UninstallFolderInfo::otherInstalledApplications() {
+void UninstallFolderInfo::otherInstalledApplications(InstalledApplications& into) {
     const std::vector<std::string> offered = getAppPaths();
-    std::vector<std::pair<std::string, std::string>> found;
     const std::string applications = HostPaths::resolve(UninstallService::path);
     for (const std::string& folder : {applications, joined(HostPaths::homeDirectory(), "Applications")}) {
         // A bundle's own contents are the bundle's: applications inside one (its helpers and
-        // login items) are part of it, not installed beside it.
+        // login items) claim for it, not beside it.
         auto walk = FileManager::defaultManager().enumerator(
             URL::fileURLWithPath(folder, true), std::vector<URLResourceKey>{},
             DirectoryEnumerationOptions::skipsHiddenFiles |
@@ -99,21 +98,16 @@ std::vector<std::pair<std::string, std::string>> UninstallFolderInfo::otherInsta
             if (folder == applications && walk->level() == 1 &&
                 std::find(offered.begin(), offered.end(), name) != offered.end())
                 continue;
-            std::string path = Services::handleString(entry->absoluteString());
-            while (path.size() > 1 && path.back() == '/')
-                path.pop_back();
-            if (auto bundle = Bundle::atPath(path))
-                found.emplace_back(bundle->bundleIdentifier().value_or(""), HostPaths::unresolve(path));
+            into.add(Services::handleString(entry->absoluteString()));
         }
     }
-    return found;
 }
 
 std::set<std::string>
-UninstallFolderInfo::sharedIdentifiers(const std::vector<std::pair<std::string, std::string>>& apps) {
+UninstallFolderInfo::sharedIdentifiers(const std::vector<InstalledApplications::Application>& apps) {
     std::map<std::string, std::set<std::string>> owners;
-    for (const auto& [identifier, owner] : apps)
-        if (!identifier.empty()) owners[lowered(identifier)].insert(owner);
+    for (const auto& app : apps)
+        if (!app.identifier.empty()) owners[lowered(app.identifier)].insert(app.claimant());
     std::set<std::string> shared;
     for (const auto& [identifier, those] : owners)
         if (those.size() > 1) shared.insert(identifier);
@@ -157,16 +151,16 @@ std::vector<std::string> UninstallFolderInfo::keysFor(const std::string& bundleI
     return keys;
 }
 
-UninstallFolderListing UninstallFolderInfo::libraryListing(
-    const std::vector<std::pair<std::string, std::string>>& identifiersAndNames) {
+UninstallFolderListing
+UninstallFolderInfo::libraryListing(const std::vector<InstalledApplications::Application>& apps) {
     struct Owned {
         std::string text;
         const std::string* owner;
     };
     std::vector<Owned> owned;
-    for (const auto& [identifier, name] : identifiersAndNames)
-        for (const std::string& key : keysFor(identifier, name))
-            if (passesFor(key).dotted) owned.push_back({key + ".", &name});
+    for (const auto& app : apps)
+        for (const std::string& key : keysFor(app.identifier, app.name))
+            if (passesFor(key).dotted) owned.push_back({key + ".", &app.claimant()});
     std::vector<std::string> texts;
     texts.reserve(owned.size());
     for (const Owned& o : owned)
@@ -175,9 +169,9 @@ UninstallFolderListing UninstallFolderInfo::libraryListing(
     // An entry that several applications' keys are found in is the closest one's.
     for (const Owned& o : owned)
         listing.claim(o.text, *o.owner);
-    for (const auto& [identifier, name] : identifiersAndNames)
-        for (const std::string& key : keysFor(identifier, name))
-            listing.claimName(key, name);
+    for (const auto& app : apps)
+        for (const std::string& key : keysFor(app.identifier, app.name))
+            listing.claimName(key, app.claimant());
     return listing;
 }
 
@@ -187,17 +181,15 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::s
     if (!bundle) return {};
     const std::string identifier = bundle->bundleIdentifier().value_or("");
     // The other installed applications claim what is theirs.
-    std::vector<std::pair<std::string, std::string>> installed{{identifier, appName}};
-    for (const std::string& other : getAppPaths()) {
-        if (other == appName) continue;
-        if (auto b = Bundle::atPath(HostPaths::resolve(std::string(UninstallService::path) + "/" + other)))
-            installed.emplace_back(b->bundleIdentifier().value_or(""), other);
-    }
-    for (auto& other : otherInstalledApplications())
-        installed.push_back(std::move(other));
+    InstalledApplications installed;
+    installed.add(*bundle, appName);
+    for (const std::string& other : getAppPaths())
+        if (other != appName)
+            installed.add(HostPaths::resolve(std::string(UninstallService::path) + "/" + other), other);
+    otherInstalledApplications(installed);
     // Another copy of the application uses the same data.
-    if (sharedIdentifiers(installed).count(lowered(identifier))) return {};
-    return matchAppInfoList(libraryListing(installed), identifier, appName);
+    if (sharedIdentifiers(installed.all()).count(lowered(identifier))) return {};
+    return matchAppInfoList(libraryListing(installed.all()), identifier, appName);
 }
 
 UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const UninstallFolderListing& listing,
@@ -217,7 +209,8 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const Uninst
                 continue;
             }
             if (passes.dotted) add(listing.containing(folder, key + ".", appName));
-            if (passes.plain) add(listing.named(folder, key));
+            // An entry named as another application goes by is that one's as well.
+            if (passes.plain && !listing.nameClaimedElsewhere(key, appName)) add(listing.named(folder, key));
         }
     }
     return found;

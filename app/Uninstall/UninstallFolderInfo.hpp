@@ -9,11 +9,11 @@
 // for each (HostPaths), and the leftover paths returned are host paths.
 
 #include "app/FolderInfo.hpp"
+#include "app/Uninstall/InstalledApplications.hpp"
 #include "app/Uninstall/UninstallFolderListing.hpp"
 
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 class UninstallFolderInfo : public FolderInfo {
@@ -27,15 +27,14 @@ public:
     // The names (not paths) of the visible top-level entries of the applications folder that hold
     // ".app" and are not on the never-offered list, in listing order.
     static std::vector<std::string> getAppPaths();
-    // The other applications installed, which claim their leftovers though none is offered: those
-    // at the top of the applications folder that getAppPaths() leaves out, those in its folders
-    // (a suite's), and those in the user's own Applications folder, as pairs of identifier (empty
-    // for none) and Mac path of the bundle.
-    static std::vector<std::pair<std::string, std::string>> otherInstalledApplications();
-    // The identifiers, lower-cased, that more than one of the applications given as pairs of
-    // identifier and owner have: two copies of one application, whose data is the same.
+    // Adds the other applications installed, which claim their leftovers though none is offered:
+    // those at the top of the applications folder that getAppPaths() leaves out, those in its
+    // folders (a suite's), and those in the user's own Applications folder.
+    static void otherInstalledApplications(InstalledApplications& into);
+    // The identifiers, lower-cased, that more than one of the applications given claim for:
+    // two copies of one application, whose data is the same.
     static std::set<std::string>
-    sharedIdentifiers(const std::vector<std::pair<std::string, std::string>>& apps);
+    sharedIdentifiers(const std::vector<InstalledApplications::Application>& apps);
     // The items of the browser's fixed leftover list that exist, in list order.
     static std::vector<std::string> getChromeInfoList();
     // The leftovers of the application appName in the Mac folder appPath, found by its bundle
@@ -45,16 +44,16 @@ public:
     // The same among the Library folders as listed once for a whole scan (libraryListing), for the
     // application of that identifier (empty for none) and name. An entry found by containment
     // that holds a longer key of another application of the listing, or is named exactly another
-    // one's longer identifier, is that one's, not this one's.
+    // one's longer identifier, letter case aside, is that one's, not this one's; so is an entry
+    // named exactly as a key that another application of the listing goes by too.
     // In the shared users' folder only an entry named as a key, letter case aside, is a leftover,
     // and only when no other application of the listing has that key.
     static MatchSet matchAppInfoList(const UninstallFolderListing& listing,
                                      const std::string& bundleIdentifier, const std::string& appName);
-    // The twelve Library folders listed, ready for the keys of the applications given as pairs of
-    // identifier (empty for none) and owner (a name of getAppPaths(), or another application's
-    // Mac path); every one of them claims what is its own.
-    static UninstallFolderListing
-    libraryListing(const std::vector<std::pair<std::string, std::string>>& identifiersAndNames);
+    // The twelve Library folders listed, ready for the keys of the applications given; every one
+    // of them claims what is its own for its claimant (a name of getAppPaths(), or another
+    // application's Mac path), letter case aside.
+    static UninstallFolderListing libraryListing(const std::vector<InstalledApplications::Application>& apps);
     // The visible top-level entries of a folder whose name equals the key (equalORContain) or
     // holds the key followed by "." (otherwise).
     static MatchSet matchesForFileName(const std::string& fileName, const std::string& path,

@@ -13,12 +13,15 @@ namespace {
 
 // Every text of a set found in one pass over a name (an Aho-Corasick automaton), so the cost of a
 // scan's containment look-ups grows with the number of names, not names times applications.
+// The texts are lower-case, and a name's capitals read as their lower-case letters.
 class TextSet {
 public:
     explicit TextSet(const std::vector<std::string>& texts) {
         for (const std::string& text : texts)
             for (unsigned char c : text)
                 if (classOf_[c] == 0) classOf_[c] = static_cast<std::uint16_t>(classes_++);
+        for (unsigned char c = 'A'; c <= 'Z'; ++c)
+            classOf_[c] = classOf_[c - 'A' + 'a'];
         addNode();
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (texts[i].empty()) continue;
@@ -139,7 +142,7 @@ UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
 
 void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
     for (const std::string& text : texts)
-        if (!text.empty()) texts_.push_back(text);
+        if (!text.empty()) texts_.push_back(lowered(text));
     std::sort(texts_.begin(), texts_.end());
     texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
     hits_.assign(texts_.size(), {});
@@ -208,15 +211,22 @@ bool UninstallFolderListing::nameClaimedElsewhere(const std::string& name, const
                        [&owner](const std::string& other) { return other != owner; });
 }
 
+std::optional<std::size_t> UninstallFolderListing::knownText(const std::string& text) const {
+    const std::string key = lowered(text);
+    auto known = std::lower_bound(texts_.begin(), texts_.end(), key);
+    if (known == texts_.end() || *known != key) return std::nullopt;
+    return static_cast<std::size_t>(known - texts_.begin());
+}
+
 std::vector<std::size_t> UninstallFolderListing::entriesContaining(std::size_t folder,
                                                                    const std::string& text) const {
     std::vector<std::size_t> entries;
-    auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
-    if (known != texts_.end() && *known == text) {
-        for (const Hit& hit : hits_[static_cast<std::size_t>(known - texts_.begin())])
-            if (hit.folder == folder) entries.push_back(hit.entry);
+    const auto& names = folders_[folder].names;
+    if (const auto known = knownText(text)) {
+        for (const Hit& hit : hits_[*known])
+            if (hit.folder == folder && names[hit.entry].find(text) != std::string::npos)
+                entries.push_back(hit.entry);
     } else {
-        const auto& names = folders_[folder].names;
         for (std::size_t e = 0; e < names.size(); ++e)
             if (names[e].find(text) != std::string::npos) entries.push_back(e);
     }
@@ -229,9 +239,7 @@ UninstallFolderListing::MatchSet UninstallFolderListing::containing(std::size_t 
 }
 
 void UninstallFolderListing::claim(const std::string& text, const std::string& owner) {
-    auto known = std::lower_bound(texts_.begin(), texts_.end(), text);
-    if (known == texts_.end() || *known != text) return;
-    claims_[static_cast<std::size_t>(known - texts_.begin())].push_back(owner);
+    if (const auto known = knownText(text)) claims_[*known].push_back(owner);
 }
 
 bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t entry,
@@ -249,10 +257,7 @@ bool UninstallFolderListing::closerElsewhere(std::size_t folder, std::size_t ent
             weigh(t);
     // An entry named exactly as a claimed text without its final dot (an identifier) is claimed
     // as closely as by that text.
-    const std::string dotted = folders_[folder].names[entry] + ".";
-    if (auto exact = std::lower_bound(texts_.begin(), texts_.end(), dotted);
-        exact != texts_.end() && *exact == dotted)
-        weigh(static_cast<std::size_t>(exact - texts_.begin()));
+    if (const auto exact = knownText(folders_[folder].names[entry] + ".")) weigh(*exact);
     return other > own;
 }
 

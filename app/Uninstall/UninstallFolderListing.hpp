@@ -10,10 +10,12 @@
 // The texts given up front may be claimed by owners (the applications of a scan). A name that
 // holds the texts of several owners is the one owner's whose text in it is the longest, the
 // closest match: the others are not offered it. A name that is a claimed text without its final
-// dot ("com.acme.app.pro" for "com.acme.app.pro.") counts as holding that text.
+// dot ("com.acme.app.pro" for "com.acme.app.pro.") counts as holding that text. Claims ignore
+// letter case ("com.acme.Notes." claims "com.acme.notes.plist"); the look-ups do not.
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,10 +62,14 @@ private:
     void findTexts(const std::vector<std::string>& texts);
     MatchSet existing(std::size_t folder, const std::vector<std::size_t>& entries) const;
     std::vector<std::size_t> entriesContaining(std::size_t folder, const std::string& text) const;
+    // The position of a text in texts_, letter case aside; nothing when it was not given up front.
+    std::optional<std::size_t> knownText(const std::string& text) const;
     bool closerElsewhere(std::size_t folder, std::size_t entry, const std::string& owner) const;
 
     std::vector<Folder> folders_;
-    std::vector<std::string> texts_;                                               // sorted, each once
+    // The texts given up front, lower-cased, sorted, each once; the names are searched for them
+    // lower-cased too, and a look-up checks the letter case of what it finds.
+    std::vector<std::string> texts_;
     std::vector<std::vector<Hit>> hits_;                                           // beside texts_
     std::vector<std::vector<std::string>> claims_;                                 // owners, beside texts_
     std::map<std::pair<std::size_t, std::size_t>, std::vector<std::size_t>> held_; // entry to texts_

@@ -3,6 +3,7 @@
 #include "app/AppModuleService.hpp"
 #include "app/Category.hpp"
 #include "app/ModuleCleanService.hpp"
+#include "app/Uninstall/InstalledApplications.hpp"
 #include "app/Uninstall/UninstallFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
@@ -101,6 +102,19 @@ Category categoryFor(const std::string& appName, const std::vector<std::string>&
     return category;
 }
 
+std::mutex runningMutex;
+UninstallService::RunningPrograms runningPrograms; // under runningMutex
+
+// The program files the user's processes run now, as the host names them.
+std::vector<std::string> currentPrograms() {
+    UninstallService::RunningPrograms list;
+    {
+        std::lock_guard lock(runningMutex);
+        list = runningPrograms;
+    }
+    return list ? list() : std::vector<std::string>{};
+}
+
 } // namespace
 
 const std::vector<std::string>& UninstallService::BLACK_LIST() {
@@ -166,19 +180,21 @@ void UninstallService::scan(Progress progress, ShowPercent showPercent, Done don
     const float step = 1.0f / static_cast<float>(names.size() + 2);
     std::vector<std::optional<std::string>> identifiers;
     std::vector<bool> bundled;
-    // Every installed application claims what is its own, offered or not.
-    std::vector<std::pair<std::string, std::string>> installed;
+    // Every installed application claims what is its own, offered or not, and so does every
+    // application a program runs from, wherever it lies.
+    InstalledApplications installed;
     for (const std::string& name : names) {
-        auto bundle = Bundle::atPath(HostPaths::resolve(bundlePath(name)));
+        const std::string host = HostPaths::resolve(bundlePath(name));
+        auto bundle = Bundle::atPath(host);
         identifiers.push_back(bundle ? bundle->bundleIdentifier() : std::nullopt);
         bundled.push_back(bundle.has_value());
-        if (bundle) installed.emplace_back(identifiers.back().value_or(""), name);
+        if (bundle) installed.add(*bundle, name);
     }
-    for (auto& other : UninstallFolderInfo::otherInstalledApplications())
-        installed.push_back(std::move(other));
-    const std::set<std::string> shared = UninstallFolderInfo::sharedIdentifiers(installed);
+    UninstallFolderInfo::otherInstalledApplications(installed);
+    installed.addRunning(currentPrograms());
+    const std::set<std::string> shared = UninstallFolderInfo::sharedIdentifiers(installed.all());
     // The Library folders are read once for all applications.
-    const UninstallFolderListing listing = UninstallFolderInfo::libraryListing(installed);
+    const UninstallFolderListing listing = UninstallFolderInfo::libraryListing(installed.all());
     AppMatchFile appMatchFile;
     std::set<std::string> sharing;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -244,13 +260,6 @@ void UninstallService::origainData(const AppMatchFile& appMatchFile, Progress pr
     }
 }
 
-namespace {
-
-std::mutex runningMutex;
-UninstallService::RunningPrograms runningPrograms; // under runningMutex
-
-} // namespace
-
 void UninstallService::setRunningPrograms(RunningPrograms list) {
     std::lock_guard lock(runningMutex);
     runningPrograms = std::move(list);
@@ -275,12 +284,7 @@ bool UninstallService::runsInside(const std::string& bundle, const std::vector<s
 
 bool UninstallService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
     if (ModuleCleanService::isCleaning(moduleIndex)) return false;
-    RunningPrograms list;
-    {
-        std::lock_guard lock(runningMutex);
-        list = runningPrograms;
-    }
-    const std::vector<std::string> programs = list ? list() : std::vector<std::string>{};
+    const std::vector<std::string> programs = currentPrograms();
     // An open application's files are in use: removing them would pull them from under it, and
     // the clean would report an uninstall that did not happen.
     std::set<std::string> open;

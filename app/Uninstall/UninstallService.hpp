@@ -57,10 +57,13 @@ public:
     // Starts the clean of the ticked rows and returns at once; false when it is refused because
     // the module is being scanned or cleaned. An application that is running is not removed, nor
     // its leftovers: its rows stay, counted as not removed, and its row says why (runningNote).
+    // The leftovers of an application whose ticked bundle stays (Warden cannot remove it either,
+    // or it is not what the scan listed) stay with it, counted as not removed.
     static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
     // The program files the user's processes run, as the host names them; the application installs
-    // the check of the workspace's list, and until it does none counts as running.
+    // the check of the workspace's list, and until it does none counts as running. A scan asks it
+    // too: the bundle a program runs from claims its data, wherever it lies.
     using RunningPrograms = std::function<std::vector<std::string>()>;
     static void setRunningPrograms(RunningPrograms list);
     // Whether one of the programs lies inside the bundle at a host path: an application runs while

@@ -6,6 +6,7 @@
 #include "platform/dispatch/ThreadIdle.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -141,6 +142,32 @@ DispatchQueue::DispatchQueue(std::string label) : impl_(std::make_shared<SerialI
 DispatchQueue DispatchQueue::main() {
     static Immortal<std::shared_ptr<Impl>> queue(std::make_shared<MainImpl>());
     return DispatchQueue(queue.value);
+}
+
+void DispatchQueue::concurrentPerform(std::size_t iterations, std::size_t helpers,
+                                      const std::function<void(std::size_t)>& work) {
+    struct State {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto state = std::make_shared<State>();
+    // A helper that starts after the last iteration was taken touches nothing but the state.
+    const auto take = [state, iterations, &work] {
+        for (std::size_t i; (i = state->next.fetch_add(1)) < iterations;) {
+            work(i);
+            if (state->done.fetch_add(1) + 1 == iterations) {
+                std::lock_guard lock(state->mutex);
+                state->finished.notify_all();
+            }
+        }
+    };
+    for (std::size_t h = 0; h < std::min(helpers, iterations); ++h)
+        global().async(take);
+    take();
+    std::unique_lock lock(state->mutex);
+    state->finished.wait(lock, [&] { return state->done.load() == iterations; });
 }
 
 DispatchQueue DispatchQueue::global() {

@@ -5,6 +5,7 @@
 // work never leaves the queue: it is reported on standard error.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,12 @@ public:
 
     static DispatchQueue main();
     static DispatchQueue global();
+
+    // Runs work(0) … work(iterations - 1) on the calling thread and on up to `helpers` threads of
+    // the global queue, and returns once every one has run. The caller takes part and waits only
+    // for work already running, so it ends even when it is itself a thread of the pool.
+    static void concurrentPerform(std::size_t iterations, std::size_t helpers,
+                                  const std::function<void(std::size_t)>& work);
 
     void async(Work work) const;
     void async(const DispatchGroup& group, Work work) const;

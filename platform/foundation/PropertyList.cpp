@@ -3,12 +3,15 @@
 #include "platform/foundation/FileManager.hpp"
 
 #include <plist/plist.h>
+#include <unicode/ucnv.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
+#include <string_view>
 
 namespace {
 // libplist counts dates from the Mac epoch, 2001-01-01 UTC.
@@ -137,6 +140,104 @@ plist_t toNode(const PropertyList& value) {
     }
     return nullptr;
 }
+
+bool startsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The encoding an XML declaration at the start names; nothing when it names none.
+std::optional<std::string> declaredEncoding(std::string_view text) {
+    if (!startsWith(text, "<?xml")) return std::nullopt;
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    const auto at = declaration.find("encoding");
+    if (at == std::string_view::npos) return std::nullopt;
+    auto rest = declaration.substr(at + 8);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '=' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return std::nullopt;
+    const char quote = rest.front();
+    rest.remove_prefix(1);
+    const auto end = rest.find(quote);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(0, end));
+}
+
+// Whether ICU knows the encoding and it writes the ASCII letters one byte each, as an encoding
+// that a declaration can be read in does.
+bool isByteWide(const char* encoding) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(encoding, &status);
+    if (U_FAILURE(status)) return true;
+    const bool byteWide = ucnv_getMinCharSize(converter) == 1;
+    ucnv_close(converter);
+    return byteWide;
+}
+
+// The text converted to UTF-8 by ICU; nothing when it is not valid in its encoding or the
+// encoding is unknown.
+std::optional<std::string> toUtf8(std::string_view bytes, const char* encoding) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(encoding, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> owned(converter, ucnv_close);
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    // Two units of UTF-16 per byte at most, three bytes of UTF-8 per unit at most.
+    std::u16string units(2 * bytes.size() + 1, u'\0');
+    const auto count = ucnv_toUChars(converter, units.data(), static_cast<std::int32_t>(units.size()),
+                                     bytes.data(), static_cast<std::int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    UConverter* utf8 = ucnv_open("UTF-8", &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> ownedUtf8(utf8, ucnv_close);
+    ucnv_setFromUCallBack(utf8, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::string out(static_cast<std::size_t>(count) * 3 + 1, '\0');
+    const auto length = ucnv_fromUChars(utf8, out.data(), static_cast<std::int32_t>(out.size()), units.data(),
+                                        count, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+// An XML property list as UTF-8 without a byte-order mark, as libplist reads it: the Mac's reader
+// takes UTF-16 and UTF-32 told by their mark, UTF-8 with or without one, and whatever encoding
+// the declaration names. The declaration is left as it is; libplist reads none.
+std::optional<std::string> xmlAsUtf8(std::string_view bytes) {
+    struct Mark {
+        std::string_view bytes;
+        const char* encoding;
+    };
+    // UTF-32LE's mark begins with UTF-16LE's, so it is looked for first.
+    static constexpr Mark marks[] = {
+        {std::string_view("\xff\xfe\0\0", 4), "UTF-32LE"},
+        {std::string_view("\0\0\xfe\xff", 4), "UTF-32BE"},
+        {"\xef\xbb\xbf", "UTF-8"},
+        {"\xff\xfe", "UTF-16LE"},
+        {"\xfe\xff", "UTF-16BE"},
+    };
+    for (const Mark& mark : marks) {
+        if (!startsWith(bytes, mark.bytes)) continue;
+        const std::string_view text = bytes.substr(mark.bytes.size());
+        if (std::string_view(mark.encoding) == "UTF-8") return std::string(text);
+        return toUtf8(text, mark.encoding);
+    }
+    const auto declared = declaredEncoding(bytes);
+    if (!declared || sameLetters(*declared, "UTF-8") || sameLetters(*declared, "UTF8"))
+        return std::string(bytes);
+    // A declaration read byte by byte was not written in UTF-16 or UTF-32, whatever it says: the
+    // text is taken as UTF-8, as before.
+    if (!isByteWide(declared->c_str())) return std::string(bytes);
+    return toUtf8(bytes, declared->c_str());
+}
 } // namespace
 
 std::optional<PropertyList> PropertyList::read(const std::string& path) {
@@ -148,8 +249,14 @@ std::optional<PropertyList> PropertyList::read(const std::string& path) {
 
 std::optional<PropertyList> PropertyList::parse(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    std::optional<std::string> text;
+    if (!startsWith(bytes, "bplist")) {
+        text = xmlAsUtf8(bytes);
+        if (!text || text->empty()) return std::nullopt;
+    }
+    const std::string& input = text ? *text : bytes;
     plist_t raw = nullptr;
-    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
+    plist_from_memory(input.data(), static_cast<std::uint32_t>(input.size()), &raw);
     if (!raw) return std::nullopt;
     Node node(raw);
     return fromNode(node.get());

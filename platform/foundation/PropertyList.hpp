@@ -33,8 +33,11 @@ public:
     PropertyList(Array v) : value_(std::move(v)) {}
     PropertyList(Dictionary v) : value_(std::move(v)) {}
 
-    // Reads a file in either format; nothing when it is missing or not a property list.
+    // Reads a file in either format; nothing when it is missing or not a property list. XML is read
+    // in the encodings the Mac reads it in (see parse).
     static std::optional<PropertyList> read(const std::string& path);
+    // XML in UTF-16 or UTF-32 with a byte-order mark, UTF-8 with or without one, or the encoding its
+    // declaration names; text not valid in its encoding is no property list.
     static std::optional<PropertyList> parse(const std::string& bytes);
     bool write(const std::string& path, Format format = Format::XML) const;
     std::string serialize(Format format = Format::XML) const;
@@ -70,5 +73,6 @@ public:
     bool operator==(const PropertyList&) const = default;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary> value_;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Data, Array, Dictionary>
+        value_;
 };

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+namespace fs = std::filesystem;
 using namespace cleansupport;
 using namespace moduletable;
 
@@ -150,6 +153,53 @@ TEST(CleanManagerTest, FailuresAreJudgedByTheirListAndTheDisk) {
     EXPECT_EQ(screen->dones[0].size, 100);
     EXPECT_EQ(m->wardenFailedFiles, std::set<std::string>{kept});
     EXPECT_EQ(m->wardenRemovedFiles, (std::set<std::string>{gone, done}));
+}
+
+// A category's further list waits for an item of the list before it: it goes once Warden has
+// removed that item, and is left whole, its items failed, while the item is still on disk. The
+// category ends with its last list, so the clean ends after every list of every category.
+TEST(CleanManagerTest, AListThatWaitsForAnItemGoesOnlyOnceTheItemIsGone) {
+    for (const bool firstRemoved : {true, false}) {
+        TempRoot root;
+        table();
+        setCategories(2, {category(1, {}), category(1, {})});
+        const fs::path bundle = root.writeFile("/Applications/Tool.app/Contents/MacOS/tool", 5);
+        const std::string app =
+            URL::fileURLWithPath((root / "/Applications/Tool.app").string(), true).absoluteString();
+        const std::string data = URL::fileURLWithPath(root.writeFile("/data", 7).string()).absoluteString();
+        SentLists sent;
+        auto screen = std::make_shared<RecordingScreen>();
+        auto m = std::make_shared<CleanManager>(2, 2, screen);
+        m->handOff(0, {{app, 1000}}, {}, false);
+        m->handOffAfter(0, {{data, 10}}, {}, app);
+        m->handOff(1, {{"file:///other", 100}});
+        m->loopDidFinish();
+        ASSERT_EQ(sent.lists().size(), 1u) << firstRemoved;
+        if (firstRemoved) fs::remove_all(root / "/Applications/Tool.app");
+        m->finished(firstRemoved, firstRemoved ? std::vector<std::string>{} : std::vector<std::string>{app});
+        MainQueue::drain();
+        EXPECT_TRUE(screen->dones.empty()) << firstRemoved;
+        const auto lists = sent.lists();
+        ASSERT_EQ(lists.size(), 2u) << firstRemoved;
+        EXPECT_EQ(lists[1],
+                  firstRemoved ? std::vector<std::string>{data} : std::vector<std::string>{"file:///other"})
+            << firstRemoved;
+        m->finished(true, {});
+        MainQueue::drain();
+        if (firstRemoved) {
+            EXPECT_TRUE(screen->dones.empty());
+            ASSERT_EQ(sent.lists().size(), 3u);
+            m->finished(true, {});
+            MainQueue::drain();
+        }
+        ASSERT_EQ(screen->dones.size(), 1u) << firstRemoved;
+        EXPECT_EQ(screen->dones[0].result, firstRemoved);
+        const std::vector<std::string> failed =
+            firstRemoved ? std::vector<std::string>{} : std::vector<std::string>{app, data};
+        EXPECT_EQ(screen->dones[0].errorFiles, failed);
+        EXPECT_EQ(screen->dones[0].number, firstRemoved ? 3 : 1);
+        EXPECT_TRUE(fs::exists(bundle) != firstRemoved);
+    }
 }
 
 // Warden cannot be installed: the clean ends then, once, and the lists still waiting are never

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,6 +84,29 @@ struct Answer {
     std::optional<std::string> installError;
     std::optional<std::vector<std::string>> processed;
     std::function<void()> before;
+};
+
+// Holds a stand-in's work back until the test lets it go; it goes at the latest when the guard
+// made by openOnExit() leaves its scope, so a failed assertion cannot leave a thread waiting.
+class Gate {
+public:
+    void open() {
+        std::lock_guard guard(mutex_);
+        if (!opened_) promise_.set_value();
+        opened_ = true;
+    }
+    void wait() const { future_.wait(); }
+
+private:
+    std::mutex mutex_;
+    bool opened_ = false;
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+};
+
+struct OpenOnExit {
+    std::shared_ptr<Gate> gate;
+    ~OpenOnExit() { gate->open(); }
 };
 
 class ScriptedWarden {

@@ -517,29 +517,6 @@ struct TwoFolders {
     ~TwoFolders() { fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add); }
 };
 
-// Holds a stand-in's work back until the test lets it go; it goes at the latest when the guard
-// made by openOnExit() leaves its scope, so a failed assertion cannot leave a thread waiting.
-class Gate {
-public:
-    void open() {
-        std::lock_guard guard(mutex_);
-        if (!opened_) promise_.set_value();
-        opened_ = true;
-    }
-    void wait() const { future_.wait(); }
-
-private:
-    std::mutex mutex_;
-    bool opened_ = false;
-    std::promise<void> promise_;
-    std::shared_future<void> future_ = promise_.get_future().share();
-};
-
-struct OpenOnExit {
-    std::shared_ptr<Gate> gate;
-    ~OpenOnExit() { gate->open(); }
-};
-
 std::vector<std::string> urlsOf(const std::vector<std::shared_ptr<FolderInfo>>& rows) {
     std::vector<std::string> out;
     for (const auto& r : rows)

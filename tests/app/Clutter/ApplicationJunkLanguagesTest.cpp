@@ -325,3 +325,50 @@ TEST(UnusedLocalisations, EmptyOrMissingFolderIsOneWholeStep) {
         EXPECT_TRUE(reports.progress.empty());
     }
 }
+
+// The development region is read as the bundle loader reads it: its language code whatever the
+// region or the separator, the English name of the language, and a Chinese region by its script;
+// a region that names its own folder keeps that folder too. Each bundle's other localisation
+// sorts first, so the keep-the-last rule cannot hide a region read wrong.
+TEST(UnusedLocalisations, TheDevelopmentRegionKeepsTheFoldersTheBundleLoaderReadsForIt) {
+    const ApplicationJunkFolderInfo::FolderNames unused{
+        "ar.lproj",      "Arabic.lproj",   "de.lproj",    "German.lproj", "de_DE.lproj", "de-DE.lproj",
+        "ja.lproj",      "Japanese.lproj", "pt.lproj",    "pt-BR.lproj",  "pt_BR.lproj", "pt_PT.lproj",
+        "zh-Hans.lproj", "zh-Hant.lproj",  "zh_CN.lproj", "zh_TW.lproj",  "fr.lproj",    "French.lproj"};
+    struct Case {
+        const char* region;
+        std::vector<std::string> folders; // without ".lproj"
+        std::set<std::string> offered;
+    };
+    const Case cases[] = {
+        {"de_DE", {"ar", "de"}, {"ar.lproj"}},
+        {"de-DE", {"ar", "de"}, {"ar.lproj"}},
+        {"German", {"ar", "de"}, {"ar.lproj"}},
+        {"de_DE", {"Arabic", "German"}, {"Arabic.lproj"}},
+        {"de", {"Arabic", "German"}, {"Arabic.lproj"}},
+        {"de_DE", {"ar", "de-DE"}, {"ar.lproj"}},
+        {"Japanese", {"ar", "ja"}, {"ar.lproj"}},
+        {"ja_JP", {"ar", "ja"}, {"ar.lproj"}},
+        {"pt_BR", {"ar", "pt"}, {"ar.lproj"}},
+        {"pt_BR", {"ar", "pt", "pt_PT"}, {"ar.lproj", "pt_PT.lproj"}},
+        {"pt-BR", {"ar", "pt-BR"}, {"ar.lproj"}},
+        {"zh_CN", {"ar", "zh-Hans", "zh-Hant"}, {"ar.lproj", "zh-Hant.lproj"}},
+        {"zh-CN", {"ar", "zh-Hans", "zh_TW"}, {"ar.lproj", "zh_TW.lproj"}},
+        {"zh_TW", {"ar", "zh-Hans", "zh-Hant"}, {"ar.lproj", "zh-Hans.lproj"}},
+        {"zh_HK", {"ar", "zh-Hans", "zh-Hant"}, {"ar.lproj", "zh-Hans.lproj"}},
+        {"fr", {"ar", "French"}, {"ar.lproj"}},
+        {"French", {"ar", "fr"}, {"ar.lproj"}},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        const std::string contents = "/Applications/Made.app/Contents";
+        root.writeFile(contents + "/Info.plist", regionPlist(c.region));
+        for (const std::string& folder : c.folders) {
+            ASSERT_TRUE(unused.contains(folder + ".lproj")) << folder;
+            root.writeFile(contents + "/Resources/" + folder + ".lproj/Localizable.strings", 40);
+        }
+        const auto row = ApplicationJunkFolderInfo::matchLanguage(
+            URL::fileURLWithPath((root / "/Applications/Made.app").string(), true), unused);
+        EXPECT_EQ(childFolderNames(*row), c.offered) << c.region << " " << c.folders.back();
+    }
+}

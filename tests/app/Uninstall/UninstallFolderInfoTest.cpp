@@ -162,9 +162,9 @@ TEST_F(UninstallFolderInfoTest, ASharedEntryIsTheApplicationsOnlyByItsWholeNameA
 
     // The scan's one listing judges the same.
     const UninstallFolderListing listing =
-        UninstallFolderInfo::libraryListing({{"com.culturedcode.ThingsMac", "Things.app"},
-                                             {"com.vendor.sync", "Sync.app"},
-                                             {"sync", "Syncer.app"}});
+        UninstallFolderInfo::libraryListing({{"com.culturedcode.ThingsMac", "Things.app", "Things.app"},
+                                             {"com.vendor.sync", "Sync.app", "Sync.app"},
+                                             {"sync", "Syncer.app", "Syncer.app"}});
     EXPECT_EQ(UninstallFolderInfo::matchAppInfoList(listing, "com.culturedcode.ThingsMac", "Things.app"),
               found("Things.app"));
     EXPECT_TRUE(UninstallFolderInfo::matchAppInfoList(listing, "com.vendor.sync", "Sync.app").empty());

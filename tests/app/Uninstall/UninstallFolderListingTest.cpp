@@ -82,3 +82,24 @@ TEST_F(UninstallFolderListingTest, NamedFindsTheWholeNameOnly) {
     EXPECT_EQ(listing.count(), 3u);
     EXPECT_EQ(listing.folder(1), folders[1]);
 }
+
+// A claim holds an entry whatever the letter case of either; what one owner looks for is found
+// in its own letter case only.
+TEST_F(UninstallFolderListingTest, ClaimsIgnoreLetterCaseAndLookUpsDoNot) {
+    for (const char* name : {"com.acme.notes.plist", "com.acme.Notes.savedState", "com.acme.notes",
+                             "COM.ACME.plist", "com.acme.plist"})
+        root.writeFile(std::string("/A/") + name, "x");
+    UninstallFolderListing listing(folders, {"com.acme.", "com.acme.Notes.", "Com.Acme.Notes."});
+    listing.claim("com.acme.", "Acme.app");
+    listing.claim("com.acme.Notes.", "Acme Notes.app");
+    EXPECT_EQ(listing.containing(0, "com.acme.", "Acme.app"), under("/A", {"com.acme.plist"}));
+    EXPECT_EQ(listing.containing(0, "com.acme.Notes.", "Acme Notes.app"),
+              under("/A", {"com.acme.Notes.savedState"}));
+    EXPECT_EQ(listing.containing(0, "Com.Acme.Notes.", "Other.app"), (std::set<std::string>{}));
+    // Without the longer claim, the shorter one's look-up finds them.
+    UninstallFolderListing unclaimed(folders, {"com.acme."});
+    unclaimed.claim("com.acme.", "Acme.app");
+    EXPECT_EQ(unclaimed.containing(0, "com.acme.", "Acme.app"),
+              under("/A", {"com.acme.notes.plist", "com.acme.Notes.savedState", "com.acme.notes",
+                           "com.acme.plist"}));
+}

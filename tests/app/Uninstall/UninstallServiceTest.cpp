@@ -12,6 +12,7 @@
 #include "tests/app/Uninstall/UninstallFixture.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
+#include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -518,4 +520,263 @@ TEST_F(UninstallServiceTest, AProgramRunsInsideABundleOnlyBelowItsFolder) {
         EXPECT_EQ(UninstallService::runsInside(c.bundle, {"/bin/sh", c.program}), c.inside)
             << c.bundle << " " << c.program;
     EXPECT_FALSE(UninstallService::runsInside("/Applications/Runner.app", {}));
+}
+
+// Whatever claims an entry keeps it from the application uninstalled: a copy of that application
+// wherever it runs from, another application by its name as by its identifier, the bundles inside
+// an application, an identifier spelt in other letter case, an Info.plist in UTF-16 or one that
+// cannot be read. One bundle reached by two paths is one copy.
+TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
+    struct Placed {
+        std::string path; // Mac path, "~" for the home
+        std::string info; // the Info.plist as written
+    };
+    struct Case {
+        const char* label;
+        std::vector<Placed> bundles;       // the first is the one uninstalled
+        std::vector<std::string> running;  // programs, Mac paths
+        std::vector<std::string> data;     // entries, Mac paths
+        std::set<std::string> offered;     // the data offered with the first bundle
+        bool shared = false;               // its row says another copy uses its data
+        bool homeApplicationsLink = false; // ~/Applications is a link to /Applications
+        std::vector<std::pair<std::string, std::string>> links = {}; // Mac path, what it says
+    };
+    const std::string P = "~/Library/Preferences/", C = "~/Library/Containers/",
+                      S = "~/Library/Application Support/";
+    const Case cases[] = {
+        {"a copy running from the Desktop",
+         {{"/Applications/Acme Notes.app", infoPlist("com.acme.notes")},
+          {"~/Desktop/Acme Notes.app", infoPlist("com.acme.notes")}},
+         {"~/Desktop/Acme Notes.app/Contents/MacOS/tool"},
+         {C + "com.acme.notes", P + "com.acme.notes.plist", S + "Acme Notes"},
+         {},
+         true},
+        {"a helper running inside an application in the Downloads",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"~/Downloads/Notes.app", infoPlist("com.acme.notes")},
+          {"~/Downloads/Notes.app/Contents/Library/LoginItems/Notes Helper.app",
+           infoPlist("com.acme.noteshelper")}},
+         {"~/Downloads/Notes.app/Contents/Library/LoginItems/Notes Helper.app/Contents/MacOS/tool"},
+         {C + "com.acme.notes", C + "com.acme.noteshelper", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"the application itself running",
+         {{"/Applications/Tool.app", infoPlist("com.acme.tool")}},
+         {"/Applications/Tool.app/Contents/MacOS/tool"},
+         {C + "com.acme.tool", S + "Tool"},
+         {C + "com.acme.tool", S + "Tool"}},
+        {"another application of the same name in the home's Applications",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"~/Applications/Foo.app", infoPlist("com.acme.foo.beta")}},
+         {},
+         {S + "Foo", P + "com.acme.foo.plist", P + "com.acme.foo.beta.plist"},
+         {P + "com.acme.foo.plist"}},
+        {"another application of the same name in a suite",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Acme Suite/Foo.app", infoPlist("com.acme.suite.foo")}},
+         {},
+         {S + "Foo", "/Library/Preferences/com.acme.foo.plist"},
+         {"/Library/Preferences/com.acme.foo.plist"}},
+        {"a login item inside another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Library/LoginItems/Foo Helper.app",
+           infoPlist("com.acme.foohelper")}},
+         {},
+         {C + "com.acme.foohelper", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"a service inside an application in the home's Applications",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"~/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"~/Applications/Foo.app/Contents/XPCServices/Foo Agent.xpc", infoPlist("com.acme.fooagent")}},
+         {},
+         {C + "com.acme.fooagent", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"a helper inside a framework of another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Frameworks/Kit.framework/Versions/A/Helpers/Kit Helper.app",
+           infoPlist("com.acme.kithelper")}},
+         {},
+         {C + "com.acme.kithelper", P + "com.acme.plist"},
+         {P + "com.acme.plist"},
+         false,
+         false,
+         {{"/Applications/Foo.app/Contents/Frameworks/Kit.framework/Versions/Current", "A"}}},
+        {"the application's own helper",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Library/LoginItems/Foo Helper.app",
+           infoPlist("com.acme.foo.helper")}},
+         {},
+         {P + "com.acme.foo.helper.plist", C + "com.acme.foo"},
+         {P + "com.acme.foo.helper.plist", C + "com.acme.foo"}},
+        {"an identifier in other letter case",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Acme Notes.app", infoPlist("com.acme.Notes")}},
+         {},
+         {P + "com.acme.notes.plist", S + "com.acme.notes", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"a copy whose Info.plist is UTF-16",
+         {{"/Applications/Acme Notes.app", infoPlist("com.acme.notes")},
+          {"~/Applications/Acme Notes.app", utf16InfoPlist("com.acme.notes")}},
+         {},
+         {C + "com.acme.notes", P + "com.acme.notes.plist"},
+         {},
+         true},
+        {"a copy whose identifier cannot be read",
+         {{"/Applications/Acme Notes.app", infoPlist("com.acme.notes")},
+          {"~/Applications/Acme Notes.app", "<plist><dict><key>CFBundleIdentifier"}},
+         {},
+         {C + "com.acme.notes", S + "Acme Notes"},
+         {C + "com.acme.notes"}},
+        {"the home's Applications a link to the applications folder",
+         {{"/Applications/Tool.app", infoPlist("com.acme.tool")}},
+         {},
+         {C + "com.acme.tool", S + "Tool"},
+         {C + "com.acme.tool", S + "Tool"},
+         false,
+         true},
+    };
+    auto mac = [this](const std::string& path) { return path[0] == '~' ? home + path.substr(1) : path; };
+    for (const Case& c : cases) {
+        TempRoot tree;
+        for (const Placed& b : c.bundles)
+            writeBundleWithInfo(tree, mac(b.path), b.info);
+        for (const std::string& entry : c.data) {
+            if (entry.ends_with(".plist"))
+                tree.writeFile(mac(entry), 10);
+            else
+                tree.writeFile(mac(entry) + "/data", 10);
+        }
+        for (const auto& [link, target] : c.links)
+            fs::create_directory_symlink(target, tree / link);
+        if (c.homeApplicationsLink) {
+            fs::create_directories(tree / home);
+            fs::create_directory_symlink(tree / "/Applications", tree / (home + "/Applications"));
+        }
+        std::vector<std::string> programs;
+        for (const std::string& program : c.running)
+            programs.push_back((tree / mac(program)).string());
+        UninstallService::setRunningPrograms([programs] { return programs; });
+        ASSERT_EQ(scan().done, 1) << c.label;
+        UninstallService::setRunningPrograms(nullptr);
+
+        const std::string removed = mac(c.bundles.front().path);
+        ASSERT_TRUE(byDescription().count(removed)) << c.label;
+        std::set<std::string> offered;
+        for (const std::string& entry : c.offered)
+            offered.insert(mac(entry));
+        EXPECT_EQ(leftoversOf(removed), offered) << c.label;
+        EXPECT_EQ(byDescription().at(removed).note,
+                  c.shared ? std::optional<std::string>(UninstallService::sharedNote) : std::nullopt)
+            << c.label;
+
+        tickEverything(removed);
+        const auto [screen, wardenLists] = clean();
+        ASSERT_EQ(screen->dones.size(), 1u) << c.label;
+        EXPECT_TRUE(screen->dones[0].result) << c.label;
+        EXPECT_FALSE(fs::exists(tree / removed)) << c.label;
+        for (const std::string& entry : c.data)
+            EXPECT_EQ(fs::exists(tree / mac(entry)), !c.offered.count(entry)) << c.label << ": " << entry;
+        for (std::size_t i = 1; i < c.bundles.size(); ++i)
+            if (!mac(c.bundles[i].path).starts_with(removed + "/")) {
+                EXPECT_TRUE(fs::exists(tree / (mac(c.bundles[i].path) + "/Contents/MacOS/tool")))
+                    << c.label << ": " << c.bundles[i].path;
+            }
+    }
+}
+
+// An application's data goes only once its bundle is gone: while the bundle stays (a link this
+// clean does not follow, a bundle this user cannot remove and Warden does not either, a bundle
+// changed since the scan) its leftovers stay too, and the clean names them among what it did not
+// remove. A bundle Warden removes takes its leftovers with it, as a bundle removed here does.
+TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceItsBundleIsGone) {
+    enum class Bundle { linked, wardenFails, wardenRemoves, changed };
+    struct Case {
+        const char* label;
+        Bundle bundle;
+        bool bundleGone;
+    };
+    const Case cases[] = {
+        {"a link to a bundle elsewhere", Bundle::linked, false},
+        {"a bundle Warden cannot remove", Bundle::wardenFails, false},
+        {"a bundle Warden removes", Bundle::wardenRemoves, true},
+        {"a bundle made anew since the scan", Bundle::changed, false},
+    };
+    const std::string tool = "/Applications/Tool.app";
+    const std::string L = home + "/Library";
+    const std::vector<std::string> leftovers = {L + "/Application Support/com.acme.tool",
+                                                L + "/Preferences/com.acme.tool.plist",
+                                                L + "/Containers/com.acme.tool"};
+    for (const Case& c : cases) {
+        TempRoot tree;
+        if (c.bundle == Bundle::linked) {
+            writeBundle(tree, "/opt/Tool.app", "com.acme.tool");
+            fs::create_directories(tree / "/Applications");
+            fs::create_directory_symlink(tree / "/opt/Tool.app", tree / tool);
+        } else {
+            writeApp(tree, "Tool.app", "com.acme.tool");
+        }
+        tree.writeFile(leftovers[0] + "/store", 10);
+        tree.writeFile(leftovers[1], 10);
+        tree.writeFile(leftovers[2] + "/Data/db", 10);
+        // This user may remove the leftovers, not the bundle; Warden removes what it is told to
+        // remove, once root may again.
+        const bool warden = c.bundle == Bundle::wardenFails || c.bundle == Bundle::wardenRemoves;
+        if (warden) unprivileged::share(tree.path(), tree / home, true);
+        ASSERT_EQ(scan().done, 1) << c.label;
+        ASSERT_EQ(leftoversOf(tool), std::set<std::string>(leftovers.begin(), leftovers.end())) << c.label;
+        tickEverything(tool);
+        if (c.bundle == Bundle::changed) {
+            fs::remove_all(tree / tool);
+            writeApp(tree, "Tool.app", "com.acme.tool");
+        }
+
+        auto rootAgain = std::make_shared<cleansupport::Gate>();
+        cleansupport::OpenOnExit guard{rootAgain};
+        cleansupport::ScriptedWarden scripted([&](std::size_t, const std::vector<std::string>& urls) {
+            const bool fails = c.bundle != Bundle::wardenRemoves;
+            cleansupport::Answer answer(fails ? urls : std::vector<std::string>{});
+            answer.before = [rootAgain, urls, fails] {
+                rootAgain->wait();
+                if (fails) return;
+                for (const std::string& u : urls)
+                    fs::remove_all(URL::string(u)->path());
+            };
+            return answer;
+        });
+        auto screen = std::make_shared<cleansupport::RecordingScreen>();
+        {
+            std::optional<unprivileged::Scope> user;
+            if (warden) user.emplace();
+            ASSERT_TRUE(UninstallService::cleanModule(screen)) << c.label;
+            ASSERT_TRUE(MainQueue::drainUntil(
+                [&] {
+                    return screen->ended() || (!screen->percents.empty() && screen->percents.back() == 1.0f);
+                },
+                std::chrono::seconds(30)))
+                << c.label;
+        }
+        rootAgain->open();
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }, std::chrono::seconds(30)))
+            << c.label;
+        MainQueue::drain();
+
+        EXPECT_EQ(fs::exists(fs::symlink_status(tree / tool)), !c.bundleGone) << c.label;
+        for (const std::string& leftover : leftovers)
+            EXPECT_EQ(fs::exists(tree / leftover), !c.bundleGone) << c.label << ": " << leftover;
+        ASSERT_EQ(screen->dones.size(), 1u) << c.label;
+        EXPECT_EQ(screen->dones[0].result, c.bundleGone) << c.label;
+        std::set<std::string> notRemoved;
+        for (const std::string& u : screen->dones[0].errorFiles)
+            notRemoved.insert(HostPaths::unresolve(URL::string(u)->path()));
+        if (!c.bundleGone) {
+            std::set<std::string> all(leftovers.begin(), leftovers.end());
+            all.insert(tool);
+            EXPECT_EQ(notRemoved, all) << c.label;
+        } else {
+            EXPECT_TRUE(notRemoved.empty()) << c.label;
+        }
+        // What stays stays listed.
+        EXPECT_EQ(byDescription().at(tool).files.size(), c.bundleGone ? 0u : 4u) << c.label;
+    }
 }

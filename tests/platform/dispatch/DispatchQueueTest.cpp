@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -129,6 +130,27 @@ TEST(DispatchQueueTest, GlobalQueueRunsWorkConcurrently) {
     global.async(rendezvous);
     global.async(rendezvous);
     ASSERT_TRUE(waitFor([&] { return state->met == 2; }));
+}
+
+// Every iteration runs once and the call returns after the last; callers that are themselves
+// every thread of the pool still end, since each does the work no helper takes.
+TEST(DispatchQueueTest, ConcurrentPerformRunsEachIterationOnceAndEndsInsideThePool) {
+    const unsigned callers = std::max(2u, std::thread::hardware_concurrency()) + 2;
+    auto ended = std::make_shared<std::atomic<unsigned>>(0);
+    auto wrong = std::make_shared<std::atomic<unsigned>>(0);
+    for (unsigned c = 0; c < callers; ++c)
+        DispatchQueue::global().async([ended, wrong] {
+            std::vector<std::atomic<int>> runs(500);
+            DispatchQueue::concurrentPerform(runs.size(), 8, [&runs](std::size_t i) { ++runs[i]; });
+            for (const auto& r : runs)
+                if (r.load() != 1) ++*wrong;
+            ++*ended;
+        });
+    ASSERT_TRUE(waitFor([&] { return ended->load() == callers; }));
+    EXPECT_EQ(wrong->load(), 0u);
+    std::atomic<int> none{0};
+    DispatchQueue::concurrentPerform(0, 4, [&none](std::size_t) { ++none; });
+    EXPECT_EQ(none.load(), 0);
 }
 
 TEST(DispatchQueueTest, IsCurrentTellsTheQueuesOwnThreads) {

@@ -1,0 +1,125 @@
+#include "app/Uninstall/InstalledApplications.hpp"
+
+#include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/URLResourceValues.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr std::string_view appExtension = ".app";
+
+// Where a bundle keeps the bundles it brings along (helpers, login items, services, extensions,
+// plug-ins) and the frameworks that carry helpers of their own: the folders of these names in its
+// Contents (or, for a framework, its current version), and its Contents/Library's login items and
+// system extensions. Only these are looked into: an application's own files run to hundreds of
+// thousands.
+const std::vector<std::string> placesInside = {
+    "Applications", "Extensions",    "Frameworks",  "Helpers",    "MacOS",           "PlugIns",
+    "Resources",    "SharedSupport", "XPCServices", "LoginItems", "SystemExtensions"};
+constexpr std::size_t libraryPlaces = 9; // placesInside from here on lie in Contents/Library
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const std::string& hostPath) {
+    const auto stamp = FileManager::defaultManager().stampOfItem(hostPath);
+    if (!stamp) return std::nullopt;
+    return std::make_pair(stamp->device, stamp->inode);
+}
+
+std::string lastComponent(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+bool InstalledApplications::add(const std::string& hostPath, const std::string& owner) {
+    const auto bundle = Bundle::atPath(withoutTrailingSlash(hostPath));
+    return bundle && add(*bundle, owner);
+}
+
+bool InstalledApplications::add(const Bundle& bundle, const std::string& owner) {
+    const std::string& path = bundle.bundlePath();
+    const auto identity = identityOf(path);
+    if (!identity || !seen_.insert(*identity).second) return false;
+    const std::string claimant = owner.empty() ? HostPaths::unresolve(path) : owner;
+    all_.push_back({bundle.bundleIdentifier().value_or(""), lastComponent(path), claimant});
+    pending_.push_back({path, claimant});
+    return true;
+}
+
+const std::vector<InstalledApplications::Application>& InstalledApplications::all() {
+    if (pending_.empty()) return all_;
+    // A look is a few listings per bundle, and a scan makes one for every application installed.
+    std::vector<std::vector<Inner>> found(pending_.size());
+    DispatchQueue::concurrentPerform(
+        pending_.size(), std::thread::hardware_concurrency(),
+        [this, &found](std::size_t i) { lookInside(pending_[i].path, 0, found[i]); });
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+        for (Inner& inner : found[i])
+            if (seen_.insert(inner.identity).second && !inner.identifier.empty())
+                all_.push_back({std::move(inner.identifier), "", pending_[i].claimant});
+    pending_.clear();
+    return all_;
+}
+
+void InstalledApplications::lookInside(const std::string& bundle, int depth, std::vector<Inner>& found) {
+    // Bundles inside bundles inside bundles are as deep as they go.
+    if (depth >= 4) return;
+    FileManager& fm = FileManager::defaultManager();
+    const std::string contents =
+        bundle + (bundle.ends_with(".framework") ? "/Versions/Current" : "/Contents");
+    const auto present = fm.contentsOfDirectory(contents);
+    if (!present) return;
+    auto holds = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::binary_search(names.begin(), names.end(), name);
+    };
+    std::optional<std::vector<std::string>> library;
+    if (holds(*present, "Library")) library = fm.contentsOfDirectory(contents + "/Library");
+    for (std::size_t p = 0; p < placesInside.size(); ++p) {
+        const bool inLibrary = p >= libraryPlaces;
+        if (inLibrary ? !library || !holds(*library, placesInside[p]) : !holds(*present, placesInside[p]))
+            continue;
+        const std::string inside = contents + (inLibrary ? "/Library/" : "/") + placesInside[p];
+        const auto names = fm.contentsOfDirectory(inside);
+        if (!names) continue;
+        for (const std::string& name : *names) {
+            if (name.empty() || name.front() == '.' || !URLResourceValues::isPackageName(name)) continue;
+            const std::string inner = inside + "/" + name;
+            bool isDirectory = false;
+            if (!fm.fileExists(inner, isDirectory) || !isDirectory) continue;
+            const auto identity = identityOf(inner);
+            if (!identity) continue;
+            // A link back up would go round for ever; one already found here is not looked into again.
+            if (std::any_of(found.begin(), found.end(),
+                            [&](const Inner& f) { return f.identity == *identity; }))
+                continue;
+            const auto nested = Bundle::atPath(inner);
+            found.push_back({*identity, nested ? nested->bundleIdentifier().value_or("") : ""});
+            lookInside(inner, depth + 1, found);
+        }
+    }
+}
+
+void InstalledApplications::addRunning(const std::vector<std::string>& programs) {
+    for (const std::string& program : programs) {
+        // The outermost bundle is the application; those inside it come with it.
+        for (std::size_t end = program.find(appExtension); end != std::string::npos;
+             end = program.find(appExtension, end + 1)) {
+            const std::size_t after = end + appExtension.size();
+            if (after != program.size() && program[after] != '/') continue;
+            add(program.substr(0, after));
+            break;
+        }
+    }
+}
