@@ -2,6 +2,7 @@
 
 #include "app/Services.hpp"
 #include "app/Uninstall/UninstallService.hpp"
+#include "platform/foundation/AsciiCase.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -34,12 +35,6 @@ Passes passesFor(const std::string& key) {
     auto holds = [&](const std::string& p) { return contains(key, p); };
     return {std::any_of(prefixes.begin(), prefixes.end(), holds),
             !std::all_of(prefixes.begin(), prefixes.end(), holds)};
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 bool isSharedFolder(const std::string& folder) {
@@ -107,7 +102,7 @@ std::set<std::string>
 UninstallFolderInfo::sharedIdentifiers(const std::vector<InstalledApplications::Application>& apps) {
     std::map<std::string, std::set<std::string>> owners;
     for (const auto& app : apps)
-        if (!app.identifier.empty()) owners[lowered(app.identifier)].insert(app.claimant());
+        if (!app.identifier.empty()) owners[AsciiCase::lowered(app.identifier)].insert(app.claimant());
     std::set<std::string> shared;
     for (const auto& [identifier, those] : owners)
         if (those.size() > 1) shared.insert(identifier);
@@ -188,7 +183,7 @@ UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::s
             installed.add(HostPaths::resolve(std::string(UninstallService::path) + "/" + other), other);
     otherInstalledApplications(installed);
     // Another copy of the application uses the same data.
-    if (sharedIdentifiers(installed.all()).count(lowered(identifier))) return {};
+    if (sharedIdentifiers(installed.all()).count(AsciiCase::lowered(identifier))) return {};
     return matchAppInfoList(libraryListing(installed.all()), identifier, appName);
 }
 

@@ -1,6 +1,7 @@
 #include "app/Uninstall/UninstallFolderListing.hpp"
 
 #include "app/Services.hpp"
+#include "platform/foundation/AsciiCase.hpp"
 #include "platform/foundation/FileManager.hpp"
 
 #include <algorithm>
@@ -103,13 +104,6 @@ private:
     std::vector<std::int32_t> outLink_; // the nearest shorter node where a text ends; 0 for none
 };
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 } // namespace
 
 UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
@@ -142,7 +136,7 @@ UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
 
 void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
     for (const std::string& text : texts)
-        if (!text.empty()) texts_.push_back(lowered(text));
+        if (!text.empty()) texts_.push_back(AsciiCase::lowered(text));
     std::sort(texts_.begin(), texts_.end());
     texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
     hits_.assign(texts_.size(), {});
@@ -192,27 +186,27 @@ UninstallFolderListing::MatchSet UninstallFolderListing::named(std::size_t folde
 
 UninstallFolderListing::MatchSet UninstallFolderListing::namedIgnoringCase(std::size_t folder,
                                                                            const std::string& name) const {
-    const std::string wanted = lowered(name);
+    const std::string wanted = AsciiCase::lowered(name);
     std::vector<std::size_t> entries;
     const auto& names = folders_[folder].names;
     for (std::size_t e = 0; e < names.size(); ++e)
-        if (names[e].size() == wanted.size() && lowered(names[e]) == wanted) entries.push_back(e);
+        if (names[e].size() == wanted.size() && AsciiCase::lowered(names[e]) == wanted) entries.push_back(e);
     return existing(folder, entries);
 }
 
 void UninstallFolderListing::claimName(const std::string& name, const std::string& owner) {
-    if (!name.empty()) nameOwners_[lowered(name)].insert(owner);
+    if (!name.empty()) nameOwners_[AsciiCase::lowered(name)].insert(owner);
 }
 
 bool UninstallFolderListing::nameClaimedElsewhere(const std::string& name, const std::string& owner) const {
-    const auto owners = nameOwners_.find(lowered(name));
+    const auto owners = nameOwners_.find(AsciiCase::lowered(name));
     if (owners == nameOwners_.end()) return false;
     return std::any_of(owners->second.begin(), owners->second.end(),
                        [&owner](const std::string& other) { return other != owner; });
 }
 
 std::optional<std::size_t> UninstallFolderListing::knownText(const std::string& text) const {
-    const std::string key = lowered(text);
+    const std::string key = AsciiCase::lowered(text);
     auto known = std::lower_bound(texts_.begin(), texts_.end(), key);
     if (known == texts_.end() || *known != key) return std::nullopt;
     return static_cast<std::size_t>(known - texts_.begin());

@@ -6,6 +6,7 @@
 #include "app/Uninstall/InstalledApplications.hpp"
 #include "app/Uninstall/UninstallFolderInfo.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
+#include "platform/foundation/AsciiCase.hpp"
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -34,12 +35,6 @@ struct Bookkeeping {
 std::set<std::string>& sharingBundles() {
     static std::set<std::string> bundles;
     return bundles;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::string bundlePath(const std::string& appName) {
@@ -202,7 +197,7 @@ void UninstallService::scan(Progress progress, ShowPercent showPercent, Done don
         DispatchQueue::main().async([progress, name] {
             if (progress) progress(name, 0);
         });
-        if (bundled[i] && identifiers[i] && shared.count(lowered(*identifiers[i]))) {
+        if (bundled[i] && identifiers[i] && shared.count(AsciiCase::lowered(*identifiers[i]))) {
             // The other copy runs on the same data: only this bundle goes.
             appMatchFile[name] = {};
             sharing.insert(name);

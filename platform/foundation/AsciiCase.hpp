@@ -8,5 +8,7 @@
 namespace AsciiCase {
 
 std::string lowered(std::string_view text);
+// Whether the two texts are the same but for the case of their ASCII letters.
+bool sameLetters(std::string_view a, std::string_view b);
 
 } // namespace AsciiCase

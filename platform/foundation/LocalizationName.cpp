@@ -1,4 +1,5 @@
 #include "platform/foundation/LocalizationName.hpp"
+#include "platform/foundation/AsciiCase.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -49,13 +50,6 @@ std::string_view chineseScriptOf(std::string_view region) {
     return {};
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool allOf(std::string_view text, int (*test)(int)) {
     return !text.empty() && std::all_of(text.begin(), text.end(),
                                         [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
@@ -72,7 +66,7 @@ std::string cased(std::string_view text, int (*to)(int)) {
 
 std::optional<std::string> LocalizationName::codeOfEnglishName(std::string_view name) {
     for (const Named& n : englishNames)
-        if (sameLetters(n.name, name)) return std::string(n.code);
+        if (AsciiCase::sameLetters(n.name, name)) return std::string(n.code);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.hpp"
 
+#include "platform/foundation/AsciiCase.hpp"
 #include "platform/foundation/FileManager.hpp"
 
 #include <plist/plist.h>
@@ -145,15 +146,6 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
     return bytes.substr(0, prefix.size()) == prefix;
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // The encoding an XML declaration at the start names; nothing when it names none.
 std::optional<std::string> declaredEncoding(std::string_view text) {
     if (!startsWith(text, "<?xml")) return std::nullopt;
@@ -231,7 +223,7 @@ std::optional<std::string> xmlAsUtf8(std::string_view bytes) {
         return toUtf8(text, mark.encoding);
     }
     const auto declared = declaredEncoding(bytes);
-    if (!declared || sameLetters(*declared, "UTF-8") || sameLetters(*declared, "UTF8"))
+    if (!declared || AsciiCase::sameLetters(*declared, "UTF-8") || AsciiCase::sameLetters(*declared, "UTF8"))
         return std::string(bytes);
     // A declaration read byte by byte was not written in UTF-16 or UTF-32, whatever it says: the
     // text is taken as UTF-8, as before.
