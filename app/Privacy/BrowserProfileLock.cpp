@@ -4,6 +4,7 @@
 #include "app/Privacy/PrivacyService.hpp"
 #include "platform/foundation/AsciiCase.hpp"
 #include "platform/foundation/FileManager.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/RecordLock.hpp"
 #include "platform/host/HostFiles.hpp"
 #include "platform/host/HostRoot.hpp"
@@ -40,8 +41,7 @@ bool opensBelow(const std::vector<std::string>& files, std::string folder) {
         folder.pop_back();
     if (folder.empty()) return false;
     for (const std::string& file : files)
-        if (file.starts_with(folder) && (file.size() == folder.size() || file[folder.size()] == '/'))
-            return true;
+        if (PathComponents::isOrLiesInside(file, folder)) return true;
     return false;
 }
 

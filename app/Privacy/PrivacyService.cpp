@@ -11,6 +11,7 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PathComponents.hpp"
 
 #include <mutex>
 
@@ -140,9 +141,7 @@ bool PrivacyService::isLinkedStore(const std::string& path) {
     for (std::string profile : {chromeProfilePath(), firefoxProfilePath()}) {
         while (profile.size() > 1 && profile.back() == '/')
             profile.pop_back();
-        if (!profile.empty() && path.size() > profile.size() && path.starts_with(profile) &&
-            path[profile.size()] == '/')
-            below = profile;
+        if (PathComponents::liesInside(path, profile)) below = profile;
     }
     std::string item = path;
     while (item.size() > 1 && item.back() == '/')

@@ -3,6 +3,7 @@
 #include "app/FolderInfo.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PathComponents.hpp"
 
 #include <map>
 #include <mutex>
@@ -35,8 +36,7 @@ ProfileWay ProfileWay::of(const std::string& profile) {
     if (folder.empty() || folder.front() != '/') return way;
     // A profile kept elsewhere (on another disk, say) is checked alone: the folders above it are
     // the system's.
-    const bool inUserFolder =
-        folder.size() > user.size() + 1 && folder.starts_with(user) && folder[user.size()] == '/';
+    const bool inUserFolder = PathComponents::liesInside(folder, user);
     std::vector<std::string> paths{inUserFolder ? user : folder};
     std::string step = user;
     for (std::size_t at = user.size() + 1; inUserFolder && at < folder.size();) {

@@ -6,6 +6,7 @@
 #include "platform/foundation/HTTPCookieStorage.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/NSProcessInfo.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/PropertyList.hpp"
 
 using Kind = PrivacyService::BowserList;
@@ -91,8 +92,7 @@ std::string localStorageFolder() {
 }
 
 bool isInside(const std::string& path, const std::string& folder) {
-    return !folder.empty() && path.size() > folder.size() + 1 &&
-           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    return PathComponents::liesInside(path, folder) && path.back() != '/';
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/OutsideFolderSentence.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <algorithm>
@@ -45,13 +46,6 @@ std::string localized(const std::string& key) {
 // The Mac path a user knows the item by.
 std::string shownPath(const std::string& entry) {
     return HostPaths::unresolve(ShredService::pathOf(entry));
-}
-
-// Whether the item at `inner` lies inside the folder at `outer` (plain paths, no trailing "/").
-bool liesInside(const std::string& inner, const std::string& outer) {
-    if (outer == "/") return inner.size() > 1 && inner.front() == '/';
-    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-           inner[outer.size()] == '/';
 }
 
 // What a walk of a chosen folder found that keeps it from going whole, kept for its row.
@@ -105,7 +99,7 @@ ShredService::Picked ShredService::pickedItem(const std::string& url) {
     if (!real) return {fm.itemExists(path) ? Pick::outside : Pick::missing, url};
     const std::optional<std::string> home = realHome();
     if (home && *real == *home) return {Pick::home, url};
-    if (!home || !liesInside(*real, *home)) return {Pick::outside, url};
+    if (!home || !PathComponents::liesInside(*real, *home)) return {Pick::outside, url};
     bool isDirectory = false;
     if (!fm.fileExists(*real, isDirectory)) return {Pick::missing, url};
     return {Pick::inside, URL::fileURLWithPath(*real, isDirectory).absoluteString()};
@@ -220,8 +214,9 @@ std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
         AppModuleService::fileName() + " " +
         localized("can't shred the folder as its superordinate/subordinate folder has been already seleted");
     auto insideChosenFolder = [&] {
-        return std::any_of(shredDict.begin(), shredDict.end(),
-                           [&](const auto& folder) { return liesInside(path, pathOf(folder.first)); });
+        return std::any_of(shredDict.begin(), shredDict.end(), [&](const auto& folder) {
+            return PathComponents::liesInside(path, pathOf(folder.first));
+        });
     };
     const bool isFolder = !picked.url.empty() && picked.url.back() == '/';
     if (!isFolder) {
@@ -229,7 +224,7 @@ std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
         shredFile.insert(picked.url);
         return {true, ""};
     }
-    auto holds = [&](const std::string& entry) { return liesInside(pathOf(entry), path); };
+    auto holds = [&](const std::string& entry) { return PathComponents::liesInside(pathOf(entry), path); };
     if (insideChosenFolder() || std::any_of(shredFile.begin(), shredFile.end(), holds) ||
         std::any_of(shredDict.begin(), shredDict.end(),
                     [&](const auto& folder) { return holds(folder.first); }))

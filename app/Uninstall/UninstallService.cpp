@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PathComponents.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -268,12 +269,13 @@ bool UninstallService::runsInside(const std::string& bundle, const std::vector<s
         if (!folder) continue;
         while (folder->size() > 1 && folder->back() == '/')
             folder->pop_back();
-        if (!folder->empty() && *folder != "/") folders.push_back(*folder + "/");
+        if (!folder->empty() && *folder != "/") folders.push_back(*folder);
     }
     // The host names a program by its path with every link followed; the bundle may lie below one.
     return std::any_of(programs.begin(), programs.end(), [&folders](const std::string& program) {
-        return std::any_of(folders.begin(), folders.end(),
-                           [&program](const std::string& folder) { return program.starts_with(folder); });
+        return std::any_of(folders.begin(), folders.end(), [&program](const std::string& folder) {
+            return PathComponents::liesInside(program, folder);
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/OutsideFolderSentence.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <algorithm>
@@ -9,13 +10,6 @@
 #include <utility>
 
 namespace {
-
-bool lies(const std::string& path, const std::string& folder) {
-    if (folder.empty()) return false;
-    if (folder == "/") return !path.empty() && path.front() == '/';
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
-}
 
 std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> parts;
@@ -83,7 +77,7 @@ std::string RootedPanelModel::startFolder() const {
     if (auto url = URL::string(settings_.directoryURL); url && url->isFileURL()) {
         given = url->path();
         for (const std::string& root : {root_, realRoot_}) {
-            if (lies(given, root)) {
+            if (PathComponents::isOrLiesInside(given, root)) {
                 given = given.size() == root.size() ? "/" : given.substr(root.size());
                 break;
             }
@@ -185,7 +179,7 @@ RootedPanelModel::Named RootedPanelModel::checked(const std::string& macPath) co
     // An item swapped for a link since the walk above: what lies outside now is refused.
     const auto real = fm.resolvingSymlinksInPath(hostPath(*made));
     if (!real) return {*made, Refusal::missing};
-    if (!lies(*real, realRoot_)) return {*made, Refusal::outside};
+    if (!PathComponents::isOrLiesInside(*real, realRoot_)) return {*made, Refusal::outside};
     return {*made, Refusal::none};
 }
 
