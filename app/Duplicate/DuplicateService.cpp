@@ -527,9 +527,11 @@ std::optional<DuplicateSieve::Group> namesOfFiles(const DuplicateSieve::Group& g
     ListedNames names;
     DuplicateSieve::Group kept = group;
     std::erase_if(kept.files, [&](std::size_t i) {
-        const std::optional<DuplicateSizeTable::Identity> identity =
-            DuplicateSizeTable::identity(entries[first + i]);
-        return identity && !names.admits(*identity, paths[i]);
+        const std::optional<DuplicateSizeTable::Seen> seen = DuplicateSizeTable::seen(entries[first + i]);
+        if (!seen) return false;
+        // The names the walk read with the file, else a look at it now.
+        return seen->links > 0 ? !names.admits(seen->identity, seen->links)
+                               : !names.admits(seen->identity, paths[i]);
     });
     if (kept.files.size() < 2) return std::nullopt;
     return kept;

@@ -249,10 +249,10 @@ void DuplicateSizeTable::prefetchFolder(const Entry& entry) {
     __builtin_prefetch(folderOf(entry.record));
 }
 
-std::optional<DuplicateSizeTable::Identity> DuplicateSizeTable::identity(const Entry& entry) {
+std::optional<DuplicateSizeTable::Seen> DuplicateSizeTable::seen(const Entry& entry) {
     const char flags = flagsOf(entry.record);
     if (!(flags & listedFlag)) return std::nullopt;
     std::uint64_t folderDevice = 0;
     take(folderOf(entry.record), folderDevice);
-    return takeSeen(entry.record + headBytes, flags, folderDevice).identity;
+    return takeSeen(entry.record + headBytes, flags, folderDevice);
 }

@@ -78,8 +78,8 @@ public:
     // their reading: in size order the records lie all over the table.
     static void prefetch(const Entry& entry) { __builtin_prefetch(entry.record); }
     static void prefetchFolder(const Entry& entry);
-    // The identity an entry was added with, if any.
-    static std::optional<Identity> identity(const Entry& entry);
+    // What the walk saw of an entry, without its path; nothing for one known by its text alone.
+    static std::optional<Seen> seen(const Entry& entry);
 
 private:
     // Room for the bytes in the last block, a new block when there is none.

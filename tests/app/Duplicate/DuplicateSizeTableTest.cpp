@@ -78,13 +78,12 @@ TEST(DuplicateSizeTableTest, EntriesKeepTheirTextsAndWhatTheWalkSawThroughJoinAn
             EXPECT_EQ(DuplicateSizeTable::text(e), want[i].text) << i;
             const std::optional<Listed> got = DuplicateSizeTable::listed(e);
             ASSERT_EQ(got.has_value(), want[i].listed.has_value()) << want[i].text;
-            EXPECT_EQ(DuplicateSizeTable::identity(e).has_value(), want[i].listed.has_value())
-                << want[i].text;
+            EXPECT_EQ(DuplicateSizeTable::seen(e).has_value(), want[i].listed.has_value()) << want[i].text;
             if (!got) continue;
             EXPECT_EQ(got->path, want[i].listed->path) << i;
             EXPECT_EQ(static_cast<const Seen&>(*got), static_cast<const Seen&>(*want[i].listed))
                 << want[i].text;
-            EXPECT_EQ(DuplicateSizeTable::identity(e), want[i].listed->identity) << i;
+            EXPECT_EQ(DuplicateSizeTable::seen(e), static_cast<const Seen&>(*want[i].listed)) << i;
         }
     };
     expectKept(table, want);
