@@ -89,8 +89,8 @@ private:
     // The record of an entry whose folder is already kept at `folder`.
     void addRecord(std::int64_t size, const char* folder, std::string_view urlName, std::string_view pathName,
                    const Seen* seen);
-    // Keeps the parts of a folder and the device most of its files lie on, to be named by the
-    // records that follow.
+    // Keeps the parts of a folder and the device of the first file listed in it, to be named by
+    // the records that follow.
     const char* keepFolder(std::uint64_t device, std::string_view urlFolder, std::string_view pathFolder);
 
     std::vector<PageBlock> blocks_;
