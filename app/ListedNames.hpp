@@ -16,6 +16,8 @@ public:
     // Whether the file may be listed under one more name, `path` being that name: the first name
     // always, a later one while fewer were listed than the file has links.
     bool admits(const Identity& identity, const std::string& path);
+    // The same for a file whose number of names is known, as a walk read it with the file.
+    bool admits(const Identity& identity, std::uint64_t links);
 
 private:
     std::map<Identity, std::uint64_t> listed_;

@@ -17,7 +17,9 @@ export TIDVEL_ROOT=$root
 home=$root$(getent passwd "$(id -u)" | cut -d: -f6)
 folder=$home/Shred/Letters
 
+# Its loop counter is its own, so the pairs' counter outside is never touched.
 make_tree() {
+  local v
   rm -rf "$home/Shred"
   mkdir -p "$folder"
   python3 - "$folder" "$small" <<'PY'
@@ -30,14 +32,14 @@ for i in range(n):
     with open(os.path.join(d, "letter%05d.txt" % i), "wb") as f:
         f.write(data[: 200 + (i * 37) % 3800])
 PY
-  for i in $(seq 0 9); do head -c $((20 << 20)) /dev/urandom > "$home/Shred/video$i.mov"; done
+  for v in $(seq 0 9); do head -c $((20 << 20)) /dev/urandom > "$home/Shred/video$v.mov"; done
   sync
 }
 files() { printf '%s\n' "$home"/Shred/video*.mov; echo "$folder"; }
 count() { find "$home/Shred" -type f | wc -l; }
 
 ratios=() ours_all=() peer_all=()
-for ((i = 0; i < pairs; i++)); do
+for ((pair = 0; pair < pairs; pair++)); do
   make_tree
   expected=$(count)
   mapfile -t list < <(files)
@@ -63,5 +65,5 @@ for ((i = 0; i < pairs; i++)); do
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 printf 'shred-list: ratio %.2f (median of %d pairs; ours %.3f s, shred -n1 %.3f s; %d files shredded and removed by both; load %s)\n' \
-  "$(median "${ratios[@]}")" "$pairs" "$(median "${ours_all[@]}")" "$(median "${peer_all[@]}")" \
+  "$(median "${ratios[@]}")" "${#ratios[@]}" "$(median "${ours_all[@]}")" "$(median "${peer_all[@]}")" \
   "$expected" "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -103,6 +103,10 @@ std::shared_ptr<FolderInfo> rowFor(std::int64_t findex, URL url, const std::opti
                                         std::move(url), false, FolderInfo::NodeList{}, false, 0);
 }
 
+FileResourceIdentifier identityOf(const DuplicateSizeTable::Seen& seen) {
+    return {seen.identity.first, seen.identity.second, seen.birth};
+}
+
 // One file of a group: its URL text and, when the walk listed it, its size and what the walk
 // read of it.
 struct Copy {
@@ -110,27 +114,6 @@ struct Copy {
     std::int64_t size = 0;
     std::optional<DuplicateSizeTable::Listed> listed;
 };
-
-// A listed copy's birth, status-change date and names, which the walk does not keep, as the file has
-// them once the groups are made, so that an edit after the scan shows. A file that is no longer
-// what the walk saw keeps the walk's identity with no status-change date, which no file matches.
-void takeBirthAndStatus(FolderInfo& row, const DuplicateSizeTable::Listed& listed, std::int64_t size) {
-    row.identity = FileResourceIdentifier{listed.identity.first, listed.identity.second};
-    const std::optional<URLResourceValues> now =
-        URL::fileURLWithPath(listed.path, false)
-            .resourceValues({URLResourceKey::fileResourceIdentifierKey,
-                             URLResourceKey::attributeModificationDateKey, URLResourceKey::fileSizeKey,
-                             URLResourceKey::contentModificationDateKey, URLResourceKey::linkCountKey});
-    if (!now || !now->fileResourceIdentifier || !now->attributeModificationDate ||
-        now->fileResourceIdentifier->device != row.identity.device ||
-        now->fileResourceIdentifier->inode != row.identity.inode || now->fileSize != size ||
-        now->contentModificationDate != listed.modified)
-        return;
-    row.identity.birth = now->fileResourceIdentifier->birth;
-    row.statusChanged = *now->attributeModificationDate;
-    row.listedLinks =
-        static_cast<std::uint16_t>(std::clamp<std::int64_t>(now->linkCount.value_or(0), 0, UINT16_MAX));
-}
 
 // The group of the copies, its rows in descending order of their URL texts; it takes its title,
 // size, type and picture from the values its first row was made of. A copy the walk listed is
@@ -146,18 +129,19 @@ Category groupFor(std::vector<Copy> copies, std::int64_t finder,
         Copy& copy = copies[i];
         URL url = takenURL(std::move(copy.text));
         std::optional<URLResourceValues> v =
-            copy.listed
-                ? URLResourceValues::ofListedFile(
-                      copy.listed->path, copy.size, copy.listed->modified,
-                      FileResourceIdentifier{copy.listed->identity.first, copy.listed->identity.second},
-                      rowKeys())
-                : url.resourceValues(stampedRowKeys());
+            copy.listed ? URLResourceValues::ofListedFile(copy.listed->path, copy.size, copy.listed->modified,
+                                                          identityOf(*copy.listed), rowKeys())
+                        : url.resourceValues(stampedRowKeys());
         c.files.push_back(rowFor(static_cast<std::int64_t>(i), std::move(url), v));
         FolderInfo& row = *c.files.back();
         if (copy.listed) {
-            // The walk takes regular files only.
+            // The walk takes regular files only. The clean goes by what the walk saw of the
+            // file, so one edited since then shows as changed.
             row.listedType = ItemStamp::Type::regular;
-            takeBirthAndStatus(row, *copy.listed, copy.size);
+            row.identity = identityOf(*copy.listed);
+            row.statusChanged = copy.listed->statusChanged;
+            row.listedLinks =
+                static_cast<std::uint16_t>(std::min<std::uint32_t>(copy.listed->links, UINT16_MAX));
         } else if (v) {
             row.takeIdentity(*v);
         }
@@ -332,12 +316,16 @@ bool outsideSkipList(std::string_view name) {
                         [&](const std::string& entry) { return name.find(entry) != std::string_view::npos; });
 }
 
-// What the walk reads of each entry: what tells a candidate, and what its row will show.
+// What the walk reads of each entry, all in its one look at it: what tells a candidate, what its row
+// will show and what tells at clean time that the file is still the one listed.
 const std::vector<URLResourceKey>& walkKeys() {
-    static const std::vector<URLResourceKey> keys = {
-        URLResourceKey::fileSizeKey, URLResourceKey::isRegularFileKey,
-        URLResourceKey::fileResourceIdentifierKey, URLResourceKey::pathKey,
-        URLResourceKey::contentModificationDateKey};
+    static const std::vector<URLResourceKey> keys = {URLResourceKey::fileSizeKey,
+                                                     URLResourceKey::isRegularFileKey,
+                                                     URLResourceKey::fileResourceIdentifierKey,
+                                                     URLResourceKey::pathKey,
+                                                     URLResourceKey::contentModificationDateKey,
+                                                     URLResourceKey::attributeModificationDateKey,
+                                                     URLResourceKey::linkCountKey};
     return keys;
 }
 
@@ -365,12 +353,19 @@ void takeIfCandidate(const std::optional<URLResourceValues>& v, const URL& url, 
     if (!v || !v->isRegularFile.value_or(false)) return;
     const std::int64_t bytes = v->fileSize.value_or(0);
     if (bytes <= limit) return;
-    if (v->path && v->fileResourceIdentifier && v->contentModificationDate)
-        batch.table.add(bytes, url.absoluteString(), *v->path,
-                        {v->fileResourceIdentifier->device, v->fileResourceIdentifier->inode},
-                        *v->contentModificationDate);
-    else
+    if (v->path && v->fileResourceIdentifier && v->contentModificationDate) {
+        // A status-change date not read is none at all, which no file matches at clean time.
+        DuplicateSizeTable::Seen seen;
+        seen.identity = {v->fileResourceIdentifier->device, v->fileResourceIdentifier->inode};
+        seen.birth = v->fileResourceIdentifier->birth;
+        seen.modified = *v->contentModificationDate;
+        seen.statusChanged = v->attributeModificationDate.value_or(Date());
+        seen.links =
+            static_cast<std::uint32_t>(std::clamp<std::int64_t>(v->linkCount.value_or(0), 0, UINT32_MAX));
+        batch.table.add(bytes, url.absoluteString(), *v->path, seen);
+    } else {
         batch.table.add(bytes, url.absoluteString());
+    }
 }
 
 // The candidates below one top-level folder, the skip list keeping the walk out of what it names.
@@ -532,9 +527,11 @@ std::optional<DuplicateSieve::Group> namesOfFiles(const DuplicateSieve::Group& g
     ListedNames names;
     DuplicateSieve::Group kept = group;
     std::erase_if(kept.files, [&](std::size_t i) {
-        const std::optional<DuplicateSizeTable::Identity> identity =
-            DuplicateSizeTable::identity(entries[first + i]);
-        return identity && !names.admits(*identity, paths[i]);
+        const std::optional<DuplicateSizeTable::Seen> seen = DuplicateSizeTable::seen(entries[first + i]);
+        if (!seen) return false;
+        // The names the walk read with the file, else a look at it now.
+        return seen->links > 0 ? !names.admits(seen->identity, seen->links)
+                               : !names.admits(seen->identity, paths[i]);
     });
     if (kept.files.size() < 2) return std::nullopt;
     return kept;

@@ -459,11 +459,13 @@ TEST_F(DuplicateScanTest, TheFreedSizeGoesByTheIdentitiesTheScanListed) {
 
 // The rows are made from what the walk read, not from a second look at each file: they must
 // show what a lookup of the same files shows, under names the URL text spells with escapes, in
-// folders that need them too, and in the top folder itself.
+// folders that need them too, and in the top folder itself; and carry the identity, status-change
+// date and names a lookup gives, for a file whose date was set after it was written and for one
+// with two names.
 TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
     const auto docs = root.makeFolder("/Users/u/Documents");
     const std::string photo(5000, 'p'), text(2500, 't');
-    const std::vector<fs::path> files = {
+    std::vector<fs::path> files = {
         root.writeFile("/Users/u/Documents/Photo 1.JPG", photo),
         root.writeFile("/Users/u/Documents/50% off/Photo #1?.jpg", photo),
         root.writeFile("/Users/u/Documents/Grüße/Bild ü.jpg", photo),
@@ -471,6 +473,8 @@ TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
         root.writeFile("/Users/u/Documents/a/b/%41 notes", text),
     };
     fs::last_write_time(files[0], fs::file_time_type::clock::now() - std::chrono::hours(49));
+    fs::create_hard_link(files[3], docs / "a/notes again.txt");
+    files.push_back(docs / "a/notes again.txt");
     const ScanRun run = scan(docs);
     const auto& published = AppModuleService::appModules()[S::moduleIndex].categories;
     ASSERT_TRUE(published);
@@ -503,6 +507,9 @@ TEST_F(DuplicateScanTest, TheRowsShowWhatALookupOfTheirFilesShows) {
             EXPECT_EQ(a.date, b.date);
             EXPECT_EQ(a.icon, b.icon);
             EXPECT_EQ(a.checked, 0);
+            // What tells at clean time that the file is still the one listed.
+            EXPECT_EQ(a.stamp(), b.stamp());
+            EXPECT_NE(a.stamp().type, ItemStamp::Type::none);
         }
     }
     // Each row names its own file.
