@@ -160,34 +160,6 @@ Category groupFor(std::vector<Copy> copies, std::int64_t finder,
     return c;
 }
 
-// Runs work(i) for every i below count on the calling thread and on up to `helpers` threads of
-// the global pool, and returns once every one has run. The caller takes part and waits only for
-// work already running, so it ends even when every pool thread is such a caller.
-void shareOut(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work) {
-    struct State {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> done{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-    auto state = std::make_shared<State>();
-    // A helper that starts after the last item was taken touches nothing but the state.
-    const auto take = [state, count, &work] {
-        for (std::size_t i; (i = state->next.fetch_add(1)) < count;) {
-            work(i);
-            if (state->done.fetch_add(1) + 1 == count) {
-                std::lock_guard lock(state->mutex);
-                state->finished.notify_all();
-            }
-        }
-    };
-    for (std::size_t h = 0; h < std::min(helpers, count); ++h)
-        DispatchQueue::global().async(take);
-    take();
-    std::unique_lock lock(state->mutex);
-    state->finished.wait(lock, [&] { return state->done.load() == count; });
-}
-
 std::optional<std::vector<Category>>& moduleGroups() {
     return AppModuleService::appModules()[static_cast<std::size_t>(DuplicateService::moduleIndex)].categories;
 }
@@ -201,16 +173,17 @@ namespace {
 std::vector<Category> groupsOf(std::vector<std::vector<std::string>> lists) {
     constexpr std::size_t slice = 256;
     std::vector<Category> groups(lists.size());
-    shareOut((lists.size() + slice - 1) / slice, std::thread::hardware_concurrency(), [&](std::size_t s) {
-        for (std::size_t i = s * slice; i < std::min(lists.size(), (s + 1) * slice); ++i) {
-            std::vector<Copy> copies;
-            copies.reserve(lists[i].size());
-            for (std::string& text : lists[i])
-                copies.push_back({std::move(text), 0, std::nullopt});
-            lists[i] = {};
-            groups[i] = groupFor(std::move(copies), static_cast<std::int64_t>(i), nullptr);
-        }
-    });
+    DispatchQueue::concurrentPerform(
+        (lists.size() + slice - 1) / slice, std::thread::hardware_concurrency(), [&](std::size_t s) {
+            for (std::size_t i = s * slice; i < std::min(lists.size(), (s + 1) * slice); ++i) {
+                std::vector<Copy> copies;
+                copies.reserve(lists[i].size());
+                for (std::string& text : lists[i])
+                    copies.push_back({std::move(text), 0, std::nullopt});
+                lists[i] = {};
+                groups[i] = groupFor(std::move(copies), static_cast<std::int64_t>(i), nullptr);
+            }
+        });
     return groups;
 }
 
@@ -658,13 +631,14 @@ void digestInTask(Hits& hits, const DuplicateSizeTable::Entries& entries,
 void digestGroups(Store& store, const DuplicateSizeTable::Entries& entries) {
     constexpr std::size_t perTask = 512;
     const std::vector<std::size_t> pending = pendingOf(store.groups);
-    shareOut((pending.size() + perTask - 1) / perTask, fileHelpers, [&](std::size_t t) {
-        const auto from = pending.begin() + static_cast<std::ptrdiff_t>(t * perTask);
-        const auto to =
-            pending.begin() + static_cast<std::ptrdiff_t>(std::min(pending.size(), (t + 1) * perTask));
-        DigestLanes::Buffers buffers;
-        digestOnDisk(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
-    });
+    DispatchQueue::concurrentPerform(
+        (pending.size() + perTask - 1) / perTask, fileHelpers, [&](std::size_t t) {
+            const auto from = pending.begin() + static_cast<std::ptrdiff_t>(t * perTask);
+            const auto to =
+                pending.begin() + static_cast<std::ptrdiff_t>(std::min(pending.size(), (t + 1) * perTask));
+            DigestLanes::Buffers buffers;
+            digestOnDisk(store.groups, store.positions, entries, std::vector<std::size_t>(from, to), buffers);
+        });
     std::erase_if(store.groups, [](const Hits::Group& g) { return g.state != Hits::Digest::made; });
 }
 
@@ -712,7 +686,7 @@ std::vector<Category> groupsOfHits(Store& found, std::shared_ptr<DuplicateSizeTa
     // Few threads: each keeps partly used blocks of memory for the rows it makes.
     std::vector<Category> groups(count);
     if (identities) identities->assign(firstRow.back(), {});
-    shareOut(copies.size(), makers, [&](std::size_t s) {
+    DispatchQueue::concurrentPerform(copies.size(), makers, [&](std::size_t s) {
         DuplicateService::ListedIdentities listed;
         const DuplicateSizeTable own = std::move(copies[s]);
         for (std::size_t i = s * slice; i < std::min(count, (s + 1) * slice); ++i) {
@@ -796,8 +770,9 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
             workspaces.give(std::move(workspace));
             if (!hits.groups.empty()) store.take(hits);
         };
-        shareOut(tasks.size() - small, largeHelpers, [&](std::size_t i) { sieveTask(tasks.size() - 1 - i); });
-        shareOut(small, fileHelpers, sieveTask);
+        DispatchQueue::concurrentPerform(tasks.size() - small, largeHelpers,
+                                         [&](std::size_t i) { sieveTask(tasks.size() - 1 - i); });
+        DispatchQueue::concurrentPerform(small, fileHelpers, sieveTask);
     }
     tasks = {};
 
