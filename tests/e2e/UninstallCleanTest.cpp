@@ -25,16 +25,24 @@ constexpr const char* vault = "/Applications/Vault Keeper.app";
 
 const AppSideFailure fail{"uninstall app side"};
 
-// Tidvel's side, run as a program of its own by the unprivileged user (see the test).
-int uninstallAppSide() {
-    if (auto why = openAndScan(UninstallService::scan); !why.empty()) return fail(why);
-
+// Scans as Tidvel does and ticks the sample's root-owned application whole; gives why it could
+// not, or "".
+std::string scanAndTickTheVault(std::size_t& at) {
+    if (auto why = openAndScan(UninstallService::scan); !why.empty()) return why;
     auto& categories = *AppModuleService::appModules()[UninstallService::moduleIndex].categories;
-    std::size_t at = categories.size();
+    at = categories.size();
     for (std::size_t i = 0; i < categories.size(); ++i)
         if (categories[i].description == vault) at = i;
-    if (at == categories.size()) return fail("the sample's root-owned application is not offered");
+    if (at == categories.size()) return "the sample's root-owned application is not offered";
     AppModuleService::updateState(1, UninstallService::moduleIndex, static_cast<std::int64_t>(at), -1, -1);
+    return "";
+}
+
+// Tidvel's side, run as a program of its own by the unprivileged user (see the test).
+int uninstallAppSide() {
+    std::size_t at = 0;
+    if (auto why = scanAndTickTheVault(at); !why.empty()) return fail(why);
+    auto& categories = *AppModuleService::appModules()[UninstallService::moduleIndex].categories;
 
     const Ticks ticks = Ticks::of(categories);
     if (ticks.gone.size() < 4) return fail("the application has too few leftovers to show anything");
@@ -49,14 +57,9 @@ int uninstallAppSide() {
 // Tidvel's side when the application's bundle cannot be removed: the clean says it removed
 // neither the bundle nor any of its leftovers, and every leftover is still on disk.
 int uninstallKeptAppSide() {
-    if (auto why = openAndScan(UninstallService::scan); !why.empty()) return fail(why);
-
+    std::size_t at = 0;
+    if (auto why = scanAndTickTheVault(at); !why.empty()) return fail(why);
     auto& categories = *AppModuleService::appModules()[UninstallService::moduleIndex].categories;
-    std::size_t at = categories.size();
-    for (std::size_t i = 0; i < categories.size(); ++i)
-        if (categories[i].description == vault) at = i;
-    if (at == categories.size()) return fail("the sample's root-owned application is not offered");
-    AppModuleService::updateState(1, UninstallService::moduleIndex, static_cast<std::int64_t>(at), -1, -1);
     std::set<std::string> rows;
     for (const auto& row : categories[at].files)
         rows.insert(row->url.absoluteString());
