@@ -37,8 +37,7 @@ bool opensBelow(const std::vector<std::string>& files, std::string folder) {
     if (const std::optional<std::string> resolved =
             FileManager::defaultManager().resolvingSymlinksInPath(folder))
         folder = *resolved;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    folder = PathComponents::withoutTrailingSlashes(folder);
     if (folder.empty()) return false;
     for (const std::string& file : files)
         if (PathComponents::isOrLiesInside(file, folder)) return true;

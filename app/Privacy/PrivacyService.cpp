@@ -138,14 +138,11 @@ bool PrivacyService::isLinkedStore(const std::string& path) {
     const FileManager& files = FileManager::defaultManager();
     if (path.empty()) return false;
     std::string below;
-    for (std::string profile : {chromeProfilePath(), firefoxProfilePath()}) {
-        while (profile.size() > 1 && profile.back() == '/')
-            profile.pop_back();
-        if (PathComponents::liesInside(path, profile)) below = profile;
-    }
-    std::string item = path;
-    while (item.size() > 1 && item.back() == '/')
-        item.pop_back();
+    for (const std::string& folder : {chromeProfilePath(), firefoxProfilePath()})
+        if (std::string profile = PathComponents::withoutTrailingSlashes(folder);
+            PathComponents::liesInside(path, profile))
+            below = profile;
+    std::string item = PathComponents::withoutTrailingSlashes(path);
     if (below.empty()) return files.isSymbolicLink(item);
     while (item.size() > below.size()) {
         if (files.isSymbolicLink(item)) return true;

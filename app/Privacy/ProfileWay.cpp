@@ -13,12 +13,6 @@ namespace {
 std::mutex waysMutex;
 std::map<std::string, ProfileWay> ways; // under waysMutex
 
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::optional<ItemStamp> folderStamp(const std::string& path) {
     const auto values = URL::fileURLWithPath(path, true).resourceValues(FolderInfo::listingKeys());
     if (!values) return std::nullopt;
@@ -30,8 +24,9 @@ std::optional<ItemStamp> folderStamp(const std::string& path) {
 } // namespace
 
 ProfileWay ProfileWay::of(const std::string& profile) {
-    const std::string user = withoutTrailingSlashes(HostPaths::resolve("/Users/" + NSUserName()));
-    const std::string folder = withoutTrailingSlashes(profile);
+    const std::string user =
+        PathComponents::withoutTrailingSlashes(HostPaths::resolve("/Users/" + NSUserName()));
+    const std::string folder = PathComponents::withoutTrailingSlashes(profile);
     ProfileWay way;
     if (folder.empty() || folder.front() != '/') return way;
     // A profile kept elsewhere (on another disk, say) is checked alone: the folders above it are

@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
 
 #include <algorithm>
@@ -24,12 +25,6 @@ const std::vector<std::string> placesInside = {
     "Resources",    "SharedSupport", "XPCServices", "LoginItems", "SystemExtensions"};
 constexpr std::size_t libraryPlaces = 9; // placesInside from here on lie in Contents/Library
 
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const std::string& hostPath) {
     const auto stamp = FileManager::defaultManager().stampOfItem(hostPath);
     if (!stamp) return std::nullopt;
@@ -44,7 +39,7 @@ std::string lastComponent(const std::string& path) {
 } // namespace
 
 bool InstalledApplications::add(const std::string& hostPath, const std::string& owner) {
-    const auto bundle = Bundle::atPath(withoutTrailingSlash(hostPath));
+    const auto bundle = Bundle::atPath(PathComponents::withoutTrailingSlashes(hostPath));
     return bundle && add(*bundle, owner);
 }
 

@@ -267,8 +267,7 @@ bool UninstallService::runsInside(const std::string& bundle, const std::vector<s
          {std::optional<std::string>(bundle),
           FileManager::defaultManager().resolvingSymlinksInPath(bundle)}) {
         if (!folder) continue;
-        while (folder->size() > 1 && folder->back() == '/')
-            folder->pop_back();
+        *folder = PathComponents::withoutTrailingSlashes(*folder);
         if (!folder->empty() && *folder != "/") folders.push_back(*folder);
     }
     // The host names a program by its path with every link followed; the bundle may lie below one.

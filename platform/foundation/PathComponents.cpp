@@ -13,6 +13,12 @@ std::string lastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 bool liesInside(std::string_view path, std::string_view folder) {
     if (folder.empty() || path.size() <= folder.size() || !path.starts_with(folder)) return false;
     return folder == "/" || path[folder.size()] == '/';

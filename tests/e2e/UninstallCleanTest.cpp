@@ -111,21 +111,28 @@ private:
     bool set_ = false;
 };
 
-class UninstallCleanTest : public ChainTest {};
+constexpr const char* helperTool = "/Library/PrivilegedHelperTools/com.vaultkeeper.app.helper";
+
+class UninstallCleanTest : public ChainTest {
+protected:
+    // The user owns the tree; the applications folder, the bundle and the helper items stay
+    // root's, as an installer leaves them.
+    void shareTheSampleWithARootOwnedApplication() {
+        ASSERT_NO_FATAL_FAILURE(shareSampleHome());
+        ASSERT_TRUE(giveToRoot(root_ / vault, true));
+        for (const char* folder :
+             {"/Applications", "/Library/LaunchDaemons", "/Library/PrivilegedHelperTools"})
+            ASSERT_TRUE(giveToRoot(root_ / folder, false)) << folder;
+        ASSERT_TRUE(giveToRoot(root_ / helperTool, true));
+        ASSERT_TRUE(giveToRoot(root_ / "/Library/LaunchDaemons/com.vaultkeeper.app.helper.plist", true));
+    }
+};
 
 } // namespace
 
 TEST_F(UninstallCleanTest, UninstallRemovesARootOwnedApplicationWithItsLeftoversAndNothingElse) {
-    ASSERT_NO_FATAL_FAILURE(shareSampleHome());
-
-    // The user owns the tree; the applications folder, the bundle and the helper items stay
-    // root's, as an installer leaves them.
-    ASSERT_TRUE(giveToRoot(root_ / vault, true));
-    for (const char* folder : {"/Applications", "/Library/LaunchDaemons", "/Library/PrivilegedHelperTools"})
-        ASSERT_TRUE(giveToRoot(root_ / folder, false)) << folder;
-    const fs::path helper = root_ / "/Library/PrivilegedHelperTools/com.vaultkeeper.app.helper";
-    ASSERT_TRUE(giveToRoot(helper, true));
-    ASSERT_TRUE(giveToRoot(root_ / "/Library/LaunchDaemons/com.vaultkeeper.app.helper.plist", true));
+    ASSERT_NO_FATAL_FAILURE(shareTheSampleWithARootOwnedApplication());
+    const fs::path helper = root_ / helperTool;
     const fs::path settings = root_ / (home_ + "/Library/Application Support/Vault Keeper");
     const fs::path other = root_ / "/Applications/Tool Forge.app";
     ASSERT_TRUE(onDisk(helper.string()) && onDisk(settings.string()) && onDisk(other.string()));
@@ -145,13 +152,8 @@ TEST_F(UninstallCleanTest, UninstallRemovesARootOwnedApplicationWithItsLeftovers
 // the bundle, so the clean leaves the application's data, its root-owned helper items and the
 // user's own files alike, and names them all among what was not removed.
 TEST_F(UninstallCleanTest, AnApplicationWardenCannotRemoveKeepsEveryLeftover) {
-    ASSERT_NO_FATAL_FAILURE(shareSampleHome());
-    ASSERT_TRUE(giveToRoot(root_ / vault, true));
-    for (const char* folder : {"/Applications", "/Library/LaunchDaemons", "/Library/PrivilegedHelperTools"})
-        ASSERT_TRUE(giveToRoot(root_ / folder, false)) << folder;
-    const fs::path helper = root_ / "/Library/PrivilegedHelperTools/com.vaultkeeper.app.helper";
-    ASSERT_TRUE(giveToRoot(helper, true));
-    ASSERT_TRUE(giveToRoot(root_ / "/Library/LaunchDaemons/com.vaultkeeper.app.helper.plist", true));
+    ASSERT_NO_FATAL_FAILURE(shareTheSampleWithARootOwnedApplication());
+    const fs::path helper = root_ / helperTool;
     fs::path pinned;
     for (const auto& e : fs::recursive_directory_iterator(root_ / vault))
         if (e.is_regular_file()) pinned = e.path();

@@ -47,3 +47,10 @@ TEST(PathComponentsTest, APathInsideAFolder) {
             << c.path << " in " << c.folder;
     }
 }
+
+TEST(PathComponentsTest, TheSlashesAtTheEndAreDropped) {
+    const char* const cases[][2] = {
+        {"/Users/mira//", "/Users/mira"}, {"/", "/"}, {"//", "/"}, {"a", "a"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PathComponents::withoutTrailingSlashes(c[0]), c[1]) << c[0];
+}
