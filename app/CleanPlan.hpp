@@ -43,7 +43,8 @@ public:
     // What each category is: a list of items, a group of copies of one file, whose ticked copies
     // go only while a kept one is still the regular file it was listed as, content and status
     // unchanged, or a group of look-alike photos, whose ticked ones go while a kept one is still
-    // the file listed (its identity), whatever became of its contents or mode since.
+    // the file listed (its identity) with the size and content date the scan saw, whatever became
+    // of its mode or status since.
     enum class Groups : std::uint8_t { none, copies, lookalikes };
 
     std::vector<CategoryPlan> categories;

@@ -209,10 +209,9 @@ bool FolderInfo::isTheListedItem() const {
     if (listedType != ItemStamp::Type::regular) return false;
     const std::optional<URLResourceValues> now =
         url.resourceValues({K::isDirectoryKey, K::isRegularFileKey, K::fileResourceIdentifierKey,
-                            K::attributeModificationDateKey});
+                            K::fileSizeKey, K::contentModificationDateKey, K::attributeModificationDateKey});
     if (!now) return false;
-    const ItemStamp seen = ItemStamp::ofValues(*now);
-    return stamp().isSameItem(seen);
+    return stamp().hasListedContents(ItemStamp::ofValues(*now));
 }
 
 ImageHandle FolderInfo::targetIcon(URLResourceValues& v) {

@@ -106,9 +106,9 @@ public:
     // Whether the item is still the regular file it was listed as; for a node that no listing
     // made, whether anything is at its path. Looks at the disk.
     bool isTheListedFile() const;
-    // Whether the item is still the regular file it was listed as by its identity alone, whatever
-    // became of its contents and status since; for a node that no listing made, whether anything
-    // is at its path. Looks at the disk.
+    // Whether the item is still the regular file it was listed as, by its identity, with the size
+    // and content date the node shows, whatever became of its mode and status since; for a node
+    // that no listing made, whether anything is at its path. Looks at the disk.
     bool isTheListedItem() const;
     // Takes the listed type, identity, status-change date and names from an item's values read
     // with listingKeys().

@@ -9,6 +9,7 @@
 #include "app/LogUtil.hpp"
 #include "app/ModuleSizes.hpp"
 #include "app/RunningKeepers.hpp"
+#include "app/TwinTicks.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 
 #include <algorithm>
@@ -169,6 +170,8 @@ bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<C
                                      const std::function<bool(const Category&)>& held,
                                      CleanPlan::Groups groups) {
     if (!beginClean(moduleIndex)) return false;
+    // The plan is the ticks as the user gave them, twins included.
+    TwinTicks::landAll(moduleIndex);
     auto plan = std::make_shared<CleanPlan>(CleanPlan::take(categoriesOf(moduleIndex), held, groups));
     RunningKeepers::start(moduleIndex, plan);
     DispatchQueue::global().async([moduleIndex, plan, cleanService] {

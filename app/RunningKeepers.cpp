@@ -186,6 +186,8 @@ void judgeAgainst(CleanPlan& own, const std::vector<std::shared_ptr<const CleanP
 
 void RunningKeepers::start(std::int64_t moduleIndex, std::shared_ptr<CleanPlan> plan) {
     std::lock_guard guard(running().mutex);
+    // A module cleans once at a time: a clean that never told its end is over by now.
+    std::erase_if(running().cleans, [moduleIndex](const Entry& e) { return e.module == moduleIndex; });
     Entry entry{moduleIndex, std::move(plan), {}};
     for (const Entry& other : running().cleans)
         if (other.module != moduleIndex) entry.before.push_back(other.plan);

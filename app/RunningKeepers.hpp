@@ -8,6 +8,8 @@
 // - the ticked copies of a group of its own when the running cleans take every copy it keeps.
 // Items are told apart by identity (device, inode, birth), whatever path a module lists them by;
 // a folder taken takes what lies in it, as its path is once links are followed.
+// Every clean that removes files takes part: the engine's, the privacy cleaners' with the
+// downloaded files they remove, the Shredder's with the files and folders it was given.
 
 #include "app/CleanPlan.hpp"
 
@@ -18,7 +20,8 @@ class RunningKeepers {
 public:
     RunningKeepers() = delete;
 
-    // Registers the module's clean as it starts, on the main thread; it looks at nothing yet.
+    // Registers the module's clean as it starts, on the main thread, in place of one the module
+    // registered before; it looks at nothing yet.
     static void start(std::int64_t moduleIndex, std::shared_ptr<CleanPlan> plan);
     // Holds the items of the plan, registered by start(), that the cleans running as it started
     // leave it no copy to take them from (above). Called once, on the clean's own thread before it

@@ -326,9 +326,10 @@ PrivacyCleaner::Totals PrivacyCleaner::deleteByJoinedKey(const std::string& tabl
     return deleteRecord("delete from " + table + " where rowid = ?", {*matches.begin()});
 }
 
-PrivacyCleaner::Totals PrivacyCleaner::removeDownloadedFile(const FolderInfo& record) {
+PrivacyCleaner::Totals PrivacyCleaner::removeDownloadedFile(const FolderInfo& record) const {
     if (!record.url.isFileURL() || record.url.path().empty()) return {};
     const std::string path = record.url.path();
+    if (held_.count(&record)) return present(path) ? Totals::failure() : Totals{};
     // Where the scan found it may have become a link or a package since.
     if (!PrivacyFolderInfo::inDownloadPlace(path) || removeListed(record, false))
         return present(path) ? Totals::failure() : Totals{};

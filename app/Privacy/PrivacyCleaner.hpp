@@ -57,6 +57,10 @@ public:
     // Whether the open database has the table.
     static bool hasTable(const std::string& table);
 
+    // The downloaded files to leave where they are, counted as not erased: those other cleans
+    // running now take or keep (see RunningKeepers).
+    void holdBack(std::set<const FolderInfo*> held) { held_ = std::move(held); }
+
 protected:
     // Whether the profile the stores lie in is still the folder the scan read (see ProfileWay);
     // when it is not, nothing is erased and every ticked record stays. Always, by default.
@@ -114,7 +118,7 @@ protected:
                                     const std::string& key);
     // Removes a downloaded file: the one regular file the scan listed, while it still lies where a
     // download may be removed; never a folder or a link.
-    static Totals removeDownloadedFile(const FolderInfo& record);
+    Totals removeDownloadedFile(const FolderInfo& record) const;
     // Removes the item of a record row while it is still the one the scan listed (its identity):
     // a regular file, or with wholeFolders also a folder with everything in it. A row that no
     // listing made names nothing a clean may take.
@@ -135,6 +139,7 @@ protected:
 
 private:
     std::string browser_;
+    std::set<const FolderInfo*> held_;
     bool began_ = false;
     // The records of the kind being erased whole whose erase failed.
     std::vector<const FolderInfo*> stayed_;

@@ -1,6 +1,7 @@
 #include "app/Privacy/PrivacyService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/CleanPlan.hpp"
 #include "app/CleanProtocol.hpp"
 #include "app/ModuleCleanService.hpp"
 #include "app/Privacy/BrowserProfileLock.hpp"
@@ -8,6 +9,7 @@
 #include "app/Privacy/FirefoxStoreCleaner.hpp"
 #include "app/Privacy/PrivacyFolderInfo.hpp"
 #include "app/Privacy/SafariStoreCleaner.hpp"
+#include "app/RunningKeepers.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
@@ -255,9 +257,14 @@ void PrivacyService::updateModule(const KindRows& dic, const std::string& kind) 
 }
 
 std::int64_t PrivacyService::tickedDownloadedFiles() {
+    return static_cast<std::int64_t>(tickedDownloadedFileRecords().size());
+}
+
+FolderInfo::NodeList PrivacyService::tickedDownloadedFileRecords() {
     auto& modules = AppModuleService::appModules();
-    if (static_cast<std::size_t>(moduleIndex) >= modules.size() || !modules[moduleIndex].categories) return 0;
-    std::int64_t files = 0;
+    if (static_cast<std::size_t>(moduleIndex) >= modules.size() || !modules[moduleIndex].categories)
+        return {};
+    FolderInfo::NodeList files;
     for (const Category& category : *modules[moduleIndex].categories) {
         if (category.state == 0) continue;
         for (const auto& row : category.files) {
@@ -267,7 +274,7 @@ std::int64_t PrivacyService::tickedDownloadedFiles() {
             for (const auto& record : row->children)
                 if ((row->checked == 1 || record->checked == 1) && !isUnreadableRecord(*record) &&
                     record->listedType == ItemStamp::Type::regular && !record->url.path().empty())
-                    ++files;
+                    files.push_back(record);
         }
     }
     return files;
@@ -278,27 +285,47 @@ std::mutex& PrivacyService::storeSession() {
     return session;
 }
 
-std::pair<std::int64_t, std::int64_t> PrivacyService::cleanChrome(std::int64_t ci, std::int64_t* failed) {
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanChrome(std::int64_t ci, std::int64_t* failed,
+                                                                  const Held& held) {
     std::lock_guard session(storeSession());
     ChromeStoreCleaner cleaner;
+    cleaner.holdBack(held);
     return cleaner.clean(ci, failed);
 }
 
-std::pair<std::int64_t, std::int64_t> PrivacyService::cleanFirefox(std::int64_t ci, std::int64_t* failed) {
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanFirefox(std::int64_t ci, std::int64_t* failed,
+                                                                   const Held& held) {
     std::lock_guard session(storeSession());
     FirefoxStoreCleaner cleaner;
+    cleaner.holdBack(held);
     return cleaner.clean(ci, failed);
 }
 
-std::pair<std::int64_t, std::int64_t> PrivacyService::cleanSafari(std::int64_t ci, std::int64_t* failed) {
+std::pair<std::int64_t, std::int64_t> PrivacyService::cleanSafari(std::int64_t ci, std::int64_t* failed,
+                                                                  const Held& held) {
     std::lock_guard session(storeSession());
     SafariStoreCleaner cleaner;
+    cleaner.holdBack(held);
     return cleaner.clean(ci, failed);
 }
 
 bool PrivacyService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
     if (!ModuleCleanService::beginClean(moduleIndex)) return false;
-    DispatchQueue::global().async([cleanController] {
+    // The downloaded files the clean takes, as one list the other cleans judge theirs against.
+    auto plan = std::make_shared<CleanPlan>();
+    plan->categories.emplace_back();
+    for (const auto& record : tickedDownloadedFileRecords())
+        plan->categories[0].items.push_back({record, record->findex, -1});
+    RunningKeepers::start(moduleIndex, plan);
+    DispatchQueue::global().async([cleanController, plan] {
+        RunningKeepers::judge(*plan);
+        Held held;
+        std::vector<std::string> heldFiles;
+        for (const CleanPlan::Item& item : plan->categories[0].items)
+            if (item.held) {
+                held.insert(item.node.get());
+                heldFiles.push_back(item.node->url.absoluteString());
+            }
         // After each browser: its records, one report each as the engine gives them, and the share.
         auto browserDone = [cleanController](std::pair<std::int64_t, std::int64_t> erased, float done) {
             if (!cleanController) return;
@@ -309,18 +336,18 @@ bool PrivacyService::cleanModule(std::shared_ptr<CleanProtocol> cleanController)
             });
         };
         std::int64_t failed = 0;
-        const auto chrome = cleanChrome(0, &failed);
+        const auto chrome = cleanChrome(0, &failed, held);
         browserDone(chrome, 1.0f / 3.0f);
-        const auto firefox = cleanFirefox(1, &failed);
+        const auto firefox = cleanFirefox(1, &failed, held);
         browserDone(firefox, 2.0f / 3.0f);
-        const auto safari = cleanSafari(2, &failed);
+        const auto safari = cleanSafari(2, &failed, held);
         browserDone(safari, 1.0f);
         const std::int64_t bytes = chrome.first + firefox.first + safari.first;
         const std::int64_t records = chrome.second + firefox.second + safari.second;
-        post([cleanController, bytes, records, failed] {
+        post([cleanController, bytes, records, failed, heldFiles = std::move(heldFiles)] {
             ModuleCleanService::endClean(moduleIndex);
-            // What is still in a store must not pass for erased.
-            if (cleanController) cleanController->done(failed == 0, {}, records, bytes);
+            // What is still in a store must not pass for erased; the files held back are named.
+            if (cleanController) cleanController->done(failed == 0, heldFiles, records, bytes);
         });
     });
     return true;

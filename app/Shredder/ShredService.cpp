@@ -1,9 +1,11 @@
 #include "app/Shredder/ShredService.hpp"
 
 #include "app/AppModuleService.hpp"
+#include "app/CleanPlan.hpp"
 #include "app/CleanProtocol.hpp"
 #include "app/FolderInfo.hpp"
 #include "app/MountsLeftOut.hpp"
+#include "app/RunningKeepers.hpp"
 #include "app/SettingInfo.hpp"
 #include "app/SwitchLanguageService.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
@@ -53,6 +55,27 @@ void noteHeldBack(const std::string& folder, const ShredService::FolderListing& 
     ShredService::shredLinked[folder] = listing.linked.size();
     ShredService::shredMounts[folder] = listing.mounts.size();
     ShredService::shredMountedFiles[folder] = listing.mountedFiles.size();
+}
+
+// What a run takes, one item per entry in order, each with the identity of what stands at its
+// name now, for the cleans running beside it to judge theirs against (see RunningKeepers).
+std::shared_ptr<CleanPlan> runPlan(const std::vector<std::string>& entries) {
+    using K = URLResourceKey;
+    auto plan = std::make_shared<CleanPlan>();
+    plan->categories.emplace_back();
+    auto& items = plan->categories[0].items;
+    for (const std::string& entry : entries) {
+        auto node = std::make_shared<FolderInfo>();
+        if (const std::optional<URL> url = URL::string(entry)) {
+            node->url = *url;
+            if (const auto values =
+                    url->resourceValues({K::isDirectoryKey, K::isRegularFileKey, K::fileResourceIdentifierKey,
+                                         K::attributeModificationDateKey, K::linkCountKey}))
+                node->takeIdentity(*values);
+        }
+        items.push_back({std::move(node), static_cast<std::int64_t>(items.size()), -1});
+    }
+    return plan;
 }
 
 void forgetHeldBack(const std::string& folder) {
@@ -273,39 +296,58 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
     std::vector<std::string> folders;
     for (const auto& folder : shredDict)
         folders.push_back(folder.first);
-    DispatchQueue::global().async(
-        [files = std::move(files), folders = std::move(folders), delegate = std::move(delegate)]() mutable {
-            std::map<std::string, FolderListing> walked;
-            std::map<std::string, std::int64_t> sizes;
-            for (const std::string& folder : folders) {
-                FolderListing listing = listFolder(folder);
+    std::vector<std::string> entries = files;
+    entries.insert(entries.end(), folders.begin(), folders.end());
+    auto plan = runPlan(entries);
+    RunningKeepers::start(moduleIndex, plan);
+    DispatchQueue::global().async([files = std::move(files), folders = std::move(folders),
+                                   entries = std::move(entries), plan = std::move(plan),
+                                   delegate = std::move(delegate)]() mutable {
+        // What the cleans running beside this one keep is left: a chosen file stays on the list
+        // and a chosen folder keeps every file in it, each named among what was not shredded.
+        RunningKeepers::judge(*plan);
+        std::set<std::string> held;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (plan->categories[0].items[i].held) held.insert(entries[i]);
+        std::map<std::string, FolderListing> walked;
+        std::map<std::string, std::int64_t> sizes;
+        for (const std::string& folder : folders) {
+            FolderListing listing = listFolder(folder);
+            if (!held.count(folder))
                 for (const std::string& entry : listing.files)
                     sizes[entry] = getSize(*URL::string(entry));
-                walked[folder] = std::move(listing);
+            walked[folder] = std::move(listing);
+        }
+        for (const std::string& entry : files)
+            if (std::optional<URL> url = URL::string(entry);
+                url && !held.count(entry) && keptFile(entry) == Kept::none)
+                sizes[entry] = getSize(*url);
+        DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
+                                     held = std::move(held), delegate = std::move(delegate)]() mutable {
+            shred.clear();
+            for (const auto& [entry, size] : sizes) {
+                shred.insert(entry);
+                shredFilePathAndSize[entry] = size;
             }
-            for (const std::string& entry : files)
-                if (std::optional<URL> url = URL::string(entry); url && keptFile(entry) == Kept::none)
-                    sizes[entry] = getSize(*url);
-            DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
-                                         delegate = std::move(delegate)]() mutable {
-                shred.clear();
-                for (const auto& [entry, size] : sizes) {
-                    shred.insert(entry);
-                    shredFilePathAndSize[entry] = size;
+            // A chosen file held back is of the run, and not shredded.
+            for (const std::string& entry : held)
+                if (shredFile.count(entry)) shred.insert(entry);
+            for (const auto& [folder, listing] : walked)
+                if (auto chosen = shredDict.find(folder); chosen != shredDict.end()) {
+                    chosen->second = listing.files;
+                    noteHeldBack(folder, listing);
                 }
-                for (const auto& [folder, listing] : walked)
-                    if (auto chosen = shredDict.find(folder); chosen != shredDict.end()) {
-                        chosen->second = listing.files;
-                        noteHeldBack(folder, listing);
-                    }
-                shredFolders = std::move(walked);
-                if (shred.empty()) {
-                    if (delegate) delegate->finished(true, {});
-                    return;
-                }
-                handOff()(std::vector<std::string>(shred.begin(), shred.end()), delegate);
-            });
+            shredFolders = std::move(walked);
+            if (sizes.empty()) {
+                if (delegate) delegate->finished(held.empty(), {held.begin(), held.end()});
+                return;
+            }
+            std::vector<std::string> list;
+            for (const auto& [entry, size] : sizes)
+                list.push_back(entry);
+            handOff()(list, delegate);
         });
+    });
 }
 
 std::vector<std::string>
@@ -378,5 +420,6 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
         outcome.left.push_back(folder);
     shred.clear();
     shredFolders.clear();
+    RunningKeepers::end(moduleIndex);
     return outcome;
 }

@@ -113,7 +113,10 @@ public:
 
     // Starts a run over the list as it is now and returns at once: the folders are walked again
     // and every file is sized on the global queue, then handed to Warden as one shred, the
-    // delegate receiving Warden's reports. A run with no file ends at once with finished(true).
+    // delegate receiving Warden's reports. What other cleans running now keep or take is left, as
+    // the module cleans leave it (see RunningKeepers): a chosen file stays on the list, a chosen
+    // folder keeps every file in it. A run with no file ends at once with finished(true), one whose
+    // files are all left with finished(false) and the entries left.
     static void shredWithDelegate(std::shared_ptr<CleanProtocol> delegate);
     // The bytes of an item: a file's size, a folder's total below it; 0 when it cannot be read.
     static std::int64_t getSize(const URL& url);

@@ -67,6 +67,10 @@ bool ItemStamp::isSameItem(const ItemStamp& now) const {
     return identity.birth == 0 || now.identity.birth == identity.birth;
 }
 
+bool ItemStamp::hasListedContents(const ItemStamp& now) const {
+    return isSameItem(now) && now.size == size && now.modified == modified;
+}
+
 bool ItemStamp::matches(const ItemStamp& now, std::uint32_t namesRemoved) const {
     if (!isSameItem(now)) return false;
     // Without a birth, a folder made again under the freed number is told apart only by its

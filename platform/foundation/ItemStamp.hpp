@@ -47,6 +47,9 @@ struct ItemStamp {
     // Whether the item now seen is the one listed by its type and identity alone, whatever
     // became of its contents and status since.
     bool isSameItem(const ItemStamp& now) const;
+    // Whether the item now seen is the one listed, of the size and content modification date it
+    // had, whatever became of its mode or status since.
+    bool hasListedContents(const ItemStamp& now) const;
 
     // The stamp as one short text, as it crosses to another process; "" for none. fromText reads
     // it back exactly, and gives nothing for a text that is not one.

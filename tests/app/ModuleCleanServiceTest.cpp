@@ -3,11 +3,16 @@
 #include "app/CleanManager.hpp"
 #include "app/Duplicate/DuplicateService.hpp"
 #include "app/LargeAndOldFile/LargeAndOldFileService.hpp"
+#include "app/Privacy/PrivacyService.hpp"
+#include "app/Shredder/ShredService.hpp"
 #include "app/Similar/SimilarService.hpp"
 #include "app/SystemStatus/SystemStatusService.hpp"
+#include "app/Uninstall/UninstallService.hpp"
 #include "platform/foundation/ItemStamp.hpp"
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
+#include "tests/app/Privacy/BrowserStoresSupport.hpp"
+#include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/BindMount.hpp"
 #include "tests/support/MountNamespace.hpp"
 #include "tests/support/SampleHome.hpp"
@@ -1291,8 +1296,8 @@ TEST(ModuleCleanServiceTest, TwoCleansAtOnceLeaveACopyOfEveryGroup) {
 }
 
 // A lone clean of groups: the copy kept of a duplicate must be unchanged, content and status, for
-// the others to go; a look-alike's keeper need only still be the photo listed, so a change of its
-// mode leaves the clean as it was.
+// the others to go; a look-alike's keeper must still be the photo listed with the size and date
+// the scan saw, so a change of its mode alone leaves the clean as it was.
 TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
     enum class After { modeChanged, editedInPlace, madeAgain, removed };
     struct Case {
@@ -1303,7 +1308,7 @@ TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
     };
     const Case cases[] = {
         {"a look-alike's keeper whose mode changed", SimilarService::moduleIndex, After::modeChanged, true},
-        {"a look-alike's keeper edited in place", SimilarService::moduleIndex, After::editedInPlace, true},
+        {"a look-alike's keeper edited in place", SimilarService::moduleIndex, After::editedInPlace, false},
         {"a look-alike's keeper made again under its name", SimilarService::moduleIndex, After::madeAgain,
          false},
         {"a look-alike's keeper removed", SimilarService::moduleIndex, After::removed, false},
@@ -1344,5 +1349,220 @@ TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
             c.tickedGoes ? std::vector<std::vector<std::string>>{}
                          : std::vector<std::vector<std::string>>{{url(ticked)}};
         EXPECT_EQ(screen->changes, changes);
+    }
+}
+
+// A look-alike's keeper that another picture was copied over in place, as cp writes it, is the
+// same file but no longer the shot: the ticked look-alike stays, named among what changed.
+TEST(ModuleCleanServiceTest, ALookalikeStaysWhenAnotherPictureWasCopiedIntoItsKeeper) {
+    TempRoot root;
+    table();
+    const fs::path kept = root.writeFile("/Users/u/Pictures/beach.jpg", "the beach");
+    const fs::path ticked = root.writeFile("/Users/u/Pictures/beach-2.jpg", "the beach again");
+    const fs::path other = root.writeFile("/Users/u/Pictures/hill.jpg", "a hill, a picture of its own");
+    setCategories(SimilarService::moduleIndex, {category(-1, {fileRow(0, kept, 0), fileRow(1, ticked, 1)})});
+    struct stat before {};
+    ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+    fs::copy_file(other, kept, fs::copy_options::overwrite_existing);
+    struct stat after {};
+    ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino) << "written in place";
+
+    auto screen = std::make_shared<RecordingScreen>();
+    ASSERT_TRUE(cleanOf(SimilarService::moduleIndex, screen));
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
+    MainQueue::drain();
+    EXPECT_TRUE(fs::exists(ticked));
+    ASSERT_EQ(screen->dones.size(), 1u);
+    EXPECT_FALSE(screen->dones[0].result);
+    EXPECT_EQ(screen->changes, std::vector<std::vector<std::string>>{{url(ticked)}});
+}
+
+namespace {
+
+// One clean of two at once, started on the main thread: whether it has ended, and what it named
+// among what it did not remove.
+struct StartedClean {
+    std::function<bool()> ended;
+    std::function<std::vector<std::string>()> named;
+};
+
+StartedClean moduleClean(const std::function<bool(std::shared_ptr<CleanProtocol>)>& start) {
+    auto screen = std::make_shared<RecordingScreen>();
+    EXPECT_TRUE(start(screen));
+    return {[screen] { return screen->ended(); },
+            [screen] {
+                return screen->dones.empty() ? std::vector<std::string>{} : screen->dones[0].errorFiles;
+            }};
+}
+
+// The Shredder's run as its screen drives it: the module's turn taken, its end settled.
+class ShredRun : public CleanProtocol {
+public:
+    void progress(const std::string&, std::int64_t) override {}
+    void showPercent(float) override {}
+    void done(bool, const std::vector<std::string>&, std::int64_t, std::int64_t) override {}
+    void installErrorAndDeleteFile(const std::string&, std::int64_t, std::int64_t) override {}
+    void installFail(const std::string&) override {}
+    void processed(const std::string& url, std::int64_t) override {
+        std::lock_guard lock(mutex_);
+        processed_.insert(url);
+    }
+    void finished(bool, const std::vector<std::string>&) override {
+        std::set<std::string> processed;
+        {
+            std::lock_guard lock(mutex_);
+            processed = processed_;
+        }
+        DispatchQueue::main().async([this, processed] {
+            ModuleCleanService::endClean(ShredService::moduleIndex);
+            left = ShredService::settle(processed).left;
+            over = true;
+        });
+    }
+    bool over = false; // main queue
+    std::vector<std::string> left;
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> processed_;
+};
+
+StartedClean shredClean() {
+    auto run = std::make_shared<ShredRun>();
+    EXPECT_TRUE(ModuleCleanService::beginClean(ShredService::moduleIndex));
+    ShredService::shredWithDelegate(run);
+    return {[run] { return run->over; }, [run] { return run->left; }};
+}
+
+// Stands in for Warden's shred: removes each file it is handed and reports it, on a queue of its own.
+struct ShredStandIn {
+    DispatchQueue queue{"test-shred"};
+    ShredStandIn() {
+        ShredService::setWardenShredFiles([this](const std::vector<std::string>& urls,
+                                                 const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+            queue.async([urls, d] {
+                for (const std::string& text : urls)
+                    if (::unlink(URL::string(text)->path().c_str()) == 0) d->processed(text, 0);
+                d->finished(true, {});
+            });
+        });
+    }
+    ~ShredStandIn() {
+        ShredService::setWardenShredFiles(nullptr);
+        queue.sync([] {});
+    }
+};
+
+void clearShredList() {
+    ShredService::shred.clear();
+    ShredService::shredFile.clear();
+    ShredService::shredDict.clear();
+    ShredService::shredFilePathAndSize.clear();
+    ShredService::shredFolders.clear();
+}
+
+} // namespace
+
+// Every clean that removes files takes part in what running cleans take and keep, as the module
+// cleans do: Privacy with the downloaded files it removes, the Shredder with what it was given,
+// the uninstaller with an application's leftovers. Duplicates keeps one copy, the other clean
+// takes it; whichever starts first, both started at once, one copy stays, and the clean that
+// holds back names what it left.
+TEST(ModuleCleanServiceTest, EveryCleanThatRemovesFilesLeavesACopyOfEveryGroup) {
+    constexpr std::int64_t dup = DuplicateService::moduleIndex;
+    enum class Other { privacy, shredFile, shredFolder, uninstall };
+    struct Case {
+        const char* what;
+        Other other;
+        bool duplicatesFirst;
+    };
+    const Case cases[] = {
+        {"Duplicates started while Privacy removes the downloaded file it keeps", Other::privacy, false},
+        {"Privacy started while Duplicates keeps the downloaded file", Other::privacy, true},
+        {"Duplicates started while the Shredder takes the copy it keeps", Other::shredFile, false},
+        {"the Shredder started while Duplicates keeps the file", Other::shredFile, true},
+        {"the Shredder started on the folder of the file Duplicates keeps", Other::shredFolder, true},
+        {"Duplicates started while the uninstaller takes the leftover it keeps", Other::uninstall, false},
+        {"the uninstaller started while Duplicates keeps a file of a leftover", Other::uninstall, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        shippedTable();
+        clearShredList();
+        ShredStandIn shredder;
+        const fs::path home = fs::canonical(root.home());
+        fs::path kept;
+        std::string otherTakes; // the item the other clean names when it holds back
+        std::function<StartedClean()> startOther;
+        switch (c.other) {
+        case Other::privacy: {
+            browserstores::make(root);
+            for (std::int64_t ci : {1, 2}) {
+                cleaning::category(ci).files.clear();
+                cleaning::category(ci).state = 0;
+            }
+            Category& chrome = cleaning::scanned(0);
+            auto files = cleaning::kindRow(chrome, PrivacyService::BowserList::DownloadFile);
+            ASSERT_TRUE(files);
+            std::size_t at = files->children.size();
+            for (std::size_t i = 0; i < files->children.size(); ++i)
+                if (files->children[i]->url.path().ends_with("/Downloads/Quarterly Report.pdf")) at = i;
+            ASSERT_LT(at, files->children.size());
+            cleaning::tick(chrome, files, {at});
+            kept = files->children[at]->url.path();
+            otherTakes = files->children[at]->url.absoluteString();
+            startOther = [] { return moduleClean(PrivacyService::cleanModule); };
+            break;
+        }
+        case Other::shredFile:
+        case Other::shredFolder: {
+            kept =
+                root.writeFile(HostPaths::unresolve(home.string()) + "/Documents/report.pdf", "the report");
+            const fs::path picked = c.other == Other::shredFile ? kept : kept.parent_path();
+            const std::string entry =
+                URL::fileURLWithPath(picked.string(), c.other == Other::shredFolder).absoluteString();
+            ASSERT_TRUE(ShredService::addFileOrDict(entry).first);
+            otherTakes = entry;
+            startOther = shredClean;
+            break;
+        }
+        case Other::uninstall: {
+            const fs::path bundle = root.makeFolder("/Applications/Foo.app/Contents");
+            const fs::path support =
+                root.makeFolder(HostPaths::unresolve(home.string()) + "/Library/Application Support/Foo");
+            kept = root.writeFile(HostPaths::unresolve(home.string()) +
+                                      "/Library/Application Support/Foo/data.bin",
+                                  "the data");
+            auto app = fileRow(0, bundle.parent_path(), 1);
+            auto leftover = fileRow(1, support, 1);
+            app->isFolder = leftover->isFolder = true;
+            setCategories(UninstallService::moduleIndex, {category(1, {app, leftover}, "app")})[0]
+                .description = "/Applications/Foo.app";
+            otherTakes = leftover->url.absoluteString();
+            startOther = [] { return moduleClean(UninstallService::cleanModule); };
+            break;
+        }
+        }
+        const fs::path copy =
+            root.writeFile(HostPaths::unresolve(home.string()) + "/Desktop/copy of it", "copy");
+        setCategories(dup, {category(-1, {fileRow(0, kept, 0), fileRow(1, copy, 1)})});
+        const auto startDuplicates = [] { return moduleClean(DuplicateService::cleanDuplicate); };
+
+        StartedClean first = c.duplicatesFirst ? startDuplicates() : startOther();
+        StartedClean second = c.duplicatesFirst ? startOther() : startDuplicates();
+        ASSERT_TRUE(
+            MainQueue::drainUntil([&] { return first.ended() && second.ended(); }, std::chrono::seconds(60)));
+        MainQueue::drain();
+        // One copy stays: the one Duplicates keeps when it started first, the other clean's
+        // taking when that one did.
+        EXPECT_TRUE(fs::exists(kept) || fs::exists(copy));
+        EXPECT_EQ(fs::exists(kept), c.duplicatesFirst);
+        EXPECT_EQ(fs::exists(copy), !c.duplicatesFirst);
+        const std::vector<std::string> named = second.named();
+        const std::string held = c.duplicatesFirst ? otherTakes : url(copy);
+        EXPECT_NE(std::find(named.begin(), named.end(), held), named.end()) << held;
+        clearShredList();
     }
 }

@@ -154,10 +154,10 @@ TEST(DuplicateLastCopiesTest, ACopyThatIsNoLongerTheFileListedKeepsNothing) {
     EXPECT_EQ(groups[2].files[0]->checked, 0);
 }
 
-// Look-alike photos are kept by the photo listed, not by its bytes: a keeper whose mode changed
-// or that was edited in place since still keeps its group, where a copy of a duplicate does not.
-// One made again under its name, or replaced by a link, keeps neither.
-TEST(DuplicateLastCopiesTest, ALookalikeIsKeptByThePhotoListedWhateverItsContentsOrMode) {
+// Look-alike photos are kept by the photo listed with the contents the scan saw: a keeper whose
+// mode changed since still keeps its group, where a copy of a duplicate does not. One edited in
+// place, made again under its name or replaced by a link keeps neither.
+TEST(DuplicateLastCopiesTest, ALookalikeIsKeptByThePhotoListedWithItsContentsWhateverItsMode) {
     enum class After { modeChanged, editedInPlace, madeAgain, linked };
     struct Case {
         const char* name;
@@ -166,7 +166,7 @@ TEST(DuplicateLastCopiesTest, ALookalikeIsKeptByThePhotoListedWhateverItsContent
     };
     const Case cases[] = {
         {"mode", After::modeChanged, true, false},
-        {"edited", After::editedInPlace, true, false},
+        {"edited", After::editedInPlace, true, true},
         {"made-again", After::madeAgain, true, true},
         {"linked", After::linked, true, true},
     };

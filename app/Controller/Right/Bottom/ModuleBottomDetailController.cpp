@@ -7,6 +7,7 @@
 #include "app/Controller/Right/Top/ModuleTopDetailController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
 #include "app/Duplicate/DuplicateLastCopies.hpp"
+#include "app/TwinTicks.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UsageEvent.hpp"
 #include "app/UsageReporter.hpp"
@@ -192,6 +193,9 @@ void ModuleBottomDetailController::reScanAction(Button&) {
 }
 
 void ModuleBottomDetailController::CleanClick(Button&) {
+    // The questions and the plan read the ticks the user gave, those still on their way to a
+    // file's other rows included.
+    TwinTicks::landAll(moduleIndex);
     if (moduleClean_ && reScanBtn && cleanBtn && cleanModule(moduleIndex) && mayClean()) {
         // Every report of a clean that starts comes later, on the main queue; one that does not
         // start leaves this screen as it is.

@@ -10,6 +10,7 @@
 #include "app/Module.hpp"
 #include "app/Services.hpp"
 #include "app/SettingInfo.hpp"
+#include "app/TwinTicks.hpp"
 #include "app/UIInfo.hpp"
 #include "app/View/CategoryDD.hpp"
 #include "app/View/DetailDD.hpp"
@@ -23,7 +24,6 @@
 #include "platform/appkit/PopUpButton.hpp"
 #include "platform/appkit/TableView.hpp"
 #include "platform/appkit/TextField.hpp"
-#include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/AsciiCase.hpp"
 
 #include <QPointer>
@@ -53,51 +53,14 @@ const std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
     return categories ? &*categories : nullptr;
 }
 
-// Gives the top-level rows of the module's other categories whose URL is one of `urls` the box's
-// state (the state the click left, once no box is given or it is gone), then runs reloadData, both
-// on the main queue after the click. The search runs on the global queue over a copy of the
-// category list taken now (its rows are the shared nodes, of which it reads only the URL), once
-// for all the URLs, so a select-all over a long list costs one pass.
+// The copies of the clicked rows in the module's other categories take the box's state (the
+// state the click left, once no box is given or it is gone) after the click (see TwinTicks).
 void tickCopiesLater(std::set<std::string> urls, std::int64_t moduleIndex, std::int64_t categoryRow,
                      QPointer<Button> box, std::int64_t clickedState, std::function<void()> reloadData) {
-    std::vector<Category> snapshot;
-    if (const auto* categories = categoriesOf(moduleIndex)) snapshot = *categories;
-    DispatchQueue::global().async([snapshot = std::move(snapshot), urls = std::move(urls), moduleIndex,
-                                   categoryRow, clickedState, box = std::move(box),
-                                   reloadData = std::move(reloadData)]() mutable {
-        std::vector<std::pair<std::size_t, std::shared_ptr<FolderInfo>>> copies;
-        for (std::size_t c = 0; c < snapshot.size(); ++c) {
-            if (static_cast<std::int64_t>(c) == categoryRow) continue;
-            for (const auto& file : snapshot[c].files)
-                if (urls.count(file->url.absoluteString())) copies.emplace_back(c, file);
-        }
-        // The copy of the list goes here, off the main queue.
-        snapshot.clear();
-        DispatchQueue::main().async([copies = std::move(copies), moduleIndex, clickedState, box, reloadData] {
-            auto& modules = AppModuleService::appModules();
-            auto* categories = moduleIndex >= 0 && static_cast<std::size_t>(moduleIndex) < modules.size() &&
-                                       modules[static_cast<std::size_t>(moduleIndex)].categories
-                                   ? &*modules[static_cast<std::size_t>(moduleIndex)].categories
-                                   : nullptr;
-            const std::int64_t state = box ? box->state() : clickedState;
-            std::set<std::size_t> touched;
-            for (const auto& [c, file] : copies) {
-                // A new scan or a clean may have replaced the rows since: only the node found is
-                // ticked, and only while it is still in that place.
-                if (!categories || c >= categories->size()) continue;
-                const auto& files = (*categories)[c].files;
-                const auto at = file->findex;
-                if (at < 0 || static_cast<std::size_t>(at) >= files.size()) continue;
-                if (files[static_cast<std::size_t>(at)] != file) continue;
-                file->checked = state;
-                touched.insert(c);
-            }
-            // What updateState does for each file, with each category's mark recomputed once.
-            for (std::size_t c : touched)
-                (*categories)[c].state = AppModuleService::calculateParentState((*categories)[c].files);
-            if (reloadData) reloadData();
-        });
-    });
+    TwinTicks::tickLater(
+        moduleIndex, categoryRow, std::move(urls),
+        [box = std::move(box), clickedState] { return box ? box->state() : clickedState; },
+        std::move(reloadData));
 }
 
 // The select-all box's title, chosen from the state the click left.

@@ -36,6 +36,7 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/app/View/ModuleScreensFixture.hpp"
 #include "tests/app/View/ScreensSupport.hpp"
+#include "tests/support/BusyGlobalQueue.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -358,4 +359,34 @@ TEST_F(LargeAndOldFileScreensTest, ACleanEndingWhileAnotherModuleIsShownKeepsThe
     EXPECT_EQ(split->currentRightTopController, "Clutter Overview");
     EXPECT_TRUE(bottomDetail->cleanBtn->isEnabled());
     EXPECT_EQ(lao()[month].state, 1);
+}
+
+// With the global queue busy, the ISO unticked in "Over 100 MB" is still ticked in "Older than a
+// year" when Clean is clicked: the clean takes the ticks as the user gave them, and the ISO stays.
+TEST_F(LargeAndOldFileScreensTest, ACleanClickedBeforeATickReachedTheCopiesTakesTheTickGiven) {
+    scanToDetail();
+    bottomDetail->viewWillAppear();
+    const auto large = fileIn(over100M, iso);
+    const auto old = fileIn(year, iso);
+    ASSERT_TRUE(large && old);
+    detailBox(iso)->performClick();
+    settle([&] { return old->checked == 1; });
+    showCategory(over5M);
+    detailBox(recording)->performClick();
+    settle();
+    const std::string recordingPath = fileIn(over5M, recording)->url.path();
+    showCategory(over100M);
+
+    BusyGlobalQueue busy;
+    detailBox(iso)->performClick();
+    ASSERT_EQ(large->checked, 0);
+    answer = alertFirstButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    EXPECT_EQ(old->checked, 0) << "the tick reached the copy as the clean started";
+    busy.release();
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    MainQueue::drain();
+    EXPECT_TRUE(onDisk(large->url.path()));
+    EXPECT_FALSE(onDisk(recordingPath));
 }
