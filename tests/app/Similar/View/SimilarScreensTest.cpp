@@ -29,6 +29,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/View/ModuleScreensFixture.hpp"
+#include "tests/support/BusyGlobalQueue.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 
 #include <QApplication>
@@ -532,4 +533,39 @@ TEST_F(SimilarScreensTest, RemoveAllTakesEveryPhotoOfTheGroup) {
                                       std::chrono::seconds(30)));
     for (const std::string& p : photos)
         EXPECT_FALSE(onDisk(p)) << p;
+}
+
+// With the global queue busy, a photo unticked in its first group is still ticked in the second
+// group that lists it too when Clean is clicked: the clean takes the ticks as the user gave them,
+// and the photo stays.
+TEST_F(SimilarScreensTest, ACleanClickedBeforeATickReachedThePhotosOtherGroupTakesTheTickGiven) {
+    scanToDetail();
+    ASSERT_EQ(categories().size(), 3u);
+    Category& first = categories()[0];
+    Category& second = categories()[1];
+    Category& third = categories()[2];
+    ASSERT_GE(first.files.size(), 2u);
+    const auto photo = first.files[1];
+    const auto again = listAlsoIn(second, *photo);
+    again->takeIdentity(*photo);
+    third.files.back()->checked = 1;
+    third.state = -1;
+    const std::string otherPhoto = third.files.back()->url.path();
+    topDetail->reloadData();
+    showCategory(0);
+    detailBox(photo->name)->performClick();
+    settle([&] { return again->checked == 1; });
+
+    BusyGlobalQueue busy;
+    detailBox(photo->name)->performClick();
+    ASSERT_EQ(photo->checked, 0);
+    answer = alertFirstButtonReturn;
+    bottomDetail->cleanBtn->performClick();
+    EXPECT_EQ(again->checked, 0) << "the tick reached the other group as the clean started";
+    busy.release();
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                      std::chrono::seconds(30)));
+    MainQueue::drain();
+    EXPECT_TRUE(onDisk(photo->url.path()));
+    EXPECT_FALSE(onDisk(otherPhoto));
 }
