@@ -329,18 +329,18 @@ PrivacyCleaner::Totals PrivacyCleaner::deleteByJoinedKey(const std::string& tabl
 PrivacyCleaner::Totals PrivacyCleaner::removeDownloadedFile(const FolderInfo& record) const {
     if (!record.url.isFileURL() || record.url.path().empty()) return {};
     const std::string path = record.url.path();
-    if (held_.count(&record)) return present(path) ? Totals::failure() : Totals{};
     // Where the scan found it may have become a link or a package since.
     if (!PrivacyFolderInfo::inDownloadPlace(path) || removeListed(record, false))
         return present(path) ? Totals::failure() : Totals{};
     return {record.size, 1};
 }
 
-std::error_code PrivacyCleaner::removeListed(const FolderInfo& record, bool wholeFolders) {
+std::error_code PrivacyCleaner::removeListed(const FolderInfo& record, bool wholeFolders) const {
     const std::string path = record.url.path();
     const std::size_t slash = path.rfind('/');
-    const bool allowed = record.listedType == ItemStamp::Type::regular ||
-                         (wholeFolders && record.listedType == ItemStamp::Type::folder);
+    const bool allowed =
+        !held_.count(&record) && (record.listedType == ItemStamp::Type::regular ||
+                                  (wholeFolders && record.listedType == ItemStamp::Type::folder));
     if (!allowed || slash == std::string::npos || slash + 1 == path.size())
         return std::make_error_code(std::errc::operation_not_permitted);
     const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -348,7 +348,7 @@ std::error_code PrivacyCleaner::removeListed(const FolderInfo& record, bool whol
 }
 
 PrivacyCleaner::Totals PrivacyCleaner::removeStorageItem(const FolderInfo& record, const std::string& folder,
-                                                         const std::string& companionSuffix) {
+                                                         const std::string& companionSuffix) const {
     const std::string path = record.url.isFileURL() ? record.url.path() : std::string();
     const std::string item = withSingleSlashes(path);
     const std::string inside = withSingleSlashes(folder + "/");
@@ -364,7 +364,7 @@ PrivacyCleaner::Totals PrivacyCleaner::removeStorageItem(const FolderInfo& recor
 
 PrivacyCleaner::Totals PrivacyCleaner::removeStoredItem(const FolderInfo& record,
                                                         const std::vector<std::string>& companionSuffixes,
-                                                        bool wholeFolders) {
+                                                        bool wholeFolders) const {
     const FileManager& files = FileManager::defaultManager();
     const auto remove = [&](const std::string& item) {
         return wholeFolders ? files.removeItem(item) : files.removeRegularFile(item);

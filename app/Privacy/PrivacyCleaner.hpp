@@ -57,7 +57,7 @@ public:
     // Whether the open database has the table.
     static bool hasTable(const std::string& table);
 
-    // The downloaded files to leave where they are, counted as not erased: those other cleans
+    // The items on disk to leave where they are, counted as not erased: those other cleans
     // running now take or keep (see RunningKeepers).
     void holdBack(std::set<const FolderInfo*> held) { held_ = std::move(held); }
 
@@ -121,17 +121,17 @@ protected:
     Totals removeDownloadedFile(const FolderInfo& record) const;
     // Removes the item of a record row while it is still the one the scan listed (its identity):
     // a regular file, or with wholeFolders also a folder with everything in it. A row that no
-    // listing made names nothing a clean may take.
-    static std::error_code removeListed(const FolderInfo& record, bool wholeFolders);
+    // listing made names nothing a clean may take, nor does a held one (see holdBack).
+    std::error_code removeListed(const FolderInfo& record, bool wholeFolders) const;
     // Removes a local-storage item lying inside the folder (a folder with everything in it), and
     // its companion when one is named; counts once the item is gone and no companion is left.
-    static Totals removeStorageItem(const FolderInfo& record, const std::string& folder,
-                                    const std::string& companionSuffix);
+    Totals removeStorageItem(const FolderInfo& record, const std::string& folder,
+                             const std::string& companionSuffix) const;
     // Removes a storage item already known to lie in its browser's folder, a folder with
     // everything in it when wholeFolders, else only a regular file, and the companions named by
     // their suffixes; counts once the item is gone and no companion is left.
-    static Totals removeStoredItem(const FolderInfo& record,
-                                   const std::vector<std::string>& companionSuffixes, bool wholeFolders);
+    Totals removeStoredItem(const FolderInfo& record, const std::vector<std::string>& companionSuffixes,
+                            bool wholeFolders) const;
     // Each record of a kind erased whole that is a file, through the record erase.
     Totals eraseEach(Kind kind, const FolderInfo::NodeList& records);
     // Whether something (a file, a folder, a link) is at the path.

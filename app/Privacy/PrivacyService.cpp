@@ -26,6 +26,33 @@ std::string userFolder() {
     return "/Users/" + NSUserName();
 }
 
+// The ticked record rows of the kinds that name an item on disk, of every browser: only those a
+// clean may take, neither a row that says its store could not be read nor one that names nothing
+// the scan listed (a downloaded file only as a regular file). Main queue.
+FolderInfo::NodeList tickedItemRecords(const std::set<PrivacyService::BowserList>& kinds) {
+    using Kind = PrivacyService::BowserList;
+    auto& modules = AppModuleService::appModules();
+    const auto module = static_cast<std::size_t>(PrivacyService::moduleIndex);
+    if (module >= modules.size() || !modules[module].categories) return {};
+    FolderInfo::NodeList records;
+    for (const Category& category : *modules[module].categories) {
+        if (category.state == 0) continue;
+        for (const auto& row : category.files) {
+            const std::optional<Kind> kind = PrivacyService::bowserList(row->name);
+            if (!kind || !kinds.count(*kind)) continue;
+            for (const auto& record : row->children) {
+                const bool listed = *kind == Kind::DownloadFile
+                                        ? record->listedType == ItemStamp::Type::regular
+                                        : record->listedType != ItemStamp::Type::none;
+                if ((row->checked == 1 || record->checked == 1) &&
+                    !PrivacyService::isUnreadableRecord(*record) && listed && !record->url.path().empty())
+                    records.push_back(record);
+            }
+        }
+    }
+    return records;
+}
+
 // The profile found for the current root is kept, so that a clean works on the profile its scan
 // read; while none is found, every use looks again.
 std::string firefoxProfile() {
@@ -257,27 +284,7 @@ void PrivacyService::updateModule(const KindRows& dic, const std::string& kind) 
 }
 
 std::int64_t PrivacyService::tickedDownloadedFiles() {
-    return static_cast<std::int64_t>(tickedDownloadedFileRecords().size());
-}
-
-FolderInfo::NodeList PrivacyService::tickedDownloadedFileRecords() {
-    auto& modules = AppModuleService::appModules();
-    if (static_cast<std::size_t>(moduleIndex) >= modules.size() || !modules[moduleIndex].categories)
-        return {};
-    FolderInfo::NodeList files;
-    for (const Category& category : *modules[moduleIndex].categories) {
-        if (category.state == 0) continue;
-        for (const auto& row : category.files) {
-            if (row->name != rawValue(BowserList::DownloadFile)) continue;
-            // Only a file the clean may take: a row that says its store could not be read, or
-            // that names no file the scan listed, removes nothing.
-            for (const auto& record : row->children)
-                if ((row->checked == 1 || record->checked == 1) && !isUnreadableRecord(*record) &&
-                    record->listedType == ItemStamp::Type::regular && !record->url.path().empty())
-                    files.push_back(record);
-        }
-    }
-    return files;
+    return static_cast<std::int64_t>(tickedItemRecords({BowserList::DownloadFile}).size());
 }
 
 std::mutex& PrivacyService::storeSession() {
@@ -311,10 +318,10 @@ std::pair<std::int64_t, std::int64_t> PrivacyService::cleanSafari(std::int64_t c
 
 bool PrivacyService::cleanModule(std::shared_ptr<CleanProtocol> cleanController) {
     if (!ModuleCleanService::beginClean(moduleIndex)) return false;
-    // The downloaded files the clean takes, as one list the other cleans judge theirs against.
+    // The items on disk the clean takes, as one list the other cleans judge theirs against.
     auto plan = std::make_shared<CleanPlan>();
     plan->categories.emplace_back();
-    for (const auto& record : tickedDownloadedFileRecords())
+    for (const auto& record : tickedItemRecords({BowserList::DownloadFile, BowserList::LocalStore}))
         plan->categories[0].items.push_back({record, record->findex, -1});
     RunningKeepers::start(moduleIndex, plan);
     DispatchQueue::global().async([cleanController, plan] {
@@ -346,7 +353,7 @@ bool PrivacyService::cleanModule(std::shared_ptr<CleanProtocol> cleanController)
         const std::int64_t records = chrome.second + firefox.second + safari.second;
         post([cleanController, bytes, records, failed, heldFiles = std::move(heldFiles)] {
             ModuleCleanService::endClean(moduleIndex);
-            // What is still in a store must not pass for erased; the files held back are named.
+            // What is still in a store must not pass for erased; the items held back are named.
             if (cleanController) cleanController->done(failed == 0, heldFiles, records, bytes);
         });
     });

@@ -109,7 +109,8 @@ public:
     // whose rows stay. A browser that runs would undo the erase or have its open stores changed
     // under it: then nothing is erased, every ticked record counts as failed and stays. Run off
     // the main queue: each change of the module table is made there and waited for.
-    // The downloaded files of `held` are left where they are, counted as not erased.
+    // The items on disk of `held` (downloaded files, local storage) are left where they are,
+    // counted as not erased.
     using Held = std::set<const FolderInfo*>;
     static std::pair<std::int64_t, std::int64_t> cleanChrome(std::int64_t ci, std::int64_t* failed = nullptr,
                                                              const Held& held = {});
@@ -121,15 +122,13 @@ public:
     // How many downloaded files (the user's documents, not the browsers' records) a clean of what
     // is ticked now would remove. Runs on the main queue.
     static std::int64_t tickedDownloadedFiles();
-    // Their record rows.
-    static FolderInfo::NodeList tickedDownloadedFileRecords();
 
     // The clean of the Privacy module: Chrome's, Firefox's and Safari's ticked records erased one
     // browser after the other on a worker, the share done and the end told to the screen on the
     // main queue. False, with nothing started, while the module is scanned or cleaned. Called on
-    // the main thread. The downloaded files are the user's own, which other modules list too:
-    // what other cleans running now take or keep of them is left and named among what was not
-    // removed (see RunningKeepers).
+    // the main thread. The items on disk it removes (downloaded files, the user's own, and local
+    // storage) other modules may list too: what other cleans running now take or keep of them is
+    // left and named among what was not removed (see RunningKeepers).
     static bool cleanModule(std::shared_ptr<CleanProtocol> cleanController);
 
     // A Mac path as the file that stands for it on this host, with the case-insensitive fall-back.

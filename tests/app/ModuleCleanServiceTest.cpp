@@ -1471,7 +1471,7 @@ void clearShredList() {
 // holds back names what it left.
 TEST(ModuleCleanServiceTest, EveryCleanThatRemovesFilesLeavesACopyOfEveryGroup) {
     constexpr std::int64_t dup = DuplicateService::moduleIndex;
-    enum class Other { privacy, shredFile, shredFolder, uninstall };
+    enum class Other { privacy, privacyStorage, shredFile, shredFolder, uninstall };
     struct Case {
         const char* what;
         Other other;
@@ -1480,6 +1480,7 @@ TEST(ModuleCleanServiceTest, EveryCleanThatRemovesFilesLeavesACopyOfEveryGroup) 
     const Case cases[] = {
         {"Duplicates started while Privacy removes the downloaded file it keeps", Other::privacy, false},
         {"Privacy started while Duplicates keeps the downloaded file", Other::privacy, true},
+        {"Privacy started while Duplicates keeps a local-storage file", Other::privacyStorage, true},
         {"Duplicates started while the Shredder takes the copy it keeps", Other::shredFile, false},
         {"the Shredder started while Duplicates keeps the file", Other::shredFile, true},
         {"the Shredder started on the folder of the file Duplicates keeps", Other::shredFolder, true},
@@ -1497,18 +1498,23 @@ TEST(ModuleCleanServiceTest, EveryCleanThatRemovesFilesLeavesACopyOfEveryGroup) 
         std::string otherTakes; // the item the other clean names when it holds back
         std::function<StartedClean()> startOther;
         switch (c.other) {
-        case Other::privacy: {
+        case Other::privacy:
+        case Other::privacyStorage: {
             browserstores::make(root);
             for (std::int64_t ci : {1, 2}) {
                 cleaning::category(ci).files.clear();
                 cleaning::category(ci).state = 0;
             }
             Category& chrome = cleaning::scanned(0);
-            auto files = cleaning::kindRow(chrome, PrivacyService::BowserList::DownloadFile);
+            const bool download = c.other == Other::privacy;
+            auto files = cleaning::kindRow(chrome, download ? PrivacyService::BowserList::DownloadFile
+                                                            : PrivacyService::BowserList::LocalStore);
             ASSERT_TRUE(files);
+            const std::string name = download ? "/Downloads/Quarterly Report.pdf"
+                                              : "/Local Storage/https_github.com_0.localstorage";
             std::size_t at = files->children.size();
             for (std::size_t i = 0; i < files->children.size(); ++i)
-                if (files->children[i]->url.path().ends_with("/Downloads/Quarterly Report.pdf")) at = i;
+                if (files->children[i]->url.path().ends_with(name)) at = i;
             ASSERT_LT(at, files->children.size());
             cleaning::tick(chrome, files, {at});
             kept = files->children[at]->url.path();
