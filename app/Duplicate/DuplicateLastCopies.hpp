@@ -6,8 +6,8 @@
 // against the disk, and a copy keeps the file only while it is still the regular file the scan
 // listed, not one removed, edited or put in its place (a link to a ticked copy) since; a look-alike
 // keeps its shot while it is still the photo listed with the size and content date the scan saw,
-// whatever became of its mode or status (see CleanPlan::Groups). The clean engine judges the groups the same
-// way and leaves one whose unticked items keep nothing.
+// whatever became of its mode or status (see CleanPlan::Groups). The clean engine judges the
+// groups the same way and leaves one whose unticked items keep nothing.
 
 #include "app/Category.hpp"
 #include "app/CleanPlan.hpp"

@@ -1484,6 +1484,8 @@ TEST(ModuleCleanServiceTest, EveryCleanThatRemovesFilesLeavesACopyOfEveryGroup) 
         {"Duplicates started while the Shredder takes the copy it keeps", Other::shredFile, false},
         {"the Shredder started while Duplicates keeps the file", Other::shredFile, true},
         {"the Shredder started on the folder of the file Duplicates keeps", Other::shredFolder, true},
+        {"Duplicates started while the Shredder takes the folder of the copy it keeps", Other::shredFolder,
+         false},
         {"Duplicates started while the uninstaller takes the leftover it keeps", Other::uninstall, false},
         {"the uninstaller started while Duplicates keeps a file of a leftover", Other::uninstall, true},
     };
