@@ -1476,10 +1476,15 @@ TEST(ModuleCleanServiceTest, EveryCleanThatRemovesFilesLeavesACopyOfEveryGroup) 
         const char* what;
         Other other;
         bool duplicatesFirst;
+        std::int64_t browser = 0; // Privacy's category: Chrome, Firefox, Safari
     };
     const Case cases[] = {
         {"Duplicates started while Privacy removes the downloaded file it keeps", Other::privacy, false},
         {"Privacy started while Duplicates keeps the downloaded file", Other::privacy, true},
+        {"Duplicates started while Privacy removes a file Firefox downloaded", Other::privacy, false, 1},
+        {"Privacy started while Duplicates keeps a file Firefox downloaded", Other::privacy, true, 1},
+        {"Duplicates started while Privacy removes a file Safari downloaded", Other::privacy, false, 2},
+        {"Privacy started while Duplicates keeps a file Safari downloaded", Other::privacy, true, 2},
         {"Privacy started while Duplicates keeps a local-storage file", Other::privacyStorage, true},
         {"Duplicates started while the Shredder takes the copy it keeps", Other::shredFile, false},
         {"the Shredder started while Duplicates keeps the file", Other::shredFile, true},
@@ -1503,22 +1508,27 @@ TEST(ModuleCleanServiceTest, EveryCleanThatRemovesFilesLeavesACopyOfEveryGroup) 
         case Other::privacy:
         case Other::privacyStorage: {
             browserstores::make(root);
-            for (std::int64_t ci : {1, 2}) {
+            for (std::int64_t ci : {0, 1, 2}) {
                 cleaning::category(ci).files.clear();
                 cleaning::category(ci).state = 0;
             }
-            Category& chrome = cleaning::scanned(0);
+            Category& browser = cleaning::scanned(c.browser);
             const bool download = c.other == Other::privacy;
-            auto files = cleaning::kindRow(chrome, download ? PrivacyService::BowserList::DownloadFile
-                                                            : PrivacyService::BowserList::LocalStore);
+            auto files = cleaning::kindRow(browser, download ? PrivacyService::BowserList::DownloadFile
+                                                             : PrivacyService::BowserList::LocalStore);
             ASSERT_TRUE(files);
-            const std::string name = download ? "/Downloads/Quarterly Report.pdf"
-                                              : "/Local Storage/https_github.com_0.localstorage";
+            // Chrome's "Quarterly Report.pdf", the first downloaded file of the others on the disk.
+            const auto picked = [&](const FolderInfo& record) {
+                const std::string path = record.url.path();
+                if (!download) return path.ends_with("/Local Storage/https_github.com_0.localstorage");
+                if (c.browser == 0) return path.ends_with("/Downloads/Quarterly Report.pdf");
+                return record.listedType == ItemStamp::Type::regular && fs::is_regular_file(path);
+            };
             std::size_t at = files->children.size();
-            for (std::size_t i = 0; i < files->children.size(); ++i)
-                if (files->children[i]->url.path().ends_with(name)) at = i;
+            for (std::size_t i = files->children.size(); i-- > 0;)
+                if (picked(*files->children[i])) at = i;
             ASSERT_LT(at, files->children.size());
-            cleaning::tick(chrome, files, {at});
+            cleaning::tick(browser, files, {at});
             kept = files->children[at]->url.path();
             otherTakes = files->children[at]->url.absoluteString();
             startOther = [] { return moduleClean(PrivacyService::cleanModule); };
