@@ -56,7 +56,8 @@ public:
     virtual void detailUpdateState(Button& cb, std::int64_t moduleIndex, OutlineView& detailOutlineView,
                                    std::int64_t row, std::int64_t categoryRow);
     // As detailUpdateState, and the same state for the top-level rows with the same URL in the
-    // module's other categories, applied on the main queue after the click; then reloadData.
+    // module's other categories, applied on the main queue after the click, or as a clean starts
+    // if that comes first (see TwinTicks); then reloadData.
     virtual void detailSameFileUpdateState(Button& cb, std::int64_t moduleIndex,
                                            OutlineView& detailOutlineView, std::int64_t row,
                                            std::int64_t categoryRow, std::function<void()> reloadData);
