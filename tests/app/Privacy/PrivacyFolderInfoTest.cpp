@@ -363,6 +363,41 @@ TEST(PrivacyFolderInfoTest, AScanLeavesTheBrowsersFoldersAsItFoundThem) {
 
 namespace {
 
+// A store that is there but cannot be opened is not one that holds nothing: its kinds say so.
+TEST(PrivacyFolderInfoTest, AStoreThatIsThereButCannotBeOpenedSaysItCouldNotBeRead) {
+    struct Case {
+        std::int64_t ci;
+        std::string store;
+        std::vector<Kind> kinds;
+    };
+    const std::vector<Kind> history = {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord};
+    const Case cases[] = {
+        {0, browserstores::chromeFolder() + "/Cookies", {Kind::Cookie}},
+        {0, browserstores::chromeFolder() + "/History", history},
+        {1, browserstores::firefoxProfile() + "/places.sqlite", history},
+        {2, browserstores::safariFolder() + "/History.db", {Kind::Visit}},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        unprivileged::share(root.path(), root.path() / "Users", true);
+        fs::permissions(root / c.store, fs::perms::none);
+        PrivacyService::KindRows rows;
+        {
+            unprivileged::Scope scope;
+            rows = c.ci == 0   ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+                   : c.ci == 1 ? PrivacyFolderInfo::getFireFoxInfoList(nullptr)
+                               : PrivacyFolderInfo::getSafariInfoList(nullptr);
+        }
+        MainQueue::drain();
+        for (Kind kind : c.kinds) {
+            ASSERT_TRUE(rows.count(kind)) << c.store << ": " << PrivacyService::rawValue(kind);
+            EXPECT_TRUE(browserstores::saysUnreadable(rows[kind]))
+                << c.store << ": " << PrivacyService::rawValue(kind);
+        }
+    }
+}
+
 // A local-storage entry whose values cannot be read (its folder can be listed, not looked into)
 // keeps its row, with the current date, no size and no identity, so that no clean takes it.
 TEST(PrivacyFolderInfoTest, ALocalStorageEntryWhoseValuesCannotBeReadKeepsItsRow) {
