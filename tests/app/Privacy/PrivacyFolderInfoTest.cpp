@@ -363,7 +363,8 @@ TEST(PrivacyFolderInfoTest, AScanLeavesTheBrowsersFoldersAsItFoundThem) {
 
 namespace {
 
-// A store that is there but cannot be opened is not one that holds nothing: its kinds say so.
+// A store that is there but cannot be opened (or a store folder that cannot be listed) is not one
+// that holds nothing: its kinds say so.
 TEST(PrivacyFolderInfoTest, AStoreThatIsThereButCannotBeOpenedSaysItCouldNotBeRead) {
     struct Case {
         std::int64_t ci;
@@ -376,6 +377,10 @@ TEST(PrivacyFolderInfoTest, AStoreThatIsThereButCannotBeOpenedSaysItCouldNotBeRe
         {0, browserstores::chromeFolder() + "/History", history},
         {1, browserstores::firefoxProfile() + "/places.sqlite", history},
         {2, browserstores::safariFolder() + "/History.db", {Kind::Visit}},
+        {1, browserstores::firefoxProfile() + "/logins.json", {Kind::Login}},
+        {2, browserstores::safariFolder() + "/Downloads.plist", {Kind::Download, Kind::DownloadFile}},
+        {0, browserstores::chromeFolder() + "/Local Storage", {Kind::LocalStore}},
+        {1, browserstores::firefoxProfile() + "/storage/default", {Kind::LocalStore}},
     };
     for (const Case& c : cases) {
         TempRoot root;
