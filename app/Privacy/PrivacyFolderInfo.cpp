@@ -434,18 +434,31 @@ std::string PrivacyFolderInfo::getFireFoxPath() {
     return result;
 }
 
-// Each read of a browser waits once for a store its browser holds, whatever an earlier read found.
+namespace {
+
+// The stores found held are known as such for one read of a browser: each read waits once for a
+// store its browser holds, whatever an earlier read or a clean found.
+class OneBrowserRead {
+public:
+    OneBrowserRead() { SQLiteUtil::shareInstance().forgetHeldStores(); }
+    ~OneBrowserRead() { SQLiteUtil::shareInstance().forgetHeldStores(); }
+    OneBrowserRead(const OneBrowserRead&) = delete;
+    OneBrowserRead& operator=(const OneBrowserRead&) = delete;
+};
+
+} // namespace
+
 PrivacyFolderInfo::KindRows PrivacyFolderInfo::getChromeInfoList(const Progress& progress) {
-    SQLiteUtil::shareInstance().forgetHeldStores();
+    OneBrowserRead read;
     return ChromeStoreReader::read(progress);
 }
 
 PrivacyFolderInfo::KindRows PrivacyFolderInfo::getFireFoxInfoList(const Progress& progress) {
-    SQLiteUtil::shareInstance().forgetHeldStores();
+    OneBrowserRead read;
     return FirefoxStoreReader::read(progress);
 }
 
 PrivacyFolderInfo::KindRows PrivacyFolderInfo::getSafariInfoList(const Progress& progress) {
-    SQLiteUtil::shareInstance().forgetHeldStores();
+    OneBrowserRead read;
     return SafariStoreReader::read(progress);
 }

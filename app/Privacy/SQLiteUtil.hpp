@@ -19,7 +19,8 @@
 //
 // A store another connection holds (its browser runs) is waited for a second, as brief locks
 // are; one found held that long is not waited for again by the reads after it, until
-// forgetHeldStores(): a browser holding one store holds it for every query of a scan.
+// forgetHeldStores() (the readers forget as each browser's read begins and ends): a browser
+// holding one store holds it for every query of a scan.
 
 #include "app/Privacy/QueryResult.hpp"
 #include "platform/foundation/FileManager.hpp"
