@@ -227,6 +227,13 @@ TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheLastDefaultFolder) {
     // Firefox names the folder "Profiles"; the look-up spells it "profiles" and finds it all the same.
     EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(),
               (root / profiles).string() + "/cd34 x%41.default-release/");
+    // A profile its user keeps on another disk behind a link is one; a link to a file is not.
+    root.writeFile("/Volumes/Other/notes.txt", "text");
+    fs::create_symlink(root / "/Volumes/Other/notes.txt", root / (profiles + "/zz8.default"));
+    root.makeFolder("/Volumes/Other/ef56.default-release");
+    fs::create_directory_symlink(root / "/Volumes/Other/ef56.default-release",
+                                 root / (profiles + "/ef56.default-release"));
+    EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(), (root / profiles).string() + "/ef56.default-release/");
 }
 
 TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheOneTheBrowserUses) {
