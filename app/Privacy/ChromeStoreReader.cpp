@@ -22,7 +22,11 @@ PrivacyService::KindRows::mapped_type localStorage(PrivacyFolderInfo::KindRowMak
     std::int64_t total = 0;
     auto entries = FileManager::defaultManager().contentsOfDirectory(
         URL::fileURLWithPath(folder, true), std::nullopt, DirectoryEnumerationOptions::skipsHiddenFiles);
-    for (const URL& entry : entries.value_or(std::vector<URL>{})) {
+    // A folder that cannot be listed is not one that holds nothing.
+    if (!entries)
+        return maker.manageData(Kind::LocalStore, "Private_LocalStroge", 0,
+                                PrivacyFolderInfo::unreadableRows(icon));
+    for (const URL& entry : *entries) {
         const std::string name = entry.lastPathComponent();
         if (name.empty() || name.find("localstorage-journal") != std::string::npos) continue;
         // An entry that is a link leads out of the folder: it is neither counted nor offered, and

@@ -58,7 +58,9 @@ FolderInfo::NodeList localStorage(const std::string& folder, std::int64_t& total
         DirectoryEnumerationOptions::skipsHiddenFiles |
             DirectoryEnumerationOptions::skipsSubdirectoryDescendants |
             DirectoryEnumerationOptions::skipsPackageDescendants);
-    for (const URL& entry : entries.value_or(std::vector<URL>{})) {
+    // A folder that cannot be listed is not one that holds nothing.
+    if (!entries) return PrivacyFolderInfo::unreadableRows(icon);
+    for (const URL& entry : *entries) {
         // An entry that is a link leads out of the folder: it is neither counted nor offered, and
         // says it could not be read.
         if (FileManager::defaultManager().isSymbolicLink(entry.path())) {
@@ -155,13 +157,17 @@ PrivacyService::KindRows FirefoxStoreReader::read(const FolderInfo::Progress& pr
         // Firefox restores the logins from their backup: with either a link, or either no file,
         // none can be erased.
         const std::string backup = PrivacyService::firefoxLoginBackupPath();
-        if (PrivacyService::isLinkedStore(loginPath) || PrivacyService::isLinkedStore(backup) ||
-            holdsNoFile(loginPath) || holdsNoFile(backup)) {
-            result[Kind::Login] =
-                maker.manageData(Kind::Login, "Private_Login", 0, PrivacyFolderInfo::unreadableRows(icon));
-        } else if (std::optional<FolderInfo::NodeList> rows = logins(loginPath)) {
+        // A file that cannot be read as a list of logins says so too.
+        std::optional<FolderInfo::NodeList> rows;
+        if (!PrivacyService::isLinkedStore(loginPath) && !PrivacyService::isLinkedStore(backup) &&
+            !holdsNoFile(loginPath) && !holdsNoFile(backup))
+            rows = logins(loginPath);
+        if (rows) {
             const auto size = PrivacyService::singleSize * static_cast<std::int64_t>(rows->size());
             result[Kind::Login] = maker.manageData(Kind::Login, "Private_Login", size, std::move(*rows));
+        } else {
+            result[Kind::Login] =
+                maker.manageData(Kind::Login, "Private_Login", 0, PrivacyFolderInfo::unreadableRows(icon));
         }
     }
     const std::string storage = PrivacyService::firefoxLocalStorePath();

@@ -96,7 +96,8 @@ bool holdsParentStep(std::string_view path) {
 }
 
 // The profile folder an ini entry names, on this host and ending in "/": relative ones lie in
-// Firefox's folder, and a name that climbs out of the folder it names names nothing.
+// Firefox's folder, and a name that climbs out of the folder it names names nothing. A profile
+// its user keeps elsewhere behind a link is the one Firefox opens through it.
 std::optional<std::string> profileFolder(const std::string& firefox, const std::string& named,
                                          bool relative) {
     if (named.empty() || holdsParentStep(named)) return std::nullopt;
@@ -105,7 +106,7 @@ std::optional<std::string> profileFolder(const std::string& firefox, const std::
     const std::string onHost = PrivacyService::storeOnHost(macPath);
     const FileManager& files = FileManager::defaultManager();
     bool isFolder = false;
-    if (files.isSymbolicLink(onHost) || !files.fileExists(onHost, isFolder) || !isFolder) return std::nullopt;
+    if (!files.fileExists(onHost, isFolder) || !isFolder) return std::nullopt;
     return onHost.back() == '/' ? onHost : onHost + "/";
 }
 
@@ -307,21 +308,28 @@ bool PrivacyFolderInfo::getDBInfo(const std::string& path, const std::string& sq
                                   const Progress& progress) {
     SQLiteUtil& sqlite = SQLiteUtil::shareInstance();
     const FileManager& files = FileManager::defaultManager();
-    // Reading a store in WAL mode makes its index and log beside it, which a reader cannot fold
-    // back in; those the scan made go again, so the folder is left as it was found.
-    if (PrivacyService::isLinkedStore(path) || (files.itemExists(path) && !SQLiteUtil::isStoreFile(path))) {
-        // What a link leads to lies outside the browser's folders: it is neither read nor changed.
-        // Nor is a pipe or the like in a store's place, which would hold the read forever.
+    const auto report = [&progress, &path] {
+        if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+    };
+    // A store the user was not shown is told apart from one that holds nothing.
+    const auto unread = [&] {
         object = QueryResult();
         object.setFailed();
-        if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+        report();
         return true;
-    }
+    };
+    // What a link below the profile leads to lies outside the browser's folders: it is neither
+    // read nor changed. Nor is a pipe or the like in a store's place, which would hold the read
+    // forever.
+    if (PrivacyService::isLinkedStore(path) || (files.itemExists(path) && !SQLiteUtil::isStoreFile(path)))
+        return unread();
+    // Reading a store in WAL mode makes its index and log beside it, which a reader cannot fold
+    // back in; those the scan made go again, so the folder is left as it was found.
     const bool hadLog = files.itemExists(path + "-wal");
     const bool hadIndex = files.itemExists(path + "-shm");
-    if (!sqlite.openDB(path, SQLiteUtil::Access::readOnly)) return false;
+    if (!sqlite.openDB(path, SQLiteUtil::Access::readOnly)) return files.itemExists(path) ? unread() : false;
     object = sqlite.queryDBData(sql);
-    if (progress) DispatchQueue::main().async([progress, path] { progress(path, 0); });
+    report();
     const bool closed = sqlite.closeDB(path);
     if (closed) {
         bool logEmpty = true;
@@ -412,24 +420,45 @@ std::string PrivacyFolderInfo::getFireFoxPath() {
             DirectoryEnumerationOptions::skipsPackageDescendants);
     std::string result;
     if (!entries) return result;
-    for (const URL& entry : *entries) {
-        // Only a profile folder, and only by its own name: a ".default" higher up the path or a
-        // file of that name is no profile.
-        if (!entry.hasDirectoryPath() || entry.lastPathComponent().find(".default") == std::string::npos)
-            continue;
+    const FileManager& files = FileManager::defaultManager();
+    for (URL entry : *entries) {
+        // Only a profile folder (or a link to one), and only by its own name: a ".default" higher
+        // up the path or a file of that name is no profile.
+        bool isFolder = entry.hasDirectoryPath();
+        if (!isFolder && files.isSymbolicLink(entry.path()) && files.fileExists(entry.path(), isFolder) &&
+            isFolder)
+            entry = URL::fileURLWithPath(entry.path(), true);
+        if (!isFolder || entry.lastPathComponent().find(".default") == std::string::npos) continue;
         result = Services::handleString(entry.absoluteString());
     }
     return result;
 }
 
+namespace {
+
+// The stores found held are known as such for one read of a browser: each read waits once for a
+// store its browser holds, whatever an earlier read or a clean found.
+class OneBrowserRead {
+public:
+    OneBrowserRead() { SQLiteUtil::shareInstance().forgetHeldStores(); }
+    ~OneBrowserRead() { SQLiteUtil::shareInstance().forgetHeldStores(); }
+    OneBrowserRead(const OneBrowserRead&) = delete;
+    OneBrowserRead& operator=(const OneBrowserRead&) = delete;
+};
+
+} // namespace
+
 PrivacyFolderInfo::KindRows PrivacyFolderInfo::getChromeInfoList(const Progress& progress) {
+    OneBrowserRead read;
     return ChromeStoreReader::read(progress);
 }
 
 PrivacyFolderInfo::KindRows PrivacyFolderInfo::getFireFoxInfoList(const Progress& progress) {
+    OneBrowserRead read;
     return FirefoxStoreReader::read(progress);
 }
 
 PrivacyFolderInfo::KindRows PrivacyFolderInfo::getSafariInfoList(const Progress& progress) {
+    OneBrowserRead read;
     return SafariStoreReader::read(progress);
 }

@@ -24,10 +24,11 @@ public:
 
     // Opens the store read-only, reads the query's rows into object, posts progress(path, 0) to the
     // main queue and closes the store, removing the "-wal" (while empty) and "-shm" files the read
-    // made beside it. False, with object untouched and nothing posted, when the store cannot be
-    // opened (a missing store included); false too when the close fails. A store reached through
-    // a link, or one that is no regular file (or has such a companion), is not opened: a failed
-    // read, which shows as a store that could not be read.
+    // made beside it. False, with object untouched and nothing posted, when there is no store;
+    // false too when the close fails. A store that is there but cannot be opened, one reached
+    // through a link below its profile, or one that is no regular file (or has such a
+    // companion) gives a failed read, which shows as a store that could not be read. Links on
+    // the way to the profile are followed, as the browser follows them.
     static bool getDBInfo(const std::string& path, const std::string& sql, QueryResult& object,
                           const Progress& progress);
 

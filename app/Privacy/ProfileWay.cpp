@@ -21,6 +21,13 @@ std::optional<ItemStamp> folderStamp(const std::string& path) {
     return stamp;
 }
 
+// The folder a name on the way leads to: the name's own folder, or for a link, the folder at the
+// end of it.
+std::optional<std::string> ledTo(const std::string& path, bool link) {
+    if (!link) return path;
+    return FileManager::defaultManager().resolvingSymlinksInPath(path);
+}
+
 } // namespace
 
 ProfileWay ProfileWay::of(const std::string& profile) {
@@ -44,10 +51,13 @@ ProfileWay ProfileWay::of(const std::string& profile) {
         step += "/" + name;
         paths.push_back(step);
     }
+    const FileManager& files = FileManager::defaultManager();
     for (const std::string& path : paths) {
-        std::optional<ItemStamp> stamp = folderStamp(path);
+        const bool link = files.isSymbolicLink(path);
+        const std::optional<std::string> folder = ledTo(path, link);
+        std::optional<ItemStamp> stamp = folder ? folderStamp(*folder) : std::nullopt;
         if (!stamp) return ProfileWay();
-        way.folders_.emplace_back(path, *stamp);
+        way.steps_.push_back({path, link, *stamp});
     }
     return way;
 }
@@ -70,9 +80,12 @@ bool ProfileWay::holds(const std::string& browser) {
 }
 
 bool ProfileWay::stands() const {
-    if (folders_.empty()) return false;
+    if (steps_.empty()) return false;
     const FileManager& files = FileManager::defaultManager();
-    for (const auto& [path, stamp] : folders_)
-        if (files.checkListedItem(path, stamp)) return false;
+    for (const Step& step : steps_) {
+        if (files.isSymbolicLink(step.path) != step.link) return false;
+        const std::optional<std::string> folder = ledTo(step.path, step.link);
+        if (!folder || files.checkListedItem(*folder, step.folder)) return false;
+    }
     return true;
 }

@@ -25,6 +25,25 @@ constexpr std::array<const char*, 3> companions = {"-wal", "-shm", "-journal"};
 constexpr const char* unsharedAccess = "unix-none";
 
 SQLiteUtil::RowRead rowRead;
+SQLiteUtil::LockWait lockWait;
+
+// The sleep before the next try for a lock another connection holds, after `tries` of them:
+// short ones first, since most locks are let go soon.
+int sleepAfter(int tries) {
+    constexpr std::array<int, 6> first = {1, 2, 5, 10, 20, 50};
+    return tries < static_cast<int>(first.size()) ? first[static_cast<std::size_t>(tries)] : 100;
+}
+
+// Waits once more for the lock on the store, unless busyTimeoutMs have gone in waits already.
+bool waitForLock(const std::string& path, int tries) {
+    int waited = 0;
+    for (int i = 0; i < tries; ++i)
+        waited += sleepAfter(i);
+    if (waited >= busyTimeoutMs) return false;
+    if (tries == 0 && lockWait) lockWait(path);
+    sqlite3_sleep(sleepAfter(tries));
+    return true;
+}
 
 // The log of a write-ahead store as it stands; an empty one for none, which the read may leave.
 FileManager::FileHead logOf(const std::string& store) {
@@ -103,9 +122,11 @@ public:
         if (!vfs) return nullptr;
         auto hold = std::unique_ptr<StoreHold>(new StoreHold());
         // A name as the library hands it over: its full path, followed by an empty list of options.
+        // A store reached through a link (a folder its user keeps elsewhere) comes back marked so,
+        // with the links on its way followed, as the library itself opens it.
         std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
-        if (vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) != SQLITE_OK)
-            return nullptr;
+        const int named = vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data());
+        if (named != SQLITE_OK && named != SQLITE_OK_SYMLINK) return nullptr;
         full.resize(std::strlen(full.c_str()));
         hold->name_ = full + std::string(4, '\0');
         hold->file_ = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
@@ -132,14 +153,13 @@ public:
     StoreHold& operator=(const StoreHold&) = delete;
 
     bool writeAhead() const { return writeAhead_; }
-    // Takes the shared lock, waiting as the library's busy wait would; false when it stays held.
-    bool share() {
-        constexpr int step = 50;
-        for (int waited = 0;; waited += step) {
+    // Takes the shared lock, waiting as the library's busy wait would (or, without wait, trying
+    // once); false when it stays held.
+    bool share(const std::string& path, bool wait) {
+        for (int tries = 0;; ++tries) {
             const int rc = file_->pMethods->xLock(file_, SQLITE_LOCK_SHARED);
             if (rc == SQLITE_OK) return shared_ = true;
-            if (rc != SQLITE_BUSY || waited >= busyTimeoutMs) return false;
-            sqlite3_sleep(step);
+            if (rc != SQLITE_BUSY || !wait || !waitForLock(path, tries)) return false;
         }
     }
 
@@ -177,6 +197,16 @@ void SQLiteUtil::setRowRead(RowRead seen) {
     rowRead = std::move(seen);
 }
 
+void SQLiteUtil::setLockWait(LockWait waiting) {
+    lockWait = std::move(waiting);
+}
+
+int SQLiteUtil::onBusy(void* self, int tries) {
+    const auto& sqlite = *static_cast<const SQLiteUtil*>(self);
+    if (sqlite.access_ == Access::readOnly && sqlite.held_.count(sqlite.path_)) return 0;
+    return waitForLock(sqlite.path_, tries) ? 1 : 0;
+}
+
 bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
     if (db_ || lockedOut_) closeDB(dbPath);
     if (!isStoreFile(dbPath)) return false;
@@ -187,19 +217,30 @@ bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
     const bool unshared = access == Access::readOnly && hold->writeAhead();
     if (!unshared) {
         hold.reset();
-    } else if (!hold->share()) {
+    } else if (!hold->share(dbPath, !held_.count(dbPath))) {
         // Held alone by another connection: open, and every read of it fails.
+        held_.insert(dbPath);
         lockedOut_ = true;
         return true;
     }
+    path_ = dbPath;
+    access_ = access;
+    hold_ = std::move(hold);
+    if (connect(access, unshared)) return true;
+    path_.clear();
+    hold_.reset();
+    return false;
+}
+
+bool SQLiteUtil::connect(Access access, bool unshared) {
     // Without the library's own lock on the connection: one thread at a time uses it (see the
     // header), and that lock was taken and given back for every value a scan reads.
     const int flags =
         (access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const FileManager::FileHead log = unshared ? logOf(dbPath) : FileManager::FileHead{};
+    logAtOpen_ = unshared ? logOf(path_) : FileManager::FileHead{};
     sqlite3* handle = nullptr;
     int rc =
-        sqlite3_open_v2(plainFileName(dbPath).c_str(), &handle, flags, unshared ? unsharedAccess : nullptr);
+        sqlite3_open_v2(plainFileName(path_).c_str(), &handle, flags, unshared ? unsharedAccess : nullptr);
     // Before the first read, so that the shared index is never mapped: the reader builds its own.
     if (rc == SQLITE_OK && unshared) {
         sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -209,14 +250,14 @@ bool SQLiteUtil::openDB(const std::string& dbPath, Access access) {
         sqlite3_close(handle);
         return false;
     }
-    sqlite3_busy_timeout(handle, busyTimeoutMs);
-    // A reader keeps more pages: a scan's joins come back to the same pages over and over, and
-    // through the library's small page cache each of those visits is a read from the file.
-    if (access == Access::readOnly) sqlite3_exec(handle, cacheStore, nullptr, nullptr, nullptr);
+    sqlite3_busy_handler(handle, &SQLiteUtil::onBusy, this);
     db_ = handle;
-    path_ = dbPath;
-    hold_ = std::move(hold);
-    logAtOpen_ = log;
+    // A reader keeps more pages: a scan's joins come back to the same pages over and over, and
+    // through the library's small page cache each of those visits is a read from the file. The
+    // setting reads the store's schema, so it is the first to wait for a store held.
+    if (access == Access::readOnly &&
+        sqlite3_exec(handle, cacheStore, nullptr, nullptr, nullptr) != SQLITE_OK)
+        noteHeld();
     return true;
 }
 
@@ -225,17 +266,16 @@ bool SQLiteUtil::logUnchanged() const {
 }
 
 bool SQLiteUtil::closeDB(const std::string&, bool queryOrExec) {
-    if (lockedOut_ && !db_) {
-        lockedOut_ = false;
-        return true;
+    if (db_) {
+        if ((queryOrExec ? sqlite3_close_v2(db_) : sqlite3_close(db_)) != SQLITE_OK) return false;
+    } else if (!lockedOut_ && !hold_) {
+        return false;
     }
-    if (!db_) return false;
-    int rc = queryOrExec ? sqlite3_close_v2(db_) : sqlite3_close(db_);
-    if (rc != SQLITE_OK) return false;
     db_ = nullptr;
     path_.clear();
     hold_.reset();
     logAtOpen_ = {};
+    lockedOut_ = false;
     return true;
 }
 
@@ -257,11 +297,28 @@ SQLiteUtil::ExecResult SQLiteUtil::execSQL(const std::string& SQL, const std::ve
 }
 
 QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vector<std::string>& values) {
+    for (int read = 1;; ++read) {
+        QueryResult rows = readOnce(querySQL, values);
+        if (!raced_ || read == readsOfAChangingStore) return rows;
+        // Read again through a connection that looks at the log anew; the store's shared lock
+        // stays held meanwhile.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (!connect(access_, true)) return rows;
+    }
+}
+
+QueryResult SQLiteUtil::readOnce(const std::string& querySQL, const std::vector<std::string>& values) {
+    raced_ = false;
     QueryResult none;
     none.setFailed();
     if (querySQL.empty()) return none;
     Statement stmt;
-    if (!prepare(db_, querySQL, values, stmt)) return none;
+    if (!prepare(db_, querySQL, values, stmt)) {
+        noteHeld();
+        raced_ = !logUnchanged();
+        return none;
+    }
     const int n = sqlite3_column_count(stmt.handle);
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) {
@@ -276,6 +333,12 @@ QueryResult SQLiteUtil::queryDBData(const std::string& querySQL, const std::vect
             appendValue(stmt.handle, i, rows);
         if (rowRead) rowRead(++read);
     }
-    if (rc != SQLITE_DONE || !logUnchanged()) rows.setFailed();
+    raced_ = !logUnchanged();
+    if (rc != SQLITE_DONE) noteHeld();
+    if (rc != SQLITE_DONE || raced_) rows.setFailed();
     return rows;
+}
+
+void SQLiteUtil::noteHeld() {
+    if (db_ && (sqlite3_errcode(db_) & 0xff) == SQLITE_BUSY) held_.insert(path_);
 }

@@ -14,7 +14,13 @@
 // and so end this one with a signal: it builds the index in its own memory from the log, holding
 // only the shared lock any reader holds (so the browser may run, and a connection that holds the
 // store alone keeps the read out). Without the shared index the reader cannot tell which pages
-// went together while the log changes, so a read during which the log changed fails.
+// went together while the log changes, so a read during which the log changed is read again,
+// from a new look at the log, and fails only when the log changed under each of a few reads.
+//
+// A store another connection holds (its browser runs) is waited for a second, as brief locks
+// are; one found held that long is not waited for again by the reads after it, until
+// forgetHeldStores() (the readers forget as each browser's read begins and ends): a browser
+// holding one store holds it for every query of a scan.
 
 #include "app/Privacy/QueryResult.hpp"
 #include "platform/foundation/FileManager.hpp"
@@ -24,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,20 +68,43 @@ public:
     // Whether the store and each of its companion files that is there are regular files.
     static bool isStoreFile(const std::string& dbPath);
 
-    // Told after each row a query reads, with the number of rows read so far; a test's way in
-    // between two reads. Empty for none.
+    // How many times a select is run on a store whose log changes under each read.
+    static constexpr int readsOfAChangingStore = 4;
+    // Forgets which stores were found held, so that the next read of each waits for it again.
+    void forgetHeldStores() { held_.clear(); }
+
+    // Told after each row a query reads, with the number of rows read so far in this run of the
+    // select; a test's way in between two reads. Empty for none.
     using RowRead = std::function<void(std::size_t rows)>;
     static void setRowRead(RowRead seen);
+    // Told when a read begins to wait for a lock another connection holds, with the store's path;
+    // a test's way to count the waits. Empty for none.
+    using LockWait = std::function<void(const std::string& path)>;
+    static void setLockWait(LockWait waiting);
 
 private:
     SQLiteUtil();
     ~SQLiteUtil();
+    // Opens the connection to path_, taking a new look at the log of a store read without the
+    // shared index.
+    bool connect(Access access, bool unshared);
+    // One run of a select; raced_ tells whether the log changed under it.
+    QueryResult readOnce(const std::string& querySQL, const std::vector<std::string>& values);
     // Whether the log of a write-ahead store read without the shared index is still the one the
     // read began with; true for any other store.
     bool logUnchanged() const;
+    // The library's busy handler: waits for the lock unless the store was found held already.
+    static int onBusy(void* self, int tries);
+    // Keeps the open store as held when the last call on it gave up on a lock.
+    void noteHeld();
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    Access access_ = Access::readWrite;
+    // The stores found held by another connection for a whole wait, by path.
+    std::set<std::string> held_;
+    // Whether the log changed under the last run of a select.
+    bool raced_ = false;
     // For a write-ahead store read without the shared index: its shared lock, held through the
     // library's own file access while it is read, and its log's first bytes and size as the read
     // began (none for no log).

@@ -32,7 +32,15 @@ void downloads(PrivacyService::KindRows& result, PrivacyFolderInfo::KindRowMaker
     FolderInfo::NodeList entries, files;
     std::int64_t fileTotal = 0;
     std::optional<PropertyList> list = PropertyList::read(path);
-    const PropertyList::Array* history = list ? list->array("DownloadHistory") : nullptr;
+    // A list that cannot be read is not one that holds nothing.
+    if (!list) {
+        result[Kind::Download] =
+            maker.manageData(Kind::Download, "Private_Download", 0, PrivacyFolderInfo::unreadableRows(icon));
+        result[Kind::DownloadFile] = maker.manageData(Kind::DownloadFile, "Private_Download", 0,
+                                                      PrivacyFolderInfo::unreadableRows(icon));
+        return;
+    }
+    const PropertyList::Array* history = list->array("DownloadHistory");
     const std::string home = "/Users/" + NSUserName() + "/";
     const Date now = Date::now();
     for (std::size_t i = 0; history && i < history->size(); ++i) {

@@ -1,6 +1,7 @@
 #include "app/Privacy/ChromeStoreReader.hpp"
 
 #include "app/Privacy/PrivacyFolderInfo.hpp"
+#include "app/Privacy/SQLiteUtil.hpp"
 #include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/ScanRecorder.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 using Kind = PrivacyService::BowserList;
@@ -163,6 +165,23 @@ TEST_F(ChromeStoreReaderTest, MissingEmptyAndLockedStores) {
     EXPECT_FALSE(rows[Kind::Login]->children.empty());
     holder.exec("ROLLBACK");
     EXPECT_EQ(holder.count("cookies"), chrome["cookies"].get<std::int64_t>());
+}
+
+// Chrome holds its stores for as long as it runs: a scan waits for each once, not once a query.
+TEST_F(ChromeStoreReaderTest, AStoreChromeHoldsIsWaitedForOnceAScan) {
+    Db holder(folder / "History");
+    holder.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM visits WHERE rowid = 1;");
+    std::map<std::string, int> waits;
+    SQLiteUtil::setLockWait([&](const std::string& path) { ++waits[path]; });
+    for (int scan = 1; scan <= 2; ++scan) {
+        PrivacyService::KindRows rows = PrivacyFolderInfo::getChromeInfoList(nullptr);
+        for (Kind kind : {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord})
+            EXPECT_TRUE(browserstores::saysUnreadable(rows[kind])) << PrivacyService::rawValue(kind);
+        EXPECT_FALSE(rows[Kind::Cookie]->children.empty());
+        EXPECT_EQ(waits, (std::map<std::string, int>{{(folder / "History").string(), scan}})) << scan;
+    }
+    SQLiteUtil::setLockWait({});
+    holder.exec("ROLLBACK");
 }
 
 TEST_F(ChromeStoreReaderTest, NamesWrittenInTheBrowsersCaseAreFound) {

@@ -132,7 +132,7 @@ TEST_F(FirefoxStoreReaderTest, CookiesAreNamedByTheirHostWhereNoBaseDomainIsKept
 TEST_F(FirefoxStoreReaderTest, LoginFilesThatCannotBeReadAndMissingStores) {
     struct Case {
         const char* text;
-        std::size_t logins; // -1: no Login kind row
+        std::size_t logins; // -1: a Login kind row that says the file could not be read
     };
     const Case cases[] = {
         {R"({"logins":[]})", 0},
@@ -145,7 +145,7 @@ TEST_F(FirefoxStoreReaderTest, LoginFilesThatCannotBeReadAndMissingStores) {
         root.writeFile(browserstores::firefoxProfile() + "/logins.json", std::string(c.text));
         PrivacyService::KindRows rows = PrivacyFolderInfo::getFireFoxInfoList(nullptr);
         if (c.logins == std::size_t(-1)) {
-            EXPECT_EQ(rows.count(Kind::Login), 0u) << c.text;
+            EXPECT_TRUE(browserstores::saysUnreadable(rows[Kind::Login])) << c.text;
             continue;
         }
         ASSERT_EQ(rows.count(Kind::Login), 1u) << c.text;

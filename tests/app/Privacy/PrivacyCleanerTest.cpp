@@ -2,6 +2,7 @@
 
 #include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/Privacy/CleanerSupport.hpp"
+#include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -305,6 +308,96 @@ TEST(PrivacyCleanerTest, AStoreLinkedAfterTheScanKeepsItsRecordsAndSoDoesTheStor
     }
 }
 
+// Moves the folder to another disk (a folder of the root standing for one) and leaves a link to it
+// in its place, as a user who keeps it there has it.
+fs::path linkOut(const TempRoot& root, const std::string& macPath) {
+    const fs::path folder = root / macPath;
+    const fs::path moved = root / ("/Volumes/Other" + macPath);
+    fs::create_directories(moved.parent_path());
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(moved, folder);
+    return moved;
+}
+
+// The folders on the way to a browser's profile are its user's to lay out: through the links the
+// user put there, every browser's stores read as they do without, each kind with all its rows,
+// and a clean of everything erases what it erases without.
+TEST(PrivacyCleanerTest, StoresReachedThroughTheUsersOwnLinksAreReadAndCleaned) {
+    using Layout = std::function<void(const TempRoot&, std::unique_ptr<ScopedEnvironment>&)>;
+    struct Outcome {
+        std::vector<std::vector<std::string>> rows;
+        std::pair<std::int64_t, std::int64_t> erased;
+        std::int64_t failed = 0;
+    };
+    const auto readAndClean = [](std::int64_t ci) {
+        Outcome out;
+        Category& category = cleaning::scanned(ci);
+        for (const auto& row : category.files) {
+            out.rows.push_back({row->name});
+            for (const std::string& name : browserstores::names(row->children))
+                out.rows.back().push_back(name);
+        }
+        AppModuleService::updateState(1, PrivacyService::moduleIndex, ci, -1, -1);
+        out.erased = cleaning::run([&] {
+            return ci == 0   ? PrivacyService::cleanChrome(0, &out.failed)
+                   : ci == 1 ? PrivacyService::cleanFirefox(1, &out.failed)
+                             : PrivacyService::cleanSafari(2, &out.failed);
+        });
+        return out;
+    };
+    const auto linked = [](std::string macPath) -> Layout {
+        return
+            [macPath](const TempRoot& root, std::unique_ptr<ScopedEnvironment>&) { linkOut(root, macPath); };
+    };
+    const std::string user = browserstores::userFolder();
+    const std::string support = user + "/Library/Application Support";
+    const struct {
+        const char* name;
+        Layout layout;
+    } cases[] = {
+        {"the root reached through a link",
+         [](const TempRoot& root, std::unique_ptr<ScopedEnvironment>& env) {
+             const fs::path link = root.path() / "Root link";
+             fs::create_directory_symlink(root.path(), link);
+             env = std::make_unique<ScopedEnvironment>(
+                 std::initializer_list<const char*>{},
+                 std::map<std::string, std::string>{{"TIDVEL_ROOT", link.string()}});
+         }},
+        {"/Users a link", linked("/Users")},
+        {"the home a link", linked(user)},
+        {"~/Library a link", linked(user + "/Library")},
+        {"Google a link to another disk", linked(support + "/Google")},
+        {"Firefox a link to another disk", linked(support + "/Firefox")},
+        {"the Firefox profile a link", linked(browserstores::firefoxProfile())},
+        {"Chrome's profile a link", linked(browserstores::chromeFolder())},
+        {"~/Library/Safari a link", linked(browserstores::safariFolder())},
+    };
+    std::map<std::int64_t, Outcome> plain;
+    {
+        TempRoot root;
+        browserstores::make(root);
+        for (std::int64_t ci : {0, 1, 2})
+            plain[ci] = readAndClean(ci);
+    }
+    for (const auto& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        std::unique_ptr<ScopedEnvironment> env;
+        c.layout(root, env);
+        for (std::int64_t ci : {0, 1, 2}) {
+            const std::string label = std::string(c.name) + ", browser " + std::to_string(ci);
+            const Outcome out = readAndClean(ci);
+            EXPECT_EQ(out.rows, plain[ci].rows) << label;
+            for (const auto& row : out.rows)
+                EXPECT_EQ(std::count(row.begin(), row.end(), PrivacyService::unreadableName), 0)
+                    << label << ": " << row.front();
+            EXPECT_GT(out.erased.second, 0) << label;
+            EXPECT_EQ(out.erased.second, plain[ci].erased.second) << label;
+            EXPECT_EQ(out.failed, 0) << label;
+        }
+    }
+}
+
 // What is at a downloaded file's path, the bytes of the file a link there leads to.
 std::string bytesAt(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -523,6 +616,8 @@ TEST(PrivacyCleanerTest, AProfileThatIsNoLongerTheFolderTheScanReadIsLeft) {
         std::string folder;
         // A link to another folder, or another folder itself, in its place.
         bool link;
+        // Kept elsewhere behind a link already as the scan read it: the link leads elsewhere now.
+        bool linkedBefore = false;
     };
     const std::string support = browserstores::userFolder() + "/Library/Application Support";
     const Case cases[] = {
@@ -532,11 +627,16 @@ TEST(PrivacyCleanerTest, AProfileThatIsNoLongerTheFolderTheScanReadIsLeft) {
         {1, browserstores::firefoxProfile(), true},
         {1, browserstores::firefoxProfile(), false},
         {1, browserstores::firefoxProfiles(), true},
+        {0, support + "/Google", true, true},
+        {1, browserstores::firefoxProfile(), true, true},
     };
     for (const Case& c : cases) {
-        const std::string label = c.folder + (c.link ? " linked" : " replaced");
+        const std::string label = c.folder + (c.linkedBefore ? " linked, then led elsewhere"
+                                              : c.link       ? " linked"
+                                                             : " replaced");
         TempRoot root;
         browserstores::make(root);
+        if (c.linkedBefore) linkOut(root, c.folder);
         Category& category = cleaning::scanned(c.ci);
         AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
         std::int64_t ticked = 0;

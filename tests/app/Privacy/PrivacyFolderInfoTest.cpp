@@ -227,6 +227,13 @@ TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheLastDefaultFolder) {
     // Firefox names the folder "Profiles"; the look-up spells it "profiles" and finds it all the same.
     EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(),
               (root / profiles).string() + "/cd34 x%41.default-release/");
+    // A profile its user keeps on another disk behind a link is one; a link to a file is not.
+    root.writeFile("/Volumes/Other/notes.txt", "text");
+    fs::create_symlink(root / "/Volumes/Other/notes.txt", root / (profiles + "/zz8.default"));
+    root.makeFolder("/Volumes/Other/ef56.default-release");
+    fs::create_directory_symlink(root / "/Volumes/Other/ef56.default-release",
+                                 root / (profiles + "/ef56.default-release"));
+    EXPECT_EQ(PrivacyFolderInfo::getFireFoxPath(), (root / profiles).string() + "/ef56.default-release/");
 }
 
 TEST(PrivacyFolderInfoTest, TheFirefoxProfileIsTheOneTheBrowserUses) {
@@ -362,6 +369,46 @@ TEST(PrivacyFolderInfoTest, AScanLeavesTheBrowsersFoldersAsItFoundThem) {
 } // namespace
 
 namespace {
+
+// A store that is there but cannot be opened (or a store folder that cannot be listed) is not one
+// that holds nothing: its kinds say so.
+TEST(PrivacyFolderInfoTest, AStoreThatIsThereButCannotBeOpenedSaysItCouldNotBeRead) {
+    struct Case {
+        std::int64_t ci;
+        std::string store;
+        std::vector<Kind> kinds;
+    };
+    const std::vector<Kind> history = {Kind::Visit, Kind::Download, Kind::DownloadFile, Kind::KeyWord};
+    const Case cases[] = {
+        {0, browserstores::chromeFolder() + "/Cookies", {Kind::Cookie}},
+        {0, browserstores::chromeFolder() + "/History", history},
+        {1, browserstores::firefoxProfile() + "/places.sqlite", history},
+        {2, browserstores::safariFolder() + "/History.db", {Kind::Visit}},
+        {1, browserstores::firefoxProfile() + "/logins.json", {Kind::Login}},
+        {2, browserstores::safariFolder() + "/Downloads.plist", {Kind::Download, Kind::DownloadFile}},
+        {0, browserstores::chromeFolder() + "/Local Storage", {Kind::LocalStore}},
+        {1, browserstores::firefoxProfile() + "/storage/default", {Kind::LocalStore}},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        browserstores::make(root);
+        unprivileged::share(root.path(), root.path() / "Users", true);
+        fs::permissions(root / c.store, fs::perms::none);
+        PrivacyService::KindRows rows;
+        {
+            unprivileged::Scope scope;
+            rows = c.ci == 0   ? PrivacyFolderInfo::getChromeInfoList(nullptr)
+                   : c.ci == 1 ? PrivacyFolderInfo::getFireFoxInfoList(nullptr)
+                               : PrivacyFolderInfo::getSafariInfoList(nullptr);
+        }
+        MainQueue::drain();
+        for (Kind kind : c.kinds) {
+            ASSERT_TRUE(rows.count(kind)) << c.store << ": " << PrivacyService::rawValue(kind);
+            EXPECT_TRUE(browserstores::saysUnreadable(rows[kind]))
+                << c.store << ": " << PrivacyService::rawValue(kind);
+        }
+    }
+}
 
 // A local-storage entry whose values cannot be read (its folder can be listed, not looked into)
 // keeps its row, with the current date, no size and no identity, so that no clean takes it.

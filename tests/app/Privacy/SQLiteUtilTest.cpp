@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,19 +289,99 @@ TEST_F(SQLiteUtilTest, AWriteAheadStoreItsBrowserHoldsIsReadWithoutAWriteOrALock
     EXPECT_TRUE(sqlite.closeDB(""));
     EXPECT_TRUE(files() == before) << "neither the store, its log nor its index is written";
 
-    // The browser writes while the reader is between two rows: it is not held off, and the read,
-    // which can no longer tell which pages went together, says so.
-    char written = 'n';
+    // The browser writes while the reader is between two rows of every read: it is not held off,
+    // and the reads, which can no longer tell which pages went together, say so after a few.
+    int runs = 0;
+    bool written = true;
     SQLiteUtil::setRowRead([&](std::size_t read) {
-        if (read == 1) written = browser.ask('w');
+        if (read != 1) return;
+        ++runs;
+        written = browser.ask('w') == 'y' && written;
     });
     ASSERT_TRUE(sqlite.openDB(places.string(), SQLiteUtil::Access::readOnly));
     EXPECT_TRUE(sqlite.queryDBData("select * from visit order by id;").failed());
     SQLiteUtil::setRowRead({});
     EXPECT_TRUE(sqlite.closeDB(""));
-    EXPECT_EQ(written, 'y');
+    EXPECT_EQ(runs, SQLiteUtil::readsOfAChangingStore);
+    EXPECT_TRUE(written);
     EXPECT_TRUE(browser.end()) << "the browser's store is whole and took every write";
-    EXPECT_EQ(Db(places).count("visit"), Browser::rows + 1);
+    EXPECT_EQ(Db(places).count("visit"), Browser::rows + runs);
+}
+
+// A browser that writes now and then (a commit, a checkpoint) changes the log under a read
+// rarely twice running: the read is run again on what the log holds then.
+TEST_F(SQLiteUtilTest, AReadUnderWhichTheLogChangedIsReadAgain) {
+    const fs::path places = root.path() / "places.sqlite";
+    Browser browser(places, true);
+    for (int busyReads : {1, SQLiteUtil::readsOfAChangingStore - 1}) {
+        int runs = 0;
+        SQLiteUtil::setRowRead([&](std::size_t read) {
+            if (read == 1 && ++runs <= busyReads) browser.ask('w');
+        });
+        ASSERT_TRUE(sqlite.openDB(places.string(), SQLiteUtil::Access::readOnly));
+        const QueryResult rows = sqlite.queryDBData("select * from visit order by id;");
+        SQLiteUtil::setRowRead({});
+        EXPECT_TRUE(sqlite.closeDB(""));
+        EXPECT_FALSE(rows.failed()) << busyReads;
+        EXPECT_EQ(runs, busyReads + 1);
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(Db(places).count("visit"))) << busyReads;
+    }
+    EXPECT_TRUE(browser.end());
+}
+
+// A store its user keeps in a folder elsewhere, behind a link, is opened as the browser opens it.
+TEST_F(SQLiteUtilTest, AStoreInAFolderReachedThroughALinkOpens) {
+    const fs::path real = root.path() / "Other disk" / "Profile";
+    fs::create_directories(real);
+    fs::rename(store, real / "store.db");
+    Browser(real / "places.sqlite", false);
+    fs::create_directory_symlink(root.path() / "Other disk", root.path() / "Linked");
+    const fs::path linked = root.path() / "Linked" / "Profile";
+    struct Case {
+        const char* store;
+        const char* table;
+        std::size_t rows;
+    };
+    const Case cases[] = {{"store.db", "a", 2}, {"places.sqlite", "visit", Browser::rows}};
+    for (const Case& c : cases) {
+        for (auto access : {SQLiteUtil::Access::readOnly, SQLiteUtil::Access::readWrite}) {
+            const std::string path = (linked / c.store).string();
+            ASSERT_TRUE(sqlite.openDB(path, access)) << path;
+            const QueryResult rows = sqlite.queryDBData(std::string("select * from ") + c.table);
+            EXPECT_FALSE(rows.failed()) << path;
+            EXPECT_EQ(rows.size(), c.rows) << path;
+            EXPECT_TRUE(sqlite.closeDB(path));
+        }
+    }
+}
+
+// A store its browser holds for a whole wait is held for the rest of the scan: the reads after
+// the first try it once and do not wait.
+TEST_F(SQLiteUtilTest, AStoreFoundHeldIsNotWaitedForAgain) {
+    const fs::path places = root.path() / "places.sqlite";
+    Browser(places, false);
+    std::map<std::string, int> waits;
+    SQLiteUtil::setLockWait([&](const std::string& path) { ++waits[path]; });
+    const std::pair<fs::path, std::string> held[] = {{store, "DELETE FROM b WHERE id = 12"},
+                                                     {places, "DELETE FROM visit WHERE id = 1"}};
+    for (const auto& [path, write] : held) {
+        Db holder(path);
+        holder.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; " + write);
+        for (int query = 0; query < 3; ++query) {
+            ASSERT_TRUE(sqlite.openDB(path.string(), SQLiteUtil::Access::readOnly)) << path;
+            EXPECT_TRUE(sqlite.queryDBData("select * from sqlite_master").failed()) << path;
+            EXPECT_TRUE(sqlite.closeDB(""));
+        }
+        EXPECT_EQ(waits[path.string()], 1) << path;
+        // A new scan waits again.
+        sqlite.forgetHeldStores();
+        ASSERT_TRUE(sqlite.openDB(path.string(), SQLiteUtil::Access::readOnly)) << path;
+        EXPECT_TRUE(sqlite.queryDBData("select * from sqlite_master").failed()) << path;
+        EXPECT_TRUE(sqlite.closeDB(""));
+        EXPECT_EQ(waits[path.string()], 2) << path;
+    }
+    SQLiteUtil::setLockWait({});
+    sqlite.forgetHeldStores();
 }
 
 TEST_F(SQLiteUtilTest, ALockedStoreYieldsNoRowsAfterAShortWait) {

@@ -93,10 +93,11 @@ TEST_F(SafariStoreReaderTest, DownloadsAndTheFilesStillOnDisk) {
     EXPECT_EQ(rows[Kind::Download]->children[0]->name, "");
     EXPECT_EQ(rows[Kind::DownloadFile]->children.at(0)->findex, 2);
 
+    // A list that cannot be read says so; it is not one without downloads.
     std::ofstream(folder / "Downloads.plist") << "not a property list";
     rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
-    EXPECT_TRUE(rows[Kind::Download]->children.empty());
-    EXPECT_TRUE(rows[Kind::DownloadFile]->children.empty());
+    EXPECT_TRUE(browserstores::saysUnreadable(rows[Kind::Download]));
+    EXPECT_TRUE(browserstores::saysUnreadable(rows[Kind::DownloadFile]));
     fs::remove(folder / "Downloads.plist");
     rows = PrivacyFolderInfo::getSafariInfoList(nullptr);
     EXPECT_EQ(rows.count(Kind::Download), 0u);
