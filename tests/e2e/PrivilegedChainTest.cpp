@@ -233,7 +233,9 @@ int deleteClient(const std::string& path) {
     auto request = operation.remoteObjectProxyWithErrorHandler<HelperProtocol>(
         [report](const XPCError&) { report->end(false); });
     if (!request) return 2;
-    request->operationFiles({URL::fileURLWithPath(path, true).absoluteString()}, report, 1);
+    // As the app sends it, with what its scan listed: a user's item goes only with its stamp.
+    request->operationFiles({URL::fileURLWithPath(path, true).absoluteString()}, {listedStamp(path).text()},
+                            report, 1);
     return report->wait();
 }
 
