@@ -149,23 +149,23 @@ void makeWideTree(const fs::path& at, int depth, int ways, int& folders) {
 } // namespace
 
 // While the walk is at the bottom of a 40-level tree, the user removes level K and makes it again
-// holding a letter (under the freed inode number where the file system hands it out again). The
-// walk leaves the new level, and says the tree changed whatever failed before, so no second pass
-// (Warden after the clean) takes the letter.
+// holding a letter (under the freed inode number where the file system hands it out again; on
+// an overlay, over the lower layer's level copied up). The walk leaves the new level, and says the
+// tree changed whatever failed before, so no second pass (Warden after the clean) takes the
+// letter.
 TEST(FolderEmptierTest, ALevelMadeAgainWhileTheWalkIsBelowItIsLeftAndTheTreeHasChanged) {
     if (!mountnamespace::enter()) return;
     std::string skipped;
-    for (const Kind kind : {Kind::plain, Kind::fuse, Kind::birthless}) {
+    for (const Kind kind : {Kind::plain, Kind::fuse, Kind::birthless, Kind::lowerLayer}) {
         for (const int k : {8, 20}) {
             const std::string label = std::string(nameOf(kind)) + ", level " + std::to_string(k);
             TempRoot root;
-            Place place(kind, root);
+            Place place(kind, root, [](const fs::path& at) { makeChain(at / "Tree", 40, 2); });
             if (!place.failure().empty()) {
                 skipped += label + ": " + place.failure() + "; ";
                 continue;
             }
             const fs::path tree = place.folder() / "Tree";
-            makeChain(tree, 40, 2);
             const fs::path level = levelOf(tree, k);
             const fs::path bottom = levelOf(tree, 39) / "f0";
             bool remade = false, reused = false;
@@ -189,7 +189,8 @@ TEST(FolderEmptierTest, ALevelMadeAgainWhileTheWalkIsBelowItIsLeftAndTheTreeHasC
 }
 
 // A subfolder the user moves out of the tree while the walk is in it is left whole where it now
-// is, and the rest of the tree goes: the removal succeeds.
+// is, and the rest of the tree goes: the removal succeeds. (An overlay moves a lower layer's
+// folder only by copying it.)
 TEST(FolderEmptierTest, AFolderMovedOutOfTheTreeWhileTheWalkIsInItIsLeftWhereItNowIs) {
     if (!mountnamespace::enter()) return;
     std::string skipped;
