@@ -55,13 +55,12 @@ bool isDotOrDotDot(const char* name) {
 
 // The file systems whose listing places hold from one open of a folder to the next: hashes or
 // offsets kept in the folder itself. A FUSE passthrough or an overlay numbers a listing anew at
-// each open.
+// each open, and so did tmpfs before Linux 6.6.
 bool keepsListingPlaces(long type) {
     switch (static_cast<unsigned long>(type)) {
     case EXT4_SUPER_MAGIC: // ext2 and ext3 too
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
         return true;
     default:
         return false;
