@@ -6,6 +6,7 @@
 #include "platform/foundation/URL.hpp"
 #include "tests/support/BindMount.hpp"
 #include "tests/support/BirthlessMount.hpp"
+#include "tests/support/FolderChain.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/ListedStamp.hpp"
 #include "tests/support/MountNamespace.hpp"
@@ -1154,4 +1155,60 @@ TEST(HelperTest, WhatIsLeftBelowAListedFolderIsNamedAfterIt) {
     EXPECT_TRUE(fs::exists(d / "Eve/eve.txt"));
     EXPECT_TRUE(fs::exists(d / "Group/shared.txt"));
     EXPECT_FALSE(fs::exists(e));
+}
+
+// Warden's walk below a listed folder is the one the clean uses: a level the user makes again
+// while the walk is below it is left with the letter in it and the folder fails; a subfolder the
+// user moves out of the tree while the walk is in it is left whole where it now is, and the
+// folder goes.
+TEST(HelperTest, WardensWalkLeavesALevelMadeAgainAndAFolderMovedAway) {
+    for (const bool moved : {false, true}) {
+        const char* label = moved ? "moved away" : "made again";
+        TempRoot root;
+        auto helper = std::make_shared<Helper>();
+        const fs::path tree = root.makeFolder("/Users/u/Library/Caches/Tree");
+        const fs::path elsewhere = root / "/Users/u/Elsewhere";
+        fs::path sub;
+        if (moved) {
+            sub = makeChain(tree, 20, 0) / "sub";
+            fs::create_directory(sub);
+            for (int i = 0; i < 338; ++i)
+                std::ofstream(sub / ("e" + std::to_string(i))) << "x";
+        } else {
+            makeChain(tree, 40, 2);
+        }
+        const fs::path level = levelOf(tree, 20), bottom = levelOf(tree, 39) / "f0";
+        int steps = 0;
+        std::size_t atMove = 0;
+        bool done = false;
+        helper->afterStep = [&] {
+            ++steps;
+            if (done) return;
+            if (moved && steps == 20 + 2 + 100) {
+                atMove = entriesOf(sub);
+                fs::rename(sub, elsewhere);
+                done = true;
+            } else if (!moved && !fs::exists(bottom)) {
+                remakeItem(level, [](const fs::path& p) {
+                    fs::create_directory(p);
+                    std::ofstream(p / "letter.txt") << "dear";
+                });
+                done = true;
+            }
+        };
+        const std::vector<std::string> items = {url(tree)};
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, {listedStamp(tree).text()}, p,
+                               static_cast<std::int64_t>(Helper::operaKind::delete_));
+        ASSERT_TRUE(done) << label;
+        if (moved) {
+            EXPECT_TRUE(p->result) << label;
+            EXPECT_FALSE(fs::exists(tree)) << label;
+            EXPECT_EQ(entriesOf(elsewhere), atMove) << label;
+        } else {
+            EXPECT_FALSE(p->result) << label;
+            EXPECT_EQ(p->errorFiles.front(), items[0]) << label;
+            EXPECT_TRUE(fs::exists(level / "letter.txt")) << label;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FolderDescriptor.hpp"
 #include "tests/support/BirthlessMount.hpp"
+#include "tests/support/FolderChain.hpp"
 #include "tests/support/FuseMount.hpp"
 #include "tests/support/MountNamespace.hpp"
 #include "tests/support/OverlayMount.hpp"
@@ -86,33 +87,6 @@ private:
 
 void touch(const fs::path& file) {
     std::ofstream(file) << "x";
-}
-
-// Folders named "d" `depth` deep below `top`, each level holding `files` files beside the next.
-fs::path makeChain(const fs::path& top, int depth, int files) {
-    fs::path at = top;
-    fs::create_directories(at);
-    for (int level = 0; level < depth; ++level) {
-        for (int f = 0; f < files; ++f)
-            touch(at / ("f" + std::to_string(f)));
-        at /= "d";
-        fs::create_directory(at);
-    }
-    return at;
-}
-
-fs::path levelOf(const fs::path& top, int level) {
-    fs::path at = top;
-    for (int i = 0; i < level; ++i)
-        at /= "d";
-    return at;
-}
-
-std::size_t entriesOf(const fs::path& folder) {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
-        ++n;
-    return n;
 }
 
 std::error_code removeTree(const fs::path& holder, const std::function<void()>& onEntry = {}) {
