@@ -344,7 +344,19 @@ void Helper::runItems(const std::vector<std::string>& urls,
         watchdog->restartCount();
         if (hook) hook();
     };
-    std::make_shared<ItemOperation>(urls, progress)
+    // Once the request is done, a failed item that names nothing may have gone with a folder
+    // removed after it.
+    const ItemOperation::WentWith wentWith =
+        !goneWith ? ItemOperation::WentWith() : [goneWith](const std::string& path) {
+            FolderDescriptor folder;
+            std::string name;
+            ItemStamp now;
+            std::error_code ec = FolderDescriptor::openParent(path, folder, name);
+            if (!ec) ec = folder.look(name, now);
+            const bool gone = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+            return gone && goneWith(path);
+        };
+    std::make_shared<ItemOperation>(urls, progress, wentWith)
         ->run([=, interval = progressInterval](
                   const std::string& item, const std::string& path,
                   const std::shared_ptr<ItemOperation>& operation) -> std::optional<std::int64_t> {
@@ -385,6 +397,7 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
     // The folders this request removed whole: an item listed below one of them went with it.
     auto removedFolders = std::make_shared<std::set<std::string>>();
     const GoneWith goneWith = [removedFolders](const std::string& path) {
+        if (removedFolders->count(path)) return true;
         for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
              slash = path.rfind('/', slash - 1))
             if (removedFolders->count(path.substr(0, slash))) return true;
@@ -394,10 +407,13 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
     // other listed names, and nothing else.
     auto removedNames = std::make_shared<RemovedNames>();
     const uid_t user = forUser.value_or(::geteuid());
+    // Acting with rights its client lacks, this process removes only what the client listed and
+    // still is what it listed.
+    const bool stampsNeeded = user != 0 && user != ::geteuid();
     runItems(
         urls, progress, deleteWatchdogSeconds, false,
-        [listed, removedFolders, removedNames, goneWith,
-         user](const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
+        [listed, removedFolders, removedNames, goneWith, user,
+         stampsNeeded](const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
             // What is removed is what this look saw, or nothing.
             ItemStamp now;
             if (auto ec = at.folder.look(at.name, now))
@@ -416,7 +432,7 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
                 const std::optional<ItemStamp> stamp = ItemStamp::fromText(text->second);
                 if (!stamp || !removedNames->matches(*stamp, now) || removedNames->remove(*stamp, removeSeen))
                     return std::nullopt;
-            } else if (removeSeen()) {
+            } else if (stampsNeeded || removeSeen()) {
                 return std::nullopt;
             }
             if (now.type == ItemStamp::Type::folder) removedFolders->insert(at.path);

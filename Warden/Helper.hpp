@@ -63,8 +63,9 @@ public:
 
     // For a user (none: this process's own), as whose request the delete runs: for a user other
     // than root, below a folder it removes, only what no user but that one and root can change
-    // goes, and what is left below a listed item is named after it as failed too. An item already
-    // gone with a folder the request removed counts as removed.
+    // goes, and what is left below a listed item is named after it as failed too; an item without
+    // a stamp is refused to a user other than root and this process's own. An item gone with a
+    // folder the request removed counts as removed, whatever its stamp or spelling.
     void delteFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
                     const std::vector<std::string>& stamps = {}, std::optional<uid_t> forUser = std::nullopt);
@@ -106,7 +107,9 @@ private:
     // the item failed.
     using ItemAction =
         std::function<std::optional<std::int64_t>(const Place& at, const std::function<void()>& step)>;
-    // Whether an item whose path names nothing went with what the request removed before it.
+    // Whether an item whose path names nothing went with what the request removed before it; an
+    // item that failed and is gone once the request is done is asked again, and reported as
+    // removed when it went with a folder removed after it.
     using GoneWith = std::function<bool(const std::string& path)>;
     void runItems(const std::vector<std::string>& urls,
                   const std::shared_ptr<DeleteFilesProgressProtocol>& progress, std::int64_t limit,

@@ -2,11 +2,13 @@
 
 #include "Warden/Helper.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 ItemOperation::ItemOperation(std::vector<std::string> urls,
-                             std::shared_ptr<DeleteFilesProgressProtocol> progress)
-    : urls_(std::move(urls)), progress_(std::move(progress)), client_(XPCConnection::current()) {}
+                             std::shared_ptr<DeleteFilesProgressProtocol> progress, WentWith wentWith)
+    : urls_(std::move(urls)), progress_(std::move(progress)), client_(XPCConnection::current()),
+      wentWith_(std::move(wentWith)) {}
 
 bool ItemOperation::clientGone() const {
     return client_ && !client_->isConnected();
@@ -34,9 +36,11 @@ void ItemOperation::run(const Act& act) {
         // The watchdog has ended the request and listed this item with the rest.
         if (finished_) return;
         if (!size) {
+            failures_.push_back({path.value_or(std::string()), errorFiles_.size(), 0});
             errorFiles_.push_back(item);
             errorFiles_.insert(errorFiles_.end(), std::make_move_iterator(left_.begin()),
                                std::make_move_iterator(left_.end()));
+            failures_.back().end = errorFiles_.size();
             result = false;
         } else if (progress_) {
             progress_->processed(item, *size);
@@ -45,9 +49,32 @@ void ItemOperation::run(const Act& act) {
         // Reported either way: a watchdog that fires from now on lists only the items after it.
         current_ = i + 1;
     }
+    std::vector<bool> went(failures_.size(), false);
+    if (wentWith_)
+        for (std::size_t f = 0; f < failures_.size(); ++f)
+            went[f] = !failures_[f].path.empty() && wentWith_(failures_[f].path);
     std::lock_guard lock(mutex_);
     if (finished_) return;
     finished_ = true;
+    if (std::find(went.begin(), went.end(), true) != went.end()) {
+        std::vector<std::string> still;
+        std::size_t from = 0;
+        for (std::size_t f = 0; f < failures_.size(); ++f) {
+            const Failure& failure = failures_[f];
+            still.insert(still.end(), errorFiles_.begin() + static_cast<std::ptrdiff_t>(from),
+                         errorFiles_.begin() + static_cast<std::ptrdiff_t>(failure.begin));
+            from = failure.end;
+            if (!went[f]) {
+                still.insert(still.end(), errorFiles_.begin() + static_cast<std::ptrdiff_t>(failure.begin),
+                             errorFiles_.begin() + static_cast<std::ptrdiff_t>(failure.end));
+            } else if (progress_) {
+                progress_->processed(errorFiles_[failure.begin], 0);
+            }
+        }
+        still.insert(still.end(), errorFiles_.begin() + static_cast<std::ptrdiff_t>(from), errorFiles_.end());
+        errorFiles_ = std::move(still);
+        result = errorFiles_.empty();
+    }
     if (progress_) progress_->finished(result, errorFiles_);
 }
 

@@ -24,8 +24,15 @@ public:
     using Act = std::function<std::optional<std::int64_t>(const std::string& item, const std::string& path,
                                                           const std::shared_ptr<ItemOperation>& operation)>;
 
-    // Takes the connection whose request is being delivered on this thread as its client.
-    ItemOperation(std::vector<std::string> urls, std::shared_ptr<DeleteFilesProgressProtocol> progress);
+    // Whether an item that failed went with what the request removed after it, asked once the
+    // request is done.
+    using WentWith = std::function<bool(const std::string& path)>;
+
+    // Takes the connection whose request is being delivered on this thread as its client. With
+    // wentWith, a failed item it tells went is reported as removed (of size 0) before the final
+    // report instead.
+    ItemOperation(std::vector<std::string> urls, std::shared_ptr<DeleteFilesProgressProtocol> progress,
+                  WentWith wentWith = {});
 
     // Runs on the request's thread.
     void run(const Act& act);
@@ -46,12 +53,20 @@ private:
     const std::vector<std::string> urls_;
     const std::shared_ptr<DeleteFilesProgressProtocol> progress_;
     const std::optional<XPCConnection> client_;
+    const WentWith wentWith_;
 
     // Reports go out under the mutex, so none can pass the final one on its way.
     std::mutex mutex_;
     bool finished_ = false;               // under mutex_
     std::size_t current_ = 0;             // under mutex_: the first item not yet reported
     std::vector<std::string> errorFiles_; // under mutex_
+    // Each failed item's path and its place among errorFiles_ with what was named below it;
+    // request's thread only.
+    struct Failure {
+        std::string path;
+        std::size_t begin, end;
+    };
+    std::vector<Failure> failures_;
     // What alsoFailed named for the item being worked on; request's thread only.
     std::vector<std::string> left_;
 };

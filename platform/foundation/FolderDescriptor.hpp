@@ -60,10 +60,10 @@ public:
     // own descriptor. A folder is emptied only when this process may then take it out of this one.
     // The removal stays on this folder's file system: a folder on another one, or where another
     // mount is, is left as it is (EXDEV). Goes on past what it cannot remove and gives the first
-    // failure. onEntry runs before each item and each entry, so a watchdog can tell a large
-    // folder from a stuck one. However deep or wide the tree, the walk holds a few descriptors and
-    // a batch of entries at a time. A folder is removed as removeSeen does with what a look at it
-    // saw.
+    // failure; ESTALE, whatever failed first, once a folder below was found to be no longer the
+    // one the walk saw (see FolderEmptier). onEntry runs before each item and each entry, so a watchdog can
+    // tell a large folder from a stuck one. However deep or wide the tree, the walk holds a few descriptors
+    // and a batch of entries at a time. A folder is removed as removeSeen does with what a look at it saw.
     std::error_code removeItem(const std::string& name, const std::function<void()>& onEntry = {}) const;
     // The same inside a folder open as any descriptor, for callers that hold one of their own.
     static std::error_code removeItemAt(int folder, const std::string& name,

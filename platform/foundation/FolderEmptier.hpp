@@ -5,10 +5,24 @@
 // Whatever the tree, one walk holds a few descriptors and a few batches of entries: a folder is
 // read a batch at a time and each batch is acted on before the next is read, so a folder of
 // millions of entries is never listed whole; the first levels keep their descriptors, and a
-// deeper level is closed while the walk is below it and opened again, level by level from the
-// deepest one held, once the walk comes back, each level checked to be the folder it saw and read
-// on from where its listing was left (the place the kernel gives with each entry, which file
-// systems keep from one open of a folder to the next, as file servers need).
+// deeper level is closed while the walk is two levels below it and opened again once the walk
+// comes back, through the level below it (its ".."), checked to be the folder it saw: each return
+// costs one open, so a walk's calls grow with the tree, not with its depth squared. A reopened
+// level is read on from where its listing was left where the file system keeps such places (the
+// place the kernel gives with each entry); elsewhere (FUSE, overlay) it is read again from its
+// start, and what the walk left in it is skipped by name.
+//
+// Before each entry it acts on, the walk checks that the level still stands at its name in its
+// parent: a level moved away is left where it now is, and one with something else at its name
+// is given up. A level the walk gives up as no longer the folder it saw makes the whole removal
+// "changed" (ESTALE), whatever failed before, so that no second pass takes what stands there now.
+// Where the file system keeps no birth, a level is compared by its status-change time too, as
+// the walk last left it.
+//
+// On overlay, writing below a lower-layer folder copies it up, which gives it a new birth and
+// status-change time (its upper copy's) and keeps its inode number. So before the walk notes a
+// level it goes below there, it has it and the folder below copied up (a change of no owner),
+// and compares what they keep from then on.
 //
 // For a requester other than root, this process (root) removes for that user, and goes below the
 // folder only where the way to a listed item may go: into folders no user but the requester and
@@ -40,7 +54,8 @@ public:
     FolderEmptier& operator=(const FolderEmptier&) = delete;
 
     // Empties the open folder `folder`, named `name` in `parent` and of inode `inode`, and removes
-    // it from `parent`. Goes on past what it cannot remove or leaves, and gives the first failure.
+    // it from `parent`. Goes on past what it cannot remove or leaves, and gives the first failure;
+    // ESTALE, whatever failed first, once a level was given up as no longer the folder it saw.
     std::error_code remove(int parent, const std::string& name, std::uint64_t inode, FileDescriptor folder);
 
     // Levels of one walk, the folder emptied first among them, that keep their descriptors while
@@ -57,13 +72,35 @@ private:
     bool next(Level& level, Entry& entry);
     void take(std::size_t at, const Entry& entry);
     void enter(std::size_t at, const std::string& name, std::uint64_t inode);
-    void finish(int parent);
-    // Opens the level again from the deepest one held; false when it is lost (the levels from the
-    // first that is no longer the folder seen are given up) or may no longer be worked in.
-    bool reopen(std::size_t at);
-    void abandon(std::size_t from);
-    // Whether the level `at` keeps its descriptor while the walk goes below it; closes it when not.
+    // The level on top is done: takes it out of its parent.
+    void finish();
+    // Whether the level still stands at its name in its parent; when not, it is dropped (gone or
+    // moved away) or given up (something else stands there).
+    bool standsInPlace(std::size_t at);
+    // Opens the parent of the level `at` again through the level's "..".
+    void reopenParent(std::size_t at);
+    // Looks at the name of the folder found moved away from the level: what stands there now is
+    // left, and is a change when it is another item.
+    void lookAtAway(std::size_t at);
+    // Opens the level again by name from the deepest one open, as when the way through the
+    // levels below it is lost.
+    void reopenFromAbove(std::size_t at);
+    // Whether the folder open at `fd` is still the level as the walk last left it: its
+    // status-change time, where no birth is kept.
+    std::error_code asLeft(const Level& level, int fd) const;
+    // Reads what the level is as the walk goes below it.
+    void note(Level& level);
+    // Takes a descriptor of the level opened again.
+    void adopt(std::size_t at, FileDescriptor fd);
+    // The levels from `from` down, left as they now are; giveUp says that the first is no longer
+    // the folder the walk saw.
+    void drop(std::size_t from);
+    void giveUp(std::size_t from);
+    // Whether the level keeps its descriptor while the walk is below it.
+    bool pinned(std::size_t at) const;
+    // Pins the level the walk goes below where it may be, and closes the one above when not.
     void holdOrClose(std::size_t at);
+    void close(Level& level);
     void release(Level& level);
     // Whether an entry of this owner, and a folder of this status, may be worked in for the
     // requester; always for none, and for root.
@@ -80,5 +117,13 @@ private:
     // held levels count against the share of such walks. Root asking for itself meets none.
     const bool forOther_;
     std::vector<Level> levels_;
+    // The folder that holds the one emptied.
+    int parent_ = -1;
+    // Whether a listing read on from a saved place, in a descriptor opened again, goes on where it
+    // was left.
+    bool keepsPlaces_ = true;
+    // Whether a folder written below is copied up (overlay) and takes another birth.
+    bool copiesUp_ = false;
+    bool changed_ = false;
     std::error_code first_;
 };

@@ -5,10 +5,11 @@
 #include "platform/foundation/ItemStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/BindMount.hpp"
-#include "tests/support/MountNamespace.hpp"
 #include "tests/support/BirthlessMount.hpp"
+#include "tests/support/FolderChain.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/ListedStamp.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/NameSwap.hpp"
 #include "tests/support/RemadeItem.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <pwd.h>
@@ -1032,8 +1034,8 @@ TEST(HelperTest, WorkThatKeepsMovingOutlastsTheWatchdog) {
 }
 
 // A request that lists a folder and then items in it: the folder goes whole, and what was listed
-// in it is reported removed with it. An item that merely shares the start of its name, or the
-// folder listed twice, is no item below it.
+// in it, the folder listed again included, is reported removed with it. An item that merely
+// shares the start of its name is no item below it.
 TEST(HelperTest, AnItemListedInAFolderTheRequestRemovedGoesWithIt) {
     TempRoot root;
     auto helper = std::make_shared<Helper>();
@@ -1046,11 +1048,78 @@ TEST(HelperTest, AnItemListedInAFolderTheRequestRemovedGoesWithIt) {
     auto p = std::make_shared<Progress>();
     helper->delteFiles(items, p);
     EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{
-                            {items[0], 0}, {items[1], 0}, {items[2], 0}, {items[3], 0}}));
+                            {items[0], 0}, {items[1], 0}, {items[2], 0}, {items[3], 0}, {items[5], 0}}));
     EXPECT_FALSE(p->result);
-    EXPECT_EQ(p->errorFiles, (std::vector<std::string>{items[4], items[5]}));
+    EXPECT_EQ(p->errorFiles, (std::vector<std::string>{items[4]}));
     EXPECT_FALSE(fs::exists(d));
     EXPECT_TRUE(fs::exists(root / "/Users/u/DX/kept"));
+}
+
+// An item that went with a folder the same request removed is reported with it, whatever its
+// stamp, its spelling or its place in the request: one listed before the folder with a stamp
+// that no longer matches, and the folder spelt a second time with its slash.
+TEST(HelperTest, WhatWentWithAFolderOfTheRequestIsReportedWithItWhateverItsStampOrSpelling) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::string>(const fs::path& d)> items;
+        std::function<std::vector<std::string>(const fs::path& d)> stamps;
+    };
+    const Case cases[] = {
+        {"an item with a wrong stamp before its folder",
+         [](const fs::path& d) {
+             return std::vector<std::string>{url(d / "x"), url(d)};
+         },
+         [](const fs::path& d) {
+             ItemStamp wrong = listedStamp(d / "x");
+             wrong.size += 1;
+             return std::vector<std::string>{wrong.text(), listedStamp(d).text()};
+         }},
+        {"the folder spelt with and without its slash",
+         [](const fs::path& d) {
+             return std::vector<std::string>{url(d), URL::fileURLWithPath(d.string(), true).absoluteString()};
+         },
+         [](const fs::path& d) {
+             return std::vector<std::string>{listedStamp(d).text(), listedStamp(d).text()};
+         }},
+    };
+    for (const auto& c : cases) {
+        TempRoot root;
+        auto helper = std::make_shared<Helper>();
+        root.writeFile("/Users/u/D/x", 5);
+        const fs::path d = root / "/Users/u/D";
+        const std::vector<std::string> items = c.items(d);
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, c.stamps(d), p, static_cast<std::int64_t>(Helper::operaKind::delete_));
+        EXPECT_TRUE(p->result) << c.what;
+        EXPECT_EQ(p->errorFiles, std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(p->items.size(), 2u) << c.what;
+        EXPECT_FALSE(fs::exists(d)) << c.what;
+    }
+}
+
+// Root removing for a user acts with rights the user lacks: an item sent without its stamp is
+// refused and stays, while one sent with it goes.
+TEST(HelperTest, ForAUserOtherThanRootAnItemWithoutAStampIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root removes for another user";
+    constexpr uid_t alice = unprivileged::uid;
+    TempRoot root;
+    auto helper = std::make_shared<Helper>();
+    const fs::path stamped = root.writeFile("/Users/alice/Caches/stamped", 5);
+    const fs::path unstamped = root.writeFile("/Users/alice/Caches/unstamped", 5);
+    for (const auto& entry : fs::recursive_directory_iterator(root / "/Users/alice"))
+        ASSERT_EQ(::lchown(entry.path().c_str(), alice, alice), 0);
+    const std::vector<std::string> items = {url(stamped), url(unstamped)};
+    auto p = std::make_shared<Progress>();
+    helper->delteFiles(items, p, {listedStamp(stamped).text(), ""}, alice);
+    EXPECT_FALSE(p->result);
+    EXPECT_EQ(p->errorFiles, std::vector<std::string>{items[1]});
+    EXPECT_FALSE(fs::exists(stamped));
+    EXPECT_TRUE(fs::exists(unstamped));
+    // A request with no stamps at all is the same.
+    auto q = std::make_shared<Progress>();
+    helper->delteFiles({items[1]}, q, {}, alice);
+    EXPECT_FALSE(q->result);
+    EXPECT_TRUE(fs::exists(unstamped));
 }
 
 // For a user, what Warden leaves below a listed folder (a third user's folder, a folder its group
@@ -1073,7 +1142,7 @@ TEST(HelperTest, WhatIsLeftBelowAListedFolderIsNamedAfterIt) {
     ASSERT_EQ(::chmod((d / "Group").c_str(), 0775), 0);
     const std::vector<std::string> items = {url(d), url(e)};
     auto p = std::make_shared<Progress>();
-    helper->delteFiles(items, p, {}, alice);
+    helper->delteFiles(items, p, {listedStamp(d).text(), listedStamp(e).text()}, alice);
     EXPECT_EQ(p->items, (std::vector<std::pair<std::string, std::int64_t>>{{items[1], 0}}));
     EXPECT_FALSE(p->result);
     ASSERT_EQ(p->errorFiles.size(), 3u);
@@ -1086,4 +1155,60 @@ TEST(HelperTest, WhatIsLeftBelowAListedFolderIsNamedAfterIt) {
     EXPECT_TRUE(fs::exists(d / "Eve/eve.txt"));
     EXPECT_TRUE(fs::exists(d / "Group/shared.txt"));
     EXPECT_FALSE(fs::exists(e));
+}
+
+// Warden's walk below a listed folder is the one the clean uses: a level the user makes again
+// while the walk is below it is left with the letter in it and the folder fails; a subfolder the
+// user moves out of the tree while the walk is in it is left whole where it now is, and the
+// folder goes.
+TEST(HelperTest, WardensWalkLeavesALevelMadeAgainAndAFolderMovedAway) {
+    for (const bool moved : {false, true}) {
+        const char* label = moved ? "moved away" : "made again";
+        TempRoot root;
+        auto helper = std::make_shared<Helper>();
+        const fs::path tree = root.makeFolder("/Users/u/Library/Caches/Tree");
+        const fs::path elsewhere = root / "/Users/u/Elsewhere";
+        fs::path sub;
+        if (moved) {
+            sub = makeChain(tree, 20, 0) / "sub";
+            fs::create_directory(sub);
+            for (int i = 0; i < 338; ++i)
+                std::ofstream(sub / ("e" + std::to_string(i))) << "x";
+        } else {
+            makeChain(tree, 40, 2);
+        }
+        const fs::path level = levelOf(tree, 20), bottom = levelOf(tree, 39) / "f0";
+        int steps = 0;
+        std::size_t atMove = 0;
+        bool done = false;
+        helper->afterStep = [&] {
+            ++steps;
+            if (done) return;
+            if (moved && steps == 20 + 2 + 100) {
+                atMove = entriesOf(sub);
+                fs::rename(sub, elsewhere);
+                done = true;
+            } else if (!moved && !fs::exists(bottom)) {
+                remakeItem(level, [](const fs::path& p) {
+                    fs::create_directory(p);
+                    std::ofstream(p / "letter.txt") << "dear";
+                });
+                done = true;
+            }
+        };
+        const std::vector<std::string> items = {url(tree)};
+        auto p = std::make_shared<Progress>();
+        helper->operationFiles(items, {listedStamp(tree).text()}, p,
+                               static_cast<std::int64_t>(Helper::operaKind::delete_));
+        ASSERT_TRUE(done) << label;
+        if (moved) {
+            EXPECT_TRUE(p->result) << label;
+            EXPECT_FALSE(fs::exists(tree)) << label;
+            EXPECT_EQ(entriesOf(elsewhere), atMove) << label;
+        } else {
+            EXPECT_FALSE(p->result) << label;
+            EXPECT_EQ(p->errorFiles.front(), items[0]) << label;
+            EXPECT_TRUE(fs::exists(level / "letter.txt")) << label;
+        }
+    }
 }

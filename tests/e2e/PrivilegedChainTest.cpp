@@ -187,7 +187,7 @@ int versionClient() {
 // Run as a program of its own, by a user: asks Warden to delete one item as Courier does (the
 // endpoint first, then the request on a connection of its own); 0 when the request succeeded, 1
 // when it failed, 2 when no report came.
-int deleteClient(const std::string& path) {
+int deleteClient(const std::string& path, bool stamped) {
     class Report : public DeleteFilesProgressProtocol {
     public:
         void installFail(const std::string&) override { end(false); }
@@ -233,7 +233,9 @@ int deleteClient(const std::string& path) {
     auto request = operation.remoteObjectProxyWithErrorHandler<HelperProtocol>(
         [report](const XPCError&) { report->end(false); });
     if (!request) return 2;
-    request->operationFiles({URL::fileURLWithPath(path, true).absoluteString()}, report, 1);
+    // As the app sends it, with what its scan listed, unless told not to.
+    const std::vector<std::string> stamps = {stamped ? listedStamp(path).text() : std::string()};
+    request->operationFiles({URL::fileURLWithPath(path, true).absoluteString()}, stamps, report, 1);
     return report->wait();
 }
 
@@ -347,7 +349,8 @@ std::string wardenVersion() {
         if (m.rfind("hoard:", 0) == 0) ::_exit(hoarder(std::atoi(m.c_str() + 6)));
         if (m.rfind("knock:", 0) == 0) knocker(targetSocket(m.substr(6)));
         if (m.rfind("announce:", 0) == 0) announcer(std::stoul(m.substr(9)));
-        if (m.rfind("delete:", 0) == 0) ::_exit(deleteClient(m.substr(7)));
+        if (m.rfind("delete:", 0) == 0) ::_exit(deleteClient(m.substr(7), true));
+        if (m.rfind("delete-unstamped:", 0) == 0) ::_exit(deleteClient(m.substr(17), false));
         if (m == "version") {
             std::printf("%s\n", wardenVersion().c_str());
             std::fflush(stdout);
@@ -1305,4 +1308,28 @@ TEST_F(PrivilegedChainTest, DeepTreesDeletedAtOnceLeaveWardenDescriptorsForRoot)
     for (const auto& tree : trees)
         EXPECT_FALSE(fs::exists(tree)) << tree;
     EXPECT_EQ(runAs(0, client, "TIDVEL_E2E_VERSION_CLIENT"), 0) << "root's client was not served";
+}
+
+// Root acts for an admitted user with rights the user lacks: the user's delete goes with the
+// stamp of what was listed, and one sent without it is refused and leaves the item, whatever
+// stands at its name by then.
+TEST_F(PrivilegedChainTest, AnAdmittedUsersDeleteWithoutAStampIsRefused) {
+    auto first = root_.writeFile("/Users/u/first", 1);
+    ASSERT_TRUE(run({fileURL(first.string())}, XPCUtil::operaKind::delete_)->result_);
+    ASSERT_EQ(admit::user(unprivileged::uid), "");
+    const fs::path box = root_.makeFolder("/Users/u/box");
+    const fs::path item = root_.writeFile("/Users/u/box/item", 5);
+    unprivileged::share(root_.path(), box, true);
+    const std::string client = fakeCourier(root_);
+    const auto exitOf = [&](const std::string& mode) {
+        const pid_t d = startAttacker(client, mode);
+        int status = 0;
+        if (::waitpid(d, &status, 0) != d) return -1;
+        clients_.erase(std::find(clients_.begin(), clients_.end(), d));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(exitOf("delete-unstamped:" + item.string()), 1);
+    EXPECT_TRUE(fs::exists(item));
+    EXPECT_EQ(exitOf("delete:" + item.string()), 0);
+    EXPECT_FALSE(fs::exists(item));
 }
