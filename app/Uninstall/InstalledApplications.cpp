@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/PathComponents.hpp"
+#include "platform/foundation/PropertyList.hpp"
 #include "platform/foundation/URLResourceValues.hpp"
 
 #include <algorithm>
@@ -17,18 +18,30 @@ constexpr std::string_view appExtension = ".app";
 
 // Where a bundle keeps the bundles it brings along (helpers, login items, services, extensions,
 // plug-ins) and the frameworks that carry helpers of their own: the folders of these names in its
-// Contents (or, for a framework, its current version), and its Contents/Library's login items and
-// system extensions. Only these are looked into: an application's own files run to hundreds of
-// thousands.
-const std::vector<std::string> placesInside = {
-    "Applications", "Extensions",    "Frameworks",  "Helpers",    "MacOS",           "PlugIns",
-    "Resources",    "SharedSupport", "XPCServices", "LoginItems", "SystemExtensions"};
-constexpr std::size_t libraryPlaces = 9; // placesInside from here on lie in Contents/Library
+// Contents (or, for a framework, its current version), and every folder of its Contents/Library
+// (login items, system extensions, Quick Look and Spotlight plug-ins, services, actions). Only
+// these are looked into: an application's own files run to hundreds of thousands.
+const std::vector<std::string> placesInside = { // sorted
+    "Applications", "Extensions", "Frameworks",    "Helpers",    "MacOS",
+    "PlugIns",      "Resources",  "SharedSupport", "XPCServices"};
+
+// Bundles inside bundles are looked for down to this many levels below the application (a helper
+// in one of its frameworks is two levels down); deeper ones claim nothing.
+constexpr int deepestInner = 8;
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const std::string& hostPath) {
     const auto stamp = FileManager::defaultManager().stampOfItem(hostPath);
     if (!stamp) return std::nullopt;
     return std::make_pair(stamp->device, stamp->inode);
+}
+
+// The identifier in a bundle's Info.plist, read without opening the bundle as a whole; "" when
+// none can be read. A framework keeps its own in its current version's resources, and claims
+// nothing by it.
+std::string identifierOf(const std::string& bundle) {
+    const auto info = PropertyList::read(bundle + "/Contents/Info.plist");
+    const PropertyList* identifier = info ? info->get("CFBundleIdentifier") : nullptr;
+    return identifier ? identifier->stringValue().value_or("") : "";
 }
 
 std::string lastComponent(const std::string& path) {
@@ -69,38 +82,47 @@ const std::vector<InstalledApplications::Application>& InstalledApplications::al
 }
 
 void InstalledApplications::lookInside(const std::string& bundle, int depth, std::vector<Inner>& found) {
-    // Bundles inside bundles inside bundles are as deep as they go.
-    if (depth >= 4) return;
+    if (depth >= deepestInner) return;
     FileManager& fm = FileManager::defaultManager();
     const std::string contents =
         bundle + (bundle.ends_with(".framework") ? "/Versions/Current" : "/Contents");
     const auto present = fm.contentsOfDirectory(contents);
     if (!present) return;
-    auto holds = [](const std::vector<std::string>& names, const std::string& name) {
-        return std::binary_search(names.begin(), names.end(), name);
+    // The folders of Contents/Library hold bundles only, some of kinds no package extension
+    // names (a service, an Automator action); elsewhere bundles are told by their extension.
+    struct Place {
+        std::string path;
+        bool bundlesOnly = false;
     };
-    std::optional<std::vector<std::string>> library;
-    if (holds(*present, "Library")) library = fm.contentsOfDirectory(contents + "/Library");
-    for (std::size_t p = 0; p < placesInside.size(); ++p) {
-        const bool inLibrary = p >= libraryPlaces;
-        if (inLibrary ? !library || !holds(*library, placesInside[p]) : !holds(*present, placesInside[p]))
-            continue;
-        const std::string inside = contents + (inLibrary ? "/Library/" : "/") + placesInside[p];
+    std::vector<Place> places;
+    for (const std::string& name : *present) {
+        if (std::binary_search(placesInside.begin(), placesInside.end(), name)) {
+            places.push_back({contents + "/" + name});
+        } else if (name == "Library") {
+            // A name there that is no folder lists as nothing.
+            if (const auto library = fm.contentsOfDirectory(contents + "/Library"))
+                for (const std::string& place : *library)
+                    if (!place.empty() && place.front() != '.')
+                        places.push_back({contents + "/Library/" + place, true});
+        }
+    }
+    for (const Place& place : places) {
+        const std::string& inside = place.path;
         const auto names = fm.contentsOfDirectory(inside);
         if (!names) continue;
         for (const std::string& name : *names) {
-            if (name.empty() || name.front() == '.' || !URLResourceValues::isPackageName(name)) continue;
+            if (name.empty() || name.front() == '.') continue;
+            if (!place.bundlesOnly && !URLResourceValues::isPackageName(name)) continue;
             const std::string inner = inside + "/" + name;
-            bool isDirectory = false;
-            if (!fm.fileExists(inner, isDirectory) || !isDirectory) continue;
+            // One look at the item, through links, tells whether it is there and which it is; what
+            // is no folder has neither an Info.plist nor places of its own, and gives nothing.
             const auto identity = identityOf(inner);
             if (!identity) continue;
             // A link back up would go round for ever; one already found here is not looked into again.
             if (std::any_of(found.begin(), found.end(),
                             [&](const Inner& f) { return f.identity == *identity; }))
                 continue;
-            const auto nested = Bundle::atPath(inner);
-            found.push_back({*identity, nested ? nested->bundleIdentifier().value_or("") : ""});
+            found.push_back({*identity, identifierOf(inner)});
             lookInside(inner, depth + 1, found);
         }
     }

@@ -8,9 +8,12 @@
 #include "platform/foundation/HostPaths.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -79,21 +82,48 @@ std::vector<std::string> UninstallFolderInfo::getAppPaths() {
 void UninstallFolderInfo::otherInstalledApplications(InstalledApplications& into) {
     const std::vector<std::string> offered = getAppPaths();
     const std::string applications = HostPaths::resolve(UninstallService::path);
-    for (const std::string& folder : {applications, joined(HostPaths::homeDirectory(), "Applications")}) {
+    FileManager& fm = FileManager::defaultManager();
+    // A folder is walked once, however many paths lead to it. One a link leads to (a package
+    // manager's folder of links) is looked at only at its top: the link may lead anywhere.
+    struct Walk {
+        std::string folder;
+        bool linked = false;
+    };
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked;
+    std::vector<Walk> folders = {{applications}, {joined(HostPaths::homeDirectory(), "Applications")}};
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const std::string folder = folders[f].folder;
+        const bool linked = folders[f].linked;
+        const auto stamp = fm.stampOfItem(folder);
+        if (!stamp || !walked.insert({stamp->device, stamp->inode}).second) continue;
         // A bundle's own contents are the bundle's: applications inside one (its helpers and
         // login items) claim for it, not beside it.
-        auto walk = FileManager::defaultManager().enumerator(
-            URL::fileURLWithPath(folder, true), std::vector<URLResourceKey>{},
-            DirectoryEnumerationOptions::skipsHiddenFiles |
-                DirectoryEnumerationOptions::skipsPackageDescendants);
+        auto walk = fm.enumerator(URL::fileURLWithPath(folder, true), std::vector<URLResourceKey>{},
+                                  DirectoryEnumerationOptions::skipsHiddenFiles |
+                                      DirectoryEnumerationOptions::skipsPackageDescendants |
+                                      (linked ? DirectoryEnumerationOptions::skipsSubdirectoryDescendants
+                                              : DirectoryEnumerationOptions::none));
         if (!walk) continue;
         while (std::optional<URL> entry = walk->nextObject()) {
             const std::string name = entry->lastPathComponent();
-            if (!entry->hasDirectoryPath() || !name.ends_with(".app")) continue;
             if (folder == applications && walk->level() == 1 &&
                 std::find(offered.begin(), offered.end(), name) != offered.end())
                 continue;
-            into.add(Services::handleString(entry->absoluteString()));
+            const std::string path = Services::handleString(entry->absoluteString());
+            if (entry->hasDirectoryPath()) {
+                if (name.ends_with(".app")) into.add(path);
+                continue;
+            }
+            // Package managers link their applications into these folders, one by one or a
+            // folder of them: a link claims for the bundle it leads to, as that bundle would.
+            if (!fm.isSymbolicLink(path)) continue;
+            const auto target = fm.resolvingSymlinksInPath(path);
+            bool isDirectory = false;
+            if (!target || !fm.fileExists(*target, isDirectory) || !isDirectory) continue;
+            if (name.ends_with(".app") || target->ends_with(".app"))
+                into.add(*target);
+            else if (!linked)
+                folders.push_back({*target, true});
         }
     }
 }

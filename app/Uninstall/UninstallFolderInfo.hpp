@@ -29,7 +29,9 @@ public:
     static std::vector<std::string> getAppPaths();
     // Adds the other applications installed, which claim their leftovers though none is offered:
     // those at the top of the applications folder that getAppPaths() leaves out, those in its
-    // folders (a suite's), and those in the user's own Applications folder.
+    // folders (a suite's), and those in the user's own Applications folder. A link there that
+    // leads to a bundle adds the bundle where it lies; one that leads to a folder adds the
+    // bundles at that folder's top and those its links lead to.
     static void otherInstalledApplications(InstalledApplications& into);
     // The identifiers, lower-cased, that more than one of the applications given claim for:
     // two copies of one application, whose data is the same.
