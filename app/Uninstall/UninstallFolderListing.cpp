@@ -14,31 +14,51 @@ namespace {
 
 // Every text of a set found in one pass over a name (an Aho-Corasick automaton), so the cost of a
 // scan's containment look-ups grows with the number of names, not names times applications.
-// The texts are lower-case, and a name's capitals read as their lower-case letters.
+// The texts are lower-case, and a name's capitals read as their lower-case letters. A scan's texts
+// are the identifiers of every bundle installed, tens of thousands: a node keeps only the moves
+// its texts make, and a byte no move takes falls back along the node's suffix link.
 class TextSet {
 public:
+    // The texts sorted, each once.
     explicit TextSet(const std::vector<std::string>& texts) {
-        for (const std::string& text : texts)
-            for (unsigned char c : text)
-                if (classOf_[c] == 0) classOf_[c] = static_cast<std::uint16_t>(classes_++);
-        for (unsigned char c = 'A'; c <= 'Z'; ++c)
-            classOf_[c] = classOf_[c - 'A' + 'a'];
-        addNode();
+        for (std::size_t c = 0; c < 256; ++c)
+            fold_[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        // Sorted texts make the trie depth first, each text a path from where it parts from the
+        // one before, and every node's moves in the order of their bytes.
+        struct Made {
+            std::int32_t from;
+            Move move;
+        };
+        std::vector<Made> made;
+        std::vector<std::int32_t> path = {0}; // the nodes of the text before, by depth
+        text_.push_back(-1);
+        std::string_view before;
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i].empty()) continue;
-            std::int32_t node = 0;
-            for (unsigned char c : texts[i]) {
-                std::int32_t& child = at(node, classOf_[c]);
-                if (child < 0) {
-                    const std::int32_t made = addNode();
-                    at(node, classOf_[c]) = made; // addNode may have moved the table
-                    node = made;
-                } else {
-                    node = child;
-                }
+            const std::string_view text = texts[i];
+            if (text.empty()) continue;
+            std::size_t common = 0;
+            while (common < before.size() && common < text.size() && before[common] == text[common])
+                ++common;
+            path.resize(common + 1);
+            for (std::size_t d = common; d < text.size(); ++d) {
+                const auto node = static_cast<std::int32_t>(text_.size());
+                text_.push_back(-1);
+                made.push_back({path.back(), {static_cast<unsigned char>(text[d]), node}});
+                path.push_back(node);
             }
-            text_[static_cast<std::size_t>(node)] = static_cast<std::int32_t>(i);
+            text_[static_cast<std::size_t>(path.back())] = static_cast<std::int32_t>(i);
+            before = text;
         }
+        // Each node's moves side by side, in node order.
+        first_.assign(text_.size() + 1, 0);
+        for (const Made& m : made)
+            ++first_[static_cast<std::size_t>(m.from) + 1];
+        for (std::size_t n = 1; n < first_.size(); ++n)
+            first_[n] += first_[n - 1];
+        moves_.resize(made.size());
+        std::vector<std::uint32_t> filled(first_.begin(), first_.end() - 1);
+        for (const Made& m : made)
+            moves_[filled[static_cast<std::size_t>(m.from)]++] = m.move;
         link();
     }
 
@@ -46,7 +66,7 @@ public:
     template <class Found> void search(std::string_view name, Found&& found) const {
         std::int32_t node = 0;
         for (unsigned char c : name) {
-            node = next_[static_cast<std::size_t>(node) * classes_ + classOf_[c]];
+            node = next(node, fold_[c]);
             std::int32_t s =
                 text_[static_cast<std::size_t>(node)] >= 0 ? node : outLink_[static_cast<std::size_t>(node)];
             for (; s != 0; s = outLink_[static_cast<std::size_t>(s)])
@@ -55,53 +75,58 @@ public:
     }
 
 private:
-    std::int32_t& at(std::int32_t node, std::size_t cls) {
-        return next_[static_cast<std::size_t>(node) * classes_ + cls];
+    struct Move {
+        unsigned char byte;
+        std::int32_t to;
+    };
+
+    // The node's own move on the byte, or -1.
+    std::int32_t child(std::int32_t node, unsigned char c) const {
+        const auto begin = moves_.begin() + first_[static_cast<std::size_t>(node)];
+        const auto end = moves_.begin() + first_[static_cast<std::size_t>(node) + 1];
+        const auto at =
+            std::lower_bound(begin, end, c, [](const Move& m, unsigned char b) { return m.byte < b; });
+        return at != end && at->byte == c ? at->to : -1;
     }
 
-    std::int32_t addNode() {
-        next_.resize(next_.size() + classes_, -1);
-        text_.push_back(-1);
-        outLink_.push_back(0);
-        return static_cast<std::int32_t>(text_.size() - 1);
-    }
-
-    // Breadth first, so a node's fallback is complete before the node borrows its moves.
-    void link() {
-        std::vector<std::int32_t> fallback(text_.size(), 0);
-        std::deque<std::int32_t> queue;
-        for (std::size_t c = 0; c < classes_; ++c) {
-            std::int32_t& child = at(0, c);
-            if (child < 0) {
-                child = 0;
-            } else {
-                queue.push_back(child);
-            }
+    // Where the byte leads from the node: its own move, else its suffix link's, down to the root.
+    std::int32_t next(std::int32_t node, unsigned char c) const {
+        for (;;) {
+            const std::int32_t to = child(node, c);
+            if (to >= 0) return to;
+            if (node == 0) return 0;
+            node = fallback_[static_cast<std::size_t>(node)];
         }
+    }
+
+    // Breadth first, so a node's suffix link is complete before its children take theirs.
+    void link() {
+        fallback_.assign(text_.size(), 0);
+        outLink_.assign(text_.size(), 0);
+        std::deque<std::int32_t> queue;
+        for (std::uint32_t m = first_[0]; m < first_[1]; ++m)
+            queue.push_back(moves_[m].to);
         while (!queue.empty()) {
             const std::int32_t node = queue.front();
             queue.pop_front();
-            const std::int32_t back = fallback[static_cast<std::size_t>(node)];
-            for (std::size_t c = 0; c < classes_; ++c) {
-                const std::int32_t child = at(node, c);
-                if (child < 0) {
-                    at(node, c) = at(back, c);
-                    continue;
-                }
-                const std::int32_t f = at(back, c);
-                fallback[static_cast<std::size_t>(child)] = f;
-                outLink_[static_cast<std::size_t>(child)] =
+            for (std::uint32_t m = first_[static_cast<std::size_t>(node)];
+                 m < first_[static_cast<std::size_t>(node) + 1]; ++m) {
+                const std::int32_t to = moves_[m].to;
+                const std::int32_t f = next(fallback_[static_cast<std::size_t>(node)], moves_[m].byte);
+                fallback_[static_cast<std::size_t>(to)] = f;
+                outLink_[static_cast<std::size_t>(to)] =
                     text_[static_cast<std::size_t>(f)] >= 0 ? f : outLink_[static_cast<std::size_t>(f)];
-                queue.push_back(child);
+                queue.push_back(to);
             }
         }
     }
 
-    std::array<std::uint16_t, 256> classOf_{}; // 0 for a byte that no text holds
-    std::size_t classes_ = 1;
-    std::vector<std::int32_t> next_;    // node * classes_ + class
-    std::vector<std::int32_t> text_;    // the text that ends at a node, or -1
-    std::vector<std::int32_t> outLink_; // the nearest shorter node where a text ends; 0 for none
+    std::array<unsigned char, 256> fold_{};
+    std::vector<std::uint32_t> first_;   // a node's first move in moves_; one more at the end
+    std::vector<Move> moves_;            // each node's moves, by byte
+    std::vector<std::int32_t> text_;     // the text that ends at a node, or -1
+    std::vector<std::int32_t> fallback_; // the longest proper suffix that is a node; 0 for the root
+    std::vector<std::int32_t> outLink_;  // the nearest shorter node where a text ends; 0 for none
 };
 
 } // namespace
