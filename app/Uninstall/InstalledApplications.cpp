@@ -25,6 +25,13 @@ const std::vector<std::string> placesInside = { // sorted
     "Applications", "Extensions", "Frameworks",    "Helpers",    "MacOS",
     "PlugIns",      "Resources",  "SharedSupport", "XPCServices"};
 
+// A look is a few listings per bundle, which the disk serves side by side: as many helpers as
+// there are cores look into the bundles added, beside the caller, who goes on adding.
+std::size_t lookHelpers() {
+    static const std::size_t helpers = std::max(1u, std::thread::hardware_concurrency());
+    return helpers;
+}
+
 // Bundles inside bundles are looked for down to this many levels below the application (a helper
 // in one of its frameworks is two levels down); deeper ones claim nothing.
 constexpr int deepestInner = 8;
@@ -36,8 +43,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const std::str
 }
 
 // The identifier in a bundle's Info.plist, read without opening the bundle as a whole; "" when
-// none can be read. A framework keeps its own in its current version's resources, and claims
-// nothing by it.
+// none can be read.
 std::string identifierOf(const std::string& bundle) {
     const auto info = PropertyList::read(bundle + "/Contents/Info.plist");
     const PropertyList* identifier = info ? info->get("CFBundleIdentifier") : nullptr;
@@ -56,27 +62,60 @@ bool InstalledApplications::add(const std::string& hostPath, const std::string& 
     return bundle && add(*bundle, owner);
 }
 
+InstalledApplications::InstalledApplications() : looks_(std::make_shared<Looks>()) {}
+
 bool InstalledApplications::add(const Bundle& bundle, const std::string& owner) {
     const std::string& path = bundle.bundlePath();
     const auto identity = identityOf(path);
     if (!identity || !seen_.insert(*identity).second) return false;
     const std::string claimant = owner.empty() ? HostPaths::unresolve(path) : owner;
     all_.push_back({bundle.bundleIdentifier().value_or(""), lastComponent(path), claimant});
-    pending_.push_back({path, claimant});
+    // The look inside starts now, on the global queue, while the caller goes on finding the
+    // applications; all() takes what no helper has taken yet.
+    auto look = std::make_shared<Pending>();
+    look->path = path;
+    look->claimant = claimant;
+    pending_.push_back(look);
+    bool help = false;
+    {
+        std::lock_guard lock(looks_->mutex);
+        looks_->waiting.push_back(std::move(look));
+        ++looks_->unfinished;
+        help = looks_->helpers < lookHelpers();
+        if (help) ++looks_->helpers;
+    }
+    if (help) DispatchQueue::global().async([looks = looks_] { lookInsideWaiting(*looks, true); });
     return true;
+}
+
+void InstalledApplications::lookInsideWaiting(Looks& looks, bool helper) {
+    std::unique_lock lock(looks.mutex);
+    while (!looks.waiting.empty()) {
+        const std::shared_ptr<Pending> look = std::move(looks.waiting.front());
+        looks.waiting.pop_front();
+        lock.unlock();
+        lookInside(look->path, 0, look->found);
+        lock.lock();
+        if (--looks.unfinished == 0) looks.finished.notify_all();
+    }
+    if (helper) --looks.helpers;
 }
 
 const std::vector<InstalledApplications::Application>& InstalledApplications::all() {
     if (pending_.empty()) return all_;
-    // A look is a few listings per bundle, and a scan makes one for every application installed.
-    std::vector<std::vector<Inner>> found(pending_.size());
-    DispatchQueue::concurrentPerform(
-        pending_.size(), std::thread::hardware_concurrency(),
-        [this, &found](std::size_t i) { lookInside(pending_[i].path, 0, found[i]); });
-    for (std::size_t i = 0; i < pending_.size(); ++i)
-        for (Inner& inner : found[i])
-            if (seen_.insert(inner.identity).second && !inner.identifier.empty())
-                all_.push_back({std::move(inner.identifier), "", pending_[i].claimant});
+    lookInsideWaiting(*looks_, false);
+    {
+        std::unique_lock lock(looks_->mutex);
+        looks_->finished.wait(lock, [this] { return looks_->unfinished == 0; });
+    }
+    std::size_t inner = 0;
+    for (const auto& look : pending_)
+        inner += look->found.size();
+    all_.reserve(all_.size() + inner);
+    for (const auto& look : pending_)
+        for (Inner& found : look->found)
+            if (seen_.insert(found.identity).second && !found.identifier.empty())
+                all_.push_back({std::move(found.identifier), "", look->claimant});
     pending_.clear();
     return all_;
 }
@@ -122,7 +161,8 @@ void InstalledApplications::lookInside(const std::string& bundle, int depth, std
             if (std::any_of(found.begin(), found.end(),
                             [&](const Inner& f) { return f.identity == *identity; }))
                 continue;
-            found.push_back({*identity, identifierOf(inner)});
+            // A framework claims nothing by its identifier: its helpers claim by theirs.
+            found.push_back({*identity, name.ends_with(".framework") ? std::string() : identifierOf(inner)});
             lookInside(inner, depth + 1, found);
         }
     }

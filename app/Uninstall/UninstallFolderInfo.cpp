@@ -178,26 +178,37 @@ std::vector<std::string> UninstallFolderInfo::keysFor(const std::string& bundleI
 
 UninstallFolderListing
 UninstallFolderInfo::libraryListing(const std::vector<InstalledApplications::Application>& apps) {
-    struct Owned {
-        std::string text;
-        const std::string* owner;
-    };
-    std::vector<Owned> owned;
-    for (const auto& app : apps)
-        for (const std::string& key : keysFor(app.identifier, app.name))
-            if (passesFor(key).dotted) owned.push_back({key + ".", &app.claimant()});
-    std::vector<std::string> texts;
-    texts.reserve(owned.size());
-    for (const Owned& o : owned)
-        texts.push_back(o.text);
-    UninstallFolderListing listing(getLibraryPaths(), texts);
-    // An entry that several applications' keys are found in is the closest one's.
-    for (const Owned& o : owned)
-        listing.claim(o.text, *o.owner);
-    for (const auto& app : apps)
-        for (const std::string& key : keysFor(app.identifier, app.name))
-            listing.claimName(key, app.claimant());
+    UninstallFolderListing listing = libraryListing();
+    claimFor(listing, apps);
     return listing;
+}
+
+UninstallFolderListing UninstallFolderInfo::libraryListing() {
+    return UninstallFolderListing(getLibraryPaths());
+}
+
+void UninstallFolderInfo::claimFor(UninstallFolderListing& listing,
+                                   const std::vector<InstalledApplications::Application>& apps) {
+    // A bundle inside an application goes by its identifier alone, and claims only where a name
+    // holds it; a scan meets thousands of them, most with no data of their own.
+    auto inner = [](const InstalledApplications::Application& app) { return app.name.empty(); };
+    std::vector<std::string> texts;
+    std::vector<std::string> innerTexts;
+    for (const auto& app : apps)
+        for (const std::string& key : keysFor(app.identifier, app.name)) {
+            if (inner(app))
+                innerTexts.push_back(key + ".");
+            else if (passesFor(key).dotted)
+                texts.push_back(key + ".");
+        }
+    listing.findTexts(std::move(texts), std::move(innerTexts));
+    // An entry that several applications' keys are found in is the closest one's.
+    for (const auto& app : apps)
+        for (const std::string& key : keysFor(app.identifier, app.name)) {
+            if (inner(app) && !listing.looksFor(key + ".")) continue;
+            if (passesFor(key).dotted) listing.claim(key + ".", app.claimant());
+            listing.claimName(key, app.claimant());
+        }
 }
 
 UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::string& appPath,

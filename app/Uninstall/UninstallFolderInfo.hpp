@@ -56,6 +56,11 @@ public:
     // of them claims what is its own for its claimant (a name of getAppPaths(), or another
     // application's Mac path), letter case aside.
     static UninstallFolderListing libraryListing(const std::vector<InstalledApplications::Application>& apps);
+    // The same in two steps, so the folders can be read while the applications are still being
+    // looked into: the twelve folders listed, then the claims of the applications given.
+    static UninstallFolderListing libraryListing();
+    static void claimFor(UninstallFolderListing& listing,
+                         const std::vector<InstalledApplications::Application>& apps);
     // The visible top-level entries of a folder whose name equals the key (equalORContain) or
     // holds the key followed by "." (otherwise).
     static MatchSet matchesForFileName(const std::string& fileName, const std::string& path,

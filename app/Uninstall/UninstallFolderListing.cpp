@@ -29,16 +29,28 @@ public:
             std::int32_t from;
             Move move;
         };
+        // A text adds a node for each byte past what it shares with the text before.
+        auto shared = [&texts](std::size_t i) {
+            std::size_t common = 0;
+            if (i == 0) return common;
+            const std::string& before = texts[i - 1];
+            const std::string& text = texts[i];
+            while (common < before.size() && common < text.size() && before[common] == text[common])
+                ++common;
+            return common;
+        };
+        std::size_t nodes = 1;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            nodes += texts[i].size() - shared(i);
         std::vector<Made> made;
+        made.reserve(nodes - 1);
+        text_.reserve(nodes);
         std::vector<std::int32_t> path = {0}; // the nodes of the text before, by depth
         text_.push_back(-1);
-        std::string_view before;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const std::string_view text = texts[i];
             if (text.empty()) continue;
-            std::size_t common = 0;
-            while (common < before.size() && common < text.size() && before[common] == text[common])
-                ++common;
+            const std::size_t common = shared(i);
             path.resize(common + 1);
             for (std::size_t d = common; d < text.size(); ++d) {
                 const auto node = static_cast<std::int32_t>(text_.size());
@@ -47,7 +59,6 @@ public:
                 path.push_back(node);
             }
             text_[static_cast<std::size_t>(path.back())] = static_cast<std::int32_t>(i);
-            before = text;
         }
         // Each node's moves side by side, in node order.
         first_.assign(text_.size() + 1, 0);
@@ -132,7 +143,12 @@ private:
 } // namespace
 
 UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
-                                               const std::vector<std::string>& containedTexts) {
+                                               const std::vector<std::string>& containedTexts)
+    : UninstallFolderListing(std::move(folders)) {
+    findTexts(containedTexts);
+}
+
+UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders) {
     FileManager& fm = FileManager::defaultManager();
     for (std::string& path : folders) {
         Folder folder;
@@ -156,12 +172,41 @@ UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
             std::sort(folder.byName.begin(), folder.byName.end(), byText);
         folders_.push_back(std::move(folder));
     }
-    findTexts(containedTexts);
 }
 
-void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
-    for (const std::string& text : texts)
-        if (!text.empty()) texts_.push_back(AsciiCase::lowered(text));
+namespace {
+
+// The texts, lower-cased, sorted, each once.
+std::vector<std::string> loweredSet(std::vector<std::string> texts) {
+    std::erase_if(texts, [](const std::string& text) { return text.empty(); });
+    for (std::string& text : texts)
+        text = AsciiCase::lowered(text);
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
+}
+
+} // namespace
+
+void UninstallFolderListing::findTexts(std::vector<std::string> texts, std::vector<std::string> textsIfHeld) {
+    texts_ = loweredSet(std::move(texts));
+    if (!textsIfHeld.empty()) {
+        // A name with a dot after it holds the text when the name holds it or ends in it without
+        // its final dot: more than the look-ups need, never less.
+        std::vector<std::string> maybe = loweredSet(std::move(textsIfHeld));
+        std::vector<char> held(maybe.size(), 0);
+        const TextSet set(maybe);
+        std::string dotted;
+        for (const Folder& folder : folders_) {
+            for (const std::string& name : folder.names) {
+                dotted.assign(name);
+                dotted.push_back('.');
+                set.search(dotted, [&held](std::size_t text) { held[text] = 1; });
+            }
+        }
+        for (std::size_t i = 0; i < maybe.size(); ++i)
+            if (held[i]) texts_.push_back(std::move(maybe[i]));
+    }
     std::sort(texts_.begin(), texts_.end());
     texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
     hits_.assign(texts_.size(), {});
@@ -228,6 +273,10 @@ bool UninstallFolderListing::nameClaimedElsewhere(const std::string& name, const
     if (owners == nameOwners_.end()) return false;
     return std::any_of(owners->second.begin(), owners->second.end(),
                        [&owner](const std::string& other) { return other != owner; });
+}
+
+bool UninstallFolderListing::looksFor(const std::string& text) const {
+    return knownText(text).has_value();
 }
 
 std::optional<std::size_t> UninstallFolderListing::knownText(const std::string& text) const {
