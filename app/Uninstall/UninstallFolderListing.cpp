@@ -16,20 +16,16 @@ namespace {
 // scan's containment look-ups grows with the number of names, not names times applications.
 // The texts are lower-case, and a name's capitals read as their lower-case letters. A scan's texts
 // are the identifiers of every bundle installed, tens of thousands: a node keeps only the moves
-// its texts make, and a byte no move takes falls back along the node's suffix link.
+// its texts make, as a list of its children, and a byte no move takes falls back along the
+// node's suffix link.
 class TextSet {
 public:
     // The texts sorted, each once.
     explicit TextSet(const std::vector<std::string>& texts) {
         for (std::size_t c = 0; c < 256; ++c)
             fold_[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        // Sorted texts make the trie depth first, each text a path from where it parts from the
-        // one before, and every node's moves in the order of their bytes.
-        struct Made {
-            std::int32_t from;
-            Move move;
-        };
-        // A text adds a node for each byte past what it shares with the text before.
+        // Sorted texts make the trie depth first: each text is a path from where it parts from
+        // the one before, and a node's new child comes after the child that text went through.
         auto shared = [&texts](std::size_t i) {
             std::size_t common = 0;
             if (i == 0) return common;
@@ -39,37 +35,32 @@ public:
                 ++common;
             return common;
         };
-        std::size_t nodes = 1;
+        std::size_t count = 1;
         for (std::size_t i = 0; i < texts.size(); ++i)
-            nodes += texts[i].size() - shared(i);
-        std::vector<Made> made;
-        made.reserve(nodes - 1);
-        text_.reserve(nodes);
+            count += texts[i].size() - shared(i);
+        nodes_.reserve(count);
+        nodes_.push_back(Node{});
         std::vector<std::int32_t> path = {0}; // the nodes of the text before, by depth
-        text_.push_back(-1);
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const std::string_view text = texts[i];
             if (text.empty()) continue;
             const std::size_t common = shared(i);
+            // The text before went on through the last child of the node where this one parts.
+            const std::int32_t lastChild = path.size() > common + 1 ? path[common + 1] : -1;
             path.resize(common + 1);
             for (std::size_t d = common; d < text.size(); ++d) {
-                const auto node = static_cast<std::int32_t>(text_.size());
-                text_.push_back(-1);
-                made.push_back({path.back(), {static_cast<unsigned char>(text[d]), node}});
-                path.push_back(node);
+                const auto made = static_cast<std::int32_t>(nodes_.size());
+                Node node;
+                node.byte = static_cast<unsigned char>(text[d]);
+                nodes_.push_back(node);
+                if (d == common && lastChild >= 0)
+                    at(lastChild).sibling = made;
+                else
+                    at(path.back()).firstChild = made;
+                path.push_back(made);
             }
-            text_[static_cast<std::size_t>(path.back())] = static_cast<std::int32_t>(i);
+            at(path.back()).text = static_cast<std::int32_t>(i);
         }
-        // Each node's moves side by side, in node order.
-        first_.assign(text_.size() + 1, 0);
-        for (const Made& m : made)
-            ++first_[static_cast<std::size_t>(m.from) + 1];
-        for (std::size_t n = 1; n < first_.size(); ++n)
-            first_[n] += first_[n - 1];
-        moves_.resize(made.size());
-        std::vector<std::uint32_t> filled(first_.begin(), first_.end() - 1);
-        for (const Made& m : made)
-            moves_[filled[static_cast<std::size_t>(m.from)]++] = m.move;
         link();
     }
 
@@ -78,26 +69,29 @@ public:
         std::int32_t node = 0;
         for (unsigned char c : name) {
             node = next(node, fold_[c]);
-            std::int32_t s =
-                text_[static_cast<std::size_t>(node)] >= 0 ? node : outLink_[static_cast<std::size_t>(node)];
-            for (; s != 0; s = outLink_[static_cast<std::size_t>(s)])
-                found(static_cast<std::size_t>(text_[static_cast<std::size_t>(s)]));
+            for (std::int32_t s = at(node).text >= 0 ? node : at(node).outLink; s != 0; s = at(s).outLink)
+                found(static_cast<std::size_t>(at(s).text));
         }
     }
 
 private:
-    struct Move {
-        unsigned char byte;
-        std::int32_t to;
+    struct Node {
+        std::int32_t firstChild = -1;
+        std::int32_t sibling = -1; // the parent's next child, by byte
+        std::int32_t text = -1;    // the text that ends here, or -1
+        std::int32_t fallback = 0; // the longest proper suffix that is a node; 0 for the root
+        std::int32_t outLink = 0;  // the nearest shorter node where a text ends; 0 for none
+        unsigned char byte = 0;    // the move that leads here
     };
+
+    Node& at(std::int32_t node) { return nodes_[static_cast<std::size_t>(node)]; }
+    const Node& at(std::int32_t node) const { return nodes_[static_cast<std::size_t>(node)]; }
 
     // The node's own move on the byte, or -1.
     std::int32_t child(std::int32_t node, unsigned char c) const {
-        const auto begin = moves_.begin() + first_[static_cast<std::size_t>(node)];
-        const auto end = moves_.begin() + first_[static_cast<std::size_t>(node) + 1];
-        const auto at =
-            std::lower_bound(begin, end, c, [](const Move& m, unsigned char b) { return m.byte < b; });
-        return at != end && at->byte == c ? at->to : -1;
+        for (std::int32_t n = at(node).firstChild; n >= 0 && at(n).byte <= c; n = at(n).sibling)
+            if (at(n).byte == c) return n;
+        return -1;
     }
 
     // Where the byte leads from the node: its own move, else its suffix link's, down to the root.
@@ -106,38 +100,29 @@ private:
             const std::int32_t to = child(node, c);
             if (to >= 0) return to;
             if (node == 0) return 0;
-            node = fallback_[static_cast<std::size_t>(node)];
+            node = at(node).fallback;
         }
     }
 
     // Breadth first, so a node's suffix link is complete before its children take theirs.
     void link() {
-        fallback_.assign(text_.size(), 0);
-        outLink_.assign(text_.size(), 0);
         std::deque<std::int32_t> queue;
-        for (std::uint32_t m = first_[0]; m < first_[1]; ++m)
-            queue.push_back(moves_[m].to);
+        for (std::int32_t n = at(0).firstChild; n >= 0; n = at(n).sibling)
+            queue.push_back(n);
         while (!queue.empty()) {
             const std::int32_t node = queue.front();
             queue.pop_front();
-            for (std::uint32_t m = first_[static_cast<std::size_t>(node)];
-                 m < first_[static_cast<std::size_t>(node) + 1]; ++m) {
-                const std::int32_t to = moves_[m].to;
-                const std::int32_t f = next(fallback_[static_cast<std::size_t>(node)], moves_[m].byte);
-                fallback_[static_cast<std::size_t>(to)] = f;
-                outLink_[static_cast<std::size_t>(to)] =
-                    text_[static_cast<std::size_t>(f)] >= 0 ? f : outLink_[static_cast<std::size_t>(f)];
+            for (std::int32_t to = at(node).firstChild; to >= 0; to = at(to).sibling) {
+                const std::int32_t f = next(at(node).fallback, at(to).byte);
+                at(to).fallback = f;
+                at(to).outLink = at(f).text >= 0 ? f : at(f).outLink;
                 queue.push_back(to);
             }
         }
     }
 
     std::array<unsigned char, 256> fold_{};
-    std::vector<std::uint32_t> first_;   // a node's first move in moves_; one more at the end
-    std::vector<Move> moves_;            // each node's moves, by byte
-    std::vector<std::int32_t> text_;     // the text that ends at a node, or -1
-    std::vector<std::int32_t> fallback_; // the longest proper suffix that is a node; 0 for the root
-    std::vector<std::int32_t> outLink_;  // the nearest shorter node where a text ends; 0 for none
+    std::vector<Node> nodes_;
 };
 
 } // namespace
