@@ -94,21 +94,23 @@ private:
         return -1;
     }
 
-    // Where the byte leads from the node: its own move, else its suffix link's, down to the root.
+    // Where the byte leads from the node: its own move, else its suffix link's, down to the root,
+    // whose moves are a table: most bytes of a name end there.
     std::int32_t next(std::int32_t node, unsigned char c) const {
-        for (;;) {
+        for (; node != 0; node = at(node).fallback) {
             const std::int32_t to = child(node, c);
             if (to >= 0) return to;
-            if (node == 0) return 0;
-            node = at(node).fallback;
         }
+        return fromRoot_[c];
     }
 
     // Breadth first, so a node's suffix link is complete before its children take theirs.
     void link() {
         std::deque<std::int32_t> queue;
-        for (std::int32_t n = at(0).firstChild; n >= 0; n = at(n).sibling)
+        for (std::int32_t n = at(0).firstChild; n >= 0; n = at(n).sibling) {
+            fromRoot_[at(n).byte] = n;
             queue.push_back(n);
+        }
         while (!queue.empty()) {
             const std::int32_t node = queue.front();
             queue.pop_front();
@@ -122,6 +124,7 @@ private:
     }
 
     std::array<unsigned char, 256> fold_{};
+    std::array<std::int32_t, 256> fromRoot_{}; // 0 where the root has no move
     std::vector<Node> nodes_;
 };
 
