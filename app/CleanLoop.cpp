@@ -409,12 +409,12 @@ private:
         return outcome;
     }
 
-    // A leftover once its bundle's outcome is known: removed in turn when the bundle is gone,
-    // handed to Warden after the bundle when Warden has it, and left while the bundle stays.
+    // A leftover once its bundle's outcome is known: removed in turn when this clean removed the
+    // bundle, handed to Warden after the bundle when Warden has it, and left otherwise. A bundle
+    // no longer where the scan listed it was not removed: it may live on elsewhere, on its data.
     Outcome afterFirstRow(const CleanPlan::Item& item, std::size_t ci, std::size_t i, std::string& path) {
         switch (firstOutcome(ci)) {
         case Outcome::removed:
-        case Outcome::gone:
             return removeInTurn(item, ci, i, path);
         case Outcome::toWarden:
         case Outcome::afterWarden:

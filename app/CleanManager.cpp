@@ -6,6 +6,8 @@
 #include "platform/foundation/FileManager.hpp"
 #include "platform/foundation/URL.hpp"
 
+#include <algorithm>
+
 CleanManager::CleanManager(std::int64_t moduleIndex, std::int64_t totalCategoryNumber,
                            std::shared_ptr<CleanProtocol> cleanService)
     : totalCategoryNumer(totalCategoryNumber), moduleIndex(moduleIndex),
@@ -61,9 +63,8 @@ std::optional<CleanManager::Sending> CleanManager::takeNextToSend() {
     if (inFlight_) return std::nullopt;
     for (; nextToSend_ < lists_.size(); ++nextToSend_) {
         WardenList& list = lists_[nextToSend_];
-        const std::optional<URL> after = list.after ? URL::string(*list.after) : std::nullopt;
-        if (!list.after || (after && !FileManager::defaultManager().itemExists(after->path()))) break;
-        // What waits for an item that is still there stays where it is.
+        if (!list.after || removedByWarden(*list.after, nextToSend_)) break;
+        // What waits for an item Warden did not remove stays where it is.
         for (const auto& [url, size] : list.items)
             list.errorFiles.push_back(url);
         finishList(list);
@@ -80,6 +81,18 @@ std::optional<CleanManager::Sending> CleanManager::takeNextToSend() {
         out.stamps.push_back(stamp == list.stamps.end() ? std::string() : stamp->second.text());
     }
     return out;
+}
+
+bool CleanManager::removedByWarden(const std::string& url, std::size_t before) const {
+    const std::optional<URL> item = URL::string(url);
+    if (!item || FileManager::defaultManager().itemExists(item->path())) return false;
+    for (std::size_t at = 0; at < before; ++at) {
+        const WardenList& list = lists_[at];
+        if (list.finished && list.items.count(url) && list.processed.count(url) &&
+            std::find(list.errorFiles.begin(), list.errorFiles.end(), url) == list.errorFiles.end())
+            return true;
+    }
+    return false;
 }
 
 void CleanManager::send(const Sending& list) {

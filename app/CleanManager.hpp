@@ -53,9 +53,9 @@ public:
     // is sent when no other list of the clean is in flight. Warden's end of the list ends the
     // category unless a further list of it follows (endsCategory false). Takes `mutex`.
     void handOff(std::int64_t ci, WardenFolder items, WardenStamps stamps = {}, bool endsCategory = true);
-    // Takes category ci's last list, which is sent only once the item `after` (a URL text) is gone
-    // from disk when its turn comes; while the item is there, the list's items are left and
-    // count as failed. Takes `mutex`.
+    // Takes category ci's last list, which is sent only once a list before it had Warden remove
+    // the item `after` (a URL text) and the item is not on disk when its turn comes; otherwise
+    // the list's items are left and count as failed. Takes `mutex`.
     void handOffAfter(std::int64_t ci, WardenFolder items, WardenStamps stamps, std::string after);
     // Called by the loop once it has examined every category and posted its last report; the
     // clean can end from now on.
@@ -121,6 +121,9 @@ private:
     // Caller holds `mutex`: the list to send next, if one waits and none is in flight. A list
     // whose item to wait for is still there is finished unsent, all of it failed.
     std::optional<Sending> takeNextToSend();
+    // Caller holds `mutex`: whether a list sent before the one at `before` had Warden remove the
+    // item, and the item is not on disk now.
+    bool removedByWarden(const std::string& url, std::size_t before) const;
     void finishList(WardenList& list);
     // Adds a list and sends it when none is in flight; takes `mutex`.
     void take(WardenList list);

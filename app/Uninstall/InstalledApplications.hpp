@@ -5,7 +5,11 @@
 // holding them. One bundle reached by two paths (a link on the way) is one application: each is
 // known by its folder's device and inode, and only its first path counts.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +27,8 @@ public:
         const std::string& claimant() const { return owner.empty() ? name : owner; }
     };
 
+    InstalledApplications();
+
     // Adds the bundle at a host path (or one already opened) and the bundles inside it, all
     // claiming for owner (the bundle's Mac path when empty). False, and nothing added, when
     // nothing is there or the folder is one added already.
@@ -31,8 +37,9 @@ public:
     // Adds the outermost application bundle each program (a host path) lies in.
     void addRunning(const std::vector<std::string>& programs);
 
-    // Every claimant added; the bundles inside those added since the last call are looked for
-    // now, several bundles at once.
+    // Every claimant added, once the bundles inside those added since the last call are found:
+    // helpers on the global queue look into each from its add() on, and what none has begun is
+    // looked into here.
     const std::vector<Application>& all();
 
 private:
@@ -44,11 +51,24 @@ private:
     struct Pending {
         std::string path;
         std::string claimant;
+        std::vector<Inner> found;
     };
+    // The looks not yet begun and those not yet over; shared with the helpers, which may outlive
+    // this.
+    struct Looks {
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::deque<std::shared_ptr<Pending>> waiting;
+        std::size_t unfinished = 0;
+        std::size_t helpers = 0;
+    };
+    // Looks into the waiting bundles until none waits; a helper then ends.
+    static void lookInsideWaiting(Looks& looks, bool helper);
     // The bundles in the places of a bundle where it keeps those it brings along, and theirs.
     static void lookInside(const std::string& bundle, int depth, std::vector<Inner>& found);
 
     std::set<Identity> seen_;
     std::vector<Application> all_;
-    std::vector<Pending> pending_; // added, not yet looked into
+    std::vector<std::shared_ptr<Pending>> pending_; // added since the last all()
+    std::shared_ptr<Looks> looks_;
 };

@@ -8,9 +8,12 @@
 #include "platform/foundation/HostPaths.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -79,21 +82,48 @@ std::vector<std::string> UninstallFolderInfo::getAppPaths() {
 void UninstallFolderInfo::otherInstalledApplications(InstalledApplications& into) {
     const std::vector<std::string> offered = getAppPaths();
     const std::string applications = HostPaths::resolve(UninstallService::path);
-    for (const std::string& folder : {applications, joined(HostPaths::homeDirectory(), "Applications")}) {
+    FileManager& fm = FileManager::defaultManager();
+    // A folder is walked once, however many paths lead to it. One a link leads to (a package
+    // manager's folder of links) is looked at only at its top: the link may lead anywhere.
+    struct Walk {
+        std::string folder;
+        bool linked = false;
+    };
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked;
+    std::vector<Walk> folders = {{applications}, {joined(HostPaths::homeDirectory(), "Applications")}};
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const std::string folder = folders[f].folder;
+        const bool linked = folders[f].linked;
+        const auto stamp = fm.stampOfItem(folder);
+        if (!stamp || !walked.insert({stamp->device, stamp->inode}).second) continue;
         // A bundle's own contents are the bundle's: applications inside one (its helpers and
         // login items) claim for it, not beside it.
-        auto walk = FileManager::defaultManager().enumerator(
-            URL::fileURLWithPath(folder, true), std::vector<URLResourceKey>{},
-            DirectoryEnumerationOptions::skipsHiddenFiles |
-                DirectoryEnumerationOptions::skipsPackageDescendants);
+        auto walk = fm.enumerator(URL::fileURLWithPath(folder, true), std::vector<URLResourceKey>{},
+                                  DirectoryEnumerationOptions::skipsHiddenFiles |
+                                      DirectoryEnumerationOptions::skipsPackageDescendants |
+                                      (linked ? DirectoryEnumerationOptions::skipsSubdirectoryDescendants
+                                              : DirectoryEnumerationOptions::none));
         if (!walk) continue;
         while (std::optional<URL> entry = walk->nextObject()) {
             const std::string name = entry->lastPathComponent();
-            if (!entry->hasDirectoryPath() || !name.ends_with(".app")) continue;
             if (folder == applications && walk->level() == 1 &&
                 std::find(offered.begin(), offered.end(), name) != offered.end())
                 continue;
-            into.add(Services::handleString(entry->absoluteString()));
+            const std::string path = Services::handleString(entry->absoluteString());
+            if (entry->hasDirectoryPath()) {
+                if (name.ends_with(".app")) into.add(path);
+                continue;
+            }
+            // Package managers link their applications into these folders, one by one or a
+            // folder of them: a link claims for the bundle it leads to, as that bundle would.
+            if (!fm.isSymbolicLink(path)) continue;
+            const auto target = fm.resolvingSymlinksInPath(path);
+            bool isDirectory = false;
+            if (!target || !fm.fileExists(*target, isDirectory) || !isDirectory) continue;
+            if (name.ends_with(".app") || target->ends_with(".app"))
+                into.add(*target);
+            else if (!linked)
+                folders.push_back({*target, true});
         }
     }
 }
@@ -148,26 +178,37 @@ std::vector<std::string> UninstallFolderInfo::keysFor(const std::string& bundleI
 
 UninstallFolderListing
 UninstallFolderInfo::libraryListing(const std::vector<InstalledApplications::Application>& apps) {
-    struct Owned {
-        std::string text;
-        const std::string* owner;
-    };
-    std::vector<Owned> owned;
-    for (const auto& app : apps)
-        for (const std::string& key : keysFor(app.identifier, app.name))
-            if (passesFor(key).dotted) owned.push_back({key + ".", &app.claimant()});
-    std::vector<std::string> texts;
-    texts.reserve(owned.size());
-    for (const Owned& o : owned)
-        texts.push_back(o.text);
-    UninstallFolderListing listing(getLibraryPaths(), texts);
-    // An entry that several applications' keys are found in is the closest one's.
-    for (const Owned& o : owned)
-        listing.claim(o.text, *o.owner);
-    for (const auto& app : apps)
-        for (const std::string& key : keysFor(app.identifier, app.name))
-            listing.claimName(key, app.claimant());
+    UninstallFolderListing listing = libraryListing();
+    claimFor(listing, apps);
     return listing;
+}
+
+UninstallFolderListing UninstallFolderInfo::libraryListing() {
+    return UninstallFolderListing(getLibraryPaths());
+}
+
+void UninstallFolderInfo::claimFor(UninstallFolderListing& listing,
+                                   const std::vector<InstalledApplications::Application>& apps) {
+    // A bundle inside an application goes by its identifier alone, and claims only where a name
+    // holds it; a scan meets thousands of them, most with no data of their own.
+    auto inner = [](const InstalledApplications::Application& app) { return app.name.empty(); };
+    std::vector<std::string> texts;
+    std::vector<std::string> innerTexts;
+    for (const auto& app : apps)
+        for (const std::string& key : keysFor(app.identifier, app.name)) {
+            if (inner(app))
+                innerTexts.push_back(key + ".");
+            else if (passesFor(key).dotted)
+                texts.push_back(key + ".");
+        }
+    listing.findTexts(std::move(texts), std::move(innerTexts));
+    // An entry that several applications' keys are found in is the closest one's.
+    for (const auto& app : apps)
+        for (const std::string& key : keysFor(app.identifier, app.name)) {
+            if (inner(app) && !listing.looksFor(key + ".")) continue;
+            if (passesFor(key).dotted) listing.claim(key + ".", app.claimant());
+            listing.claimName(key, app.claimant());
+        }
 }
 
 UninstallFolderInfo::MatchSet UninstallFolderInfo::matchAppInfoList(const std::string& appPath,

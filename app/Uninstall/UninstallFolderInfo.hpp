@@ -29,7 +29,9 @@ public:
     static std::vector<std::string> getAppPaths();
     // Adds the other applications installed, which claim their leftovers though none is offered:
     // those at the top of the applications folder that getAppPaths() leaves out, those in its
-    // folders (a suite's), and those in the user's own Applications folder.
+    // folders (a suite's), and those in the user's own Applications folder. A link there that
+    // leads to a bundle adds the bundle where it lies; one that leads to a folder adds the
+    // bundles at that folder's top and those its links lead to.
     static void otherInstalledApplications(InstalledApplications& into);
     // The identifiers, lower-cased, that more than one of the applications given claim for:
     // two copies of one application, whose data is the same.
@@ -54,6 +56,11 @@ public:
     // of them claims what is its own for its claimant (a name of getAppPaths(), or another
     // application's Mac path), letter case aside.
     static UninstallFolderListing libraryListing(const std::vector<InstalledApplications::Application>& apps);
+    // The same in two steps, so the folders can be read while the applications are still being
+    // looked into: the twelve folders listed, then the claims of the applications given.
+    static UninstallFolderListing libraryListing();
+    static void claimFor(UninstallFolderListing& listing,
+                         const std::vector<InstalledApplications::Application>& apps);
     // The visible top-level entries of a folder whose name equals the key (equalORContain) or
     // holds the key followed by "." (otherwise).
     static MatchSet matchesForFileName(const std::string& fileName, const std::string& path,

@@ -14,30 +14,52 @@ namespace {
 
 // Every text of a set found in one pass over a name (an Aho-Corasick automaton), so the cost of a
 // scan's containment look-ups grows with the number of names, not names times applications.
-// The texts are lower-case, and a name's capitals read as their lower-case letters.
+// The texts are lower-case, and a name's capitals read as their lower-case letters. A scan's texts
+// are the identifiers of every bundle installed, tens of thousands: a node keeps only the moves
+// its texts make, as a list of its children, and a byte no move takes falls back along the
+// node's suffix link.
 class TextSet {
 public:
+    // The texts sorted, each once.
     explicit TextSet(const std::vector<std::string>& texts) {
-        for (const std::string& text : texts)
-            for (unsigned char c : text)
-                if (classOf_[c] == 0) classOf_[c] = static_cast<std::uint16_t>(classes_++);
-        for (unsigned char c = 'A'; c <= 'Z'; ++c)
-            classOf_[c] = classOf_[c - 'A' + 'a'];
-        addNode();
+        for (std::size_t c = 0; c < 256; ++c)
+            fold_[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        // Sorted texts make the trie depth first: each text is a path from where it parts from
+        // the one before, and a node's new child comes after the child that text went through.
+        auto shared = [&texts](std::size_t i) {
+            std::size_t common = 0;
+            if (i == 0) return common;
+            const std::string& before = texts[i - 1];
+            const std::string& text = texts[i];
+            while (common < before.size() && common < text.size() && before[common] == text[common])
+                ++common;
+            return common;
+        };
+        std::size_t count = 1;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            count += texts[i].size() - shared(i);
+        nodes_.reserve(count);
+        nodes_.push_back(Node{});
+        std::vector<std::int32_t> path = {0}; // the nodes of the text before, by depth
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i].empty()) continue;
-            std::int32_t node = 0;
-            for (unsigned char c : texts[i]) {
-                std::int32_t& child = at(node, classOf_[c]);
-                if (child < 0) {
-                    const std::int32_t made = addNode();
-                    at(node, classOf_[c]) = made; // addNode may have moved the table
-                    node = made;
-                } else {
-                    node = child;
-                }
+            const std::string_view text = texts[i];
+            if (text.empty()) continue;
+            const std::size_t common = shared(i);
+            // The text before went on through the last child of the node where this one parts.
+            const std::int32_t lastChild = path.size() > common + 1 ? path[common + 1] : -1;
+            path.resize(common + 1);
+            for (std::size_t d = common; d < text.size(); ++d) {
+                const auto made = static_cast<std::int32_t>(nodes_.size());
+                Node node;
+                node.byte = static_cast<unsigned char>(text[d]);
+                nodes_.push_back(node);
+                if (d == common && lastChild >= 0)
+                    at(lastChild).sibling = made;
+                else
+                    at(path.back()).firstChild = made;
+                path.push_back(made);
             }
-            text_[static_cast<std::size_t>(node)] = static_cast<std::int32_t>(i);
+            at(path.back()).text = static_cast<std::int32_t>(i);
         }
         link();
     }
@@ -46,68 +68,75 @@ public:
     template <class Found> void search(std::string_view name, Found&& found) const {
         std::int32_t node = 0;
         for (unsigned char c : name) {
-            node = next_[static_cast<std::size_t>(node) * classes_ + classOf_[c]];
-            std::int32_t s =
-                text_[static_cast<std::size_t>(node)] >= 0 ? node : outLink_[static_cast<std::size_t>(node)];
-            for (; s != 0; s = outLink_[static_cast<std::size_t>(s)])
-                found(static_cast<std::size_t>(text_[static_cast<std::size_t>(s)]));
+            node = next(node, fold_[c]);
+            for (std::int32_t s = at(node).text >= 0 ? node : at(node).outLink; s != 0; s = at(s).outLink)
+                found(static_cast<std::size_t>(at(s).text));
         }
     }
 
 private:
-    std::int32_t& at(std::int32_t node, std::size_t cls) {
-        return next_[static_cast<std::size_t>(node) * classes_ + cls];
+    struct Node {
+        std::int32_t firstChild = -1;
+        std::int32_t sibling = -1; // the parent's next child, by byte
+        std::int32_t text = -1;    // the text that ends here, or -1
+        std::int32_t fallback = 0; // the longest proper suffix that is a node; 0 for the root
+        std::int32_t outLink = 0;  // the nearest shorter node where a text ends; 0 for none
+        unsigned char byte = 0;    // the move that leads here
+    };
+
+    Node& at(std::int32_t node) { return nodes_[static_cast<std::size_t>(node)]; }
+    const Node& at(std::int32_t node) const { return nodes_[static_cast<std::size_t>(node)]; }
+
+    // The node's own move on the byte, or -1.
+    std::int32_t child(std::int32_t node, unsigned char c) const {
+        for (std::int32_t n = at(node).firstChild; n >= 0 && at(n).byte <= c; n = at(n).sibling)
+            if (at(n).byte == c) return n;
+        return -1;
     }
 
-    std::int32_t addNode() {
-        next_.resize(next_.size() + classes_, -1);
-        text_.push_back(-1);
-        outLink_.push_back(0);
-        return static_cast<std::int32_t>(text_.size() - 1);
+    // Where the byte leads from the node: its own move, else its suffix link's, down to the root,
+    // whose moves are a table: most bytes of a name end there.
+    std::int32_t next(std::int32_t node, unsigned char c) const {
+        for (; node != 0; node = at(node).fallback) {
+            const std::int32_t to = child(node, c);
+            if (to >= 0) return to;
+        }
+        return fromRoot_[c];
     }
 
-    // Breadth first, so a node's fallback is complete before the node borrows its moves.
+    // Breadth first, so a node's suffix link is complete before its children take theirs.
     void link() {
-        std::vector<std::int32_t> fallback(text_.size(), 0);
         std::deque<std::int32_t> queue;
-        for (std::size_t c = 0; c < classes_; ++c) {
-            std::int32_t& child = at(0, c);
-            if (child < 0) {
-                child = 0;
-            } else {
-                queue.push_back(child);
-            }
+        for (std::int32_t n = at(0).firstChild; n >= 0; n = at(n).sibling) {
+            fromRoot_[at(n).byte] = n;
+            queue.push_back(n);
         }
         while (!queue.empty()) {
             const std::int32_t node = queue.front();
             queue.pop_front();
-            const std::int32_t back = fallback[static_cast<std::size_t>(node)];
-            for (std::size_t c = 0; c < classes_; ++c) {
-                const std::int32_t child = at(node, c);
-                if (child < 0) {
-                    at(node, c) = at(back, c);
-                    continue;
-                }
-                const std::int32_t f = at(back, c);
-                fallback[static_cast<std::size_t>(child)] = f;
-                outLink_[static_cast<std::size_t>(child)] =
-                    text_[static_cast<std::size_t>(f)] >= 0 ? f : outLink_[static_cast<std::size_t>(f)];
-                queue.push_back(child);
+            for (std::int32_t to = at(node).firstChild; to >= 0; to = at(to).sibling) {
+                const std::int32_t f = next(at(node).fallback, at(to).byte);
+                at(to).fallback = f;
+                at(to).outLink = at(f).text >= 0 ? f : at(f).outLink;
+                queue.push_back(to);
             }
         }
     }
 
-    std::array<std::uint16_t, 256> classOf_{}; // 0 for a byte that no text holds
-    std::size_t classes_ = 1;
-    std::vector<std::int32_t> next_;    // node * classes_ + class
-    std::vector<std::int32_t> text_;    // the text that ends at a node, or -1
-    std::vector<std::int32_t> outLink_; // the nearest shorter node where a text ends; 0 for none
+    std::array<unsigned char, 256> fold_{};
+    std::array<std::int32_t, 256> fromRoot_{}; // 0 where the root has no move
+    std::vector<Node> nodes_;
 };
 
 } // namespace
 
 UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
-                                               const std::vector<std::string>& containedTexts) {
+                                               const std::vector<std::string>& containedTexts)
+    : UninstallFolderListing(std::move(folders)) {
+    findTexts(containedTexts);
+}
+
+UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders) {
     FileManager& fm = FileManager::defaultManager();
     for (std::string& path : folders) {
         Folder folder;
@@ -131,12 +160,41 @@ UninstallFolderListing::UninstallFolderListing(std::vector<std::string> folders,
             std::sort(folder.byName.begin(), folder.byName.end(), byText);
         folders_.push_back(std::move(folder));
     }
-    findTexts(containedTexts);
 }
 
-void UninstallFolderListing::findTexts(const std::vector<std::string>& texts) {
-    for (const std::string& text : texts)
-        if (!text.empty()) texts_.push_back(AsciiCase::lowered(text));
+namespace {
+
+// The texts, lower-cased, sorted, each once.
+std::vector<std::string> loweredSet(std::vector<std::string> texts) {
+    std::erase_if(texts, [](const std::string& text) { return text.empty(); });
+    for (std::string& text : texts)
+        text = AsciiCase::lowered(text);
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
+}
+
+} // namespace
+
+void UninstallFolderListing::findTexts(std::vector<std::string> texts, std::vector<std::string> textsIfHeld) {
+    texts_ = loweredSet(std::move(texts));
+    if (!textsIfHeld.empty()) {
+        // A name with a dot after it holds the text when the name holds it or ends in it without
+        // its final dot: more than the look-ups need, never less.
+        std::vector<std::string> maybe = loweredSet(std::move(textsIfHeld));
+        std::vector<char> held(maybe.size(), 0);
+        const TextSet set(maybe);
+        std::string dotted;
+        for (const Folder& folder : folders_) {
+            for (const std::string& name : folder.names) {
+                dotted.assign(name);
+                dotted.push_back('.');
+                set.search(dotted, [&held](std::size_t text) { held[text] = 1; });
+            }
+        }
+        for (std::size_t i = 0; i < maybe.size(); ++i)
+            if (held[i]) texts_.push_back(std::move(maybe[i]));
+    }
     std::sort(texts_.begin(), texts_.end());
     texts_.erase(std::unique(texts_.begin(), texts_.end()), texts_.end());
     hits_.assign(texts_.size(), {});
@@ -203,6 +261,10 @@ bool UninstallFolderListing::nameClaimedElsewhere(const std::string& name, const
     if (owners == nameOwners_.end()) return false;
     return std::any_of(owners->second.begin(), owners->second.end(),
                        [&owner](const std::string& other) { return other != owner; });
+}
+
+bool UninstallFolderListing::looksFor(const std::string& text) const {
+    return knownText(text).has_value();
 }
 
 std::optional<std::size_t> UninstallFolderListing::knownText(const std::string& text) const {

@@ -27,6 +27,14 @@ public:
 
     // A folder that cannot be read holds nothing.
     UninstallFolderListing(std::vector<std::string> folders, const std::vector<std::string>& containedTexts);
+    // The folders listed; their texts come by findTexts.
+    explicit UninstallFolderListing(std::vector<std::string> folders);
+    // Gives the texts looked for by containment, once: those of `texts`, and those of
+    // `textsIfHeld` that a name holds or ends in without the text's final dot. A text that no
+    // name holds finds nothing and is closer than nothing, so only these are kept.
+    void findTexts(std::vector<std::string> texts, std::vector<std::string> textsIfHeld = {});
+    // Whether a text is among those given and kept, letter case aside.
+    bool looksFor(const std::string& text) const;
 
     std::size_t count() const { return folders_.size(); }
     const std::string& folder(std::size_t index) const { return folders_[index].path; }
@@ -59,7 +67,6 @@ private:
         std::size_t entry;
     };
 
-    void findTexts(const std::vector<std::string>& texts);
     MatchSet existing(std::size_t folder, const std::vector<std::size_t>& entries) const;
     std::vector<std::size_t> entriesContaining(std::size_t folder, const std::string& text) const;
     // The position of a text in texts_, letter case aside; nothing when it was not given up front.

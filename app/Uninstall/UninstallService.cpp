@@ -188,9 +188,11 @@ void UninstallService::scan(Progress progress, ShowPercent showPercent, Done don
     }
     UninstallFolderInfo::otherInstalledApplications(installed);
     installed.addRunning(currentPrograms());
+    // The Library folders are read once for all applications, while the bundles inside them are
+    // still being looked for.
+    UninstallFolderListing listing = UninstallFolderInfo::libraryListing();
     const std::set<std::string> shared = UninstallFolderInfo::sharedIdentifiers(installed.all());
-    // The Library folders are read once for all applications.
-    const UninstallFolderListing listing = UninstallFolderInfo::libraryListing(installed.all());
+    UninstallFolderInfo::claimFor(listing, installed.all());
     AppMatchFile appMatchFile;
     std::set<std::string> sharing;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -43,10 +43,18 @@ constexpr Named englishNames[] = {
     {"Welsh", "cy"},
 };
 
-// The script Chinese is written in where a region names no script of its own.
+// The regions whose folders the bundle loader reads for a Chinese script, and the script each
+// region's name stands for when it names none: the loader falls back both ways.
+struct ChineseRegion {
+    std::string_view region;
+    std::string_view script;
+};
+constexpr ChineseRegion chineseRegions[] = {
+    {"CN", "Hans"}, {"SG", "Hans"}, {"TW", "Hant"}, {"HK", "Hant"}, {"MO", "Hant"}};
+
 std::string_view chineseScriptOf(std::string_view region) {
-    if (region == "CN" || region == "SG") return "Hans";
-    if (region == "TW" || region == "HK" || region == "MO") return "Hant";
+    for (const ChineseRegion& r : chineseRegions)
+        if (r.region == region) return r.script;
     return {};
 }
 
@@ -107,11 +115,18 @@ std::vector<std::string> LocalizationName::folders(std::string_view name) {
     if (next < parts.size() && ((parts[next].size() == 2 && allOf(parts[next], std::isalpha)) ||
                                 (parts[next].size() == 3 && allOf(parts[next], std::isdigit))))
         region = cased(parts[next], std::toupper);
-    if (script.empty() && language == "zh") script = std::string(chineseScriptOf(region));
+    // A script alone reads the folders of its regions ("zh-Hans" finds "zh_CN.lproj").
+    std::vector<std::string> regions;
+    if (!region.empty()) regions.push_back(region);
+    if (language == "zh" && script.empty()) script = std::string(chineseScriptOf(region));
+    if (language == "zh" && region.empty())
+        for (const ChineseRegion& r : chineseRegions)
+            if (r.script == script) regions.emplace_back(r.region);
 
     for (const char* joint : {"-", "_"}) {
         if (!script.empty() && !region.empty()) add(language + joint + script + joint + region);
-        if (!region.empty()) add(language + joint + region);
+        for (const std::string& r : regions)
+            add(language + joint + r);
         if (!script.empty()) add(language + joint + script);
     }
     add(language);

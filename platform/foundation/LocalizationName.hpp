@@ -3,7 +3,8 @@
 // localisation folder's name): a language code with a script and a region after it, joined by "-"
 // or "_" ("de", "de_DE", "zh-Hans-CN"), or the English name of the language ("German"), the old
 // way of naming them. A region stands for its language where the bundle has no folder for the
-// region, and a Chinese region for its script.
+// region, a Chinese region for its script, and a Chinese script for the regions that write it
+// ("zh-Hans" for "zh_CN" and "zh_SG").
 
 #include <optional>
 #include <string>

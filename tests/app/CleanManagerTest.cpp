@@ -156,10 +156,14 @@ TEST(CleanManagerTest, FailuresAreJudgedByTheirListAndTheDisk) {
 }
 
 // A category's further list waits for an item of the list before it: it goes once Warden has
-// removed that item, and is left whole, its items failed, while the item is still on disk. The
-// category ends with its last list, so the clean ends after every list of every category.
-TEST(CleanManagerTest, AListThatWaitsForAnItemGoesOnlyOnceTheItemIsGone) {
-    for (const bool firstRemoved : {true, false}) {
+// removed that item, and is left whole, its items failed, while Warden did not remove it: the item
+// is still on disk, or it went elsewhere before Warden came to it. The category ends with its last
+// list, so the clean ends after every list of every category.
+TEST(CleanManagerTest, AListThatWaitsForAnItemGoesOnlyOnceWardenRemovedTheItem) {
+    enum class First { removed, left, movedAway };
+    for (const First first : {First::removed, First::left, First::movedAway}) {
+        const bool firstRemoved = first == First::removed;
+        const int label = static_cast<int>(first);
         TempRoot root;
         table();
         setCategories(2, {category(1, {}), category(1, {})});
@@ -174,16 +178,22 @@ TEST(CleanManagerTest, AListThatWaitsForAnItemGoesOnlyOnceTheItemIsGone) {
         m->handOffAfter(0, {{data, 10}}, {}, app);
         m->handOff(1, {{"file:///other", 100}});
         m->loopDidFinish();
-        ASSERT_EQ(sent.lists().size(), 1u) << firstRemoved;
-        if (firstRemoved) fs::remove_all(root / "/Applications/Tool.app");
+        ASSERT_EQ(sent.lists().size(), 1u) << label;
+        if (firstRemoved) {
+            fs::remove_all(root / "/Applications/Tool.app");
+            m->processed(app, 0);
+        } else if (first == First::movedAway) {
+            fs::create_directories(root / "/Users/Moved");
+            fs::rename(root / "/Applications/Tool.app", root / "/Users/Moved/Tool.app");
+        }
         m->finished(firstRemoved, firstRemoved ? std::vector<std::string>{} : std::vector<std::string>{app});
         MainQueue::drain();
-        EXPECT_TRUE(screen->dones.empty()) << firstRemoved;
+        EXPECT_TRUE(screen->dones.empty()) << label;
         const auto lists = sent.lists();
-        ASSERT_EQ(lists.size(), 2u) << firstRemoved;
+        ASSERT_EQ(lists.size(), 2u) << label;
         EXPECT_EQ(lists[1],
                   firstRemoved ? std::vector<std::string>{data} : std::vector<std::string>{"file:///other"})
-            << firstRemoved;
+            << label;
         m->finished(true, {});
         MainQueue::drain();
         if (firstRemoved) {
@@ -192,13 +202,14 @@ TEST(CleanManagerTest, AListThatWaitsForAnItemGoesOnlyOnceTheItemIsGone) {
             m->finished(true, {});
             MainQueue::drain();
         }
-        ASSERT_EQ(screen->dones.size(), 1u) << firstRemoved;
-        EXPECT_EQ(screen->dones[0].result, firstRemoved);
-        const std::vector<std::string> failed =
-            firstRemoved ? std::vector<std::string>{} : std::vector<std::string>{app, data};
-        EXPECT_EQ(screen->dones[0].errorFiles, failed);
-        EXPECT_EQ(screen->dones[0].number, firstRemoved ? 3 : 1);
-        EXPECT_TRUE(fs::exists(bundle) != firstRemoved);
+        ASSERT_EQ(screen->dones.size(), 1u) << label;
+        EXPECT_EQ(screen->dones[0].result, firstRemoved) << label;
+        std::vector<std::string> failed;
+        if (first == First::left) failed = {app, data};
+        if (first == First::movedAway) failed = {data};
+        EXPECT_EQ(screen->dones[0].errorFiles, failed) << label;
+        EXPECT_EQ(screen->dones[0].number, firstRemoved ? 3 : 1) << label;
+        EXPECT_EQ(fs::exists(bundle), first == First::left) << label;
     }
 }
 

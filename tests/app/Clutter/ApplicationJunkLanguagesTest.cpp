@@ -327,14 +327,15 @@ TEST(UnusedLocalisations, EmptyOrMissingFolderIsOneWholeStep) {
 }
 
 // The development region is read as the bundle loader reads it: its language code whatever the
-// region or the separator, the English name of the language, and a Chinese region by its script;
-// a region that names its own folder keeps that folder too. Each bundle's other localisation
-// sorts first, so the keep-the-last rule cannot hide a region read wrong.
+// region or the separator, the English name of the language, a Chinese region by its script and a
+// script by its regions; a region that names its own folder keeps that folder too. Each bundle's other
+// localisation sorts first, so the keep-the-last rule cannot hide a region read wrong.
 TEST(UnusedLocalisations, TheDevelopmentRegionKeepsTheFoldersTheBundleLoaderReadsForIt) {
     const ApplicationJunkFolderInfo::FolderNames unused{
-        "ar.lproj",      "Arabic.lproj",   "de.lproj",    "German.lproj", "de_DE.lproj", "de-DE.lproj",
-        "ja.lproj",      "Japanese.lproj", "pt.lproj",    "pt-BR.lproj",  "pt_BR.lproj", "pt_PT.lproj",
-        "zh-Hans.lproj", "zh-Hant.lproj",  "zh_CN.lproj", "zh_TW.lproj",  "fr.lproj",    "French.lproj"};
+        "ar.lproj",    "Arabic.lproj", "de.lproj",       "German.lproj",  "de_DE.lproj",
+        "de-DE.lproj", "ja.lproj",     "Japanese.lproj", "pt.lproj",      "pt-BR.lproj",
+        "pt_BR.lproj", "pt_PT.lproj",  "zh-Hans.lproj",  "zh-Hant.lproj", "zh_CN.lproj",
+        "zh_TW.lproj", "fr.lproj",     "French.lproj",   "zh_SG.lproj",   "zh_HK.lproj"};
     struct Case {
         const char* region;
         std::vector<std::string> folders; // without ".lproj"
@@ -356,6 +357,10 @@ TEST(UnusedLocalisations, TheDevelopmentRegionKeepsTheFoldersTheBundleLoaderRead
         {"zh-CN", {"ar", "zh-Hans", "zh_TW"}, {"ar.lproj", "zh_TW.lproj"}},
         {"zh_TW", {"ar", "zh-Hans", "zh-Hant"}, {"ar.lproj", "zh-Hans.lproj"}},
         {"zh_HK", {"ar", "zh-Hans", "zh-Hant"}, {"ar.lproj", "zh-Hans.lproj"}},
+        {"zh-Hans", {"ar", "zh_CN", "zh_TW"}, {"ar.lproj", "zh_TW.lproj"}},
+        {"zh-Hans", {"ar", "zh_SG", "zh_TW"}, {"ar.lproj", "zh_TW.lproj"}},
+        {"zh-Hant", {"ar", "zh_TW", "zh_CN"}, {"ar.lproj", "zh_CN.lproj"}},
+        {"zh-Hant", {"ar", "zh_HK", "zh_CN"}, {"ar.lproj", "zh_CN.lproj"}},
         {"fr", {"ar", "French"}, {"ar.lproj"}},
         {"French", {"ar", "fr"}, {"ar.lproj"}},
     };

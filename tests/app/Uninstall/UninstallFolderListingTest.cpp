@@ -103,3 +103,26 @@ TEST_F(UninstallFolderListingTest, ClaimsIgnoreLetterCaseAndLookUpsDoNot) {
               under("/A", {"com.acme.notes.plist", "com.acme.Notes.savedState", "com.acme.notes",
                            "com.acme.plist"}));
 }
+
+// A text given only if a name holds it is kept where a name holds it, in any letter case, or is it
+// without its final dot, and claims as a text given outright; one no name holds is dropped, and
+// the entries it would have claimed stay with the owner who looks for them.
+TEST_F(UninstallFolderListingTest, ATextGivenIfHeldClaimsOnlyWhereANameHoldsIt) {
+    for (const char* name :
+         {"com.acme.plist", "com.acme.Helper.plist", "com.acme.agent", "com.acme.lone.plist"})
+        root.writeFile(std::string("/A/") + name, "x");
+    UninstallFolderListing listing(folders);
+    listing.findTexts({"com.acme."}, {"com.acme.helper.", "com.acme.agent.", "com.acme.elsewhere.", "zzz."});
+    EXPECT_TRUE(listing.looksFor("com.acme."));
+    EXPECT_TRUE(listing.looksFor("COM.ACME.HELPER."));
+    EXPECT_TRUE(listing.looksFor("com.acme.agent."));
+    EXPECT_FALSE(listing.looksFor("com.acme.elsewhere."));
+    EXPECT_FALSE(listing.looksFor("zzz."));
+    listing.claim("com.acme.", "Acme.app");
+    listing.claim("com.acme.helper.", "Helper");
+    listing.claim("com.acme.agent.", "Agent");
+    listing.claim("com.acme.elsewhere.", "Elsewhere");
+    EXPECT_EQ(listing.containing(0, "com.acme.", "Acme.app"),
+              under("/A", {"com.acme.plist", "com.acme.lone.plist"}));
+    EXPECT_EQ(listing.containing(0, "com.acme.helper.", "Helper"), (std::set<std::string>{}));
+}

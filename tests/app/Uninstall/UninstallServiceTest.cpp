@@ -523,9 +523,10 @@ TEST_F(UninstallServiceTest, AProgramRunsInsideABundleOnlyBelowItsFolder) {
 }
 
 // Whatever claims an entry keeps it from the application uninstalled: a copy of that application
-// wherever it runs from, another application by its name as by its identifier, the bundles inside
-// an application, an identifier spelt in other letter case, an Info.plist in UTF-16 or one that
-// cannot be read. One bundle reached by two paths is one copy.
+// wherever it runs from, another application by its name as by its identifier, a bundle a link in
+// an applications folder leads to, the bundles inside an application wherever it keeps them, an
+// identifier spelt in other letter case, an Info.plist in UTF-16 or one that cannot be read. One
+// bundle reached by two paths is one copy.
 TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
     struct Placed {
         std::string path; // Mac path, "~" for the home
@@ -635,6 +636,98 @@ TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
          {C + "com.acme.tool", S + "Tool"},
          false,
          true},
+        {"a link in the home's Applications to a bundle a package manager keeps",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/opt/store/bar/Bar.app", infoPlist("com.acme.foo.bar")}},
+         {},
+         {C + "com.acme.foo.bar", P + "com.acme.foo.plist"},
+         {P + "com.acme.foo.plist"},
+         false,
+         false,
+         {{"~/Applications/Bar.app", "/opt/store/bar/Bar.app"}}},
+        {"a link in Home Manager's folder of applications",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/opt/store/bar/Bar.app", infoPlist("com.acme.foo.bar")}},
+         {},
+         {C + "com.acme.foo.bar", P + "com.acme.foo.plist"},
+         {P + "com.acme.foo.plist"},
+         false,
+         false,
+         {{"~/Applications/Home Manager Apps/Bar.app", "/opt/store/bar/Bar.app"}}},
+        {"Home Manager's folder of applications a link to a folder of links",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/opt/store/bar/Bar.app", infoPlist("com.acme.foo.bar")}},
+         {},
+         {C + "com.acme.foo.bar", P + "com.acme.foo.plist"},
+         {P + "com.acme.foo.plist"},
+         false,
+         false,
+         {{"/opt/store/hm/Applications/Bar.app", "/opt/store/bar/Bar.app"},
+          {"~/Applications/Home Manager Apps", "/opt/store/hm/Applications"}}},
+        {"a link in a suite's folder",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/opt/store/bar/Bar.app", infoPlist("com.acme.foo.bar")}},
+         {},
+         {C + "com.acme.foo.bar", P + "com.acme.foo.plist"},
+         {P + "com.acme.foo.plist"},
+         false,
+         false,
+         {{"/Applications/Suite/Bar.app", "/opt/store/bar/Bar.app"}}},
+        {"a link of the application's name to another application",
+         {{"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/opt/beta/Foo.app", infoPlist("com.acme.foo.beta")}},
+         {},
+         {C + "com.acme.foo.beta", S + "Foo", P + "com.acme.foo.plist"},
+         {P + "com.acme.foo.plist"},
+         false,
+         false,
+         {{"~/Applications/Foo.app", "/opt/beta/Foo.app"}}},
+        {"links to the application itself",
+         {{"/Applications/Tool.app", infoPlist("com.acme.tool")}},
+         {},
+         {C + "com.acme.tool", S + "Tool"},
+         {C + "com.acme.tool", S + "Tool"},
+         false,
+         false,
+         {{"~/Applications/Tool.app", "/Applications/Tool.app"},
+          {"/Applications/Suite/Tool.app", "/Applications/Tool.app"}}},
+        {"a Quick Look plug-in inside another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Library/QuickLook/Foo.qlgenerator", infoPlist("com.acme.fooql")}},
+         {},
+         {C + "com.acme.fooql", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"a Spotlight importer inside another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Library/Spotlight/Foo.mdimporter", infoPlist("com.acme.foomd")}},
+         {},
+         {C + "com.acme.foomd", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"a service inside another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Library/Services/Foo.service", infoPlist("com.acme.fooservice")}},
+         {},
+         {C + "com.acme.fooservice", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"an Automator action inside another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/Library/Automator/Foo.action", infoPlist("com.acme.fooaction")}},
+         {},
+         {C + "com.acme.fooaction", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
+        {"a plug-in five levels down inside another application",
+         {{"/Applications/Acme.app", infoPlist("com.acme")},
+          {"/Applications/Foo.app", infoPlist("com.acme.foo")},
+          {"/Applications/Foo.app/Contents/PlugIns/A.plugin/Contents/PlugIns/B.plugin/Contents/PlugIns/"
+           "C.plugin/Contents/PlugIns/D.plugin/Contents/PlugIns/E.plugin",
+           infoPlist("com.acme.foodeep")}},
+         {},
+         {C + "com.acme.foodeep", P + "com.acme.plist"},
+         {P + "com.acme.plist"}},
     };
     auto mac = [this](const std::string& path) { return path[0] == '~' ? home + path.substr(1) : path; };
     for (const Case& c : cases) {
@@ -647,8 +740,12 @@ TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
             else
                 tree.writeFile(mac(entry) + "/data", 10);
         }
-        for (const auto& [link, target] : c.links)
-            fs::create_directory_symlink(target, tree / link);
+        // A target that is a Mac path lies in the tree; any other is relative to the link.
+        for (const auto& [link, target] : c.links) {
+            fs::create_directories((tree / mac(link)).parent_path());
+            fs::create_directory_symlink(target[0] == '/' ? (tree / target).string() : target,
+                                         tree / mac(link));
+        }
         if (c.homeApplicationsLink) {
             fs::create_directories(tree / home);
             fs::create_directory_symlink(tree / "/Applications", tree / (home + "/Applications"));
@@ -685,24 +782,30 @@ TEST_F(UninstallServiceTest, WhatAnotherBundleClaimsStaysWithIt) {
     }
 }
 
-// An application's data goes only once its bundle is gone: while the bundle stays (a link this
-// clean does not follow, a bundle this user cannot remove and Warden does not either, a bundle
-// changed since the scan) its leftovers stay too, and the clean names them among what it did not
-// remove. A bundle Warden removes takes its leftovers with it, as a bundle removed here does.
-TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceItsBundleIsGone) {
-    enum class Bundle { linked, wardenFails, wardenRemoves, changed };
+// An application's data goes only once this clean removed its bundle: while the bundle stays (a
+// link this clean does not follow, a bundle this user cannot remove and Warden does not either, a
+// bundle changed since the scan) and when it is no longer where the scan listed it (moved to the
+// home's Applications, before this clean or before Warden came to it), its leftovers stay too, and
+// the clean names them among what it did not remove. A bundle Warden removes takes its leftovers
+// with it, as a bundle removed here does.
+TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceThisCleanRemovedItsBundle) {
+    enum class Bundle { linked, wardenFails, wardenRemoves, changed, moved, movedBeforeWarden };
     struct Case {
         const char* label;
         Bundle bundle;
-        bool bundleGone;
+        bool bundleGone; // from its listed place
+        bool leftoversGo;
     };
     const Case cases[] = {
-        {"a link to a bundle elsewhere", Bundle::linked, false},
-        {"a bundle Warden cannot remove", Bundle::wardenFails, false},
-        {"a bundle Warden removes", Bundle::wardenRemoves, true},
-        {"a bundle made anew since the scan", Bundle::changed, false},
+        {"a link to a bundle elsewhere", Bundle::linked, false, false},
+        {"a bundle Warden cannot remove", Bundle::wardenFails, false, false},
+        {"a bundle Warden removes", Bundle::wardenRemoves, true, true},
+        {"a bundle made anew since the scan", Bundle::changed, false, false},
+        {"a bundle moved to the home's Applications", Bundle::moved, true, false},
+        {"a bundle moved before Warden came to it", Bundle::movedBeforeWarden, true, false},
     };
     const std::string tool = "/Applications/Tool.app";
+    const std::string movedTo = home + "/Applications/Tool.app";
     const std::string L = home + "/Library";
     const std::vector<std::string> leftovers = {L + "/Application Support/com.acme.tool",
                                                 L + "/Preferences/com.acme.tool.plist",
@@ -719,9 +822,11 @@ TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceItsBundleIsGone) {
         tree.writeFile(leftovers[0] + "/store", 10);
         tree.writeFile(leftovers[1], 10);
         tree.writeFile(leftovers[2] + "/Data/db", 10);
+        fs::create_directories(tree / (home + "/Applications"));
         // This user may remove the leftovers, not the bundle; Warden removes what it is told to
         // remove, once root may again.
-        const bool warden = c.bundle == Bundle::wardenFails || c.bundle == Bundle::wardenRemoves;
+        const bool warden = c.bundle == Bundle::wardenFails || c.bundle == Bundle::wardenRemoves ||
+                            c.bundle == Bundle::movedBeforeWarden;
         if (warden) unprivileged::share(tree.path(), tree / home, true);
         ASSERT_EQ(scan().done, 1) << c.label;
         ASSERT_EQ(leftoversOf(tool), std::set<std::string>(leftovers.begin(), leftovers.end())) << c.label;
@@ -730,14 +835,18 @@ TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceItsBundleIsGone) {
             fs::remove_all(tree / tool);
             writeApp(tree, "Tool.app", "com.acme.tool");
         }
+        if (c.bundle == Bundle::moved) fs::rename(tree / tool, tree / movedTo);
 
         auto rootAgain = std::make_shared<cleansupport::Gate>();
         cleansupport::OpenOnExit guard{rootAgain};
-        cleansupport::ScriptedWarden scripted([&](std::size_t, const std::vector<std::string>& urls) {
-            const bool fails = c.bundle != Bundle::wardenRemoves;
+        cleansupport::ScriptedWarden scripted([&](std::size_t list, const std::vector<std::string>& urls) {
+            // The bundle's list comes first; what Warden cannot find it names as not removed.
+            const bool moves = c.bundle == Bundle::movedBeforeWarden && list == 0;
+            const bool fails = c.bundle == Bundle::wardenFails || moves;
             cleansupport::Answer answer(fails ? urls : std::vector<std::string>{});
-            answer.before = [rootAgain, urls, fails] {
+            answer.before = [rootAgain, urls, fails, moves, from = tree / tool, to = tree / movedTo] {
                 rootAgain->wait();
+                if (moves) fs::rename(from, to);
                 if (fails) return;
                 for (const std::string& u : urls)
                     fs::remove_all(URL::string(u)->path());
@@ -762,21 +871,21 @@ TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceItsBundleIsGone) {
         MainQueue::drain();
 
         EXPECT_EQ(fs::exists(fs::symlink_status(tree / tool)), !c.bundleGone) << c.label;
+        if (c.bundle == Bundle::moved || c.bundle == Bundle::movedBeforeWarden)
+            EXPECT_TRUE(fs::exists(tree / (movedTo + "/Contents/MacOS/tool"))) << c.label;
         for (const std::string& leftover : leftovers)
-            EXPECT_EQ(fs::exists(tree / leftover), !c.bundleGone) << c.label << ": " << leftover;
+            EXPECT_EQ(fs::exists(tree / leftover), !c.leftoversGo) << c.label << ": " << leftover;
         ASSERT_EQ(screen->dones.size(), 1u) << c.label;
-        EXPECT_EQ(screen->dones[0].result, c.bundleGone) << c.label;
+        EXPECT_EQ(screen->dones[0].result, c.leftoversGo) << c.label;
         std::set<std::string> notRemoved;
         for (const std::string& u : screen->dones[0].errorFiles)
             notRemoved.insert(HostPaths::unresolve(URL::string(u)->path()));
-        if (!c.bundleGone) {
-            std::set<std::string> all(leftovers.begin(), leftovers.end());
-            all.insert(tool);
-            EXPECT_EQ(notRemoved, all) << c.label;
-        } else {
-            EXPECT_TRUE(notRemoved.empty()) << c.label;
-        }
+        std::set<std::string> expected;
+        if (!c.leftoversGo) expected.insert(leftovers.begin(), leftovers.end());
+        if (!c.bundleGone) expected.insert(tool);
+        EXPECT_EQ(notRemoved, expected) << c.label;
         // What stays stays listed.
-        EXPECT_EQ(byDescription().at(tool).files.size(), c.bundleGone ? 0u : 4u) << c.label;
+        EXPECT_EQ(byDescription().at(tool).files.size(), (c.bundleGone ? 0u : 1u) + (c.leftoversGo ? 0u : 3u))
+            << c.label;
     }
 }
