@@ -10,9 +10,12 @@
 // name is looked at before it is opened.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
+class FileDescriptor;
 class FolderDescriptor;
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
@@ -35,3 +38,11 @@ int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.
 int shred_file(const FolderDescriptor& folder, const std::string& name,
                const std::function<void()>& afterBlock = {}, bool refuseLinked = false);
+// Whether the file opened for a shred is the one asked for, judged on its open descriptor.
+using PickedCheck = std::function<bool(const FileDescriptor& file, const struct stat& st)>;
+// Warden's shred of one item: the file of that name inside an open folder is opened once, through
+// no link and without waiting, left alone unless isPicked takes it (60) or it has other names,
+// overwritten through that descriptor, and its name then removed only while it still names that
+// file (70 when another item took it). `size` is the file's size as it was opened.
+int shred_picked_file(const FolderDescriptor& folder, const std::string& name, const PickedCheck& isPicked,
+                      const std::function<void()>& afterBlock, std::int64_t& size);

@@ -6,9 +6,11 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/ShredStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/BindMount.hpp"
+#include "tests/support/ListedStamp.hpp"
 #include "tests/support/MountNamespace.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,10 +65,12 @@ class FakeWarden {
 public:
     explicit FakeWarden(std::set<std::string> failing = {}) : failing_(std::move(failing)) {
         ShredService::setWardenShredFiles([this](const std::vector<std::string>& urls,
+                                                 const std::vector<std::string>& stamps,
                                                  const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
             {
                 std::lock_guard lock(mutex_);
                 lists.push_back(urls);
+                stampLists.push_back(stamps);
             }
             queue_.async([this, urls, d] {
                 std::vector<std::string> failed;
@@ -88,10 +93,20 @@ public:
         std::lock_guard lock(mutex_);
         return lists;
     }
+    // Each entry of the last list with the stamp sent beside it.
+    std::map<std::string, std::string> lastStamps() {
+        std::lock_guard lock(mutex_);
+        std::map<std::string, std::string> out;
+        if (lists.empty()) return out;
+        for (std::size_t i = 0; i < lists.back().size(); ++i)
+            out[lists.back()[i]] = i < stampLists.back().size() ? stampLists.back()[i] : "";
+        return out;
+    }
 
 private:
     std::set<std::string> failing_;
     std::mutex mutex_;
+    std::vector<std::vector<std::string>> stampLists;
     std::vector<std::vector<std::string>> lists;
     DispatchQueue queue_{"test-warden"};
 };
@@ -116,6 +131,7 @@ protected:
         ShredService::shredLinked.clear();
         ShredService::shredMounts.clear();
         ShredService::shredMountedFiles.clear();
+        ShredService::shredPicked.clear();
     }
     fs::path write(const std::string& relative, const std::string& contents = "data") {
         const fs::path p = home / relative;
@@ -337,7 +353,7 @@ TEST_F(ShredServiceTest, OnlyWhatWardenReportedProcessedCountsAndTheRestStaysOnT
     write("Lost/l", "1");
     ASSERT_TRUE(add(lost).first);
     ShredService::setWardenShredFiles(
-        [](const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+        [](const std::vector<std::string>& urls, const std::vector<std::string>&, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
             d->finished(false, urls);
         });
     auto lostReports = run();
@@ -548,7 +564,7 @@ TEST_F(ShredServiceTest, TheFreedFiguresCountOnlyWhatWasReportedProcessed) {
         write("Dir/two", "22");
         ASSERT_TRUE(add(ten).first && add(twenty).first && add(home / "Dir").first);
         ShredService::setWardenShredFiles(
-            [](const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
+            [](const std::vector<std::string>& urls, const std::vector<std::string>&, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
                 d->finished(false, urls);
             });
         run();
@@ -569,6 +585,45 @@ TEST_F(ShredServiceTest, TheFreedFiguresCountOnlyWhatWasReportedProcessed) {
         EXPECT_EQ(ShredService::numberOfRows(), static_cast<std::int64_t>(c.left)) << c.what;
     }
     ShredService::setWardenShredFiles(nullptr);
+}
+
+// A run hands Warden each file with what it is: a file picked by itself as it is now, while it is
+// still the one picked, and as it was picked once another file took its name (so Warden leaves
+// that one); a folder's files with the folder as it was picked and how far below it they lie.
+TEST_F(ShredServiceTest, ARunHandsWardenEachFileWithWhatItIsAndWhereItWasListedFrom) {
+    FakeWarden warden({fileURL(home / "replaced.txt")});
+    const fs::path kept = write("kept.txt", "12345");
+    const fs::path replaced = write("replaced.txt", "old");
+    const fs::path box = folder("Box");
+    const fs::path x = write("Box/x", "1"), y = write("Box/sub/y", "22");
+    ASSERT_TRUE(add(kept).first && add(replaced).first && add(box).first);
+    const ItemStamp boxPicked = listedStamp(box), replacedPicked = listedStamp(replaced);
+    std::ofstream(kept, std::ios::app) << "678";
+    fs::rename(write("newcomer.txt", "new"), replaced);
+    run();
+
+    const auto sent = warden.lastStamps();
+    const auto stampOf = [&](const fs::path& p) {
+        const auto found = sent.find(fileURL(p));
+        return found == sent.end() ? std::nullopt : ShredStamp::fromText(found->second);
+    };
+    struct Case {
+        const char* what;
+        fs::path file;
+        ShredStamp expected;
+    };
+    const Case cases[] = {
+        {"a picked file, written to since", kept, ShredStamp{listedStamp(kept), std::nullopt}},
+        {"another file at a picked file's name", replaced, ShredStamp{replacedPicked, std::nullopt}},
+        {"a file in the picked folder", x, ShredStamp{listedStamp(x), ShredStamp::Below{1, boxPicked}}},
+        {"a file below the picked folder", y, ShredStamp{listedStamp(y), ShredStamp::Below{2, boxPicked}}},
+    };
+    EXPECT_EQ(sent.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const std::optional<ShredStamp> stamp = stampOf(c.file);
+        ASSERT_TRUE(stamp) << c.what << ": sent without a stamp that reads";
+        EXPECT_EQ(*stamp, c.expected) << c.what;
+    }
 }
 
 // A second run counts only its own entries, though the sizes of the first stay recorded.
