@@ -440,58 +440,59 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
         if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
     const bool forOther = forUser && *forUser != 0;
     const uid_t user = forUser.value_or(0);
-    runItems(
-        urls, progress, shredWatchdogSeconds, true,
-        [listed, forOther, user, pause = shredBlockPause](
-            const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
-            const auto paced = [&step, pause] {
-                if (pause.count() > 0) std::this_thread::sleep_for(pause);
-                step();
-            };
-            std::optional<ShredStamp> stamp;
-            if (const auto text = listed->find(at.item); text != listed->end()) {
-                stamp = ShredStamp::fromText(text->second);
-                if (!stamp) return std::nullopt;
-            } else if (forOther) {
-                // Without what the user's side saw, any file put at the name would pass for the one
-                // picked.
-                NSLog("refused to shred " + at.path + ", sent without a stamp");
-                return std::nullopt;
-            }
-            // Below a folder the user picked, root goes only where no third user can have put
-            // anything, as a removal for the requester goes below a listed folder.
-            const bool belowListed = forOther && stamp->below;
-            const FolderDescriptor* folder = &at.folder;
-            FolderDescriptor reached;
-            if (belowListed) {
-                std::vector<std::string> names;
-                std::string top = PathComponents::parentFolder(at.path);
-                for (std::uint32_t level = 1; level < stamp->below->depth; ++level) {
-                    if (top == "/") return std::nullopt;
-                    names.insert(names.begin(), PathComponents::lastName(top));
-                    top = PathComponents::parentFolder(top);
-                }
-                if (auto ec = FolderDescriptor::openBelowListed(top, stamp->below->folder, names, user, reached)) {
-                    NSLog("left " + at.path + " unshredded: " +
-                          (ec == std::errc::operation_not_permitted
-                               ? std::string("a user other than its requester could have put it there")
-                               : ec.message()));
-                    return std::nullopt;
-                }
-                folder = &reached;
-            }
-            const PickedCheck isPicked = [&stamp, belowListed, user](const FileDescriptor& file,
-                                                                     const struct stat& st) {
-                if (!stamp) return true;
-                ItemStamp now;
-                if (FolderDescriptor::lookAt(file.get(), "", now) || !stamp->file.matches(now)) return false;
-                // A third user's file was not the requester's to pick.
-                return !belowListed || st.st_uid == 0 || st.st_uid == user;
-            };
-            std::int64_t size = 0;
-            if (shred_picked_file(*folder, at.name, isPicked, paced, size) != 1) return std::nullopt;
-            return size;
-        });
+    runItems(urls, progress, shredWatchdogSeconds, true,
+             [listed, forOther, user, pause = shredBlockPause](
+                 const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
+                 const auto paced = [&step, pause] {
+                     if (pause.count() > 0) std::this_thread::sleep_for(pause);
+                     step();
+                 };
+                 std::optional<ShredStamp> stamp;
+                 if (const auto text = listed->find(at.item); text != listed->end()) {
+                     stamp = ShredStamp::fromText(text->second);
+                     if (!stamp) return std::nullopt;
+                 } else if (forOther) {
+                     // Without what the user's side saw, any file put at the name would pass for the one
+                     // picked.
+                     NSLog("refused to shred " + at.path + ", sent without a stamp");
+                     return std::nullopt;
+                 }
+                 // Below a folder the user picked, root goes only where no third user can have put
+                 // anything, as a removal for the requester goes below a listed folder.
+                 const bool belowListed = forOther && stamp->below;
+                 const FolderDescriptor* folder = &at.folder;
+                 FolderDescriptor reached;
+                 if (belowListed) {
+                     std::vector<std::string> names;
+                     std::string top = PathComponents::parentFolder(at.path);
+                     for (std::uint32_t level = 1; level < stamp->below->depth; ++level) {
+                         if (top == "/") return std::nullopt;
+                         names.insert(names.begin(), PathComponents::lastName(top));
+                         top = PathComponents::parentFolder(top);
+                     }
+                     if (auto ec = FolderDescriptor::openBelowListed(top, stamp->below->folder, names, user,
+                                                                     reached)) {
+                         NSLog("left " + at.path + " unshredded: " +
+                               (ec == std::errc::operation_not_permitted
+                                    ? std::string("a user other than its requester could have put it there")
+                                    : ec.message()));
+                         return std::nullopt;
+                     }
+                     folder = &reached;
+                 }
+                 const PickedCheck isPicked = [&stamp, belowListed, user](const FileDescriptor& file,
+                                                                          const struct stat& st) {
+                     if (!stamp) return true;
+                     ItemStamp now;
+                     if (FolderDescriptor::lookAt(file.get(), "", now) || !stamp->file.matches(now))
+                         return false;
+                     // A third user's file was not the requester's to pick.
+                     return !belowListed || st.st_uid == 0 || st.st_uid == user;
+                 };
+                 std::int64_t size = 0;
+                 if (shred_picked_file(*folder, at.name, isPicked, paced, size) != 1) return std::nullopt;
+                 return size;
+             });
 }
 
 namespace {

@@ -88,8 +88,8 @@ void logStopped(const std::string& name, off_t at, int error) {
 
 // Opens the file of that name for a shred and looks at it on the descriptor: 0 when it is no
 // regular file that can be opened for writing, 40 or 50 as shred_file says.
-int openToShred(const FolderDescriptor& folder, const std::string& name, bool refuseLinked, FileDescriptor& fd,
-                struct stat& st) {
+int openToShred(const FolderDescriptor& folder, const std::string& name, bool refuseLinked,
+                FileDescriptor& fd, struct stat& st) {
     // Without waiting: the owner's lease on the file would hold root's open for its break time.
     if (folder.openRegularFile(name, O_WRONLY | O_NONBLOCK, fd, st)) return 0;
     // A file with other names is theirs too, and the asker picked only this one: overwriting it
@@ -169,8 +169,8 @@ int overwrite(const FileDescriptor& fd, struct stat st, const std::string& name,
 }
 } // namespace
 
-int shred_file(const FolderDescriptor& folder, const std::string& name, const std::function<void()>& afterBlock,
-               bool refuseLinked) {
+int shred_file(const FolderDescriptor& folder, const std::string& name,
+               const std::function<void()>& afterBlock, bool refuseLinked) {
     FileDescriptor fd;
     struct stat st {};
     if (const int code = openToShred(folder, name, refuseLinked, fd, st); code != 1) return code;

@@ -89,7 +89,8 @@ ItemStamp lookedAt(const std::string& entry) {
 std::uint32_t depthBelow(const std::string& file, const std::string& folder) {
     const std::string top = PathComponents::withoutTrailingSlashes(ShredService::pathOf(folder));
     const std::string path = ShredService::pathOf(file);
-    return static_cast<std::uint32_t>(std::count(path.begin() + static_cast<std::ptrdiff_t>(top.size()), path.end(), '/'));
+    return static_cast<std::uint32_t>(
+        std::count(path.begin() + static_cast<std::ptrdiff_t>(top.size()), path.end(), '/'));
 }
 
 std::optional<std::string> realHome() {
@@ -299,57 +300,57 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
         files[file] = pickedAs(file).value_or(ItemStamp{});
     for (const auto& folder : shredDict)
         folders[folder.first] = pickedAs(folder.first).value_or(ItemStamp{});
-    DispatchQueue::global().async(
-        [files = std::move(files), folders = std::move(folders), delegate = std::move(delegate)]() mutable {
-            std::map<std::string, FolderListing> walked;
-            std::map<std::string, std::int64_t> sizes;
-            std::map<std::string, std::string> stamps;
-            for (const auto& [folder, picked] : folders) {
-                // A folder listed with no stamp of its pick is taken as it is now.
-                const ItemStamp as = picked.type == ItemStamp::Type::none ? lookedAt(folder) : picked;
-                FolderListing listing = listFolder(folder);
-                for (const std::string& entry : listing.files) {
-                    const auto seen = listing.stamps.find(entry);
-                    const ItemStamp file = seen == listing.stamps.end() ? lookedAt(entry) : seen->second;
-                    sizes[entry] = file.size;
-                    stamps[entry] = ShredStamp{file, ShredStamp::Below{depthBelow(entry, folder), as}}.text();
-                }
-                walked[folder] = std::move(listing);
+    DispatchQueue::global().async([files = std::move(files), folders = std::move(folders),
+                                   delegate = std::move(delegate)]() mutable {
+        std::map<std::string, FolderListing> walked;
+        std::map<std::string, std::int64_t> sizes;
+        std::map<std::string, std::string> stamps;
+        for (const auto& [folder, picked] : folders) {
+            // A folder listed with no stamp of its pick is taken as it is now.
+            const ItemStamp as = picked.type == ItemStamp::Type::none ? lookedAt(folder) : picked;
+            FolderListing listing = listFolder(folder);
+            for (const std::string& entry : listing.files) {
+                const auto seen = listing.stamps.find(entry);
+                const ItemStamp file = seen == listing.stamps.end() ? lookedAt(entry) : seen->second;
+                sizes[entry] = file.size;
+                stamps[entry] = ShredStamp{file, ShredStamp::Below{depthBelow(entry, folder), as}}.text();
             }
-            for (const auto& [entry, picked] : files) {
-                if (keptFile(entry) != Kept::none) continue;
-                const ItemStamp now = lookedAt(entry);
-                // Another file at the name since the pick goes with the picked one's stamp, which it
-                // does not match: Warden leaves it, and the entry stays on the list.
-                const bool same = picked.type == ItemStamp::Type::none || picked.isSameItem(now);
-                sizes[entry] = now.type == ItemStamp::Type::regular ? now.size : 0;
-                stamps[entry] = ShredStamp{same ? now : picked, std::nullopt}.text();
+            walked[folder] = std::move(listing);
+        }
+        for (const auto& [entry, picked] : files) {
+            if (keptFile(entry) != Kept::none) continue;
+            const ItemStamp now = lookedAt(entry);
+            // Another file at the name since the pick goes with the picked one's stamp, which it
+            // does not match: Warden leaves it, and the entry stays on the list.
+            const bool same = picked.type == ItemStamp::Type::none || picked.isSameItem(now);
+            sizes[entry] = now.type == ItemStamp::Type::regular ? now.size : 0;
+            stamps[entry] = ShredStamp{same ? now : picked, std::nullopt}.text();
+        }
+        DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
+                                     stamps = std::move(stamps), delegate = std::move(delegate)]() mutable {
+            shred.clear();
+            for (const auto& [entry, size] : sizes) {
+                shred.insert(entry);
+                shredFilePathAndSize[entry] = size;
             }
-            DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
-                                         stamps = std::move(stamps), delegate = std::move(delegate)]() mutable {
-                shred.clear();
-                for (const auto& [entry, size] : sizes) {
-                    shred.insert(entry);
-                    shredFilePathAndSize[entry] = size;
+            for (const auto& [folder, listing] : walked)
+                if (auto chosen = shredDict.find(folder); chosen != shredDict.end()) {
+                    chosen->second = listing.files;
+                    noteHeldBack(folder, listing);
                 }
-                for (const auto& [folder, listing] : walked)
-                    if (auto chosen = shredDict.find(folder); chosen != shredDict.end()) {
-                        chosen->second = listing.files;
-                        noteHeldBack(folder, listing);
-                    }
-                shredFolders = std::move(walked);
-                if (shred.empty()) {
-                    if (delegate) delegate->finished(true, {});
-                    return;
-                }
-                std::vector<std::string> urls(shred.begin(), shred.end());
-                std::vector<std::string> texts;
-                texts.reserve(urls.size());
-                for (const std::string& url : urls)
-                    texts.push_back(stamps[url]);
-                handOff()(urls, texts, delegate);
-            });
+            shredFolders = std::move(walked);
+            if (shred.empty()) {
+                if (delegate) delegate->finished(true, {});
+                return;
+            }
+            std::vector<std::string> urls(shred.begin(), shred.end());
+            std::vector<std::string> texts;
+            texts.reserve(urls.size());
+            for (const std::string& url : urls)
+                texts.push_back(stamps[url]);
+            handOff()(urls, texts, delegate);
         });
+    });
 }
 
 std::vector<std::string>

@@ -62,11 +62,13 @@ ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
 }
 
 const std::vector<URLResourceKey>& ItemStamp::keys() {
-    static const std::vector<URLResourceKey> keys{
-        URLResourceKey::isDirectoryKey,           URLResourceKey::isRegularFileKey,
-        URLResourceKey::fileSizeKey,              URLResourceKey::contentModificationDateKey,
-        URLResourceKey::fileResourceIdentifierKey, URLResourceKey::attributeModificationDateKey,
-        URLResourceKey::linkCountKey};
+    static const std::vector<URLResourceKey> keys{URLResourceKey::isDirectoryKey,
+                                                  URLResourceKey::isRegularFileKey,
+                                                  URLResourceKey::fileSizeKey,
+                                                  URLResourceKey::contentModificationDateKey,
+                                                  URLResourceKey::fileResourceIdentifierKey,
+                                                  URLResourceKey::attributeModificationDateKey,
+                                                  URLResourceKey::linkCountKey};
     return keys;
 }
 

@@ -6,10 +6,10 @@
 #include "platform/foundation/ShredStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/BindMount.hpp"
-#include "tests/support/MountNamespace.hpp"
 #include "tests/support/BirthlessMount.hpp"
 #include "tests/support/LinkSwapper.hpp"
 #include "tests/support/ListedStamp.hpp"
+#include "tests/support/MountNamespace.hpp"
 #include "tests/support/NameSwap.hpp"
 #include "tests/support/RemadeItem.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -335,7 +335,8 @@ TEST(HelperTest, AShredActsOnlyOnTheFileItsStampNames) {
         FileDescriptor pickedFile(::open(picked.c_str(), O_RDONLY | O_CLOEXEC));
         FileDescriptor otherFile(::open(other.c_str(), O_RDONLY | O_CLOEXEC));
         const std::vector<std::string> items = {url(picked)};
-        const std::vector<std::string> stamps = {c.stamped ? ShredStamp{listedStamp(picked), std::nullopt}.text() : ""};
+        const std::vector<std::string> stamps = {
+            c.stamped ? ShredStamp{listedStamp(picked), std::nullopt}.text() : ""};
         if (c.tradedBeforeOpen) {
             ASSERT_TRUE(nameswap::exchange(picked, other));
         }

@@ -209,7 +209,8 @@ int tradedShredAppSide() {
     return done ? 0 : 2;
 }
 
-[[maybe_unused]] const bool tradedShredAppSideAdded = childrun::add("traded-shred-app-side", tradedShredAppSide);
+[[maybe_unused]] const bool tradedShredAppSideAdded =
+    childrun::add("traded-shred-app-side", tradedShredAppSide);
 
 class ShredChainTest : public ChainTest {};
 
@@ -392,7 +393,8 @@ TEST_F(ShredChainTest, APickedFileWhoseNameAnotherUserTradesIsTheOnlyOneRootShre
         if (code == 0) {
             ++shredded;
             EXPECT_EQ(st.st_nlink, 0u) << "round " << round << ": reported shredded, but it keeps a name";
-            EXPECT_NE(contents(picked.get()), mine) << "round " << round << ": reported shredded, not written";
+            EXPECT_NE(contents(picked.get()), mine)
+                << "round " << round << ": reported shredded, not written";
         } else {
             EXPECT_EQ(st.st_nlink, 1u) << "round " << round << ": reported left, but its name is gone";
         }

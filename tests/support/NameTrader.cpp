@@ -9,7 +9,8 @@
 
 namespace fs = std::filesystem;
 
-NameTrader::NameTrader(const fs::path& a, const fs::path& b, unsigned user) : stopFile_(a.string() + ".stop") {
+NameTrader::NameTrader(const fs::path& a, const fs::path& b, unsigned user)
+    : stopFile_(a.string() + ".stop") {
     const fs::path traded = a.string() + ".traded";
     thread_ = std::thread([this, a, b, traded, user, stop = stopFile_] {
         failure_ = unprivileged::runAs(user, [&]() -> std::string {

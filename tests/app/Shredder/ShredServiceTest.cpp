@@ -353,9 +353,8 @@ TEST_F(ShredServiceTest, OnlyWhatWardenReportedProcessedCountsAndTheRestStaysOnT
     write("Lost/l", "1");
     ASSERT_TRUE(add(lost).first);
     ShredService::setWardenShredFiles(
-        [](const std::vector<std::string>& urls, const std::vector<std::string>&, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
-            d->finished(false, urls);
-        });
+        [](const std::vector<std::string>& urls, const std::vector<std::string>&,
+           const std::shared_ptr<DeleteFilesProgressProtocol>& d) { d->finished(false, urls); });
     auto lostReports = run();
     const auto lostOutcome = ShredService::settle(lostReports->processedUrls);
     EXPECT_EQ(lostOutcome.freedItems, 0);
@@ -564,9 +563,8 @@ TEST_F(ShredServiceTest, TheFreedFiguresCountOnlyWhatWasReportedProcessed) {
         write("Dir/two", "22");
         ASSERT_TRUE(add(ten).first && add(twenty).first && add(home / "Dir").first);
         ShredService::setWardenShredFiles(
-            [](const std::vector<std::string>& urls, const std::vector<std::string>&, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
-                d->finished(false, urls);
-            });
+            [](const std::vector<std::string>& urls, const std::vector<std::string>&,
+               const std::shared_ptr<DeleteFilesProgressProtocol>& d) { d->finished(false, urls); });
         run();
         std::set<std::string> processed;
         for (const std::string& p : c.processed) {
@@ -600,6 +598,8 @@ TEST_F(ShredServiceTest, ARunHandsWardenEachFileWithWhatItIsAndWhereItWasListedF
     const ItemStamp boxPicked = listedStamp(box), replacedPicked = listedStamp(replaced);
     std::ofstream(kept, std::ios::app) << "678";
     fs::rename(write("newcomer.txt", "new"), replaced);
+    // The fake Warden removes what it is sent.
+    const ItemStamp keptNow = listedStamp(kept), xNow = listedStamp(x), yNow = listedStamp(y);
     run();
 
     const auto sent = warden.lastStamps();
@@ -613,10 +613,10 @@ TEST_F(ShredServiceTest, ARunHandsWardenEachFileWithWhatItIsAndWhereItWasListedF
         ShredStamp expected;
     };
     const Case cases[] = {
-        {"a picked file, written to since", kept, ShredStamp{listedStamp(kept), std::nullopt}},
+        {"a picked file, written to since", kept, ShredStamp{keptNow, std::nullopt}},
         {"another file at a picked file's name", replaced, ShredStamp{replacedPicked, std::nullopt}},
-        {"a file in the picked folder", x, ShredStamp{listedStamp(x), ShredStamp::Below{1, boxPicked}}},
-        {"a file below the picked folder", y, ShredStamp{listedStamp(y), ShredStamp::Below{2, boxPicked}}},
+        {"a file in the picked folder", x, ShredStamp{xNow, ShredStamp::Below{1, boxPicked}}},
+        {"a file below the picked folder", y, ShredStamp{yNow, ShredStamp::Below{2, boxPicked}}},
     };
     EXPECT_EQ(sent.size(), std::size(cases));
     for (const Case& c : cases) {
