@@ -273,11 +273,14 @@ void ShredService::removeFileOrDirectory(std::int64_t index) {
     if (index < 0 || index >= numberOfRows()) return;
     const auto files = static_cast<std::int64_t>(shredFile.size());
     if (index < files) {
-        shredFile.erase(std::next(shredFile.begin(), index));
+        const auto file = std::next(shredFile.begin(), index);
+        shredPicked.erase(*file);
+        shredFile.erase(file);
         return;
     }
     const auto folder = std::next(shredDict.begin(), index - files);
     forgetHeldBack(folder->first);
+    shredPicked.erase(folder->first);
     shredDict.erase(folder);
 }
 
@@ -363,16 +366,25 @@ ShredService::cleanDirectory(const std::optional<std::vector<std::string>>& erro
         if (errorDict && std::find(errorDict->begin(), errorDict->end(), key) != errorDict->end()) continue;
         const std::string path = pathOf(key);
         if (fm.itemExists(path)) {
+            // Only the folder picked goes, and only what this look saw of it: another folder put at
+            // its name since stays.
+            const ItemStamp seen = lookedAt(key);
+            const auto picked = shredPicked.find(key);
+            const bool isPicked = picked == shredPicked.end() ||
+                                  picked->second.type == ItemStamp::Type::none ||
+                                  picked->second.isSameItem(seen);
             // A file still in the folder was never overwritten: the folder stays.
             const FolderListing now = listFolder(key);
-            if (now.files.empty() && now.linked.empty() && now.mountedFiles.empty() && now.complete)
-                fm.removeItem(path);
+            if (isPicked && now.files.empty() && now.linked.empty() && now.mountedFiles.empty() &&
+                now.complete)
+                fm.removeItems(PathComponents::parentFolder(path), {PathComponents::lastName(path)}, {seen});
             if (fm.itemExists(path)) {
                 kept.push_back(key);
                 continue;
             }
         }
         shredDict.erase(key);
+        shredPicked.erase(key);
         forgetHeldBack(key);
     }
     return kept;
@@ -394,11 +406,13 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
     for (auto it = shredFile.begin(); it != shredFile.end();) {
         const bool inRun = shred.count(*it) != 0;
         if (inRun && shredded(*it)) {
+            shredPicked.erase(*it);
             it = shredFile.erase(it);
             continue;
         }
         // A file that failed but is gone by now has nothing left to shred.
         if (inRun && !FileManager::defaultManager().itemExists(pathOf(*it))) {
+            shredPicked.erase(*it);
             it = shredFile.erase(it);
             continue;
         }

@@ -515,6 +515,23 @@ TEST_F(ShredServiceTest, CleanDirectoryKeepsTheNamedFoldersAndReportsWhatItCould
     EXPECT_EQ(ShredService::shredDict.count(fileURL(held)), 1u);
 }
 
+// Once its files are shredded, a chosen folder is removed only while it is the folder picked:
+// another one put at its name since, though it holds no file, stays on disk and on the list.
+TEST_F(ShredServiceTest, AChosenFolderIsRemovedOnlyWhileItIsTheOnePicked) {
+    FakeWarden warden;
+    const fs::path box = folder("Box");
+    write("Box/x", "1");
+    ASSERT_TRUE(add(box).first);
+    auto reports = run();
+    fs::rename(box, home / "Box-moved");
+    folder("Other/keep");
+    fs::rename(home / "Other", box);
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_TRUE(fs::exists(box / "keep")) << "another folder at the chosen one's name was removed";
+    EXPECT_EQ(outcome.left, std::vector<std::string>{fileURL(box)});
+    EXPECT_EQ(ShredService::shredDict.count(fileURL(box)), 1u);
+}
+
 TEST_F(ShredServiceTest, SizesAreAFilesLengthAFoldersTotalAndZeroForNothing) {
     const fs::path f = write("f", "123456");
     write("d/a", "12");
