@@ -440,8 +440,10 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
         if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
     const bool forOther = forUser && *forUser != 0;
     const uid_t user = forUser.value_or(0);
+    // One folder aside serves the files of one folder in a row.
+    auto aside = std::make_shared<FolderDescriptor::Aside>();
     runItems(urls, progress, shredWatchdogSeconds, true,
-             [listed, forOther, user, pause = shredBlockPause](
+             [listed, forOther, forUser, user, aside, pause = shredBlockPause](
                  const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
                  const auto paced = [&step, pause] {
                      if (pause.count() > 0) std::this_thread::sleep_for(pause);
@@ -490,9 +492,12 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
                      return !belowListed || st.st_uid == 0 || st.st_uid == user;
                  };
                  std::int64_t size = 0;
-                 if (shred_picked_file(*folder, at.name, isPicked, paced, size) != 1) return std::nullopt;
+                 if (shred_picked_file(*folder, at.name, isPicked, paced, forUser, *aside, size) != 1)
+                     return std::nullopt;
                  return size;
              });
+    // Nothing of this process stays among the user's entries once the request is done.
+    aside->release();
 }
 
 namespace {

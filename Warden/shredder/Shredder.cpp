@@ -178,7 +178,8 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
 }
 
 int shred_picked_file(const FolderDescriptor& folder, const std::string& name, const PickedCheck& isPicked,
-                      const std::function<void()>& afterBlock, std::int64_t& size) {
+                      const std::function<void()>& afterBlock, std::optional<uid_t> requester,
+                      FolderDescriptor::Aside& aside, std::int64_t& size) {
     FileDescriptor fd;
     struct stat st {};
     if (const int code = openToShred(folder, name, true, fd, st); code != 1) return code;
@@ -186,7 +187,7 @@ int shred_picked_file(const FolderDescriptor& folder, const std::string& name, c
     if (isPicked && !isPicked(fd, st)) return 60;
     size = st.st_size;
     if (const int code = overwrite(fd, st, name, afterBlock); code != 1) return code;
-    if (const std::error_code ec = folder.unlinkOpenFile(name, fd)) {
+    if (const std::error_code ec = folder.unlinkOpenFile(name, fd, requester, aside)) {
         NSLog("the shredded " + name + " keeps its name: " +
               (ec == ItemStamp::changed() ? std::string("another item stands there now") : ec.message()));
         return ec == ItemStamp::changed() ? 70 : 80;

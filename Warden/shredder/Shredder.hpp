@@ -9,14 +9,15 @@
 // to anything but a regular file, nor to a file that is the root of a mount: what stands at the
 // name is looked at before it is opened.
 
+#include "platform/foundation/FolderDescriptor.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
-
-class FileDescriptor;
-class FolderDescriptor;
+#include <sys/types.h>
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
 
@@ -44,5 +45,7 @@ using PickedCheck = std::function<bool(const FileDescriptor& file, const struct 
 // no link and without waiting, left alone unless isPicked takes it (60) or it has other names,
 // overwritten through that descriptor, and its name then removed only while it still names that
 // file (70 when another item took it). `size` is the file's size as it was opened.
+// `requester` and `aside` are those of FolderDescriptor::unlinkOpenFile.
 int shred_picked_file(const FolderDescriptor& folder, const std::string& name, const PickedCheck& isPicked,
-                      const std::function<void()>& afterBlock, std::int64_t& size);
+                      const std::function<void()>& afterBlock, std::optional<uid_t> requester,
+                      FolderDescriptor::Aside& aside, std::int64_t& size);

@@ -340,7 +340,7 @@ std::error_code FolderDescriptor::unlink(const std::string& name) const {
 }
 
 namespace {
-// A name for a folder of this process's own beside the entries of another, unlikely to be taken.
+// A name for a folder of this process's own among the entries of another, unlikely to be taken.
 std::string asideName() {
     static std::atomic<std::uint64_t> made{0};
     static const std::uint64_t salt = [] {
@@ -355,14 +355,22 @@ bool isFile(const struct stat& st, const struct stat& file) {
 }
 } // namespace
 
-std::error_code FolderDescriptor::unlinkOpenFile(const std::string& name, const FileDescriptor& file) const {
+void FolderDescriptor::Aside::release() {
+    // Kept while it holds something that could not be put back.
+    if (own_.valid()) (void)::unlinkat(holder_.get(), name_.c_str(), AT_REMOVEDIR);
+    own_.reset();
+    holder_.reset();
+}
+
+std::error_code FolderDescriptor::unlinkOpenFile(const std::string& name, const FileDescriptor& file,
+                                                 std::optional<uid_t> requester, Aside& aside) const {
     if (!isEntryName(name)) return errorOf(EINVAL);
     // The open file keeps its inode number taken, so no other item can come to have it.
     struct stat held {};
     struct stat holder {};
     if (::fstat(file.get(), &held) != 0 || ::fstat(fd_.get(), &holder) != 0) return lastError();
-    if (isClosed(holder)) {
-        // Nobody but this process can trade the folder's names: what the look saw is what goes.
+    if (isClosedFor(holder, requester.value_or(::geteuid()))) {
+        // No third user can trade the folder's names: what the look saw is what goes.
         struct stat named {};
         if (::fstatat(fd_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
         if (!isFile(named, held)) return ItemStamp::changed();
@@ -377,30 +385,32 @@ std::error_code FolderDescriptor::unlinkOpenFile(const std::string& name, const 
     // first moved into a folder that only this process can change, and removed there only when it
     // is the file; anything else goes back.
     afterLook(name);
-    const std::string aside = asideName();
-    if (::mkdirat(fd_.get(), aside.c_str(), 0700) != 0) return lastError();
-    FileDescriptor own(::openat(fd_.get(), aside.c_str(), kWalkFlags));
-    struct stat ownSt {};
-    if (!own.valid() || ::fstat(own.get(), &ownSt) != 0 || ownSt.st_uid != ::geteuid() ||
-        (ownSt.st_mode & 077) != 0)
-        return ItemStamp::changed();
-    const char* const kItem = "item";
-    std::error_code result;
-    if (::renameat2(fd_.get(), name.c_str(), own.get(), kItem, RENAME_NOREPLACE) != 0) {
-        result = lastError();
-    } else {
-        struct stat moved {};
-        if (::fstatat(own.get(), kItem, &moved, AT_SYMLINK_NOFOLLOW) == 0 && isFile(moved, held)) {
-            if (::unlinkat(own.get(), kItem, 0) != 0) result = lastError();
-        } else {
-            result = ItemStamp::changed();
-            // Put back where it stood; should the name be taken again meanwhile, it stays in the
-            // folder aside, which keeps it.
-            if (::renameat2(own.get(), kItem, fd_.get(), name.c_str(), RENAME_NOREPLACE) != 0) return result;
-        }
+    if (!aside.own_.valid() || aside.device_ != holder.st_dev || aside.inode_ != holder.st_ino) {
+        aside.release();
+        const std::string made = asideName();
+        if (::mkdirat(fd_.get(), made.c_str(), 0700) != 0) return lastError();
+        FileDescriptor own(::openat(fd_.get(), made.c_str(), kWalkFlags));
+        struct stat ownSt {};
+        if (!own.valid() || ::fstat(own.get(), &ownSt) != 0 || ownSt.st_uid != ::geteuid() ||
+            (ownSt.st_mode & 077) != 0)
+            return ItemStamp::changed();
+        aside.holder_.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        if (!aside.holder_.valid()) return lastError();
+        aside.own_ = std::move(own);
+        aside.name_ = made;
+        aside.device_ = holder.st_dev;
+        aside.inode_ = holder.st_ino;
     }
-    (void)::unlinkat(fd_.get(), aside.c_str(), AT_REMOVEDIR);
-    return result;
+    const std::string item = std::to_string(++aside.items_);
+    const int own = aside.own_.get();
+    if (::renameat2(fd_.get(), name.c_str(), own, item.c_str(), RENAME_NOREPLACE) != 0) return lastError();
+    struct stat moved {};
+    if (::fstatat(own, item.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && isFile(moved, held))
+        return ::unlinkat(own, item.c_str(), 0) == 0 ? std::error_code() : lastError();
+    // Put back where it stood; should the name be taken again meanwhile, it stays in the folder
+    // aside, which is then kept (a folder that still holds something is not removed).
+    (void)::renameat2(own, item.c_str(), fd_.get(), name.c_str(), RENAME_NOREPLACE);
+    return ItemStamp::changed();
 }
 
 std::error_code FolderDescriptor::removeItem(const std::string& name,

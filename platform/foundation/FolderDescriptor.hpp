@@ -11,6 +11,7 @@
 #include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/ItemStamp.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,11 +72,34 @@ public:
     static std::error_code checkListedAt(int folder, const std::string& name, const ItemStamp& listed);
     // Removes a file or link; EISDIR for a folder, with the other errors as the kernel gives them.
     std::error_code unlink(const std::string& name) const;
+    // Where unlinkOpenFile sets aside what stands at a name: a folder of this process's own inside
+    // the folder of the name, made on first use, kept for the next names of that folder and
+    // removed once another folder's turn comes or this goes.
+    class Aside {
+    public:
+        Aside() = default;
+        ~Aside() { release(); }
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+        // Removes the folder aside now, unless it holds something.
+        void release();
+
+    private:
+        friend class FolderDescriptor;
+        FileDescriptor holder_;
+        FileDescriptor own_;
+        std::string name_;
+        dev_t device_ = 0;
+        ino_t inode_ = 0;
+        std::uint64_t items_ = 0;
+    };
     // Removes the name only while it names the open file: ESTALE, and the name left as it is, when
-    // another item stands there. In a folder that others may change, whatever stands at the name
-    // is first moved into a folder of this process's own made beside it for the moment, and
-    // removed there only when it is the file; anything else is put back.
-    std::error_code unlinkOpenFile(const std::string& name, const FileDescriptor& file) const;
+    // another item stands there. Where a user other than the requester (none: this process's own
+    // user) and root may change the folder's entries, whatever stands at the name is first moved
+    // into `aside`, which nobody else can change, and removed there only when it is the file;
+    // anything else is put back.
+    std::error_code unlinkOpenFile(const std::string& name, const FileDescriptor& file,
+                                   std::optional<uid_t> requester, Aside& aside) const;
     // Removes a file or link, or a folder with everything in it, each folder emptied inside its
     // own descriptor. A folder is emptied only when this process may then take it out of this one.
     // The removal stays on this folder's file system: a folder on another one, or where another

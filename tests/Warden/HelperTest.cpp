@@ -355,6 +355,12 @@ TEST(HelperTest, AShredActsOnlyOnTheFileItsStampNames) {
         EXPECT_EQ(st.st_nlink, c.shredded ? 0u : 1u) << c.what;
         EXPECT_EQ(p->result, c.shredded) << c.what;
         EXPECT_EQ(p->errorFiles, c.shredded ? std::vector<std::string>{} : items) << c.what;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(picked.parent_path()))
+            names.insert(entry.path().filename().string());
+        const std::set<std::string> left =
+            c.shredded ? std::set<std::string>{"Y"} : std::set<std::string>{"Y", "f"};
+        EXPECT_EQ(names, left) << c.what << ": nothing of Warden's may stay in the folder";
     }
 }
 
@@ -729,7 +735,7 @@ TEST(HelperTest, AMoveNeverReplacesAnItemOfTheSameName) {
 }
 
 TEST(HelperTest, EmbeddedBundleInformation) {
-    EXPECT_EQ(Helper::version(), "1.3");
+    EXPECT_EQ(Helper::version(), "1.4");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleShortVersionString"), "1.2");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleIdentifier"), "com.korvan.Tidvel.Warden");
     EXPECT_EQ(Helper::launchdPlist().string("Label"), "com.korvan.Tidvel.Warden");
@@ -737,7 +743,7 @@ TEST(HelperTest, EmbeddedBundleInformation) {
     EXPECT_TRUE(Helper::launchdPlist().dictionary("MachServices")->count("com.korvan.Tidvel.Warden"));
     std::string version;
     std::make_shared<Helper>()->getVersionWithReply([&](std::string v) { version = v; });
-    EXPECT_EQ(version, "1.3");
+    EXPECT_EQ(version, "1.4");
 }
 
 namespace {
@@ -778,6 +784,12 @@ TEST(HelperTest, TheBundleVersionRisesWithEveryChangeOfTheProtocol) {
                 "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
                 "finishedWithResult:errorFiles:(13)"},
         {"1.3", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
+                "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) "
+                "operationFilesWithUrls:itemStamps:progress:kind:(3360) | DeleteFilesProgressProtocol: "
+                "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
+                "finishedWithResult:errorFiles:(13)"},
+        // The same calls; a shred now checks its stamps, and a user's shred without them is refused.
+        {"1.4", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
                 "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) "
                 "operationFilesWithUrls:itemStamps:progress:kind:(3360) | DeleteFilesProgressProtocol: "
                 "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
