@@ -12,6 +12,7 @@
 #include "platform/foundation/ParentFolders.hpp"
 #include "platform/foundation/PathComponents.hpp"
 #include "platform/foundation/RemovedNames.hpp"
+#include "platform/foundation/ShredStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/launchd/AdmittedUsers.hpp"
 #include "platform/launchd/JobDescription.hpp"
@@ -291,7 +292,7 @@ void Helper::operationFiles(const std::vector<std::string>& urls, const std::vec
     if (kind == static_cast<std::int64_t>(operaKind::delete_)) {
         delteFiles(urls, progress, stamps, requester());
     } else if (kind == static_cast<std::int64_t>(operaKind::shredder)) {
-        shredFiles(urls, progress);
+        shredFiles(urls, progress, stamps, requester());
     } else {
         auto [result, list] = moveFiles(urls, progress);
         if (progress) progress->finished(result, list);
@@ -442,20 +443,77 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
 }
 
 void Helper::shredFiles(const std::vector<std::string>& urls,
-                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+                        const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
+                        const std::vector<std::string>& stamps, std::optional<uid_t> forUser) {
+    if (!stamps.empty() && stamps.size() != urls.size()) {
+        NSLog("refused a shred of " + std::to_string(urls.size()) + " item" + (urls.size() == 1 ? "" : "s") +
+              " sent with " + std::to_string(stamps.size()) + " stamp" + (stamps.size() == 1 ? "" : "s"));
+        if (progress) progress->finished(false, urls);
+        return;
+    }
+    auto listed = std::make_shared<std::unordered_map<std::string, std::string>>();
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
+    const bool forOther = forUser && *forUser != 0;
+    const uid_t user = forUser.value_or(0);
+    // One folder aside serves the files of one folder in a row.
+    auto aside = std::make_shared<FolderDescriptor::Aside>();
     runItems(urls, progress, shredWatchdogSeconds, true,
-             [pause = shredBlockPause](const Place& at,
-                                       const std::function<void()>& step) -> std::optional<std::int64_t> {
+             [listed, forOther, forUser, user, aside, pause = shredBlockPause](
+                 const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
                  const auto paced = [&step, pause] {
                      if (pause.count() > 0) std::this_thread::sleep_for(pause);
                      step();
                  };
-                 if (shred_file(at.folder, at.name, paced, true) != 1) return std::nullopt;
-                 struct stat st {};
-                 const std::int64_t size = at.folder.stat(at.name, st) ? 0 : fileSizeOf(st);
-                 if (at.folder.unlink(at.name)) return std::nullopt;
+                 std::optional<ShredStamp> stamp;
+                 if (const auto text = listed->find(at.item); text != listed->end()) {
+                     stamp = ShredStamp::fromText(text->second);
+                     if (!stamp) return std::nullopt;
+                 } else if (forOther) {
+                     // Without what the user's side saw, any file put at the name would pass for the one
+                     // picked.
+                     NSLog("refused to shred " + at.path + ", sent without a stamp");
+                     return std::nullopt;
+                 }
+                 // Below a folder the user picked, root goes only where no third user can have put
+                 // anything, as a removal for the requester goes below a listed folder.
+                 const bool belowListed = forOther && stamp->below;
+                 const FolderDescriptor* folder = &at.folder;
+                 FolderDescriptor reached;
+                 if (belowListed) {
+                     std::vector<std::string> names;
+                     std::string top = PathComponents::parentFolder(at.path);
+                     for (std::uint32_t level = 1; level < stamp->below->depth; ++level) {
+                         if (top == "/") return std::nullopt;
+                         names.insert(names.begin(), PathComponents::lastName(top));
+                         top = PathComponents::parentFolder(top);
+                     }
+                     if (auto ec = FolderDescriptor::openBelowListed(top, stamp->below->folder, names, user,
+                                                                     reached)) {
+                         NSLog("left " + at.path + " unshredded: " +
+                               (ec == std::errc::operation_not_permitted
+                                    ? std::string("a user other than its requester could have put it there")
+                                    : ec.message()));
+                         return std::nullopt;
+                     }
+                     folder = &reached;
+                 }
+                 const PickedCheck isPicked = [&stamp, belowListed, user](const FileDescriptor& file,
+                                                                          const struct stat& st) {
+                     if (!stamp) return true;
+                     ItemStamp now;
+                     if (FolderDescriptor::lookAt(file.get(), "", now) || !stamp->file.matches(now))
+                         return false;
+                     // A third user's file was not the requester's to pick.
+                     return !belowListed || st.st_uid == 0 || st.st_uid == user;
+                 };
+                 std::int64_t size = 0;
+                 if (shred_picked_file(*folder, at.name, isPicked, paced, forUser, *aside, size) != 1)
+                     return std::nullopt;
                  return size;
              });
+    // Nothing of this process stays among the user's entries once the request is done.
+    aside->release();
 }
 
 namespace {

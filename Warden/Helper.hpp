@@ -51,8 +51,8 @@ public:
     void exitWithCode(std::int64_t code) override;
     void operationFiles(const std::vector<std::string>& urls,
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
-    // Only a delete checks the stamps: an item whose stamp does not read, or that is no longer
-    // what its stamp says, is not removed and fails.
+    // A delete and a shred check the stamps: an item whose stamp does not read, or that is no
+    // longer what its stamp says, is not removed and fails.
     void operationFiles(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
                         std::shared_ptr<DeleteFilesProgressProtocol> progress, std::int64_t kind) override;
 
@@ -69,8 +69,15 @@ public:
     void delteFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
                     const std::vector<std::string>& stamps = {}, std::optional<uid_t> forUser = std::nullopt);
+    // Each item with what the user's side saw of it (a ShredStamp's text): a file is shredded only
+    // while it is that file, judged on the one descriptor it is opened and written through, and its
+    // name is removed only while it names that file still. For a user other than root, an item
+    // without a stamp is refused, and a file listed from a picked folder is shredded only when no
+    // user but the requester and root can change the folders from that one down to it, and it is
+    // not a third user's.
     void shredFiles(const std::vector<std::string>& urls,
-                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress);
+                    const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
+                    const std::vector<std::string>& stamps = {}, std::optional<uid_t> forUser = std::nullopt);
     std::pair<bool, std::vector<std::string>>
     moveFiles(const std::vector<std::string>& urls,
               const std::shared_ptr<DeleteFilesProgressProtocol>& progress);

@@ -141,7 +141,8 @@ public:
                                   std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr,
                                   const std::vector<std::string>& stamps = {});
     static void wardenShredFiles(const std::vector<std::string>& urls,
-                                 std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr);
+                                 std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr,
+                                 const std::vector<std::string>& stamps = {});
     static void wardenMoveFiles(const std::vector<std::string>& urls,
                                 std::shared_ptr<DeleteFilesProgressProtocol> delegate = nullptr);
 

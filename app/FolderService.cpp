@@ -22,9 +22,10 @@ void FolderInfo::wardenDeleteFiles(const std::vector<std::string>& urls,
 }
 
 void FolderInfo::wardenShredFiles(const std::vector<std::string>& urls,
-                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate) {
+                                  std::shared_ptr<DeleteFilesProgressProtocol> delegate,
+                                  const std::vector<std::string>& stamps) {
     XPCUtil::main()->operationFiles(urls, std::move(delegate),
-                                    static_cast<std::int64_t>(XPCUtil::operaKind::shredder));
+                                    static_cast<std::int64_t>(XPCUtil::operaKind::shredder), stamps);
 }
 
 void FolderInfo::wardenMoveFiles(const std::vector<std::string>& urls,

@@ -85,19 +85,25 @@ void logStopped(const std::string& name, off_t at, int error) {
     NSLog("the shred of " + name + " stopped at byte " + std::to_string(at) + ": " + std::strerror(error) +
           "; the rest of it is left as it was");
 }
-} // namespace
 
-int shred_file(const FolderDescriptor& folder, const std::string& name,
-               const std::function<void()>& afterBlock, bool refuseLinked) {
-    FileDescriptor fd;
-    struct stat st {};
-    if (folder.openRegularFile(name, O_WRONLY, fd, st)) return 0;
+// Opens the file of that name for a shred and looks at it on the descriptor: 0 when it is no
+// regular file that can be opened for writing, 40 or 50 as shred_file says.
+int openToShred(const FolderDescriptor& folder, const std::string& name, bool refuseLinked,
+                FileDescriptor& fd, struct stat& st) {
+    // Without waiting: the owner's lease on the file would hold root's open for its break time.
+    if (folder.openRegularFile(name, O_WRONLY | O_NONBLOCK, fd, st)) return 0;
     // A file with other names is theirs too, and the asker picked only this one: overwriting it
     // would take their contents with it. Counted on the open file, so a link made after a check by
     // name cannot slip past.
     if (st.st_nlink > 1 && refuseLinked) return 40;
     // A file mounted over this name is another file, seen here a second time: it was not picked.
     if (fd.isMountRoot()) return 50;
+    return 1;
+}
+
+// One pass over the open file's data; the codes of shred_file.
+int overwrite(const FileDescriptor& fd, struct stat st, const std::string& name,
+              const std::function<void()>& afterBlock) {
     const off_t block = static_cast<off_t>(kShredBlockSize);
     off_t size = st.st_size;
 
@@ -158,6 +164,33 @@ int shred_file(const FolderDescriptor& folder, const std::string& name,
     if (::fdatasync(fd.get()) != 0) {
         logStopped(name, size, errno);
         return 30;
+    }
+    return 1;
+}
+} // namespace
+
+int shred_file(const FolderDescriptor& folder, const std::string& name,
+               const std::function<void()>& afterBlock, bool refuseLinked) {
+    FileDescriptor fd;
+    struct stat st {};
+    if (const int code = openToShred(folder, name, refuseLinked, fd, st); code != 1) return code;
+    return overwrite(fd, st, name, afterBlock);
+}
+
+int shred_picked_file(const FolderDescriptor& folder, const std::string& name, const PickedCheck& isPicked,
+                      const std::function<void()>& afterBlock, std::optional<uid_t> requester,
+                      FolderDescriptor::Aside& aside, std::int64_t& size) {
+    FileDescriptor fd;
+    struct stat st {};
+    if (const int code = openToShred(folder, name, true, fd, st); code != 1) return code;
+    // Judged on the descriptor that is written: whatever takes the name from now on is not.
+    if (isPicked && !isPicked(fd, st)) return 60;
+    size = st.st_size;
+    if (const int code = overwrite(fd, st, name, afterBlock); code != 1) return code;
+    if (const std::error_code ec = folder.unlinkOpenFile(name, fd, requester, aside)) {
+        NSLog("the shredded " + name + " keeps its name: " +
+              (ec == ItemStamp::changed() ? std::string("another item stands there now") : ec.message()));
+        return ec == ItemStamp::changed() ? 70 : 80;
     }
     return 1;
 }

@@ -9,11 +9,15 @@
 // to anything but a regular file, nor to a file that is the root of a mount: what stands at the
 // name is looked at before it is opened.
 
-#include <cstddef>
-#include <functional>
-#include <string>
+#include "platform/foundation/FolderDescriptor.hpp"
 
-class FolderDescriptor;
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 inline constexpr std::size_t kShredBlockSize = 1048576;
 
@@ -35,3 +39,13 @@ int shred_file(const char* path, const std::function<void()>& afterBlock = {});
 // The same for the file of that name inside an open folder.
 int shred_file(const FolderDescriptor& folder, const std::string& name,
                const std::function<void()>& afterBlock = {}, bool refuseLinked = false);
+// Whether the file opened for a shred is the one asked for, judged on its open descriptor.
+using PickedCheck = std::function<bool(const FileDescriptor& file, const struct stat& st)>;
+// Warden's shred of one item: the file of that name inside an open folder is opened once, through
+// no link and without waiting, left alone unless isPicked takes it (60) or it has other names,
+// overwritten through that descriptor, and its name then removed only while it still names that
+// file (70 when another item took it). `size` is the file's size as it was opened.
+// `requester` and `aside` are those of FolderDescriptor::unlinkOpenFile.
+int shred_picked_file(const FolderDescriptor& folder, const std::string& name, const PickedCheck& isPicked,
+                      const std::function<void()>& afterBlock, std::optional<uid_t> requester,
+                      FolderDescriptor::Aside& aside, std::int64_t& size);

@@ -13,6 +13,7 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/OutsideFolderSentence.hpp"
 #include "platform/foundation/PathComponents.hpp"
+#include "platform/foundation/ShredStamp.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ std::set<std::string> ShredService::shredFile;
 std::map<std::string, std::set<std::string>> ShredService::shredDict;
 std::map<std::string, std::int64_t> ShredService::shredFilePathAndSize;
 std::map<std::string, ShredService::FolderListing> ShredService::shredFolders;
+std::map<std::string, ItemStamp> ShredService::shredPicked;
 std::map<std::string, std::size_t> ShredService::shredLinked;
 std::map<std::string, std::size_t> ShredService::shredMounts;
 std::map<std::string, std::size_t> ShredService::shredMountedFiles;
@@ -33,9 +35,9 @@ namespace {
 ShredService::WardenShredFiles& handOff() {
     static ShredService::WardenShredFiles current;
     if (!current)
-        current = [](const std::vector<std::string>& urls,
+        current = [](const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
                      const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
-            FolderInfo::wardenShredFiles(urls, d);
+            FolderInfo::wardenShredFiles(urls, d, stamps);
         };
     return current;
 }
@@ -98,6 +100,22 @@ std::string counted(std::size_t count, const std::string& one, std::string many)
     return many;
 }
 
+// What an entry names now, unfollowed; of type none when it cannot be looked at.
+ItemStamp lookedAt(const std::string& entry) {
+    const std::optional<URL> url = URL::string(entry);
+    if (!url || !url->isFileURL()) return {};
+    const std::optional<URLResourceValues> values = url->resourceValues(ItemStamp::keys());
+    return values ? ItemStamp::ofValues(*values) : ItemStamp{};
+}
+
+// How many names below the folder the file lies (1: directly in it).
+std::uint32_t depthBelow(const std::string& file, const std::string& folder) {
+    const std::string top = PathComponents::withoutTrailingSlashes(ShredService::pathOf(folder));
+    const std::string path = ShredService::pathOf(file);
+    return static_cast<std::uint32_t>(
+        std::count(path.begin() + static_cast<std::ptrdiff_t>(top.size()), path.end(), '/'));
+}
+
 std::optional<std::string> realHome() {
     return FileManager::defaultManager().resolvingSymlinksInPath(FolderInfo::getUserHomeDirectory());
 }
@@ -135,7 +153,7 @@ ShredService::FolderListing ShredService::listFolder(const std::string& folderUR
         listing.complete = false;
         return listing;
     }
-    static const std::vector<URLResourceKey> keys{URLResourceKey::isRegularFileKey};
+    static const std::vector<URLResourceKey>& keys = ItemStamp::keys();
     auto walk = FileManager::defaultManager().enumerator(
         *folder, keys, MountsLeftOut::walkOption, [&listing](const URL& left, const std::error_code& error) {
             listing.complete = false;
@@ -160,6 +178,7 @@ ShredService::FolderListing ShredService::listFolder(const std::string& folderUR
         } else if (shared && shared->otherNames) {
             listing.linked.insert(item->absoluteString());
         } else {
+            listing.stamps.emplace(item->absoluteString(), ItemStamp::ofValues(*values));
             listing.files.insert(item->absoluteString());
         }
     }
@@ -244,6 +263,7 @@ std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
     const bool isFolder = !picked.url.empty() && picked.url.back() == '/';
     if (!isFolder) {
         if (insideChosenFolder()) return {false, overlap};
+        shredPicked[picked.url] = lookedAt(picked.url);
         shredFile.insert(picked.url);
         return {true, ""};
     }
@@ -256,6 +276,7 @@ std::pair<bool, std::string> ShredService::addFileOrDict(const std::string& url,
     // only when nothing was resolved; otherwise the folder is walked at its real path.
     if (!listing || url != picked.url) listing = listFolder(picked.url);
     noteHeldBack(picked.url, *listing);
+    shredPicked[picked.url] = lookedAt(picked.url);
     shredDict[picked.url] = std::move(listing->files);
     return {true, ""};
 }
@@ -275,11 +296,14 @@ void ShredService::removeFileOrDirectory(std::int64_t index) {
     if (index < 0 || index >= numberOfRows()) return;
     const auto files = static_cast<std::int64_t>(shredFile.size());
     if (index < files) {
-        shredFile.erase(std::next(shredFile.begin(), index));
+        const auto file = std::next(shredFile.begin(), index);
+        shredPicked.erase(*file);
+        shredFile.erase(file);
         return;
     }
     const auto folder = std::next(shredDict.begin(), index - files);
     forgetHeldBack(folder->first);
+    shredPicked.erase(folder->first);
     shredDict.erase(folder);
 }
 
@@ -292,12 +316,21 @@ std::int64_t ShredService::getSize(const URL& url) {
 }
 
 void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
-    std::vector<std::string> files(shredFile.begin(), shredFile.end());
-    std::vector<std::string> folders;
+    std::map<std::string, ItemStamp> files;
+    std::map<std::string, ItemStamp> folders;
+    const auto pickedAs = [](const std::string& entry) {
+        const auto found = shredPicked.find(entry);
+        return found == shredPicked.end() ? std::optional<ItemStamp>() : found->second;
+    };
+    for (const std::string& file : shredFile)
+        files[file] = pickedAs(file).value_or(ItemStamp{});
     for (const auto& folder : shredDict)
-        folders.push_back(folder.first);
-    std::vector<std::string> entries = files;
-    entries.insert(entries.end(), folders.begin(), folders.end());
+        folders[folder.first] = pickedAs(folder.first).value_or(ItemStamp{});
+    std::vector<std::string> entries;
+    for (const auto& [entry, picked] : files)
+        entries.push_back(entry);
+    for (const auto& [entry, picked] : folders)
+        entries.push_back(entry);
     auto plan = runPlan(entries);
     RunningKeepers::start(moduleIndex, plan);
     DispatchQueue::global().async([files = std::move(files), folders = std::move(folders),
@@ -311,19 +344,32 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
             if (plan->categories[0].items[i].held) held.insert(entries[i]);
         std::map<std::string, FolderListing> walked;
         std::map<std::string, std::int64_t> sizes;
-        for (const std::string& folder : folders) {
+        std::map<std::string, std::string> stamps;
+        for (const auto& [folder, picked] : folders) {
+            // A folder listed with no stamp of its pick is taken as it is now.
+            const ItemStamp as = picked.type == ItemStamp::Type::none ? lookedAt(folder) : picked;
             FolderListing listing = listFolder(folder);
             if (!held.count(folder))
-                for (const std::string& entry : listing.files)
-                    sizes[entry] = getSize(*URL::string(entry));
+                for (const std::string& entry : listing.files) {
+                    const auto seen = listing.stamps.find(entry);
+                    const ItemStamp file = seen == listing.stamps.end() ? lookedAt(entry) : seen->second;
+                    sizes[entry] = file.size;
+                    stamps[entry] = ShredStamp{file, ShredStamp::Below{depthBelow(entry, folder), as}}.text();
+                }
             walked[folder] = std::move(listing);
         }
-        for (const std::string& entry : files)
-            if (std::optional<URL> url = URL::string(entry);
-                url && !held.count(entry) && keptFile(entry) == Kept::none)
-                sizes[entry] = getSize(*url);
+        for (const auto& [entry, picked] : files) {
+            if (held.count(entry) || keptFile(entry) != Kept::none) continue;
+            const ItemStamp now = lookedAt(entry);
+            // Another file at the name since the pick goes with the picked one's stamp, which it
+            // does not match: Warden leaves it, and the entry stays on the list.
+            const bool same = picked.type == ItemStamp::Type::none || picked.isSameItem(now);
+            sizes[entry] = now.type == ItemStamp::Type::regular ? now.size : 0;
+            stamps[entry] = ShredStamp{same ? now : picked, std::nullopt}.text();
+        }
         DispatchQueue::main().async([walked = std::move(walked), sizes = std::move(sizes),
-                                     held = std::move(held), delegate = std::move(delegate)]() mutable {
+                                     stamps = std::move(stamps), held = std::move(held),
+                                     delegate = std::move(delegate)]() mutable {
             shred.clear();
             for (const auto& [entry, size] : sizes) {
                 shred.insert(entry);
@@ -342,10 +388,15 @@ void ShredService::shredWithDelegate(std::shared_ptr<CleanProtocol> delegate) {
                 if (delegate) delegate->finished(held.empty(), {held.begin(), held.end()});
                 return;
             }
-            std::vector<std::string> list;
-            for (const auto& [entry, size] : sizes)
-                list.push_back(entry);
-            handOff()(list, delegate);
+            std::vector<std::string> urls;
+            std::vector<std::string> texts;
+            urls.reserve(sizes.size());
+            texts.reserve(sizes.size());
+            for (const auto& [url, size] : sizes) {
+                urls.push_back(url);
+                texts.push_back(stamps[url]);
+            }
+            handOff()(urls, texts, delegate);
         });
     });
 }
@@ -360,16 +411,25 @@ ShredService::cleanDirectory(const std::optional<std::vector<std::string>>& erro
         if (errorDict && std::find(errorDict->begin(), errorDict->end(), key) != errorDict->end()) continue;
         const std::string path = pathOf(key);
         if (fm.itemExists(path)) {
+            // Only the folder picked goes, and only what this look saw of it: another folder put at
+            // its name since stays.
+            const ItemStamp seen = lookedAt(key);
+            const auto picked = shredPicked.find(key);
+            const bool isPicked = picked == shredPicked.end() ||
+                                  picked->second.type == ItemStamp::Type::none ||
+                                  picked->second.isSameItem(seen);
             // A file still in the folder was never overwritten: the folder stays.
             const FolderListing now = listFolder(key);
-            if (now.files.empty() && now.linked.empty() && now.mountedFiles.empty() && now.complete)
-                fm.removeItem(path);
+            if (isPicked && now.files.empty() && now.linked.empty() && now.mountedFiles.empty() &&
+                now.complete)
+                fm.removeItems(PathComponents::parentFolder(path), {PathComponents::lastName(path)}, {seen});
             if (fm.itemExists(path)) {
                 kept.push_back(key);
                 continue;
             }
         }
         shredDict.erase(key);
+        shredPicked.erase(key);
         forgetHeldBack(key);
     }
     return kept;
@@ -391,11 +451,13 @@ ShredService::Outcome ShredService::settle(const std::set<std::string>& processe
     for (auto it = shredFile.begin(); it != shredFile.end();) {
         const bool inRun = shred.count(*it) != 0;
         if (inRun && shredded(*it)) {
+            shredPicked.erase(*it);
             it = shredFile.erase(it);
             continue;
         }
         // A file that failed but is gone by now has nothing left to shred.
         if (inRun && !FileManager::defaultManager().itemExists(pathOf(*it))) {
+            shredPicked.erase(*it);
             it = shredFile.erase(it);
             continue;
         }

@@ -21,6 +21,7 @@
 // the sizing run on the global queue.
 
 #include "app/Services.hpp"
+#include "platform/foundation/ItemStamp.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,8 @@ public:
     // folder below it.
     struct FolderListing {
         std::set<std::string> files;
+        // What the walk saw of each of `files`, so Warden shreds only those.
+        std::map<std::string, ItemStamp> stamps;
         bool complete = true;
         // The regular files with other names, which are not in `files`: never shredded.
         std::set<std::string> linked;
@@ -81,6 +84,9 @@ public:
     static std::map<std::string, std::size_t> shredMountedFiles;
     // The chosen folders of the run in flight, as walked when it started.
     static std::map<std::string, FolderListing> shredFolders;
+    // What each chosen file and folder was when it was picked: a run hands Warden a file only as
+    // the one picked, or one listed from the folder picked.
+    static std::map<std::string, ItemStamp> shredPicked;
     // Add passes still walking what they were given; the Shred button waits for them.
     static int sizing;
 
@@ -112,11 +118,13 @@ public:
     static std::int64_t numberOfRows();
 
     // Starts a run over the list as it is now and returns at once: the folders are walked again
-    // and every file is sized on the global queue, then handed to Warden as one shred, the
-    // delegate receiving Warden's reports. What other cleans running now keep or take is left, as
-    // the module cleans leave it (see RunningKeepers): a chosen file stays on the list, a chosen
-    // folder keeps every file in it. A run with no file ends at once with finished(true), one whose
-    // files are all left with finished(false) and the entries left.
+    // and every file is sized and stamped on the global queue, then handed to Warden as one
+    // shred, the delegate receiving Warden's reports. A chosen file goes with what it is now while
+    // it is still the one picked, and with what it was when picked otherwise, so Warden leaves it;
+    // a folder's files go with the folder as it was picked. What other cleans running now keep or
+    // take is left, as the module cleans leave it (see RunningKeepers): a chosen file stays on the
+    // list, a chosen folder keeps every file in it. A run with no file ends at once with
+    // finished(true), one whose files are all left with finished(false) and the entries left.
     static void shredWithDelegate(std::shared_ptr<CleanProtocol> delegate);
     // The bytes of an item: a file's size, a folder's total below it; 0 when it cannot be read.
     static std::int64_t getSize(const URL& url);
@@ -149,10 +157,11 @@ public:
     // The numbers of chosen files and of chosen folders.
     static std::pair<std::size_t, std::size_t> counts() { return {shredFile.size(), shredDict.size()}; }
 
-    // Where a run's list goes: Warden through the privileged chain unless a test stands in; an
-    // empty one restores Warden.
-    using WardenShredFiles = std::function<void(
-        const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& delegate)>;
+    // Where a run's list goes, each entry with its ShredStamp's text: Warden through the privileged
+    // chain unless a test stands in; an empty one restores Warden.
+    using WardenShredFiles =
+        std::function<void(const std::vector<std::string>& urls, const std::vector<std::string>& stamps,
+                           const std::shared_ptr<DeleteFilesProgressProtocol>& delegate)>;
     static void setWardenShredFiles(WardenShredFiles handOff);
 
     // The plain path of an entry, a file URL string or a path.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -262,6 +263,40 @@ bool FolderDescriptor::isClosed(const struct stat& st) {
     return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
 }
 
+bool FolderDescriptor::isClosedFor(const struct stat& st, uid_t requester) {
+    if (st.st_uid != 0 && st.st_uid != requester) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return (st.st_mode & S_ISVTX) != 0 && st.st_uid == requester;
+}
+
+std::error_code FolderDescriptor::openBelowListed(const std::string& path, const ItemStamp& listed,
+                                                  const std::vector<std::string>& below,
+                                                  std::optional<uid_t> requester, FolderDescriptor& out) {
+    FolderDescriptor current;
+    if (auto ec = open(path, current)) return ec;
+    // A path descriptor reads no generation, which stands for the birth where none is kept.
+    {
+        const FileDescriptor opened(::openat(current.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid()) return lastError();
+        ItemStamp now;
+        if (auto ec = lookAt(opened.get(), "", now)) return ec;
+        if (!listed.isSameItem(now)) return ItemStamp::changed();
+    }
+    const bool forOther = requester && *requester != 0;
+    for (std::size_t level = 0;; ++level) {
+        struct stat st {};
+        if (forOther && (::fstat(current.get(), &st) != 0 || !isClosedFor(st, *requester)))
+            return errorOf(EPERM);
+        if (level == below.size()) break;
+        if (!isEntryName(below[level]) || below[level] == "." || below[level] == "..") return errorOf(EINVAL);
+        FolderDescriptor next;
+        if (auto ec = current.openFolder(below[level], next)) return ec;
+        current = std::move(next);
+    }
+    out = std::move(current);
+    return {};
+}
+
 std::error_code FolderDescriptor::stat(const std::string& name, struct stat& st) const {
     return ::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? std::error_code()
                                                                              : lastError();
@@ -274,8 +309,8 @@ std::error_code FolderDescriptor::look(const std::string& name, ItemStamp& now) 
 std::error_code FolderDescriptor::lookAt(int folder, const std::string& name, ItemStamp& now) {
     struct statx sx {};
     constexpr unsigned needed = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_NLINK;
-    if (::statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, needed | STATX_BTIME, &sx) != 0)
-        return lastError();
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folder, name.c_str(), flags, needed | STATX_BTIME, &sx) != 0) return lastError();
     now = ItemStamp{};
     if ((sx.stx_mask & needed) != needed) return {};
     now.type = ItemStamp::typeOfMode(sx.stx_mode);
@@ -302,6 +337,80 @@ std::error_code FolderDescriptor::checkListedAt(int folder, const std::string& n
 
 std::error_code FolderDescriptor::unlink(const std::string& name) const {
     return ::unlinkat(fd_.get(), name.c_str(), 0) == 0 ? std::error_code() : lastError();
+}
+
+namespace {
+// A name for a folder of this process's own among the entries of another, unlikely to be taken.
+std::string asideName() {
+    static std::atomic<std::uint64_t> made{0};
+    static const std::uint64_t salt = [] {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device();
+    }();
+    return ".tidvel-aside-" + std::to_string(::getpid()) + "-" + std::to_string(salt ^ ++made);
+}
+
+bool isFile(const struct stat& st, const struct stat& file) {
+    return st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+}
+} // namespace
+
+void FolderDescriptor::Aside::release() {
+    // Kept while it holds something that could not be put back.
+    if (own_.valid()) (void)::unlinkat(holder_.get(), name_.c_str(), AT_REMOVEDIR);
+    own_.reset();
+    holder_.reset();
+}
+
+std::error_code FolderDescriptor::unlinkOpenFile(const std::string& name, const FileDescriptor& file,
+                                                 std::optional<uid_t> requester, Aside& aside) const {
+    if (!isEntryName(name)) return errorOf(EINVAL);
+    // The open file keeps its inode number taken, so no other item can come to have it.
+    struct stat held {};
+    struct stat holder {};
+    if (::fstat(file.get(), &held) != 0 || ::fstat(fd_.get(), &holder) != 0) return lastError();
+    if (isClosedFor(holder, requester.value_or(::geteuid()))) {
+        // No third user can trade the folder's names: what the look saw is what goes.
+        struct stat named {};
+        if (::fstatat(fd_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
+        if (!isFile(named, held)) return ItemStamp::changed();
+        afterLook(name);
+        if (::unlinkat(fd_.get(), name.c_str(), 0) != 0)
+            return errno == EISDIR ? ItemStamp::changed() : lastError();
+        struct stat after {};
+        if (::fstat(file.get(), &after) != 0) return lastError();
+        return after.st_nlink < held.st_nlink ? std::error_code() : ItemStamp::changed();
+    }
+    // Others may trade names here between any look and the removal: whatever stands at the name is
+    // first moved into a folder that only this process can change, and removed there only when it
+    // is the file; anything else goes back.
+    afterLook(name);
+    if (!aside.own_.valid() || aside.device_ != holder.st_dev || aside.inode_ != holder.st_ino) {
+        aside.release();
+        const std::string made = asideName();
+        if (::mkdirat(fd_.get(), made.c_str(), 0700) != 0) return lastError();
+        FileDescriptor own(::openat(fd_.get(), made.c_str(), kWalkFlags));
+        struct stat ownSt {};
+        if (!own.valid() || ::fstat(own.get(), &ownSt) != 0 || ownSt.st_uid != ::geteuid() ||
+            (ownSt.st_mode & 077) != 0)
+            return ItemStamp::changed();
+        aside.holder_.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        if (!aside.holder_.valid()) return lastError();
+        aside.own_ = std::move(own);
+        aside.name_ = made;
+        aside.device_ = holder.st_dev;
+        aside.inode_ = holder.st_ino;
+    }
+    const std::string item = std::to_string(++aside.items_);
+    const int own = aside.own_.get();
+    if (::renameat2(fd_.get(), name.c_str(), own, item.c_str(), RENAME_NOREPLACE) != 0) return lastError();
+    struct stat moved {};
+    if (::fstatat(own, item.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && isFile(moved, held))
+        return ::unlinkat(own, item.c_str(), 0) == 0 ? std::error_code() : lastError();
+    // Put back where it stood; should the name be taken again meanwhile, it stays in the folder
+    // aside, which is then kept (a folder that still holds something is not removed).
+    (void)::renameat2(own, item.c_str(), fd_.get(), name.c_str(), RENAME_NOREPLACE);
+    return ItemStamp::changed();
 }
 
 std::error_code FolderDescriptor::removeItem(const std::string& name,
@@ -379,7 +488,7 @@ std::error_code FolderDescriptor::openRegularFile(const std::string& name, int f
     if (S_ISDIR(st.st_mode)) return errorOf(EISDIR);
     if (!S_ISREG(st.st_mode)) return errorOf(EINVAL);
     const std::string self = "/proc/self/fd/" + std::to_string(at.get());
-    const int kept = O_ACCMODE | O_APPEND | O_DIRECT | O_DSYNC | O_SYNC | O_NOATIME;
+    const int kept = O_ACCMODE | O_APPEND | O_DIRECT | O_DSYNC | O_SYNC | O_NOATIME | O_NONBLOCK;
     FileDescriptor fd(::open(self.c_str(), (flags & kept) | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) return lastError();
     struct stat opened {};

@@ -11,11 +11,14 @@
 #include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/ItemStamp.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <system_error>
+#include <vector>
 
 class RemovedNames;
 
@@ -38,6 +41,18 @@ public:
     // item: its owner is one of them and nobody else may write it. A folder that others may
     // write passes when it is sticky, since then they cannot move or replace what it holds.
     static bool isClosed(const struct stat& st);
+    // Whether a folder of this status lets root act in it for a requester other than root: it is
+    // the requester's or root's and nobody else may write it, or it is the requester's own sticky
+    // folder, from which others can take out only their own.
+    static bool isClosedFor(const struct stat& st, uid_t requester);
+    // Opens the folder at an absolute path as `open` does, only while it is the folder `listed`
+    // saw (by type and identity; ESTALE otherwise), and from it the folders `below`, one name at a
+    // time, never through a link. For a requester other than root every folder opened, the listed
+    // one included, must pass isClosedFor (EPERM otherwise): no third user can then have put
+    // anything on the way, as a removal for that user goes below a listed folder.
+    static std::error_code openBelowListed(const std::string& path, const ItemStamp& listed,
+                                           const std::vector<std::string>& below,
+                                           std::optional<uid_t> requester, FolderDescriptor& out);
 
     bool valid() const { return fd_.valid(); }
     int get() const { return fd_.get(); }
@@ -48,7 +63,8 @@ public:
     // keeps no creation time, the generation of a file or folder. A stamp of type none when the
     // kernel does not tell the type, identity, size and dates.
     std::error_code look(const std::string& name, ItemStamp& now) const;
-    // The same inside a folder open as any descriptor (AT_FDCWD and a path for a lone item).
+    // The same inside a folder open as any descriptor (AT_FDCWD and a path for a lone item); an
+    // empty name looks at the open item itself.
     static std::error_code lookAt(int folder, const std::string& name, ItemStamp& now);
     // Whether the item is still the one a listing saw: ESTALE when it is not, the kernel's error
     // when it cannot be looked at.
@@ -56,6 +72,34 @@ public:
     static std::error_code checkListedAt(int folder, const std::string& name, const ItemStamp& listed);
     // Removes a file or link; EISDIR for a folder, with the other errors as the kernel gives them.
     std::error_code unlink(const std::string& name) const;
+    // Where unlinkOpenFile sets aside what stands at a name: a folder of this process's own inside
+    // the folder of the name, made on first use, kept for the next names of that folder and
+    // removed once another folder's turn comes or this goes.
+    class Aside {
+    public:
+        Aside() = default;
+        ~Aside() { release(); }
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+        // Removes the folder aside now, unless it holds something.
+        void release();
+
+    private:
+        friend class FolderDescriptor;
+        FileDescriptor holder_;
+        FileDescriptor own_;
+        std::string name_;
+        dev_t device_ = 0;
+        ino_t inode_ = 0;
+        std::uint64_t items_ = 0;
+    };
+    // Removes the name only while it names the open file: ESTALE, and the name left as it is, when
+    // another item stands there. Where a user other than the requester (none: this process's own
+    // user) and root may change the folder's entries, whatever stands at the name is first moved
+    // into `aside`, which nobody else can change, and removed there only when it is the file;
+    // anything else is put back.
+    std::error_code unlinkOpenFile(const std::string& name, const FileDescriptor& file,
+                                   std::optional<uid_t> requester, Aside& aside) const;
     // Removes a file or link, or a folder with everything in it, each folder emptied inside its
     // own descriptor. A folder is emptied only when this process may then take it out of this one.
     // The removal stays on this folder's file system: a folder on another one, or where another
@@ -105,7 +149,8 @@ public:
     std::error_code makeFolder(const std::string& name, mode_t mode) const;
     // Opens a regular file inside this one and gives its status. Whatever is in its place is
     // looked at before it is opened, so a link (ELOOP), a folder (EISDIR), a FIFO, a socket or a
-    // device (EINVAL) is never opened, and opening never waits. The file is opened again through
+    // device (EINVAL) is never opened, and opening never waits for a FIFO (with O_NONBLOCK, not
+    // for a lease its owner holds either: EWOULDBLOCK). The file is opened again through
     // its path descriptor in /proc, which must be mounted.
     std::error_code openRegularFile(const std::string& name, int flags, FileDescriptor& out,
                                     struct stat& st) const;

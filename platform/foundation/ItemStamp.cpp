@@ -61,6 +61,17 @@ ItemStamp ItemStamp::ofValues(const URLResourceValues& values) {
     return stamp;
 }
 
+const std::vector<URLResourceKey>& ItemStamp::keys() {
+    static const std::vector<URLResourceKey> keys{URLResourceKey::isDirectoryKey,
+                                                  URLResourceKey::isRegularFileKey,
+                                                  URLResourceKey::fileSizeKey,
+                                                  URLResourceKey::contentModificationDateKey,
+                                                  URLResourceKey::fileResourceIdentifierKey,
+                                                  URLResourceKey::attributeModificationDateKey,
+                                                  URLResourceKey::linkCountKey};
+    return keys;
+}
+
 bool ItemStamp::isSameItem(const ItemStamp& now) const {
     if (now.type != type || now.identity.device != identity.device || now.identity.inode != identity.inode)
         return false;

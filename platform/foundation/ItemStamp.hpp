@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 struct ItemStamp {
     // none: nothing was listed of the item; other: a link, a FIFO, a socket or a device.
@@ -38,6 +39,8 @@ struct ItemStamp {
     // date, status-change date and link-count keys. Of type none when they do not tell the type and identity,
     // or for anything but a folder, its status-change date.
     static ItemStamp ofValues(const URLResourceValues& values);
+    // Those keys, for a look made to stamp an item.
+    static const std::vector<URLResourceKey>& keys();
     // Whether the item now seen (a stamp of what a look at it gives) is the one listed. A birth
     // the listing could not read (0) is not compared; a folder's status-change date is, then.
     // namesRemoved: how many of the file's other listed names the checking act has removed

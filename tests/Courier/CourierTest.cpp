@@ -162,5 +162,5 @@ TEST(CourierTest, BundledHelperVersionIsTheBundleVersion) {
     Courier courier = makeCourier();
     std::string version;
     courier.bundledHelperVersion([&](std::string v) { version = v; });
-    EXPECT_EQ(version, "1.3");
+    EXPECT_EQ(version, "1.4");
 }

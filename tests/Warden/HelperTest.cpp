@@ -3,6 +3,7 @@
 
 #include "platform/foundation/FileDescriptor.hpp"
 #include "platform/foundation/ItemStamp.hpp"
+#include "platform/foundation/ShredStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/support/BindMount.hpp"
 #include "tests/support/BirthlessMount.hpp"
@@ -21,11 +22,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <set>
 #include <sys/stat.h>
@@ -301,6 +304,133 @@ TEST(HelperTest, WhatTakesTheNameBetweenTheLookAndTheRemovalIsLeft) {
         EXPECT_FALSE(p->result) << c.what;
         EXPECT_EQ(p->errorFiles, items) << c.what;
     }
+}
+
+// A shred overwrites and removes only the file its stamp names, judged on the descriptor it
+// writes: another file that took the name before the open is neither written nor removed, and one
+// that takes it between the overwrite and the removal keeps its name, in a folder where others
+// can trade names. Either way the item fails.
+TEST(HelperTest, AShredActsOnlyOnTheFileItsStampNames) {
+    struct Case {
+        const char* what;
+        bool tradedBeforeOpen;
+        bool tradedBeforeUnlink;
+        bool stamped;
+        std::optional<uid_t> requester;
+        bool shredded;
+    };
+    const Case cases[] = {
+        {"the file its stamp names", false, false, true, 4001, true},
+        {"another file at the name when it is opened", true, false, true, 4001, false},
+        {"another file at the name when it is removed", false, true, true, 4001, false},
+        {"another file at the name, root asking", true, false, true, 0, false},
+        {"no stamp, a user asking", false, false, false, 4001, false},
+        {"no stamp, root asking", false, false, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        auto helper = std::make_shared<Helper>();
+        const std::string letter(3000, 'f'), roots(2000, 'y');
+        const fs::path picked = root.writeFile("/Users/alice/W/f", letter);
+        const fs::path other = root.writeFile("/Users/alice/W/Y", roots);
+        ASSERT_EQ(::chmod(picked.parent_path().c_str(), 0777), 0);
+        FileDescriptor pickedFile(::open(picked.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor otherFile(::open(other.c_str(), O_RDONLY | O_CLOEXEC));
+        const std::vector<std::string> items = {url(picked)};
+        const std::vector<std::string> stamps = {
+            c.stamped ? ShredStamp{listedStamp(picked), std::nullopt}.text() : ""};
+        if (c.tradedBeforeOpen) {
+            ASSERT_TRUE(nameswap::exchange(picked, other));
+        }
+        std::optional<nameswap::AfterLook> swap;
+        if (c.tradedBeforeUnlink) swap.emplace("f", picked, other);
+        auto p = std::make_shared<Progress>();
+        helper->shredFiles(items, p, stamps, c.requester);
+        if (swap) {
+            EXPECT_TRUE(swap->swapped()) << c.what;
+        }
+        struct stat st {};
+        ASSERT_EQ(::fstat(otherFile.get(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << c.what << ": the other file lost its name";
+        EXPECT_EQ(otherFile.read(roots.size() + 1), roots) << c.what << ": the other file was written";
+        ASSERT_EQ(::fstat(pickedFile.get(), &st), 0);
+        EXPECT_EQ(st.st_nlink, c.shredded ? 0u : 1u) << c.what;
+        EXPECT_EQ(p->result, c.shredded) << c.what;
+        EXPECT_EQ(p->errorFiles, c.shredded ? std::vector<std::string>{} : items) << c.what;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(picked.parent_path()))
+            names.insert(entry.path().filename().string());
+        const std::set<std::string> left =
+            c.shredded ? std::set<std::string>{"Y"} : std::set<std::string>{"Y", "f"};
+        EXPECT_EQ(names, left) << c.what << ": nothing of Warden's may stay in the folder";
+    }
+}
+
+// For a user other than root, a file listed from a folder the user picked is shredded only where
+// a removal for that user would go below the folder: through folders that no third user can
+// change, the picked one included, and when it is not a third user's; whatever is left fails, as
+// sent. A file picked by itself is shredded wherever it lies, once it is the file picked.
+TEST(HelperTest, AFileListedFromAPickedFolderIsShreddedOnlyWhereNoThirdUserCouldHavePutIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the files other owners";
+    constexpr uid_t alice = unprivileged::uid, eve = 4002;
+    struct Case {
+        const char* what;
+        const char* file;
+        uid_t owner;
+        bool shredded;
+    };
+    const Case cases[] = {
+        {"the requester's file", "P/mine.txt", alice, true},
+        {"root's file in the requester's closed folder", "P/root.log", 0, true},
+        {"a file in the requester's own sticky folder", "P/Own/o.txt", alice, true},
+        {"a third user's file", "P/eve.txt", eve, false},
+        {"a file in a folder the group may change", "P/Group/g.txt", alice, false},
+        {"root's file in root's sticky folder", "P/Sticky/r.conf", 0, false},
+        {"a file in a third user's folder", "P/Eve/x.txt", alice, false},
+        {"a file deep below a folder the group may change", "P/Group/Deep/d.txt", alice, false},
+        {"a file in a picked folder the group may change", "Q/q.txt", alice, false},
+        {"a file in a picked folder that is not the one picked", "R/r.txt", alice, false},
+    };
+    TempRoot root;
+    const fs::path home = root / "/Users/alice";
+    for (const Case& c : cases)
+        root.writeFile(std::string("/Users/alice/") + c.file, 100);
+    root.makeFolder("/Users/alice/R2");
+    const fs::path picked = root.writeFile("/Users/alice/Q/picked.txt", 100);
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        ASSERT_EQ(::lchown(entry.path().c_str(), alice, alice), 0);
+    for (const Case& c : cases)
+        ASSERT_EQ(::lchown((home / c.file).c_str(), c.owner, c.owner), 0);
+    const std::pair<const char*, mode_t> modes[] = {
+        {"P/Own", 01777}, {"P/Group", 0775}, {"P/Sticky", 01777}, {"Q", 0775}};
+    for (const auto& [folder, mode] : modes)
+        ASSERT_EQ(::chmod((home / folder).c_str(), mode), 0);
+    ASSERT_EQ(::lchown((home / "P/Sticky").c_str(), 0, 0), 0);
+    ASSERT_EQ(::lchown((home / "P/Eve").c_str(), eve, eve), 0);
+
+    std::vector<std::string> items, stamps;
+    for (const Case& c : cases) {
+        const fs::path file = home / c.file;
+        const std::string top = std::string(c.file).substr(0, 1);
+        // R's files go as listed from another folder than the one now at its name.
+        const fs::path folder = home / (top == "R" ? "R2" : top);
+        const auto depth = static_cast<std::uint32_t>(std::count(c.file, c.file + std::strlen(c.file), '/'));
+        items.push_back(url(file));
+        stamps.push_back(ShredStamp{listedStamp(file), ShredStamp::Below{depth, listedStamp(folder)}}.text());
+    }
+    items.push_back(url(picked));
+    stamps.push_back(ShredStamp{listedStamp(picked), std::nullopt}.text());
+
+    auto helper = std::make_shared<Helper>();
+    auto p = std::make_shared<Progress>();
+    helper->shredFiles(items, p, stamps, alice);
+    std::set<std::string> failed(p->errorFiles.begin(), p->errorFiles.end());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(!fs::exists(home / cases[i].file), cases[i].shredded) << cases[i].what;
+        EXPECT_EQ(failed.count(items[i]), cases[i].shredded ? 0u : 1u) << cases[i].what;
+    }
+    EXPECT_FALSE(fs::exists(picked)) << "a file picked by itself in a folder the group may change";
+    EXPECT_FALSE(p->result);
 }
 
 // Stamps are one per item or none: two items with one stamp would remove the second unchecked,
@@ -607,7 +737,7 @@ TEST(HelperTest, AMoveNeverReplacesAnItemOfTheSameName) {
 }
 
 TEST(HelperTest, EmbeddedBundleInformation) {
-    EXPECT_EQ(Helper::version(), "1.3");
+    EXPECT_EQ(Helper::version(), "1.4");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleShortVersionString"), "1.2");
     EXPECT_EQ(Helper::infoDictionary().string("CFBundleIdentifier"), "com.korvan.Tidvel.Warden");
     EXPECT_EQ(Helper::launchdPlist().string("Label"), "com.korvan.Tidvel.Warden");
@@ -615,7 +745,7 @@ TEST(HelperTest, EmbeddedBundleInformation) {
     EXPECT_TRUE(Helper::launchdPlist().dictionary("MachServices")->count("com.korvan.Tidvel.Warden"));
     std::string version;
     std::make_shared<Helper>()->getVersionWithReply([&](std::string v) { version = v; });
-    EXPECT_EQ(version, "1.3");
+    EXPECT_EQ(version, "1.4");
 }
 
 namespace {
@@ -656,6 +786,12 @@ TEST(HelperTest, TheBundleVersionRisesWithEveryChangeOfTheProtocol) {
                 "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
                 "finishedWithResult:errorFiles:(13)"},
         {"1.3", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
+                "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) "
+                "operationFilesWithUrls:itemStamps:progress:kind:(3360) | DeleteFilesProgressProtocol: "
+                "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "
+                "finishedWithResult:errorFiles:(13)"},
+        // The same calls; a shred now checks its stamps, and a user's shred without them is refused.
+        {"1.4", "HelperProtocol: connectWithEndpointReply:()->(5) getVersionWithReply:()->(2) uninstall() "
                 "exitWithCode:(0) operationFilesWithUrls:progress:kind:(360) "
                 "operationFilesWithUrls:itemStamps:progress:kind:(3360) | DeleteFilesProgressProtocol: "
                 "installFailWithError:(2) processedWithUrl:size:(20) processingWithUrl:(2) "

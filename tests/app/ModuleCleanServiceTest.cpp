@@ -1440,6 +1440,7 @@ struct ShredStandIn {
     DispatchQueue queue{"test-shred"};
     ShredStandIn() {
         ShredService::setWardenShredFiles([this](const std::vector<std::string>& urls,
+                                                 const std::vector<std::string>&,
                                                  const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
             queue.async([urls, d] {
                 for (const std::string& text : urls)

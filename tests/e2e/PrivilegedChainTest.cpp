@@ -87,7 +87,7 @@ int rawClient() {
     char buf[256];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= static_cast<ssize_t>(XPCCodec::kHeaderSize) ||
-        std::string(buf, static_cast<std::size_t>(n)).find("1.3") == std::string::npos) {
+        std::string(buf, static_cast<std::size_t>(n)).find("1.4") == std::string::npos) {
         std::printf("raw client: no version reply\n");
         ++failures;
     }

@@ -13,17 +13,21 @@
 #include "platform/foundation/URL.hpp"
 #include "tests/e2e/CleanChain.hpp"
 #include "tests/support/ChildRun.hpp"
+#include "tests/support/NameTrader.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <linux/falloc.h>
 #include <map>
 #include <mutex>
@@ -176,6 +180,38 @@ int shredSlowFile(bool mustHearUnderWay) {
 [[maybe_unused]] const bool changedShredAppSideAdded =
     childrun::add("changed-shred-app-side", [] { return shredSlowFile(false); });
 
+const char* const kTraded = "W";
+
+// The app side of one round of the trade: picks W/f, says so and waits for the test's word, then
+// shreds it. 0 when the file was reported shredded, 2 when it was reported left and stays on the
+// list for the screen to name, 1 on any other end.
+int tradedShredAppSide() {
+    auto bundle = Bundle::atPath(TIDVEL_BUNDLE_DIR);
+    if (!bundle) return fail("no bundle");
+    Bundle::setMain(*bundle);
+    const fs::path home = std::string(std::getenv("TIDVEL_ROOT")) + homeOfNobody();
+    const std::string url = URL::fileURLWithPath((home / kTraded / "f").string()).absoluteString();
+    if (auto [added, message] = ShredService::addFileOrDict(url); !added) return fail(message);
+    std::ofstream(home / "picked") << "picked";
+    for (int i = 0; !fs::exists(home / "go"); ++i) {
+        if (i == 6000) return fail("the test never said go");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    auto recorder = std::make_shared<RunRecorder>();
+    ShredService::shredWithDelegate(recorder);
+    if (!MainQueue::drainUntil([&] { return recorder->hasEnded(); }, std::chrono::milliseconds(120000)))
+        return fail("the run did not end");
+    if (!recorder->installError.empty()) return fail("Warden: " + recorder->installError);
+    const bool done = recorder->done_.count(url) != 0;
+    const ShredService::Outcome outcome = ShredService::settle(recorder->done_);
+    const bool shownLeft = std::find(outcome.left.begin(), outcome.left.end(), url) != outcome.left.end();
+    if (done == shownLeft) return fail("the file was reported both shredded and left, or neither");
+    return done ? 0 : 2;
+}
+
+[[maybe_unused]] const bool tradedShredAppSideAdded =
+    childrun::add("traded-shred-app-side", tradedShredAppSide);
+
 class ShredChainTest : public ChainTest {};
 
 // Warden's blocks made slow, so a small file takes seconds.
@@ -307,4 +343,62 @@ TEST_F(SlowShredChainTest, AFileItsOwnerCutsOrPunchesHolesInMeanwhileIsNotWritte
         EXPECT_LE(st.st_size, c.sizeAtMost) << c.what << ": the file grew back";
         EXPECT_LE(st.st_blocks * 512, c.allocatedAtMost) << c.what << ": the shred took room again";
     }
+}
+
+// mallory, another user of the requester's group, trades the name of the file the requester
+// picked with that of root's file in the requester's group-writable folder, over and over, while
+// the shred goes through the chain: root's file is never written and never loses its name, and
+// the picked file is reported shredded only when it was overwritten and its name removed; else it
+// is reported left, and stays on the list.
+TEST_F(ShredChainTest, APickedFileWhoseNameAnotherUserTradesIsTheOnlyOneRootShreds) {
+    constexpr unsigned mallory = 4001;
+    const fs::path home = root_ / homeOfNobody();
+    const fs::path w = home / kTraded;
+    fs::create_directories(w);
+    unprivileged::share(root_.path(), home, true);
+    ASSERT_EQ(::chmod(w.c_str(), 0775), 0) << "the requester's group may change the folder";
+    installWardenForTheUser();
+    int shredded = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (const char* name : {"picked", "go"})
+            fs::remove(home / name);
+        for (const auto& entry : fs::directory_iterator(w))
+            fs::remove(entry.path());
+        const std::string mine = pattern(5000, 'f'), roots = pattern(3000, 'y');
+        std::ofstream(w / "f") << mine;
+        std::ofstream(w / "Y") << roots;
+        ASSERT_EQ(::lchown((w / "f").c_str(), unprivileged::uid, unprivileged::gid), 0);
+        ASSERT_EQ(::chmod((w / "Y").c_str(), 0644), 0);
+        FileDescriptor picked(::open((w / "f").c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor rootsFile(::open((w / "Y").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(picked.valid() && rootsFile.valid());
+
+        auto side = std::async(std::launch::async, [] { return runAsUser("traded-shred-app-side"); });
+        for (int i = 0; !fs::exists(home / "picked"); ++i) {
+            ASSERT_LT(i, 6000) << "the app side never picked the file";
+            ASSERT_NE(side.wait_for(std::chrono::milliseconds(10)), std::future_status::ready)
+                << "the app side ended before it picked the file";
+        }
+        NameTrader trader(w / "f", w / "Y", mallory);
+        std::ofstream(home / "go") << "go";
+        const int code = side.get();
+        ASSERT_EQ(trader.stop(), "") << "round " << round;
+
+        EXPECT_EQ(contents(rootsFile.get()), roots) << "round " << round << ": root's file was written";
+        struct stat st {};
+        ASSERT_EQ(::fstat(rootsFile.get(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << "round " << round << ": root's file lost its name";
+        ASSERT_EQ(::fstat(picked.get(), &st), 0);
+        ASSERT_TRUE(code == 0 || code == 2) << "round " << round << ": the app side failed (see above)";
+        if (code == 0) {
+            ++shredded;
+            EXPECT_EQ(st.st_nlink, 0u) << "round " << round << ": reported shredded, but it keeps a name";
+            EXPECT_NE(contents(picked.get()), mine)
+                << "round " << round << ": reported shredded, not written";
+        } else {
+            EXPECT_EQ(st.st_nlink, 1u) << "round " << round << ": reported left, but its name is gone";
+        }
+        if (HasFailure()) return;
+    }
+    std::printf("the picked file was shredded in %d of 6 rounds, and left in the others\n", shredded);
 }

@@ -9,10 +9,11 @@
 
 namespace fs = std::filesystem;
 
-NameTrader::NameTrader(const fs::path& a, const fs::path& b) : stopFile_(a.string() + ".stop") {
+NameTrader::NameTrader(const fs::path& a, const fs::path& b, unsigned user)
+    : stopFile_(a.string() + ".stop") {
     const fs::path traded = a.string() + ".traded";
-    thread_ = std::thread([this, a, b, traded, stop = stopFile_] {
-        failure_ = unprivileged::run([&]() -> std::string {
+    thread_ = std::thread([this, a, b, traded, user, stop = stopFile_] {
+        failure_ = unprivileged::runAs(user, [&]() -> std::string {
             long trades = 0;
             // The stop file is looked for now and then only, so the names trade fast.
             while (::access(stop.c_str(), F_OK) != 0)

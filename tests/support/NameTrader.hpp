@@ -1,6 +1,7 @@
 #pragma once
 // Another local user trading two names of a folder it may write, over and over (renameat2 with
-// RENAME_EXCHANGE), from a process of the unprivileged account, until the test stops it. The
+// RENAME_EXCHANGE), from a process of the unprivileged account (or of another account of its
+// group), until the test stops it. The
 // constructor returns once the first trade is done; a trade that fails (one of the names is
 // missing by then) is tried again.
 
@@ -10,7 +11,7 @@
 
 class NameTrader {
 public:
-    NameTrader(const std::filesystem::path& a, const std::filesystem::path& b);
+    NameTrader(const std::filesystem::path& a, const std::filesystem::path& b, unsigned user = 65534);
     ~NameTrader();
     NameTrader(const NameTrader&) = delete;
     NameTrader& operator=(const NameTrader&) = delete;

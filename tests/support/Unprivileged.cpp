@@ -12,6 +12,10 @@ namespace fs = std::filesystem;
 namespace unprivileged {
 
 std::string run(const std::function<std::string()>& body) {
+    return runAs(uid, body);
+}
+
+std::string runAs(unsigned user, const std::function<std::string()>& body) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     pid_t pid = fork();
@@ -19,7 +23,7 @@ std::string run(const std::function<std::string()>& body) {
     if (pid == 0) {
         close(fds[0]);
         std::string result;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(user) != 0))
             result = std::string("cannot drop root: ") + std::strerror(errno);
         else
             result = body();

@@ -15,6 +15,9 @@ constexpr unsigned gid = 65534;
 // Runs `body` in the child and gives back what it returned: "" when all was well, otherwise what
 // went wrong. A child that dies or cannot drop its rights gives a description of that.
 std::string run(const std::function<std::string()>& body);
+// The same as another local account of the unprivileged account's group, which needs no entry in
+// the user database: only root can become it.
+std::string runAs(unsigned user, const std::function<std::string()>& body);
 
 // While it lives, the effective ids of the whole process (every thread) are the unprivileged
 // account's; root's come back when it goes. Nothing changes when the tests run as an ordinary

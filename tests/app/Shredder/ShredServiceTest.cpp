@@ -6,9 +6,11 @@
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "platform/foundation/HostPaths.hpp"
+#include "platform/foundation/ShredStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/BindMount.hpp"
+#include "tests/support/ListedStamp.hpp"
 #include "tests/support/MountNamespace.hpp"
 #include "tests/support/TempRoot.hpp"
 #include "tests/support/Unprivileged.hpp"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,10 +65,12 @@ class FakeWarden {
 public:
     explicit FakeWarden(std::set<std::string> failing = {}) : failing_(std::move(failing)) {
         ShredService::setWardenShredFiles([this](const std::vector<std::string>& urls,
+                                                 const std::vector<std::string>& stamps,
                                                  const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
             {
                 std::lock_guard lock(mutex_);
                 lists.push_back(urls);
+                stampLists.push_back(stamps);
             }
             queue_.async([this, urls, d] {
                 std::vector<std::string> failed;
@@ -88,10 +93,20 @@ public:
         std::lock_guard lock(mutex_);
         return lists;
     }
+    // Each entry of the last list with the stamp sent beside it.
+    std::map<std::string, std::string> lastStamps() {
+        std::lock_guard lock(mutex_);
+        std::map<std::string, std::string> out;
+        if (lists.empty()) return out;
+        for (std::size_t i = 0; i < lists.back().size(); ++i)
+            out[lists.back()[i]] = i < stampLists.back().size() ? stampLists.back()[i] : "";
+        return out;
+    }
 
 private:
     std::set<std::string> failing_;
     std::mutex mutex_;
+    std::vector<std::vector<std::string>> stampLists;
     std::vector<std::vector<std::string>> lists;
     DispatchQueue queue_{"test-warden"};
 };
@@ -116,6 +131,7 @@ protected:
         ShredService::shredLinked.clear();
         ShredService::shredMounts.clear();
         ShredService::shredMountedFiles.clear();
+        ShredService::shredPicked.clear();
     }
     fs::path write(const std::string& relative, const std::string& contents = "data") {
         const fs::path p = home / relative;
@@ -337,9 +353,8 @@ TEST_F(ShredServiceTest, OnlyWhatWardenReportedProcessedCountsAndTheRestStaysOnT
     write("Lost/l", "1");
     ASSERT_TRUE(add(lost).first);
     ShredService::setWardenShredFiles(
-        [](const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
-            d->finished(false, urls);
-        });
+        [](const std::vector<std::string>& urls, const std::vector<std::string>&,
+           const std::shared_ptr<DeleteFilesProgressProtocol>& d) { d->finished(false, urls); });
     auto lostReports = run();
     const auto lostOutcome = ShredService::settle(lostReports->processedUrls);
     EXPECT_EQ(lostOutcome.freedItems, 0);
@@ -500,6 +515,23 @@ TEST_F(ShredServiceTest, CleanDirectoryKeepsTheNamedFoldersAndReportsWhatItCould
     EXPECT_EQ(ShredService::shredDict.count(fileURL(held)), 1u);
 }
 
+// Once its files are shredded, a chosen folder is removed only while it is the folder picked:
+// another one put at its name since, though it holds no file, stays on disk and on the list.
+TEST_F(ShredServiceTest, AChosenFolderIsRemovedOnlyWhileItIsTheOnePicked) {
+    FakeWarden warden;
+    const fs::path box = folder("Box");
+    write("Box/x", "1");
+    ASSERT_TRUE(add(box).first);
+    auto reports = run();
+    fs::rename(box, home / "Box-moved");
+    folder("Other/keep");
+    fs::rename(home / "Other", box);
+    const auto outcome = ShredService::settle(reports->processedUrls);
+    EXPECT_TRUE(fs::exists(box / "keep")) << "another folder at the chosen one's name was removed";
+    EXPECT_EQ(outcome.left, std::vector<std::string>{fileURL(box)});
+    EXPECT_EQ(ShredService::shredDict.count(fileURL(box)), 1u);
+}
+
 TEST_F(ShredServiceTest, SizesAreAFilesLengthAFoldersTotalAndZeroForNothing) {
     const fs::path f = write("f", "123456");
     write("d/a", "12");
@@ -548,9 +580,8 @@ TEST_F(ShredServiceTest, TheFreedFiguresCountOnlyWhatWasReportedProcessed) {
         write("Dir/two", "22");
         ASSERT_TRUE(add(ten).first && add(twenty).first && add(home / "Dir").first);
         ShredService::setWardenShredFiles(
-            [](const std::vector<std::string>& urls, const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
-                d->finished(false, urls);
-            });
+            [](const std::vector<std::string>& urls, const std::vector<std::string>&,
+               const std::shared_ptr<DeleteFilesProgressProtocol>& d) { d->finished(false, urls); });
         run();
         std::set<std::string> processed;
         for (const std::string& p : c.processed) {
@@ -569,6 +600,47 @@ TEST_F(ShredServiceTest, TheFreedFiguresCountOnlyWhatWasReportedProcessed) {
         EXPECT_EQ(ShredService::numberOfRows(), static_cast<std::int64_t>(c.left)) << c.what;
     }
     ShredService::setWardenShredFiles(nullptr);
+}
+
+// A run hands Warden each file with what it is: a file picked by itself as it is now, while it is
+// still the one picked, and as it was picked once another file took its name (so Warden leaves
+// that one); a folder's files with the folder as it was picked and how far below it they lie.
+TEST_F(ShredServiceTest, ARunHandsWardenEachFileWithWhatItIsAndWhereItWasListedFrom) {
+    FakeWarden warden({fileURL(home / "replaced.txt")});
+    const fs::path kept = write("kept.txt", "12345");
+    const fs::path replaced = write("replaced.txt", "old");
+    const fs::path box = folder("Box");
+    const fs::path x = write("Box/x", "1"), y = write("Box/sub/y", "22");
+    ASSERT_TRUE(add(kept).first && add(replaced).first && add(box).first);
+    const ItemStamp boxPicked = listedStamp(box), replacedPicked = listedStamp(replaced);
+    std::ofstream(kept, std::ios::app) << "678";
+    fs::rename(write("newcomer.txt", "new"), replaced);
+    // The fake Warden removes what it is sent.
+    const ItemStamp keptNow = listedStamp(kept), xNow = listedStamp(x), yNow = listedStamp(y);
+    run();
+
+    const auto sent = warden.lastStamps();
+    const auto stampOf = [&](const fs::path& p) {
+        const auto found = sent.find(fileURL(p));
+        return found == sent.end() ? std::nullopt : ShredStamp::fromText(found->second);
+    };
+    struct Case {
+        const char* what;
+        fs::path file;
+        ShredStamp expected;
+    };
+    const Case cases[] = {
+        {"a picked file, written to since", kept, ShredStamp{keptNow, std::nullopt}},
+        {"another file at a picked file's name", replaced, ShredStamp{replacedPicked, std::nullopt}},
+        {"a file in the picked folder", x, ShredStamp{xNow, ShredStamp::Below{1, boxPicked}}},
+        {"a file below the picked folder", y, ShredStamp{yNow, ShredStamp::Below{2, boxPicked}}},
+    };
+    EXPECT_EQ(sent.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const std::optional<ShredStamp> stamp = stampOf(c.file);
+        ASSERT_TRUE(stamp) << c.what << ": sent without a stamp that reads";
+        EXPECT_EQ(*stamp, c.expected) << c.what;
+    }
 }
 
 // A second run counts only its own entries, though the sizes of the first stay recorded.

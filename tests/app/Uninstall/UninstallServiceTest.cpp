@@ -871,8 +871,9 @@ TEST_F(UninstallServiceTest, ALeftoverGoesOnlyOnceThisCleanRemovedItsBundle) {
         MainQueue::drain();
 
         EXPECT_EQ(fs::exists(fs::symlink_status(tree / tool)), !c.bundleGone) << c.label;
-        if (c.bundle == Bundle::moved || c.bundle == Bundle::movedBeforeWarden)
+        if (c.bundle == Bundle::moved || c.bundle == Bundle::movedBeforeWarden) {
             EXPECT_TRUE(fs::exists(tree / (movedTo + "/Contents/MacOS/tool"))) << c.label;
+        }
         for (const std::string& leftover : leftovers)
             EXPECT_EQ(fs::exists(tree / leftover), !c.leftoversGo) << c.label << ": " << leftover;
         ASSERT_EQ(screen->dones.size(), 1u) << c.label;

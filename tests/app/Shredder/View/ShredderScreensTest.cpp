@@ -91,7 +91,7 @@ protected:
                                     const std::shared_ptr<DeleteFilesProgressProtocol>&)>
                      answer) {
         ShredService::setWardenShredFiles(
-            [this, answer](const std::vector<std::string>& urls,
+            [this, answer](const std::vector<std::string>& urls, const std::vector<std::string>&,
                            const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
                 sent.push_back(urls);
                 warden_.async([answer, urls, d] { answer(urls, d); });
