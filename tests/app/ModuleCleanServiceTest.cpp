@@ -9,6 +9,7 @@
 #include "tests/app/CleanSupport.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/support/BindMount.hpp"
+#include "tests/support/KeeperChange.hpp"
 #include "tests/support/MountNamespace.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -1347,7 +1348,7 @@ TEST(ModuleCleanServiceTest, TwoCleansAtOnceLeaveACopyOfEveryGroup) {
 // the others to go; a look-alike's keeper need only still be the photo listed, so a change of its
 // mode leaves the clean as it was.
 TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
-    enum class After { modeChanged, editedInPlace, madeAgain, removed };
+    using After = KeeperChange;
     struct Case {
         const char* what;
         std::int64_t module;
@@ -1370,21 +1371,7 @@ TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
         const fs::path kept = root.writeFile("/Users/u/Pictures/beach.jpg", "the beach");
         const fs::path ticked = root.writeFile("/Users/u/Pictures/beach-2.jpg", "the beach again");
         setCategories(c.module, {category(-1, {fileRow(0, kept, 0), fileRow(1, ticked, 1)})});
-        switch (c.after) {
-        case After::modeChanged:
-            ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
-            break;
-        case After::editedInPlace:
-            std::fstream(kept, std::ios::in | std::ios::out | std::ios::binary) << "The";
-            break;
-        case After::madeAgain:
-            fs::remove(kept);
-            root.writeFile("/Users/u/Pictures/beach.jpg", "the beach");
-            break;
-        case After::removed:
-            fs::remove(kept);
-            break;
-        }
+        changeKeeper(kept, c.after);
         auto screen = std::make_shared<RecordingScreen>();
         ASSERT_TRUE(cleanOf(c.module, screen));
         ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));
