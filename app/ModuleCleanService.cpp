@@ -265,11 +265,16 @@ bool ModuleCleanService::beginScan(std::int64_t moduleIndex, Progress& progress,
             std::shared_ptr<ScanRun>& joined = busy().runs[moduleIndex];
             if (!joined) joined = std::make_shared<ScanRun>();
             std::lock_guard runGuard(joined->mutex);
-            DispatchQueue::main().async(
-                [progress, showPercent, percent = joined->percent, line = joined->line] {
-                    if (showPercent && percent != 0) showPercent(percent);
-                    if (progress && line) progress(line->first, line->second);
-                });
+            // The steps counted so far, as each later one reaches it; the line the newest then.
+            DispatchQueue::main().async([progress, showPercent, percent = joined->percent, run = joined] {
+                if (showPercent && percent != 0) showPercent(percent);
+                std::optional<std::pair<std::string, std::int64_t>> line;
+                {
+                    std::lock_guard guard(run->mutex);
+                    line = run->line;
+                }
+                if (progress && line) progress(line->first, line->second);
+            });
             joined->joiners.push_back({std::move(progress), std::move(showPercent), std::move(done)});
             return false;
         }
