@@ -82,7 +82,11 @@ protected:
             TempRoot fresh;
             browserstores::make(fresh);
             Category& c = cleaning::scanned(2);
-            EndCleaned end{erased, from, to, cleaning::kindRow(c, Kind::Visit)};
+            EndCleaned end;
+            end.erased = erased;
+            end.from = from;
+            end.to = to;
+            end.visits = cleaning::kindRow(c, Kind::Visit);
             end.listed = end.visits->children.size();
             std::set<std::size_t> ticks;
             for (std::size_t i = 0; i < end.listed; ++i)
