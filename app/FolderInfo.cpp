@@ -305,6 +305,18 @@ std::string FolderInfo::getUserHomeDirectory() {
     return home;
 }
 
+std::string FolderInfo::offeredScanFolder(const std::string& nameInHome) {
+    const std::string home = getUserHomeDirectory();
+    for (const std::string& folder : {home + "/" + nameInHome, home})
+        if (folderIsThere(folder)) return folder;
+    return "";
+}
+
+bool FolderInfo::folderIsThere(const std::string& path) {
+    bool isDirectory = false;
+    return FileManager::defaultManager().fileExists(path, isDirectory) && isDirectory;
+}
+
 ChildrenInfo FolderInfo::childrenOfDirectory(const FolderUrl& folderURL, const Progress& progress) {
     ChildrenInfo result;
     auto url = URL::string(folderURL.url);

@@ -161,6 +161,12 @@ public:
     // The account's home folder (through the host paths), beginning with "/" and with no "/" at
     // the end.
     static std::string getUserHomeDirectory();
+    // The folder a scan of one folder offers before the user picks one: the folder of that name
+    // in the home when it is there, else the home, else none (""): what is not there is not
+    // offered.
+    static std::string offeredScanFolder(const std::string& nameInHome);
+    // Whether a folder is there at the path (a link to one counts).
+    static bool folderIsThere(const std::string& path);
 
     // The node of one target and, for a folder with includeChildren, the nodes of its immediate
     // entries under it (each sized in full), its size their sum. Null when nothing exists at the

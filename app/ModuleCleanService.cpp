@@ -15,16 +15,31 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace {
+
+// A running scan of a module, as the scans asked for meanwhile hear it. Its reports come on the
+// main queue; the scans join from workers.
+struct ScanRun {
+    struct Joiner {
+        ModuleCleanService::Progress progress;
+        ModuleCleanService::ShowPercent showPercent;
+        std::function<void()> done;
+    };
+    std::mutex mutex;
+    float percent = 0; // the steps so far, added up
+    std::optional<std::pair<std::string, std::int64_t>> line;
+    std::vector<Joiner> joiners;
+};
 
 struct Busy {
     std::mutex mutex;
     std::set<std::int64_t> cleaning;
     std::map<std::int64_t, int> scanning;
-    // The ends told to scans asked for while their module's scan ran, told when it ends.
-    std::map<std::int64_t, std::vector<std::function<void()>>> joined;
+    std::map<std::int64_t, std::shared_ptr<ScanRun>> runs;
     ModuleCleanService::WardenDeleteFiles handOff;
 };
 
@@ -241,21 +256,67 @@ bool ModuleCleanService::beginScan(std::int64_t moduleIndex) {
     return true;
 }
 
-bool ModuleCleanService::beginScan(std::int64_t moduleIndex, std::function<void()> done) {
+bool ModuleCleanService::beginScan(std::int64_t moduleIndex, Progress& progress, ShowPercent& showPercent,
+                                   std::function<void()> done) {
+    std::shared_ptr<ScanRun> run;
     {
         std::lock_guard guard(busy().mutex);
         auto scan = busy().scanning.find(moduleIndex);
         if (!busy().cleaning.count(moduleIndex) && scan != busy().scanning.end() && scan->second > 0) {
-            // A second scan would put its rows beside the running one's: it takes that scan's.
-            busy().joined[moduleIndex].push_back(std::move(done));
+            // A second scan would put its rows beside the running one's: it takes that scan's,
+            // and its screen follows that scan from what it has reported so far.
+            std::shared_ptr<ScanRun>& joined = busy().runs[moduleIndex];
+            if (!joined) joined = std::make_shared<ScanRun>();
+            std::lock_guard runGuard(joined->mutex);
+            // The steps counted so far, as each later one reaches it; the line the newest then.
+            DispatchQueue::main().async([progress, showPercent, percent = joined->percent, run = joined] {
+                if (showPercent && percent != 0) showPercent(percent);
+                std::optional<std::pair<std::string, std::int64_t>> line;
+                {
+                    std::lock_guard guard(run->mutex);
+                    line = run->line;
+                }
+                if (progress && line) progress(line->first, line->second);
+            });
+            joined->joiners.push_back({std::move(progress), std::move(showPercent), std::move(done)});
             return false;
         }
+        if (!busy().cleaning.count(moduleIndex)) {
+            busy().scanning[moduleIndex] += 1;
+            run = std::make_shared<ScanRun>();
+            busy().runs[moduleIndex] = run;
+        }
     }
-    if (beginScan(moduleIndex)) return true;
-    DispatchQueue::main().async([done = std::move(done)] {
-        if (done) done();
-    });
-    return false;
+    if (!run) {
+        DispatchQueue::main().async([done = std::move(done)] {
+            if (done) done();
+        });
+        return false;
+    }
+    progress = [run, own = std::move(progress)](const std::string& text, std::int64_t size) {
+        std::vector<ScanRun::Joiner> joiners;
+        {
+            // In one step with the list, so a scan that joins now hears the line once.
+            std::lock_guard guard(run->mutex);
+            run->line.emplace(text, size);
+            joiners = run->joiners;
+        }
+        if (own) own(text, size);
+        for (const ScanRun::Joiner& joiner : joiners)
+            if (joiner.progress) joiner.progress(text, size);
+    };
+    showPercent = [run, own = std::move(showPercent)](float step) {
+        std::vector<ScanRun::Joiner> joiners;
+        {
+            std::lock_guard guard(run->mutex);
+            run->percent += step;
+            joiners = run->joiners;
+        }
+        if (own) own(step);
+        for (const ScanRun::Joiner& joiner : joiners)
+            if (joiner.showPercent) joiner.showPercent(step);
+    };
+    return true;
 }
 
 bool ModuleCleanService::beginClean(std::int64_t moduleIndex) {
@@ -280,21 +341,24 @@ void ModuleCleanService::endScan(std::int64_t moduleIndex) {
     if (std::vector<Category>* categories = categoriesOf(moduleIndex))
         for (Category& category : *categories)
             category.state = AppModuleService::calculateParentState(category.files);
-    std::vector<std::function<void()>> joined;
+    std::vector<ScanRun::Joiner> joined;
     {
         std::lock_guard guard(busy().mutex);
         auto it = busy().scanning.find(moduleIndex);
         if (it != busy().scanning.end() && --it->second <= 0) {
             busy().scanning.erase(it);
-            if (auto waiting = busy().joined.find(moduleIndex); waiting != busy().joined.end()) {
-                joined = std::move(waiting->second);
-                busy().joined.erase(waiting);
+            if (auto run = busy().runs.find(moduleIndex); run != busy().runs.end()) {
+                // Reports of the scan still on their way reach no one who joined it.
+                std::lock_guard runGuard(run->second->mutex);
+                joined = std::move(run->second->joiners);
+                run->second->joiners.clear();
+                busy().runs.erase(run);
             }
         }
     }
     // After the running scan's own end, which its module tells next on this queue.
-    for (auto& done : joined)
-        DispatchQueue::main().async([done = std::move(done)] {
+    for (ScanRun::Joiner& joiner : joined)
+        DispatchQueue::main().async([done = std::move(joiner.done)] {
             if (done) done();
         });
 }

@@ -49,10 +49,16 @@ public:
     // Whether any module is being cleaned, shredded or erased now; quitting would leave it half done.
     static bool isAnyCleaning();
     static bool beginScan(std::int64_t moduleIndex);
+    using Progress = std::function<void(const std::string& path, std::int64_t size)>;
+    using ShowPercent = std::function<void(float)>;
     // As beginScan(); a refused scan still tells `done`, on the main queue, so its screens leave
     // their scanning state. A scan asked for while the module's scan runs does not begin either:
-    // it takes that scan's rows, and its `done` is told on the main queue once that scan ended.
-    static bool beginScan(std::int64_t moduleIndex, std::function<void()> done);
+    // it takes that scan's rows, its screen hears the running scan's reports (the percent steps
+    // so far added up and the last line, then each step and line), and its `done` is told on the
+    // main queue once that scan ended. A scan that begins reports through `progress` and
+    // `showPercent` as they are on return, which pass every report on to the scans that join it.
+    static bool beginScan(std::int64_t moduleIndex, Progress& progress, ShowPercent& showPercent,
+                          std::function<void()> done);
     static void endScan(std::int64_t moduleIndex);
     // A scan's copy of its module's categories, taken on the main queue, where the table is
     // written; called from the scan's own queue.

@@ -4,9 +4,12 @@
 #include "app/LogUtil.hpp"
 #include "platform/dispatch/DispatchQueue.hpp"
 #include "platform/foundation/Bundle.hpp"
+#include "platform/foundation/HostPaths.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <utility>
 
 std::function<void(const std::string&, const std::string&)> XPCUtil::alertPresenter;
@@ -24,7 +27,13 @@ std::string editionName() {
 } // namespace
 
 std::shared_ptr<XPCUtil> XPCUtil::main() {
-    static const std::shared_ptr<XPCUtil> instance = std::make_shared<XPCUtil>();
+    // Courier works on the root it was started on: a process that turns to another root (as the
+    // tests do, one root each) gets a connection, and a Courier, of that root.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<XPCUtil>> instances;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<XPCUtil>& instance = instances[HostPaths::root()];
+    if (!instance) instance = std::make_shared<XPCUtil>();
     return instance;
 }
 

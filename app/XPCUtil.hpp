@@ -26,6 +26,7 @@ class XPCUtil : public DeleteFilesProgressProtocol, public std::enable_shared_fr
 public:
     enum class operaKind : std::int64_t { delete_ = 1, shredder = 2, move = 4 };
 
+    // The process's one connection, to the Courier of the root it works on (TIDVEL_ROOT).
     static std::shared_ptr<XPCUtil> main();
 
     // Returns at once; the outcome reaches the delegate later. stamps, when given, holds beside

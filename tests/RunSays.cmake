@@ -12,7 +12,8 @@ file(WRITE ${build}/launchd "#!/bin/sh\nexit 0\n")
 file(CHMOD ${build}/Tidvel.app/Contents/MacOS/Tidvel ${build}/launchd PERMISSIONS OWNER_READ OWNER_WRITE
      OWNER_EXECUTE)
 
-execute_process(COMMAND env -u TIDVEL_ROOT ${SOURCE_DIR}/tools/run ${build}
+# The stand-in needs no display: the run is not sent into a virtual one.
+execute_process(COMMAND env -u TIDVEL_ROOT QT_QPA_PLATFORM=offscreen ${SOURCE_DIR}/tools/run ${build}
                 OUTPUT_VARIABLE said ERROR_VARIABLE complained RESULT_VARIABLE failed)
 file(REMOVE_RECURSE ${build})
 if(failed)

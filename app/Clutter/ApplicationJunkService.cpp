@@ -20,7 +20,7 @@ void store(Category& category, ApplicationJunkFolderInfo::Rows rows) {
 
 void ApplicationJunkService::scan(Progress progress, ShowPercent showPercent, Done done) {
     // The module is being cleaned: its rows are about to change under the engine.
-    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
+    if (!ModuleCleanService::beginScan(moduleIndex, progress, showPercent, done)) return;
     std::optional<std::vector<Category>> categories = ModuleCleanService::scanCopy(moduleIndex);
     if (categories) {
         for (Category& category : *categories) {

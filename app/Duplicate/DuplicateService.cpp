@@ -788,14 +788,20 @@ void sieveTable(std::shared_ptr<DuplicateSizeTable> table,
 } // namespace
 
 std::string DuplicateService::path() {
-    std::lock_guard lock(pathMutex_);
-    if (!path_) path_ = FolderInfo::getUserHomeDirectory() + "/Documents";
-    return *path_;
+    {
+        std::lock_guard lock(pathMutex_);
+        if (path_) return *path_;
+    }
+    return FolderInfo::offeredScanFolder("Documents");
 }
 
 void DuplicateService::setPath(std::string folder) {
     std::lock_guard lock(pathMutex_);
-    path_ = std::move(folder);
+    // No folder gives the choice back: the folder offered.
+    if (folder.empty())
+        path_.reset();
+    else
+        path_ = std::move(folder);
 }
 
 std::int64_t DuplicateService::byteLimit(std::int64_t kilobytes) {
@@ -809,7 +815,7 @@ bool DuplicateService::duplicateFilter(const URL& pr) {
 
 void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done scanDone) {
     // The module is being cleaned: its rows are about to change under the engine.
-    if (!ModuleCleanService::beginScan(moduleIndex, scanDone)) return;
+    if (!ModuleCleanService::beginScan(moduleIndex, progress, showPercent, scanDone)) return;
     // Runs on the main queue right after the groups are published.
     auto identities = std::make_shared<ListedIdentities>();
     Done done = [scanDone, identities] {
@@ -819,13 +825,16 @@ void DuplicateService::scan(Progress progress, ShowPercent showPercent, Done sca
     };
     const DispatchQueue queue("Duplicate-Queue");
     const DispatchGroup group;
-    const URL folder = URL::fileURLWithPath(path(), true);
+    // No folder to scan yet (the home is not there either) lists nothing.
+    const std::string scanned = path();
     auto table = std::make_shared<DuplicateSizeTable>();
-    auto listing =
-        std::make_shared<Listing>(FileManager::defaultManager()
-                                      .contentsOfDirectory(folder, FolderInfo::keysToRead(), walkOptions)
-                                      .value_or(std::vector<URL>{}),
-                                  byteLimit(size.load()));
+    auto listing = std::make_shared<Listing>(
+        scanned.empty() ? std::vector<URL>{}
+                        : FileManager::defaultManager()
+                              .contentsOfDirectory(URL::fileURLWithPath(scanned, true),
+                                                   FolderInfo::keysToRead(), walkOptions)
+                              .value_or(std::vector<URL>{}),
+        byteLimit(size.load()));
     const std::vector<URL>& entries = listing->entries();
     const float step = 1.0f / static_cast<float>(entries.size() + 2);
     const auto postStep = [&] {

@@ -49,8 +49,10 @@ public:
     // on the main thread, read by scans.
     static inline std::atomic<std::int64_t> size = 0;
 
-    // The folder the scan lists, a plain path; the user's Documents folder until one is chosen.
+    // The folder the scan lists, a plain path; until one is chosen the Documents folder, or the
+    // home, whichever is there (FolderInfo::offeredScanFolder), else none ("").
     static std::string path();
+    // "" gives the choice back.
     static void setPath(std::string folder);
     // size x 1024, held to the 64-bit range so a huge setting only leaves nothing to find.
     static std::int64_t byteLimit(std::int64_t kilobytes);

@@ -27,7 +27,7 @@ std::string JunkFileService::photoPath() {
 
 void JunkFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
     // The module is being cleaned: its rows are about to change under the engine.
-    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
+    if (!ModuleCleanService::beginScan(moduleIndex, progress, showPercent, done)) return;
     std::optional<std::vector<Category>> categories = ModuleCleanService::scanCopy(moduleIndex);
 
     {

@@ -46,7 +46,7 @@ std::optional<LargeAndOldFileService::Kind> LargeAndOldFileService::kind(int raw
 
 void LargeAndOldFileService::scan(Progress progress, ShowPercent showPercent, Done done) {
     // The module is being cleaned: its rows are about to change under the engine.
-    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
+    if (!ModuleCleanService::beginScan(moduleIndex, progress, showPercent, done)) return;
     // The table is written on the main queue only, so the copy is taken there.
     std::vector<Category> categories;
     DispatchQueue::main().sync([&categories] {

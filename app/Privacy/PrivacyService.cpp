@@ -221,7 +221,7 @@ bool PrivacyService::isBrowserExist(const std::string& name) {
 
 void PrivacyService::scan(Progress progress, ShowPercent showPercent, Done done) {
     // The rows of a clean that runs are about to leave the table; a scan now would bring them back.
-    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
+    if (!ModuleCleanService::beginScan(moduleIndex, progress, showPercent, done)) return;
     auto percent = [showPercent](float step) {
         if (showPercent) post([showPercent, step] { showPercent(step); });
     };

@@ -60,14 +60,20 @@ std::int64_t SimilarService::removableSize(const std::vector<std::vector<std::st
 }
 
 std::string SimilarService::path() {
-    std::lock_guard lock(pathMutex_);
-    if (!path_) path_ = FolderInfo::getUserHomeDirectory() + "/Desktop";
-    return *path_;
+    {
+        std::lock_guard lock(pathMutex_);
+        if (path_) return *path_;
+    }
+    return FolderInfo::offeredScanFolder("Desktop");
 }
 
 void SimilarService::setPath(std::string folder) {
     std::lock_guard lock(pathMutex_);
-    path_ = std::move(folder);
+    // No folder gives the choice back: the folder offered.
+    if (folder.empty())
+        path_.reset();
+    else
+        path_ = std::move(folder);
 }
 
 namespace {
@@ -216,8 +222,11 @@ Category groupFor(const std::string& query, const std::vector<std::string>& foun
 } // namespace
 
 std::vector<URL> SimilarService::listing() {
+    // No folder to scan yet (the home is not there either) lists nothing.
+    const std::string folder = path();
+    if (folder.empty()) return {};
     return FileManager::defaultManager()
-        .contentsOfDirectory(URL::fileURLWithPath(path(), true), FolderInfo::keysToRead(),
+        .contentsOfDirectory(URL::fileURLWithPath(folder, true), FolderInfo::keysToRead(),
                              DirectoryEnumerationOptions::skipsHiddenFiles)
         .value_or(std::vector<URL>{});
 }
@@ -247,7 +256,7 @@ bool SimilarService::checkPicture(const URL& filePath) {
 }
 
 void SimilarService::scan(Progress progress, ShowPercent showPercent, Done scanDone) {
-    if (!ModuleCleanService::beginScan(moduleIndex, scanDone)) return;
+    if (!ModuleCleanService::beginScan(moduleIndex, progress, showPercent, scanDone)) return;
     // Runs on the main queue right after the groups are published.
     Done done = [scanDone] {
         ModuleCleanService::endScan(moduleIndex);

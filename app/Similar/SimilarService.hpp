@@ -46,8 +46,10 @@ public:
     static constexpr const char* emptyCateType = "";
     static constexpr const char* defaultIcon = "App_Cache";
 
-    // The folder the scan lists, a plain path; the user's Desktop until one is chosen. Never saved.
+    // The folder the scan lists, a plain path; until one is chosen the Desktop, or the home,
+    // whichever is there (FolderInfo::offeredScanFolder), else none (""). Never saved.
     static std::string path();
+    // "" gives the choice back.
     static void setPath(std::string folder);
 
     // Hashes every photo below path() and groups them (analyzingData), then publishes the groups

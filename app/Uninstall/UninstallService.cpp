@@ -171,7 +171,7 @@ bool UninstallService::isChromeBrowser(const std::string& appName,
 
 void UninstallService::scan(Progress progress, ShowPercent showPercent, Done done) {
     // The module is being cleaned: its rows are about to change under the engine.
-    if (!ModuleCleanService::beginScan(moduleIndex, done)) return;
+    if (!ModuleCleanService::beginScan(moduleIndex, progress, showPercent, done)) return;
     const std::vector<std::string> names = UninstallFolderInfo::getAppPaths();
     const float step = 1.0f / static_cast<float>(names.size() + 2);
     std::vector<std::optional<std::string>> identifiers;

@@ -163,6 +163,9 @@ bool RootedOpenDialog::typedPick(std::vector<std::string>& picks) {
     const RootedPanelModel::Named named = model_.typed(pathField->text().trimmed().toStdString());
     if (named.refusal != Refusal::none) {
         refuse(named);
+        // The alert has named the text; the field shows again the folder the list shows.
+        entries->clearSelection();
+        showInField(model_.folder());
         return false;
     }
     if (model_.takes(named.path)) {

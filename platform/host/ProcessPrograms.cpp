@@ -77,10 +77,6 @@ std::optional<ProcessPrograms::Program> ProcessPrograms::process(const std::stri
     return programOf(folder, processIdentifier);
 }
 
-bool ProcessPrograms::isRunning(const std::string& root, std::int64_t processIdentifier) {
-    return process(root, processIdentifier).has_value();
-}
-
 std::vector<std::string> ProcessPrograms::openFiles(const std::string& root, std::int64_t processIdentifier) {
     std::vector<std::string> files;
     if (processIdentifier <= 0) return files;

@@ -27,8 +27,6 @@ public:
     // The process of that id, read as list() reads each; nothing when no process has it. proc/
     // also answers for the id of any thread of a process, which is no process of its own.
     static std::optional<Program> process(const std::string& root, std::int64_t processIdentifier);
-    // Whether a process of that id is there now (a thread's id is none).
-    static bool isRunning(const std::string& root, std::int64_t processIdentifier);
     // The files the process has open, as the kernel names them; none when they cannot be read.
     static std::vector<std::string> openFiles(const std::string& root, std::int64_t processIdentifier);
     // The owner of the running program: its effective user.

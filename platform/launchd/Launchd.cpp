@@ -266,7 +266,8 @@ struct Launchd::Impl {
         jobs.erase(it);
     }
 
-    bool load(const std::string& label, std::string& error) {
+    // describesNoJob: set when the file read is a property list that names no label or program.
+    bool load(const std::string& label, std::string& error, bool* describesNoJob = nullptr) {
         if (!JobDescription::isPlainName(label)) {
             error = "bad label";
             return false;
@@ -274,6 +275,7 @@ struct Launchd::Impl {
         auto plist = readJobFile(JobDescription::jobPath(label), error);
         if (!plist) return false;
         auto description = JobDescription::fromPropertyList(*plist);
+        if (describesNoJob) *describesNoJob = !description;
         if (!description || description->label != label) {
             error = "no valid job description for " + label;
             return false;
@@ -446,7 +448,12 @@ bool Launchd::start(std::string& error) {
                 name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             std::string why;
-            if (!impl_->load(name.substr(0, name.size() - suffix.size()), why))
+            bool describesNoJob = false;
+            // A list of another program's that describes no job (an application's leftover) is
+            // passed over without a word: there is nothing to serve and nothing wrong. What is
+            // refused is named.
+            if (!impl_->load(name.substr(0, name.size() - suffix.size()), why, &describesNoJob) &&
+                !describesNoJob)
                 std::fprintf(stderr, "launchd: %s\n", why.c_str());
         }
         ::closedir(dir);

@@ -90,7 +90,10 @@ std::optional<Running> spawnService(const std::string& name) {
 int xpcConnectToService(const std::string& name) {
     if (!plainName(name)) return -1;
     std::lock_guard lock(gMutex);
-    auto it = gServices.find(name);
+    // A service works on the root it was started on: a process that turns to another root (as
+    // the tests do) starts the service again for it.
+    const std::string key = name + '\n' + HostPaths::root();
+    auto it = gServices.find(key);
     if (it != gServices.end()) {
         int fd = xpcConnectThroughChannel(it->second.channel.get());
         if (fd >= 0) return fd;
@@ -101,7 +104,7 @@ int xpcConnectToService(const std::string& name) {
     if (!running) return -1;
     int fd = xpcConnectThroughChannel(running->channel.get());
     if (fd < 0) return -1;
-    gServices[name] = std::move(*running);
+    gServices[key] = std::move(*running);
     return fd;
 }
 

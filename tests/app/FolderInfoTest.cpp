@@ -295,6 +295,34 @@ TEST(FolderInfoTest, HomeIsTheAccountsHomeThroughTheHostPaths) {
     EXPECT_EQ(home.rfind(root.path().string(), 0), 0u);
 }
 
+// A scan of one folder offers, before the user picks one, only a folder that is there: the one
+// named in the home, else the home, else none.
+TEST(FolderInfoTest, TheOfferedScanFolderIsOneThatIsThere) {
+    struct Case {
+        const char* what;
+        bool home, named, namedIsFile;
+        const char* offered; // "named", "home" or ""
+    };
+    const Case cases[] = {
+        {"both there", true, true, false, "named"},
+        {"no Documents", true, false, false, "home"},
+        {"a file named Documents", true, false, true, "home"},
+        {"no home", false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        TempRoot root;
+        const fs::path home = FolderInfo::getUserHomeDirectory();
+        fs::remove_all(home);
+        if (c.home) fs::create_directories(home);
+        if (c.named) fs::create_directories(home / "Documents");
+        if (c.namedIsFile) root.writeFile(HostPaths::unresolve((home / "Documents").string()), 3);
+        const std::string offered = c.offered == std::string("named")  ? (home / "Documents").string()
+                                    : c.offered == std::string("home") ? home.string()
+                                                                       : "";
+        EXPECT_EQ(FolderInfo::offeredScanFolder("Documents"), offered) << c.what;
+    }
+}
+
 // ---- Folder listing
 
 namespace {

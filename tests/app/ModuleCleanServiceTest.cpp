@@ -14,6 +14,7 @@
 #include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/Privacy/CleanerSupport.hpp"
 #include "tests/support/BindMount.hpp"
+#include "tests/support/KeeperChange.hpp"
 #include "tests/support/MountNamespace.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
@@ -397,6 +398,59 @@ TEST(ModuleCleanServiceTest, ScanAndCleanNeverShareAModule) {
     EXPECT_FALSE(ModuleCleanService::isCleaning(2));
     EXPECT_TRUE(ModuleCleanService::beginScan(2));
     ModuleCleanService::endScan(2);
+}
+
+// A scan asked for while its module's scan runs joins it, and its screen follows that scan as the
+// scan's own screen does: the steps so far added up and the line last shown, then every step and
+// line, then the end once the running scan has ended. A scan begun later hears none of it.
+TEST(ModuleCleanServiceTest, AScanThatJoinsARunningOneFollowsItsPercentAndLines) {
+    table();
+    struct Screen {
+        float percent = 0;
+        std::string line;
+        int ends = 0;
+        ModuleCleanService::Progress progress() {
+            return [this](const std::string& text, std::int64_t) { line = text; };
+        }
+        ModuleCleanService::ShowPercent showPercent() {
+            return [this](float step) { percent += step; };
+        }
+    };
+    Screen own, joining, later;
+    ModuleCleanService::Progress progress = own.progress();
+    ModuleCleanService::ShowPercent showPercent = own.showPercent();
+    ASSERT_TRUE(ModuleCleanService::beginScan(4, progress, showPercent, [&] { ++own.ends; }));
+    // The scan reports on the main queue, as the services do.
+    showPercent(0.25f);
+    progress("/Users/u/Movies", 0);
+
+    ModuleCleanService::Progress joinProgress = joining.progress();
+    ModuleCleanService::ShowPercent joinPercent = joining.showPercent();
+    EXPECT_FALSE(ModuleCleanService::beginScan(4, joinProgress, joinPercent, [&] { ++joining.ends; }));
+    MainQueue::drain();
+    EXPECT_FLOAT_EQ(joining.percent, 0.25f) << "what the running scan has shown so far";
+    EXPECT_EQ(joining.line, "/Users/u/Movies");
+
+    showPercent(0.5f);
+    progress("/Users/u/Music", 0);
+    EXPECT_FLOAT_EQ(joining.percent, 0.75f);
+    EXPECT_FLOAT_EQ(own.percent, 0.75f);
+    EXPECT_EQ(joining.line, "/Users/u/Music");
+    EXPECT_EQ(joining.ends, 0);
+    ModuleCleanService::endScan(4);
+    MainQueue::drain();
+    EXPECT_EQ(joining.ends, 1);
+
+    ModuleCleanService::Progress laterProgress = later.progress();
+    ModuleCleanService::ShowPercent laterPercent = later.showPercent();
+    ASSERT_TRUE(ModuleCleanService::beginScan(4, laterProgress, laterPercent, [&] { ++later.ends; }));
+    showPercent(0.25f);
+    EXPECT_FLOAT_EQ(joining.percent, 0.75f) << "the ended scan has no one to tell";
+    laterPercent(0.5f);
+    EXPECT_FLOAT_EQ(later.percent, 0.5f) << "a scan of its own starts from nothing";
+    EXPECT_FLOAT_EQ(joining.percent, 0.75f);
+    ModuleCleanService::endScan(4);
+    MainQueue::drain();
 }
 
 namespace {
@@ -1299,7 +1353,7 @@ TEST(ModuleCleanServiceTest, TwoCleansAtOnceLeaveACopyOfEveryGroup) {
 // the others to go; a look-alike's keeper must still be the photo listed with the size and date
 // the scan saw, so a change of its mode alone leaves the clean as it was.
 TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
-    enum class After { modeChanged, editedInPlace, madeAgain, removed };
+    using After = KeeperChange;
     struct Case {
         const char* what;
         std::int64_t module;
@@ -1322,21 +1376,7 @@ TEST(ModuleCleanServiceTest, AGroupsKeeperIsJudgedByWhatItsModuleKeeps) {
         const fs::path kept = root.writeFile("/Users/u/Pictures/beach.jpg", "the beach");
         const fs::path ticked = root.writeFile("/Users/u/Pictures/beach-2.jpg", "the beach again");
         setCategories(c.module, {category(-1, {fileRow(0, kept, 0), fileRow(1, ticked, 1)})});
-        switch (c.after) {
-        case After::modeChanged:
-            ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
-            break;
-        case After::editedInPlace:
-            std::fstream(kept, std::ios::in | std::ios::out | std::ios::binary) << "The";
-            break;
-        case After::madeAgain:
-            fs::remove(kept);
-            root.writeFile("/Users/u/Pictures/beach.jpg", "the beach");
-            break;
-        case After::removed:
-            fs::remove(kept);
-            break;
-        }
+        changeKeeper(kept, c.after);
         auto screen = std::make_shared<RecordingScreen>();
         ASSERT_TRUE(cleanOf(c.module, screen));
         ASSERT_TRUE(MainQueue::drainUntil([&] { return screen->ended(); }));

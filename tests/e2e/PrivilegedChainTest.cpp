@@ -381,8 +381,11 @@ std::string fakeCourier(const TempRoot& root) {
     return (contents / "MacOS/client").string();
 }
 
-// The Courier this process spawned.
+// The Courier this process spawned for the root it works on now (an earlier test's root has its
+// own).
 pid_t courierChild() {
+    const char* at = std::getenv("TIDVEL_ROOT");
+    const std::string root = std::string("TIDVEL_ROOT=") + (at ? at : "");
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -393,7 +396,11 @@ pid_t courierChild() {
         if (comm != "Courier\n" || close == std::string::npos) continue;
         int parent = 0;
         char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != ::getpid())
+            continue;
+        const std::string environment = readAll(entry.path() / "environ");
+        if (environment.find(std::string(1, '\0') + root + '\0') != std::string::npos ||
+            environment.rfind(root + '\0', 0) == 0)
             return static_cast<pid_t>(std::stoi(name));
     }
     return -1;
@@ -783,7 +790,7 @@ TEST_F(PrivilegedChainTest, FailuresOfTheKitReachTheDelegateAsInstallFail) {
 
 TEST_F(PrivilegedChainTest, RefusedAuthorisationReachesTheDelegate) {
     // Stands for the user cancelling the administrator prompt (the kit's test seam).
-    ::setenv("TIDVEL_TEST_AUTHORIZATION", "cancel", 1);
+    ScopedEnvironment cancel({}, {{"TIDVEL_TEST_AUTHORIZATION", "cancel"}});
     auto a = root_.writeFile("/Users/u/a", 1);
     auto r = run({fileURL(a.string())}, XPCUtil::operaKind::delete_);
     EXPECT_EQ(r->events_, std::vector<std::string>{"installFail 1021"});

@@ -6,6 +6,7 @@
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 #include "app/Controller/Right/Top/RightTopTabSwitchController.hpp"
+#include "app/ModuleCleanService.hpp"
 #include "app/SystemStatus/SystemStatusService.hpp"
 #include "app/View/ScanAnimationView.hpp"
 #include "platform/appkit/Button.hpp"
@@ -192,4 +193,38 @@ TEST_F(ModuleOverviewPairTest, ReportsAfterTheScreensAreGoneAreDropped) {
     });
     MainQueue::drain();
     SUCCEED() << "nothing reached the screens that are gone";
+}
+
+// A scan asked for here while the module's scan runs elsewhere (as the scan of every module runs
+// it) joins that scan: the screen shows its share and lines as its own scan's, from what was
+// shown before it asked, and leaves its scanning state when that scan ends.
+TEST_F(ModuleOverviewPairTest, AScanThatJoinsARunningOneShowsItsShareAndLines) {
+    const std::int64_t index = RightSplitController::viewNameConvertViewNumber(module);
+    ModuleCleanService::Progress runningLines = [](const std::string&, std::int64_t) {};
+    ModuleCleanService::ShowPercent runningShare = [](float) {};
+    ASSERT_TRUE(ModuleCleanService::beginScan(index, runningLines, runningShare, [] {}));
+    runningShare(0.25f);
+
+    Pair pair(&held);
+    pair.overviewTop->percentScale = 1;
+    pair.overviewBottom->scanBtn->performClick();
+    ASSERT_TRUE(MainQueue::drainUntil([&] { return held.started(); }));
+    // What the module's scan does with the reports it is given.
+    held.onWorker([&] {
+        EXPECT_FALSE(ModuleCleanService::beginScan(index, held.progress, held.percent, held.done))
+            << "joined";
+    });
+    MainQueue::drain();
+    EXPECT_EQ(pair.overviewTop->percentLabel->stringValue(), "25%") << "the share shown before it asked";
+
+    runningShare(0.5f);
+    runningLines("/Users/u/Library/Caches", 0);
+    MainQueue::drain();
+    EXPECT_EQ(pair.overviewTop->percentLabel->stringValue(), "75%");
+    EXPECT_EQ(pair.overviewBottom->pathDesc->stringValue(), "/Users/u/Library/Caches");
+    EXPECT_EQ(pair.overviewBottom->scanBtn->title(), "Scanning");
+
+    ModuleCleanService::endScan(index);
+    MainQueue::drain();
+    EXPECT_EQ(pair.overviewBottom->scanBtn->title(), "Review");
 }

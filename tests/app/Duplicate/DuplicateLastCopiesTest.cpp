@@ -1,6 +1,7 @@
 #include "app/Duplicate/DuplicateLastCopies.hpp"
 
 #include "platform/foundation/URL.hpp"
+#include "tests/support/KeeperChange.hpp"
 #include "tests/support/TempRoot.hpp"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ TEST(DuplicateLastCopiesTest, ACopyThatIsNoLongerTheFileListedKeepsNothing) {
 // mode changed since still keeps its group, where a copy of a duplicate does not. One edited in
 // place, made again under its name or replaced by a link keeps neither.
 TEST(DuplicateLastCopiesTest, ALookalikeIsKeptByThePhotoListedWithItsContentsWhateverItsMode) {
-    enum class After { modeChanged, editedInPlace, madeAgain, linked };
+    using After = KeeperChange;
     struct Case {
         const char* name;
         After after;
@@ -181,22 +182,7 @@ TEST(DuplicateLastCopiesTest, ALookalikeIsKeptByThePhotoListedWithItsContentsWha
             row->date = values->contentModificationDate.value_or(Date());
         }
         const std::string kept = groups[0].files[0]->url.path();
-        switch (c.after) {
-        case After::modeChanged:
-            ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
-            break;
-        case After::editedInPlace:
-            std::ofstream(kept, std::ios::in | std::ios::out | std::ios::binary) << "SAME";
-            break;
-        case After::madeAgain:
-            std::filesystem::remove(kept);
-            std::ofstream(kept) << "same";
-            break;
-        case After::linked:
-            std::filesystem::remove(kept);
-            std::filesystem::create_symlink(groups[0].files[1]->url.path(), kept);
-            break;
-        }
+        changeKeeper(kept, c.after, groups[0].files[1]->url.path());
         EXPECT_EQ(DuplicateLastCopies::groupsLosingEveryCopy(groups).size(), c.losingCopies ? 1u : 0u)
             << c.name;
         EXPECT_EQ(DuplicateLastCopies::groupsLosingEveryCopy(groups, CleanPlan::Groups::lookalikes).size(),

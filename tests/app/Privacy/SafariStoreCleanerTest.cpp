@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using Kind = PrivacyService::BowserList;
@@ -63,6 +64,39 @@ protected:
             if (const PropertyList* id = (*history)[i].get("DownloadEntryIdentifier"))
                 out.push_back(id->stringValue().value_or(""));
         return out;
+    }
+
+    // What a clean of one end of the first redirect, ticked alone in a fresh store, did.
+    struct EndCleaned {
+        std::string erased, from, to;
+        std::shared_ptr<FolderInfo> visits;
+        std::size_t listed = 0;
+        std::pair<std::int64_t, std::int64_t> totals;
+        std::int64_t stayed = 0;
+        fs::path history;
+    };
+    void cleanEachEndOfTheRedirect(const std::function<void(const EndCleaned&)>& check) {
+        const std::string from = std::to_string(safari["visit_ids"][0].get<int>());
+        const std::string to = std::to_string(safari["visit_ids"][1].get<int>());
+        for (const std::string& erased : {from, to}) {
+            TempRoot fresh;
+            browserstores::make(fresh);
+            Category& c = cleaning::scanned(2);
+            EndCleaned end;
+            end.erased = erased;
+            end.from = from;
+            end.to = to;
+            end.visits = cleaning::kindRow(c, Kind::Visit);
+            end.listed = end.visits->children.size();
+            std::set<std::size_t> ticks;
+            for (std::size_t i = 0; i < end.listed; ++i)
+                if (end.visits->children[i]->dbNumber == erased) ticks.insert(i);
+            ASSERT_EQ(ticks.size(), 1u) << erased;
+            cleaning::tick(c, end.visits, ticks);
+            end.totals = cleaning::run([&] { return PrivacyService::cleanSafari(2, &end.stayed); });
+            end.history = fresh / (browserstores::safariFolder() + "/History.db");
+            check(end);
+        }
     }
 
     TempRoot root;
@@ -273,56 +307,30 @@ TEST_F(SafariStoreCleanerTest, CookiesAreLeftAloneWhereTheSystemHasNoSharedStora
 // The visit at the other end of a ticked one's redirect goes with it by the store's own rule: it
 // counts, and leaves the list, as the ticked one does.
 TEST_F(SafariStoreCleanerTest, AVisitThatWentWithATickedOneCountsAndLeavesTheList) {
-    const std::string from = std::to_string(safari["visit_ids"][0].get<int>());
-    const std::string to = std::to_string(safari["visit_ids"][1].get<int>());
-    for (const std::string& erased : {from, to}) {
-        TempRoot fresh;
-        browserstores::make(fresh);
-        Category& c = cleaning::scanned(2);
-        auto visits = cleaning::kindRow(c, Kind::Visit);
-        const std::size_t listed = visits->children.size();
-        std::set<std::size_t> ticks;
-        for (std::size_t i = 0; i < listed; ++i)
-            if (visits->children[i]->dbNumber == erased) ticks.insert(i);
-        ASSERT_EQ(ticks.size(), 1u);
-        cleaning::tick(c, visits, ticks);
-        std::int64_t stayed = 0;
-        const auto totals = cleaning::run([&] { return PrivacyService::cleanSafari(2, &stayed); });
-        EXPECT_EQ(totals, (std::pair<std::int64_t, std::int64_t>{2 * PrivacyService::singleSize, 2}))
-            << erased;
-        EXPECT_EQ(stayed, 0) << erased;
-        const auto keys = browserstores::keys(visits->children);
-        EXPECT_EQ(keys.size(), listed - 2) << erased;
-        EXPECT_EQ(std::count(keys.begin(), keys.end(), from) + std::count(keys.begin(), keys.end(), to), 0)
-            << erased << ": both ends leave the list";
-        EXPECT_EQ(Db(fresh / (browserstores::safariFolder() + "/History.db")).count("history_visits"),
-                  static_cast<std::int64_t>(listed) - 2);
-    }
+    cleanEachEndOfTheRedirect([](const EndCleaned& end) {
+        EXPECT_EQ(end.totals, (std::pair<std::int64_t, std::int64_t>{2 * PrivacyService::singleSize, 2}))
+            << end.erased;
+        EXPECT_EQ(end.stayed, 0) << end.erased;
+        const auto keys = browserstores::keys(end.visits->children);
+        EXPECT_EQ(keys.size(), end.listed - 2) << end.erased;
+        EXPECT_EQ(
+            std::count(keys.begin(), keys.end(), end.from) + std::count(keys.begin(), keys.end(), end.to), 0)
+            << end.erased << ": both ends leave the list";
+        EXPECT_EQ(Db(end.history).count("history_visits"), static_cast<std::int64_t>(end.listed) - 2);
+    });
 }
 
 TEST_F(SafariStoreCleanerTest, AVisitRedirectedFromOrToAnErasedVisitGoesWithIt) {
     const std::vector<fs::path> stores = {folder / "History.db", storageFolder / "StorageTracker.db"};
-    const std::string from = std::to_string(safari["visit_ids"][0].get<int>());
-    const std::string to = std::to_string(safari["visit_ids"][1].get<int>());
     // Each end of the redirect, erased alone, takes the other with it.
-    for (const std::string& erased : {from, to}) {
-        TempRoot fresh;
-        browserstores::make(fresh);
-        Category& c = cleaning::scanned(2);
-        auto visits = cleaning::kindRow(c, Kind::Visit);
-        std::set<std::size_t> ticks;
-        for (std::size_t i = 0; i < visits->children.size(); ++i)
-            if (visits->children[i]->dbNumber == erased) ticks.insert(i);
-        ASSERT_EQ(ticks.size(), 1u);
-        cleaning::tick(c, visits, ticks);
-        clean();
-        const fs::path history = fresh / (browserstores::safariFolder() + "/History.db");
-        browserstores::expectWhole({history}, "visit " + erased);
+    cleanEachEndOfTheRedirect([](const EndCleaned& end) {
+        browserstores::expectWhole({end.history}, "visit " + end.erased);
         EXPECT_EQ(
-            Db(history).scalar("select count(*) from history_visits where id in (" + from + ", " + to + ")"),
+            Db(end.history)
+                .scalar("select count(*) from history_visits where id in (" + end.from + ", " + end.to + ")"),
             "0")
-            << "visit " << erased;
-    }
+            << "visit " << end.erased;
+    });
     cleaning::scanned(2);
     cleaning::tick(category, row(Kind::Visit));
     cleaning::tick(category, row(Kind::LocalStore));

@@ -321,7 +321,9 @@ TEST(ScanAllTableTest, AModuleScanAskedForWhileThatModuleIsScannedTakesTheRunnin
         MainQueue::drain();
         EXPECT_EQ(done, 1) << position;
         // Once no scan runs, the next one is a scan of its own.
-        EXPECT_TRUE(ModuleCleanService::beginScan(position, [] {})) << position;
+        ModuleCleanService::Progress progress;
+        ModuleCleanService::ShowPercent percent;
+        EXPECT_TRUE(ModuleCleanService::beginScan(position, progress, percent, [] {})) << position;
         ModuleCleanService::endScan(position);
         MainQueue::drain();
     }

@@ -165,7 +165,8 @@ TEST_F(RootedOpenDialogTest, TheFieldFollowsTheSelectionAndOpenTakesIt) {
 }
 
 // What is typed is a Mac path: "~" and relative paths from the folder shown, file:// addresses
-// decoded. What names nothing, or no path at all, is refused with a word, never passed over.
+// decoded. What names nothing, or no path at all, is refused with a word, never passed over, and
+// the field shows again the folder the list shows.
 TEST_F(RootedOpenDialogTest, TypedPathsAreMacPathsOrRefusedAloud) {
     fs::create_directories(home / "Pictures" / "Summer 2023");
     struct Case {
@@ -194,7 +195,9 @@ TEST_F(RootedOpenDialogTest, TypedPathsAreMacPathsOrRefusedAloud) {
         if (c.chosen.empty()) {
             EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
             EXPECT_EQ(alerts, std::vector<std::string>{c.alert}) << c.typed;
-            EXPECT_EQ(field(dialog), c.typed) << "the text stays for another try";
+            // The alert names what was typed; the field goes back to the folder the list shows.
+            EXPECT_EQ(field(dialog), dialog.folder()) << c.typed;
+            EXPECT_EQ(dialog.folder(), h) << c.typed;
         } else {
             EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
             EXPECT_EQ(dialog.chosenPaths(), std::vector<std::string>{c.chosen}) << c.typed;

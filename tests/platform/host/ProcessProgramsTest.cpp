@@ -77,9 +77,9 @@ TEST(ProcessProgramsTest, AProcessIsKnownByItsProgramFile) {
         EXPECT_EQ(program->command, c.comm) << c.pid;
         EXPECT_EQ(program->userIdentifier, static_cast<std::int64_t>(::geteuid())) << c.pid;
     }
-    EXPECT_TRUE(ProcessPrograms::isRunning(host.root(), 12));
-    EXPECT_FALSE(ProcessPrograms::isRunning(host.root(), 15));
-    EXPECT_FALSE(ProcessPrograms::isRunning(host.root(), 0));
+    EXPECT_TRUE(ProcessPrograms::process(host.root(), 12).has_value());
+    EXPECT_FALSE(ProcessPrograms::process(host.root(), 15).has_value());
+    EXPECT_FALSE(ProcessPrograms::process(host.root(), 0).has_value());
     EXPECT_TRUE(ProcessPrograms::list(host.root() + "/none").empty());
 }
 
@@ -93,7 +93,7 @@ TEST(ProcessProgramsTest, ARealProcessUnderALongNameIsKnownByItsFile) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->command, "tidvel-long-pro");
     EXPECT_EQ(found->path, program.string());
-    EXPECT_TRUE(ProcessPrograms::isRunning("", running.pid()));
+    EXPECT_TRUE(ProcessPrograms::process("", running.pid()).has_value());
 }
 
 // proc/ answers for the id of every thread as for its process, and the thread's folder shows the
@@ -120,7 +120,6 @@ TEST(ProcessProgramsTest, OnlyAProcessOwnIdNamesIt) {
     for (const Case& c : cases) {
         const auto process = ProcessPrograms::process(host.root(), c.pid);
         EXPECT_EQ(process.has_value(), c.process) << c.pid;
-        EXPECT_EQ(ProcessPrograms::isRunning(host.root(), c.pid), c.process) << c.pid;
         if (process) {
             EXPECT_EQ(process->processIdentifier, c.pid);
             EXPECT_EQ(process->path, "/opt/google/chrome/chrome");
@@ -140,9 +139,7 @@ TEST(ProcessProgramsTest, OnlyAProcessOwnIdNamesIt) {
     const pid_t tid = id.get_future().get();
     ASSERT_NE(tid, ::getpid());
     EXPECT_FALSE(ProcessPrograms::process("", tid));
-    EXPECT_FALSE(ProcessPrograms::isRunning("", tid));
     EXPECT_TRUE(ProcessPrograms::process("", ::getpid()));
-    EXPECT_TRUE(ProcessPrograms::isRunning("", ::getpid()));
     done.set_value();
     thread.join();
 }

@@ -349,3 +349,29 @@ TEST(LaunchdTrustTest, AProgramIsRunOnlyWhereRootAloneCanChangeIt) {
         }
     }
 }
+
+// The launch-daemons folder also holds other programs' lists, some of which describe no job (an
+// application's leftover): a first start passes over them without a word, while a list that does
+// not parse is named.
+TEST(LaunchdStartTest, AListThatDescribesNoJobIsPassedOverWithoutAWord) {
+    TempRoot temp;
+    fs::create_directories(JobDescription::launchDaemonsFolder());
+    JobDescription good{"com.example.good", "/Library/PrivilegedHelperTools/none", {"com.example.good"}};
+    ASSERT_TRUE(good.propertyList().write(JobDescription::jobPath(good.label)));
+    const std::string noJob = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                              "\t<key>launchAfterInstallation</key>\n\t<false/>\n</dict>\n</plist>\n";
+    std::ofstream(JobDescription::jobPath("com.vaultkeeper.app.helper")) << noJob;
+    std::ofstream(JobDescription::jobPath("com.example.broken")) << "<plist><dict><key>";
+    for (const char* label : {"com.example.good", "com.vaultkeeper.app.helper", "com.example.broken"})
+        fs::permissions(JobDescription::jobPath(label), fs::perms(0644));
+    const fs::path log = temp / "/launchd.log";
+    LaunchdStandIn launchd;
+    ASSERT_TRUE(launchd.start(log.string()));
+    const auto loaded = Launchd::jobStatus(good.label);
+    launchd.stop();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->loaded);
+    const std::string told = readAll(log);
+    EXPECT_EQ(told.find("vaultkeeper"), std::string::npos) << told;
+    EXPECT_NE(told.find("com.example.broken.plist does not parse"), std::string::npos) << told;
+}

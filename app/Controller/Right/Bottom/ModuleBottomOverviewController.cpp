@@ -116,11 +116,12 @@ void ModuleBottomOverviewController::scan(Button& sender) {
 void ModuleBottomOverviewController::scan() {
     // A clean is removing the module's rows; a scan now would write back rows being deleted.
     if (!moduleScan_ || ModuleCleanService::isCleaning(moduleIndex)) return;
+    ModuleTopOverviewController* top = topOverview();
+    if (top && !top->mayScan()) return;
     view();
     SystemStatusService::scanDict[controllerName] = 1;
     scanBtn->setEnabled(false);
     scanBtn->setImage(Image::named("SelectScanBtn"));
-    ModuleTopOverviewController* top = topOverview();
     if (top) top->startScan();
     pathDesc->show();
     UIUtil::setBtnAttribute(*scanBtn, UIUtil::localizedString("Scanning"),

@@ -3,6 +3,7 @@
 #include "app/Controller/Right/Bottom/ModuleBottomOverviewController.hpp"
 #include "app/Controller/Right/Bottom/RightBottomTabSwitchController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
+#include "app/FolderInfo.hpp"
 #include "app/PathText.hpp"
 #include "app/UIInfo.hpp"
 #include "app/UsageEvent.hpp"
@@ -46,17 +47,36 @@ void FolderScanTopOverviewController::viewWillAppear() {
 // The Mac path of the folder, as every screen names a path, cut in the middle when long.
 void FolderScanTopOverviewController::showPath() {
     if (!selectPathBtn) return;
-    const std::string shown = PathText::shown(folder_.path(), 60);
+    const std::string folder = folder_.path();
+    const std::string shown =
+        folder.empty() ? UIUtil::localizedString("Choose a Folder to Scan") : PathText::shown(folder, 60);
     selectPathBtn->setTitle(shown);
     // The button widens for the path it shows, up to its widest.
     const int needed = static_cast<int>(std::ceil(UIUtil::widestText({shown}, Font::systemFont(13)))) + 24;
     selectPathBtn->setMinimumWidth(std::clamp(needed, 260, 520));
 }
 
+bool FolderScanTopOverviewController::mayScan() {
+    const std::string folder = folder_.path();
+    if (folder.empty()) {
+        selectScanPathAction(nullptr);
+        return false;
+    }
+    if (FolderInfo::folderIsThere(folder)) return true;
+    // Gone since it was chosen: an empty result would not say why.
+    std::string gone = UIUtil::localizedString("%@ can't be found.");
+    if (const auto at = gone.find("%@"); at != std::string::npos)
+        gone.replace(at, 2, PathText::shown(folder, 200));
+    showPopup(UIUtil::localizedString("Error"), gone);
+    return false;
+}
+
 void FolderScanTopOverviewController::selectScanPathAction(QObject*) {
     OpenPanel panel = UIUtil::openPanel();
     panel.allowsMultipleSelection = false;
-    panel.directoryURL = URL::fileURLWithPath(folder_.path(), true).absoluteString();
+    // With no folder yet the panel opens where it opens by itself: the home, or "/".
+    if (const std::string folder = folder_.path(); !folder.empty())
+        panel.directoryURL = URL::fileURLWithPath(folder, true).absoluteString();
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
     panel.beginSheetModal(view()->window(), [this, alive = std::weak_ptr<bool>(living_)](

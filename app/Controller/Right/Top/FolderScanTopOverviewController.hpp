@@ -2,7 +2,9 @@
 // The upper half of the overview of a module that scans one folder the user picks (Duplicate,
 // Similar): the module overview, and a button under the description that names the folder and
 // chooses another in a folder-only panel shown as a sheet. A folder chosen becomes the module's
-// scan folder and the bottom overview's button reads Scan again.
+// scan folder and the bottom overview's button reads Scan again. With no folder to offer the
+// button asks for one, and Scan opens the panel; a scan of a folder that is gone is not started
+// but said.
 
 #include "app/Controller/Right/Top/ModuleTopOverviewController.hpp"
 
@@ -30,6 +32,7 @@ public:
     QPointer<Button> selectPathBtn;
 
     void viewWillAppear() override;
+    bool mayScan() override;
     virtual void selectScanPathAction(QObject* sender);
 
 protected:

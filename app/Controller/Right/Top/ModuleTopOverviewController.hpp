@@ -30,6 +30,9 @@ public:
 
     void viewWillAppear() override;
 
+    // Whether a scan asked for here (by Scan or Re-Scan) may start; a screen that refuses has
+    // told the user why, or what to do first.
+    virtual bool mayScan() { return true; }
     // The ring and the label of a scan started here (by Scan or Re-Scan), ready for its steps.
     virtual void startScan();
     // Ready for the steps of a scan, whoever starts it (this screen, or the scan of all modules):

@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -391,6 +392,49 @@ TEST_F(DuplicateScreensTest, ChoosingAFolderStoresItAndTheNextPressScansIt) {
     bottomOverview->scanBtn->performClick();
     waitForScan();
     EXPECT_EQ(groups().size(), 2u);
+}
+
+// Before the user picks a folder, the overview offers only one that is there: the Documents
+// folder, else the home, else none yet, when Scan asks for one. A folder picked that has gone
+// since is not scanned into an empty result: Scan says it can't be found.
+TEST_F(DuplicateScreensTest, AStartFolderThatIsNotThereIsNotOfferedAndAGoneOneIsSaid) {
+    namespace fs = std::filesystem;
+    S::setPath("");
+    const fs::path home = FolderInfo::getUserHomeDirectory();
+    const std::string macHome = HostPaths::unresolve(home.string());
+    std::vector<std::string> panels;
+    OpenPanel::setPresenter([&](OpenPanel& panel) {
+        panels.push_back(panel.directoryURL);
+        return modalResponseCancel;
+    });
+    const auto scanAsked = [&] {
+        const std::size_t before = alerts.size();
+        bottomOverview->scanBtn->performClick();
+        MainQueue::drain();
+        EXPECT_NE(SystemStatusService::scanDict["Duplicate"], 1) << "no scan";
+        EXPECT_EQ(bottomOverview->scanBtn->title(), "Scan");
+        return alerts.size() > before ? alerts.back().informative : std::string();
+    };
+
+    fs::rename(home / "Documents", temp.path() / "Documents aside");
+    chooseModule();
+    EXPECT_EQ(topOverview->selectPathBtn->title(), macHome) << "the home, as Documents is not there";
+    EXPECT_EQ(S::path(), home.string());
+
+    fs::rename(home, temp.path() / "home aside");
+    topOverview->viewWillAppear();
+    EXPECT_EQ(topOverview->selectPathBtn->title(), "Choose a Folder to Scan") << "nothing to offer yet";
+    EXPECT_EQ(S::path(), "");
+    EXPECT_EQ(scanAsked(), "") << "no alert: the panel asks for a folder";
+    EXPECT_EQ(panels, std::vector<std::string>{""}) << "opened where the panel opens by itself";
+
+    fs::rename(temp.path() / "home aside", home);
+    S::setPath((home / "Documents").string());
+    topOverview->viewWillAppear();
+    EXPECT_EQ(topOverview->selectPathBtn->title(), macHome + "/Documents");
+    EXPECT_EQ(scanAsked(), macHome + "/Documents can't be found.");
+    EXPECT_EQ(alerts.back().message, "Error");
+    EXPECT_EQ(panels.size(), 1u);
 }
 
 // The panel's own words and its refusal come in the interface language.
