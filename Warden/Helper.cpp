@@ -516,7 +516,7 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
                      if (FolderDescriptor::lookAt(file.get(), "", now) || !stamp->file.matches(now))
                          return false;
                      // A third user's file was not the requester's to pick.
-                     return !belowListed || st.st_uid == 0 || st.st_uid == user;
+                     return !belowListed || FolderDescriptor::isOwnedFor(st.st_uid, user);
                  };
                  std::int64_t size = 0;
                  if (shred_picked_file(*folder, at.name, isPicked, paced, forUser, *aside, size) != 1)

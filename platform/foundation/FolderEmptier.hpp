@@ -102,10 +102,9 @@ private:
     void holdOrClose(std::size_t at);
     void close(Level& level);
     void release(Level& level);
-    // Whether an entry of this owner, and a folder of this status, may be worked in for the
-    // requester; always for none, and for root.
+    // Whether an entry of this owner may be taken for the requester; always for none, and for
+    // root. A folder is worked in only when it is closed for the requester too.
     bool owns(uid_t owner) const;
-    bool closedToOthers(const struct stat& st) const;
     // Says that the entry `name` of the level `at` is left.
     void leave(std::size_t at, const std::string& name, bool isFolder);
     void keep(std::error_code ec);
