@@ -203,9 +203,7 @@ bool FolderEmptier::standsInPlace(std::size_t at) {
             drop(at);
             return false;
         }
-        keep(errorOf(failure));
-        if (at > 0) leave(at - 1, levels_[at].name, true);
-        drop(at);
+        abandon(at, errorOf(failure));
         return false;
     }
     if (st.st_dev != device_ || st.st_ino != levels_[at].inode) {
@@ -376,9 +374,7 @@ void FolderEmptier::reopenParent(std::size_t at) {
         return;
     }
     if (ec) {
-        keep(ec);
-        leave(at - 1, levels_[at].name, true);
-        drop(at);
+        abandon(at, ec);
         return;
     }
     adopt(at - 1, std::move(fd));
@@ -413,9 +409,7 @@ void FolderEmptier::reopenFromAbove(std::size_t at) {
             return;
         }
         if (ec) {
-            keep(ec);
-            leave(i - 1, levels_[i].name, true);
-            drop(i);
+            abandon(i, ec);
             return;
         }
         if (i >= held + 2 && !pinned(i - 2)) close(levels_[i - 2]);
@@ -442,6 +436,12 @@ void FolderEmptier::drop(std::size_t from) {
         release(levels_.back());
         levels_.pop_back();
     }
+}
+
+void FolderEmptier::abandon(std::size_t at, std::error_code ec) {
+    keep(ec);
+    if (at > 0) leave(at - 1, levels_[at].name, true);
+    drop(at);
 }
 
 void FolderEmptier::giveUp(std::size_t from) {
