@@ -112,6 +112,35 @@ std::string removingAll(std::string s, const std::string& what) {
     return s;
 }
 
+using ListedStamps = std::unordered_map<std::string, std::string>;
+
+// Each item as sent to what the client listed of it; an item sent twice keeps its first. Stamps
+// that do not pair with the items would leave some unchecked, or check one against another's: the
+// request is then refused whole, and nothing is given.
+std::shared_ptr<const ListedStamps>
+listedStamps(const char* request, const std::vector<std::string>& urls,
+             const std::vector<std::string>& stamps,
+             const std::shared_ptr<DeleteFilesProgressProtocol>& progress) {
+    if (!stamps.empty() && stamps.size() != urls.size()) {
+        NSLog(std::string("refused a ") + request + " of " + std::to_string(urls.size()) + " item" +
+              (urls.size() == 1 ? "" : "s") + " sent with " + std::to_string(stamps.size()) + " stamp" +
+              (stamps.size() == 1 ? "" : "s"));
+        if (progress) progress->finished(false, urls);
+        return nullptr;
+    }
+    auto listed = std::make_shared<ListedStamps>();
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
+    return listed;
+}
+
+// Acting with rights its client lacks, this process acts only on what the client listed and still
+// is what it listed. Running as the client's own user, it has no rights the client lacks.
+bool stampsNeeded(std::optional<uid_t> forUser) {
+    const uid_t user = forUser.value_or(::geteuid());
+    return user != 0 && user != ::geteuid();
+}
+
 } // namespace
 
 const PropertyList& Helper::infoDictionary() {
@@ -383,18 +412,8 @@ void Helper::runItems(const std::vector<std::string>& urls,
 void Helper::delteFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
                         const std::vector<std::string>& stamps, std::optional<uid_t> forUser) {
-    // Stamps that do not pair with the items would leave some unchecked, or check one against
-    // another's: the request is refused whole.
-    if (!stamps.empty() && stamps.size() != urls.size()) {
-        NSLog("refused a delete of " + std::to_string(urls.size()) + " item" + (urls.size() == 1 ? "" : "s") +
-              " sent with " + std::to_string(stamps.size()) + " stamp" + (stamps.size() == 1 ? "" : "s"));
-        if (progress) progress->finished(false, urls);
-        return;
-    }
-    // Each item as sent to what the client listed of it; an item sent twice keeps its first.
-    auto listed = std::make_shared<std::unordered_map<std::string, std::string>>();
-    for (std::size_t i = 0; i < stamps.size(); ++i)
-        if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
+    const auto listed = listedStamps("delete", urls, stamps, progress);
+    if (!listed) return;
     // The folders this request removed whole: an item listed below one of them went with it.
     auto removedFolders = std::make_shared<std::set<std::string>>();
     const GoneWith goneWith = [removedFolders](const std::string& path) {
@@ -408,13 +427,11 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
     // other listed names, and nothing else.
     auto removedNames = std::make_shared<RemovedNames>();
     const uid_t user = forUser.value_or(::geteuid());
-    // Acting with rights its client lacks, this process removes only what the client listed and
-    // still is what it listed.
-    const bool stampsNeeded = user != 0 && user != ::geteuid();
+    const bool stamped = stampsNeeded(forUser);
     runItems(
         urls, progress, deleteWatchdogSeconds, false,
         [listed, removedFolders, removedNames, goneWith, user,
-         stampsNeeded](const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
+         stamped](const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
             // What is removed is what this look saw, or nothing.
             ItemStamp now;
             if (auto ec = at.folder.look(at.name, now))
@@ -433,7 +450,7 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
                 const std::optional<ItemStamp> stamp = ItemStamp::fromText(text->second);
                 if (!stamp || !removedNames->matches(*stamp, now) || removedNames->remove(*stamp, removeSeen))
                     return std::nullopt;
-            } else if (stampsNeeded || removeSeen()) {
+            } else if (stamped || removeSeen()) {
                 return std::nullopt;
             }
             if (now.type == ItemStamp::Type::folder) removedFolders->insert(at.path);
@@ -445,21 +462,15 @@ void Helper::delteFiles(const std::vector<std::string>& urls,
 void Helper::shredFiles(const std::vector<std::string>& urls,
                         const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
                         const std::vector<std::string>& stamps, std::optional<uid_t> forUser) {
-    if (!stamps.empty() && stamps.size() != urls.size()) {
-        NSLog("refused a shred of " + std::to_string(urls.size()) + " item" + (urls.size() == 1 ? "" : "s") +
-              " sent with " + std::to_string(stamps.size()) + " stamp" + (stamps.size() == 1 ? "" : "s"));
-        if (progress) progress->finished(false, urls);
-        return;
-    }
-    auto listed = std::make_shared<std::unordered_map<std::string, std::string>>();
-    for (std::size_t i = 0; i < stamps.size(); ++i)
-        if (!stamps[i].empty()) listed->emplace(urls[i], stamps[i]);
+    const auto listed = listedStamps("shred", urls, stamps, progress);
+    if (!listed) return;
     const bool forOther = forUser && *forUser != 0;
     const uid_t user = forUser.value_or(0);
     // One folder aside serves the files of one folder in a row.
     auto aside = std::make_shared<FolderDescriptor::Aside>();
+    const bool stamped = stampsNeeded(forUser);
     runItems(urls, progress, shredWatchdogSeconds, true,
-             [listed, forOther, forUser, user, aside, pause = shredBlockPause](
+             [listed, stamped, forOther, forUser, user, aside, pause = shredBlockPause](
                  const Place& at, const std::function<void()>& step) -> std::optional<std::int64_t> {
                  const auto paced = [&step, pause] {
                      if (pause.count() > 0) std::this_thread::sleep_for(pause);
@@ -469,7 +480,7 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
                  if (const auto text = listed->find(at.item); text != listed->end()) {
                      stamp = ShredStamp::fromText(text->second);
                      if (!stamp) return std::nullopt;
-                 } else if (forOther) {
+                 } else if (stamped) {
                      // Without what the user's side saw, any file put at the name would pass for the one
                      // picked.
                      NSLog("refused to shred " + at.path + ", sent without a stamp");
@@ -477,7 +488,7 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
                  }
                  // Below a folder the user picked, root goes only where no third user can have put
                  // anything, as a removal for the requester goes below a listed folder.
-                 const bool belowListed = forOther && stamp->below;
+                 const bool belowListed = forOther && stamp && stamp->below;
                  const FolderDescriptor* folder = &at.folder;
                  FolderDescriptor reached;
                  if (belowListed) {
@@ -505,7 +516,7 @@ void Helper::shredFiles(const std::vector<std::string>& urls,
                      if (FolderDescriptor::lookAt(file.get(), "", now) || !stamp->file.matches(now))
                          return false;
                      // A third user's file was not the requester's to pick.
-                     return !belowListed || st.st_uid == 0 || st.st_uid == user;
+                     return !belowListed || FolderDescriptor::isOwnedFor(st.st_uid, user);
                  };
                  std::int64_t size = 0;
                  if (shred_picked_file(*folder, at.name, isPicked, paced, forUser, *aside, size) != 1)

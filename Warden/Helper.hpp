@@ -71,10 +71,10 @@ public:
                     const std::vector<std::string>& stamps = {}, std::optional<uid_t> forUser = std::nullopt);
     // Each item with what the user's side saw of it (a ShredStamp's text): a file is shredded only
     // while it is that file, judged on the one descriptor it is opened and written through, and its
-    // name is removed only while it names that file still. For a user other than root, an item
-    // without a stamp is refused, and a file listed from a picked folder is shredded only when no
-    // user but the requester and root can change the folders from that one down to it, and it is
-    // not a third user's.
+    // name is removed only while it names that file still. An item without a stamp is refused to a
+    // user other than root and this process's own. For a user other than root, a file listed from
+    // a picked folder is shredded only when no user but the requester and root can change the
+    // folders from that one down to it, and it is not a third user's.
     void shredFiles(const std::vector<std::string>& urls,
                     const std::shared_ptr<DeleteFilesProgressProtocol>& progress,
                     const std::vector<std::string>& stamps = {}, std::optional<uid_t> forUser = std::nullopt);

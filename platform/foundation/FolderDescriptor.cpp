@@ -263,9 +263,15 @@ bool FolderDescriptor::isClosed(const struct stat& st) {
     return S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
 }
 
+bool FolderDescriptor::isOwnedFor(uid_t owner, uid_t requester) {
+    return owner == 0 || owner == requester;
+}
+
 bool FolderDescriptor::isClosedFor(const struct stat& st, uid_t requester) {
-    if (st.st_uid != 0 && st.st_uid != requester) return false;
+    if (!isOwnedFor(st.st_uid, requester)) return false;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    // Others may add to a sticky folder but take out only their own: the requester's own such
+    // folder holds nothing of a third user that is not left for its owner.
     return (st.st_mode & S_ISVTX) != 0 && st.st_uid == requester;
 }
 

@@ -41,8 +41,11 @@ public:
     // item: its owner is one of them and nobody else may write it. A folder that others may
     // write passes when it is sticky, since then they cannot move or replace what it holds.
     static bool isClosed(const struct stat& st);
+    // Whether root may act on an item of this owner for a requester other than root: it is the
+    // requester's or root's.
+    static bool isOwnedFor(uid_t owner, uid_t requester);
     // Whether a folder of this status lets root act in it for a requester other than root: it is
-    // the requester's or root's and nobody else may write it, or it is the requester's own sticky
+    // owned for the requester and nobody else may write it, or it is the requester's own sticky
     // folder, from which others can take out only their own.
     static bool isClosedFor(const struct stat& st, uid_t requester);
     // Opens the folder at an absolute path as `open` does, only while it is the folder `listed`

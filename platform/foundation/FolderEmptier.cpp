@@ -112,7 +112,7 @@ std::error_code FolderEmptier::remove(int parent, const std::string& name, std::
         if (::fstat(folder.get(), &st) != 0) return lastError();
         // The folder listed itself goes only when nothing in it is taken: when it is empty.
         if (!owns(st.st_uid)) return errorOf(EPERM);
-        if (!closedToOthers(st))
+        if (!FolderDescriptor::isClosedFor(st, *how_.requester))
             return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? std::error_code() : lastError();
     }
     parent_ = parent;
@@ -203,9 +203,7 @@ bool FolderEmptier::standsInPlace(std::size_t at) {
             drop(at);
             return false;
         }
-        keep(errorOf(failure));
-        if (at > 0) leave(at - 1, levels_[at].name, true);
-        drop(at);
+        abandon(at, errorOf(failure));
         return false;
     }
     if (st.st_dev != device_ || st.st_ino != levels_[at].inode) {
@@ -265,7 +263,7 @@ void FolderEmptier::enter(std::size_t at, const std::string& name, std::uint64_t
             leave(at, name, true);
             return;
         }
-        if (!closedToOthers(st)) {
+        if (!FolderDescriptor::isClosedFor(st, *how_.requester)) {
             // Nothing in it is taken; it goes only when it is empty.
             child.reset();
             if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
@@ -376,9 +374,7 @@ void FolderEmptier::reopenParent(std::size_t at) {
         return;
     }
     if (ec) {
-        keep(ec);
-        leave(at - 1, levels_[at].name, true);
-        drop(at);
+        abandon(at, ec);
         return;
     }
     adopt(at - 1, std::move(fd));
@@ -413,9 +409,7 @@ void FolderEmptier::reopenFromAbove(std::size_t at) {
             return;
         }
         if (ec) {
-            keep(ec);
-            leave(i - 1, levels_[i].name, true);
-            drop(i);
+            abandon(i, ec);
             return;
         }
         if (i >= held + 2 && !pinned(i - 2)) close(levels_[i - 2]);
@@ -430,7 +424,7 @@ void FolderEmptier::adopt(std::size_t at, FileDescriptor fd) {
     level.seek = keepsPlaces_ && level.resume != 0;
     if (!forOther_) return;
     struct stat st {};
-    if (::fstat(level.fd.get(), &st) != 0 || !owns(st.st_uid) || !closedToOthers(st)) {
+    if (::fstat(level.fd.get(), &st) != 0 || !FolderDescriptor::isClosedFor(st, *how_.requester)) {
         keep(errorOf(EPERM));
         level.stopped = level.leftSome = true;
         leave(at - 1, level.name, true);
@@ -444,6 +438,12 @@ void FolderEmptier::drop(std::size_t from) {
     }
 }
 
+void FolderEmptier::abandon(std::size_t at, std::error_code ec) {
+    keep(ec);
+    if (at > 0) leave(at - 1, levels_[at].name, true);
+    drop(at);
+}
+
 void FolderEmptier::giveUp(std::size_t from) {
     changed_ = true;
     // Whatever is at its name now is not the folder the walk was in.
@@ -452,15 +452,7 @@ void FolderEmptier::giveUp(std::size_t from) {
 }
 
 bool FolderEmptier::owns(uid_t owner) const {
-    return !forOther_ || owner == 0 || owner == *how_.requester;
-}
-
-bool FolderEmptier::closedToOthers(const struct stat& st) const {
-    if (!forOther_) return true;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-    // Others may add to a sticky folder but take out only their own: the requester's own such
-    // folder holds nothing of a third user that is not left for its owner.
-    return (st.st_mode & S_ISVTX) != 0 && st.st_uid == *how_.requester;
+    return !forOther_ || FolderDescriptor::isOwnedFor(owner, *how_.requester);
 }
 
 void FolderEmptier::leave(std::size_t at, const std::string& name, bool isFolder) {

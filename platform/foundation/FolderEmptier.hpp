@@ -93,19 +93,20 @@ private:
     // Takes a descriptor of the level opened again.
     void adopt(std::size_t at, FileDescriptor fd);
     // The levels from `from` down, left as they now are; giveUp says that the first is no longer
-    // the folder the walk saw.
+    // the folder the walk saw, and abandon that it could not be gone on with, for `ec`: either way
+    // it is named as left in the level above.
     void drop(std::size_t from);
     void giveUp(std::size_t from);
+    void abandon(std::size_t at, std::error_code ec);
     // Whether the level keeps its descriptor while the walk is below it.
     bool pinned(std::size_t at) const;
     // Pins the level the walk goes below where it may be, and closes the one above when not.
     void holdOrClose(std::size_t at);
     void close(Level& level);
     void release(Level& level);
-    // Whether an entry of this owner, and a folder of this status, may be worked in for the
-    // requester; always for none, and for root.
+    // Whether an entry of this owner may be taken for the requester; always for none, and for
+    // root. A folder is worked in only when it is closed for the requester too.
     bool owns(uid_t owner) const;
-    bool closedToOthers(const struct stat& st) const;
     // Says that the entry `name` of the level `at` is left.
     void leave(std::size_t at, const std::string& name, bool isFolder);
     void keep(std::error_code ec);

@@ -326,6 +326,8 @@ TEST(HelperTest, AShredActsOnlyOnTheFileItsStampNames) {
         {"another file at the name, root asking", true, false, true, 0, false},
         {"no stamp, a user asking", false, false, false, 4001, false},
         {"no stamp, root asking", false, false, false, 0, true},
+        {"no stamp, this process's own user asking", false, false, false, ::geteuid(), true},
+        {"no stamp, asking for itself", false, false, false, std::nullopt, true},
     };
     for (const Case& c : cases) {
         TempRoot root;
