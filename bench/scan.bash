@@ -1,6 +1,6 @@
 # Shared by the scan benchmarks that set our scan beside a peer's on a generated tree: the work
-# folder, the account's home inside it, the best of five warm runs of the peer, and the check that
-# both sides found the same paths.
+# folder, the account's home inside it, the Library folders the Uninstall scan lists, the best of
+# five warm runs of the peer, and the check that both sides found the same paths.
 
 # A work folder of the benchmark's own, removed on exit, and the root of its tree inside it.
 make_work() {
@@ -14,6 +14,16 @@ root_home() {
   local h
   h="$root$(python3 -c 'import os,pwd; print(pwd.getpwuid(os.getuid()).pw_dir)')"
   echo "${h%/}"
+}
+
+# The twelve Library folders the Uninstall scan lists, of the tree's root and of the home given:
+# sets the array `folders`.
+uninstall_folders() {
+  local home=$1
+  folders=("$root/Library/Preferences" "$root/Library/LaunchAgents" "$root/Library/LaunchDaemons"
+    "$root/Library/PrivilegedHelperTools" "$root/Library/StartupItems" "$home/Library/Preferences"
+    "$home/Library/LaunchAgents" "$home/Library/Saved Application State" "$home/Library/Containers"
+    "$home/Library/WebKit" "$home/Library/Application Support" "$root/Users/Shared")
 }
 
 # Warms the cache, then runs a command five times with its output into a file: best_ns holds the

@@ -16,10 +16,7 @@ rounds=${UNINSTALL_HOME_ROUNDS:-3}
 base=${UNINSTALL_HOME_BASE:-}
 make_work uninstall-home
 home=$(root_home)
-folders=("$root/Library/Preferences" "$root/Library/LaunchAgents" "$root/Library/LaunchDaemons"
-  "$root/Library/PrivilegedHelperTools" "$root/Library/StartupItems" "$home/Library/Preferences"
-  "$home/Library/LaunchAgents" "$home/Library/Saved Application State" "$home/Library/Containers"
-  "$home/Library/WebKit" "$home/Library/Application Support" "$root/Users/Shared")
+uninstall_folders "$home"
 python3 bench/uninstall_home.py "$root" "$home" "$apps" "$work/expected.txt"
 
 # One build's scan: its best seconds of `runs`, its bytes, its peak memory in KB; the paths it

@@ -12,10 +12,7 @@ entries=${UNINSTALL_SCAN_ENTRIES:-100000}
 runs=${UNINSTALL_SCAN_RUNS:-5}
 make_work uninstall-scan
 home=$(root_home)
-folders=("$root/Library/Preferences" "$root/Library/LaunchAgents" "$root/Library/LaunchDaemons"
-  "$root/Library/PrivilegedHelperTools" "$root/Library/StartupItems" "$home/Library/Preferences"
-  "$home/Library/LaunchAgents" "$home/Library/Saved Application State" "$home/Library/Containers"
-  "$home/Library/WebKit" "$home/Library/Application Support" "$root/Users/Shared")
+uninstall_folders "$home"
 
 # Writes the tree and, one path a line, every bundle and leftover the scan must offer.
 python3 - "$root" "$home" "$bundles" "$entries" "$work/expected.txt" <<'PY'

@@ -13,6 +13,7 @@
 #include "tests/app/ModuleTableSupport.hpp"
 #include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/Privacy/CleanerSupport.hpp"
+#include "tests/app/Shredder/ShredStandIn.hpp"
 #include "tests/support/BindMount.hpp"
 #include "tests/support/KeeperChange.hpp"
 #include "tests/support/MountNamespace.hpp"
@@ -1474,26 +1475,6 @@ StartedClean shredClean() {
     ShredService::shredWithDelegate(run);
     return {[run] { return run->over; }, [run] { return run->left; }};
 }
-
-// Stands in for Warden's shred: removes each file it is handed and reports it, on a queue of its own.
-struct ShredStandIn {
-    DispatchQueue queue{"test-shred"};
-    ShredStandIn() {
-        ShredService::setWardenShredFiles([this](const std::vector<std::string>& urls,
-                                                 const std::vector<std::string>&,
-                                                 const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
-            queue.async([urls, d] {
-                for (const std::string& text : urls)
-                    if (::unlink(URL::string(text)->path().c_str()) == 0) d->processed(text, 0);
-                d->finished(true, {});
-            });
-        });
-    }
-    ~ShredStandIn() {
-        ShredService::setWardenShredFiles(nullptr);
-        queue.sync([] {});
-    }
-};
 
 void clearShredList() {
     ShredService::shred.clear();

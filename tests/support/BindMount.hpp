@@ -4,6 +4,8 @@
 // that the mount reaches no process but the test's own. Making one needs root: where it cannot be
 // made, failure() says why, for the test to skip with.
 
+#include "tests/support/MountSteps.hpp"
+
 #include <filesystem>
 #include <string>
 
@@ -18,6 +20,6 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    std::filesystem::path target_;
     std::string failure_;
+    mountsteps::MountedAt mounted_;
 };

@@ -1,23 +1,16 @@
 #include "tests/support/BirthlessMount.hpp"
 
-#include "tests/support/MountNamespace.hpp"
-
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <linux/loop.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,20 +26,9 @@ std::string makeFileSystem(const fs::path& image) {
     for (const char* candidate : {"/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"})
         if (::access(candidate, X_OK) == 0) program = candidate;
     if (!program) return "mkfs.ext4 is not installed";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string path = image.string();
-    const char* argv[] = {program, "-q", "-F", "-I", "128", "-O", "^has_journal", path.c_str(), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return std::string("mkfs.ext4 could not be started: ") + std::strerror(spawned);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "mkfs.ext4 failed";
-    return {};
+    const std::string why =
+        mountsteps::runQuietly({program, "-q", "-F", "-I", "128", "-O", "^has_journal", image.string()});
+    return why.empty() ? why : "mkfs.ext4 " + why;
 }
 
 // Mounts the image through a free loop device that goes with the mount.
@@ -87,22 +69,9 @@ std::string mountImage(const fs::path& image, const fs::path& at) {
 } // namespace
 
 BirthlessMount::BirthlessMount(const fs::path& at) {
-    if (::geteuid() != 0) {
-        failure_ = "mounting an image needs root";
-        return;
-    }
-    // Outside a namespace of its own, a test that stops midway would leave the mounts to the machine.
-    if (!mountnamespace::taken()) {
-        failure_ = "the test process has no mount namespace of its own";
-        return;
-    }
-    std::string pattern = (fs::temp_directory_path() / "tidvel-birthless-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        failure_ = failed("no temporary folder");
-        return;
-    }
-    work_ = pattern;
-    const fs::path image = work_ / "image";
+    if (!(failure_ = mountsteps::refusal("mounting an image needs root")).empty()) return;
+    if (!(failure_ = work_.make("tidvel-birthless")).empty()) return;
+    const fs::path image = work_.path() / "image";
     {
         const int fd = ::open(image.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
         const bool sized = fd >= 0 && ::ftruncate(fd, 32 << 20) == 0;
@@ -113,27 +82,16 @@ BirthlessMount::BirthlessMount(const fs::path& at) {
         }
     }
     if (!(failure_ = makeFileSystem(image)).empty()) return;
-    fs::create_directory(work_ / "ext4");
-    if (!(failure_ = mountImage(image, work_ / "ext4")).empty()) return;
-    layers_ = work_ / "ext4";
-    for (const char* layer : {"lower", "upper", "work"})
-        fs::create_directory(layers_ / layer);
-    const std::string options = "lowerdir=" + (layers_ / "lower").string() +
-                                ",upperdir=" + (layers_ / "upper").string() +
-                                ",workdir=" + (layers_ / "work").string();
-    if (::mount("overlay", at.c_str(), "overlay", 0, options.c_str()) != 0) {
-        failure_ = failed("the overlay did not mount");
-        return;
-    }
-    target_ = at;
+    const fs::path layers = work_.path() / "ext4";
+    fs::create_directory(layers);
+    if (!(failure_ = mountImage(image, layers)).empty()) return;
+    image_.set(layers);
+    mountsteps::makeLayers(layers);
+    if (!(failure_ = mountsteps::mountOverlay(layers, at)).empty()) return;
+    mounted_.set(at);
 }
 
-BirthlessMount::~BirthlessMount() {
-    if (!target_.empty()) ::umount2(target_.c_str(), MNT_DETACH);
-    if (!layers_.empty()) ::umount2(layers_.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    if (!work_.empty()) fs::remove_all(work_, ignored);
-}
+BirthlessMount::~BirthlessMount() = default;
 
 void BirthlessMount::passSecondOf(const fs::path& path) {
     struct stat st {};

@@ -7,6 +7,8 @@
 // seconds only. Making it needs root, a loop device and mkfs.ext4: where it cannot be made, failure() says
 // why, for the test to skip with.
 
+#include "tests/support/MountSteps.hpp"
+
 #include <filesystem>
 #include <string>
 
@@ -26,8 +28,9 @@ public:
     static void passSecondOf(const std::filesystem::path& path);
 
 private:
-    std::filesystem::path work_;
-    std::filesystem::path layers_;
-    std::filesystem::path target_;
     std::string failure_;
+    // Gone in the reverse order: the overlay, the image's file system, the folder that held it.
+    mountsteps::ScratchFolder work_;
+    mountsteps::MountedAt image_;
+    mountsteps::MountedAt mounted_;
 };

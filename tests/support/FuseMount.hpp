@@ -5,6 +5,8 @@
 // process but the test's own. Making it needs root, /dev/fuse and bindfs: where it cannot be made,
 // failure() says why, for the test to skip with.
 
+#include "tests/support/MountSteps.hpp"
+
 #include <filesystem>
 #include <string>
 
@@ -18,6 +20,6 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    std::filesystem::path target_;
     std::string failure_;
+    mountsteps::MountedAt mounted_;
 };

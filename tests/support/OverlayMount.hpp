@@ -5,6 +5,8 @@
 // it after mountnamespace::enter(). Making it needs root: where it cannot be made, failure() says
 // why, for the test to skip with.
 
+#include "tests/support/MountSteps.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,7 +23,7 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    std::filesystem::path work_;
-    std::filesystem::path target_;
     std::string failure_;
+    mountsteps::ScratchFolder work_;
+    mountsteps::MountedAt mounted_;
 };

@@ -2,6 +2,7 @@
 
 #include "tests/app/Privacy/BrowserStoresSupport.hpp"
 #include "tests/app/Privacy/CleanerSupport.hpp"
+#include "tests/app/Privacy/UserLinksSupport.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -308,22 +309,11 @@ TEST(PrivacyCleanerTest, AStoreLinkedAfterTheScanKeepsItsRecordsAndSoDoesTheStor
     }
 }
 
-// Moves the folder to another disk (a folder of the root standing for one) and leaves a link to it
-// in its place, as a user who keeps it there has it.
-fs::path linkOut(const TempRoot& root, const std::string& macPath) {
-    const fs::path folder = root / macPath;
-    const fs::path moved = root / ("/Volumes/Other" + macPath);
-    fs::create_directories(moved.parent_path());
-    fs::rename(folder, moved);
-    fs::create_directory_symlink(moved, folder);
-    return moved;
-}
-
 // The folders on the way to a browser's profile are its user's to lay out: through the links the
 // user put there, every browser's stores read as they do without, each kind with all its rows,
 // and a clean of everything erases what it erases without.
 TEST(PrivacyCleanerTest, StoresReachedThroughTheUsersOwnLinksAreReadAndCleaned) {
-    using Layout = std::function<void(const TempRoot&, std::unique_ptr<ScopedEnvironment>&)>;
+    using Layout = userlinks::Change;
     struct Outcome {
         std::vector<std::vector<std::string>> rows;
         std::pair<std::int64_t, std::int64_t> erased;
@@ -345,24 +335,14 @@ TEST(PrivacyCleanerTest, StoresReachedThroughTheUsersOwnLinksAreReadAndCleaned) 
         });
         return out;
     };
-    const auto linked = [](std::string macPath) -> Layout {
-        return
-            [macPath](const TempRoot& root, std::unique_ptr<ScopedEnvironment>&) { linkOut(root, macPath); };
-    };
+    const auto linked = userlinks::linkedOut;
     const std::string user = browserstores::userFolder();
     const std::string support = user + "/Library/Application Support";
     const struct {
         const char* name;
         Layout layout;
     } cases[] = {
-        {"the root reached through a link",
-         [](const TempRoot& root, std::unique_ptr<ScopedEnvironment>& env) {
-             const fs::path link = root.path() / "Root link";
-             fs::create_directory_symlink(root.path(), link);
-             env = std::make_unique<ScopedEnvironment>(
-                 std::initializer_list<const char*>{},
-                 std::map<std::string, std::string>{{"TIDVEL_ROOT", link.string()}});
-         }},
+        {"the root reached through a link", userlinks::rootThroughALink},
         {"/Users a link", linked("/Users")},
         {"the home a link", linked(user)},
         {"~/Library a link", linked(user + "/Library")},
@@ -636,7 +616,7 @@ TEST(PrivacyCleanerTest, AProfileThatIsNoLongerTheFolderTheScanReadIsLeft) {
                                                              : " replaced");
         TempRoot root;
         browserstores::make(root);
-        if (c.linkedBefore) linkOut(root, c.folder);
+        if (c.linkedBefore) userlinks::linkOut(root, c.folder);
         Category& category = cleaning::scanned(c.ci);
         AppModuleService::updateState(1, PrivacyService::moduleIndex, c.ci, -1, -1);
         std::int64_t ticked = 0;

@@ -1,6 +1,7 @@
 #include "app/Privacy/ProfileWay.hpp"
 
 #include "platform/foundation/HostPaths.hpp"
+#include "tests/app/Privacy/UserLinksSupport.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -28,17 +29,6 @@ std::string profile() {
     return support() + "/Google/Chrome/Default";
 }
 
-// Moves the folder to another disk (a folder of the root standing for one) and leaves a link to it
-// in its place, as a user who keeps it there has it.
-fs::path linkOut(const TempRoot& root, const std::string& macPath) {
-    const fs::path folder = root / macPath;
-    const fs::path moved = root / ("/Volumes/Other" + macPath);
-    fs::create_directories(moved.parent_path());
-    fs::rename(folder, moved);
-    fs::create_directory_symlink(moved, folder);
-    return moved;
-}
-
 // What a link leads to, copied, and the link led there instead.
 void repoint(const TempRoot& root, const std::string& macPath) {
     const fs::path link = root / macPath;
@@ -56,11 +46,8 @@ void moveBack(const TempRoot& root, const std::string& macPath) {
     fs::rename(target, link);
 }
 
-using Change = std::function<void(const TempRoot&, std::unique_ptr<ScopedEnvironment>&)>;
-
-Change linkedOut(std::string macPath) {
-    return [macPath](const TempRoot& root, std::unique_ptr<ScopedEnvironment>&) { linkOut(root, macPath); };
-}
+using userlinks::Change;
+using userlinks::linkedOut;
 
 } // namespace
 
@@ -76,15 +63,7 @@ TEST(ProfileWayTest, AWayHoldsWhileItIsTheOneTheReadWent) {
     };
     const Case cases[] = {
         {"no link, unchanged", none, none, true},
-        {"the root reached through a link",
-         [](const TempRoot& root, std::unique_ptr<ScopedEnvironment>& env) {
-             const fs::path link = root.path() / "Root link";
-             fs::create_directory_symlink(root.path(), link);
-             env = std::make_unique<ScopedEnvironment>(
-                 std::initializer_list<const char*>{},
-                 std::map<std::string, std::string>{{"TIDVEL_ROOT", link.string()}});
-         },
-         none, true},
+        {"the root reached through a link", userlinks::rootThroughALink, none, true},
         {"/Users a link", linkedOut("/Users"), none, true},
         {"the home a link", linkedOut(user()), none, true},
         {"~/Library a link", linkedOut(user() + "/Library"), none, true},

@@ -9,6 +9,7 @@
 #include "platform/foundation/ShredStamp.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/ModuleTableSupport.hpp"
+#include "tests/app/Shredder/ShredStandIn.hpp"
 #include "tests/support/BindMount.hpp"
 #include "tests/support/ListedStamp.hpp"
 #include "tests/support/MountNamespace.hpp"
@@ -57,58 +58,6 @@ public:
     std::mutex mutex;
     std::set<std::string> processedUrls;
     std::vector<std::pair<bool, std::vector<std::string>>> finishes;
-};
-
-// Stands in for Warden: takes the list and, unless told to fail an entry, removes each file the
-// way a shred ends, reporting it processed; then the one final report.
-class FakeWarden {
-public:
-    explicit FakeWarden(std::set<std::string> failing = {}) : failing_(std::move(failing)) {
-        ShredService::setWardenShredFiles([this](const std::vector<std::string>& urls,
-                                                 const std::vector<std::string>& stamps,
-                                                 const std::shared_ptr<DeleteFilesProgressProtocol>& d) {
-            {
-                std::lock_guard lock(mutex_);
-                lists.push_back(urls);
-                stampLists.push_back(stamps);
-            }
-            queue_.async([this, urls, d] {
-                std::vector<std::string> failed;
-                for (const std::string& url : urls) {
-                    if (failing_.count(url) || ::unlink(URL::string(url)->path().c_str()) != 0) {
-                        failed.push_back(url);
-                        continue;
-                    }
-                    d->processed(url, 0);
-                }
-                d->finished(failed.empty(), failed);
-            });
-        });
-    }
-    ~FakeWarden() {
-        ShredService::setWardenShredFiles(nullptr);
-        queue_.sync([] {});
-    }
-    std::vector<std::vector<std::string>> sent() {
-        std::lock_guard lock(mutex_);
-        return lists;
-    }
-    // Each entry of the last list with the stamp sent beside it.
-    std::map<std::string, std::string> lastStamps() {
-        std::lock_guard lock(mutex_);
-        std::map<std::string, std::string> out;
-        if (lists.empty()) return out;
-        for (std::size_t i = 0; i < lists.back().size(); ++i)
-            out[lists.back()[i]] = i < stampLists.back().size() ? stampLists.back()[i] : "";
-        return out;
-    }
-
-private:
-    std::set<std::string> failing_;
-    std::mutex mutex_;
-    std::vector<std::vector<std::string>> stampLists;
-    std::vector<std::vector<std::string>> lists;
-    DispatchQueue queue_{"test-warden"};
 };
 
 class ShredServiceTest : public ::testing::Test {
@@ -287,7 +236,7 @@ TEST_F(ShredServiceTest, ARunSendsEveryFileAsAURLStringIncludingOnesAddedAfterTh
     ASSERT_TRUE(add(emptyOne).first);
     const fs::path late = write("Dir/late.txt", "1234567");
 
-    FakeWarden warden;
+    ShredStandIn warden;
     auto reports = run();
     ASSERT_EQ(warden.sent().size(), 1u);
     const std::vector<std::string> sent = warden.sent()[0];
@@ -312,7 +261,7 @@ TEST_F(ShredServiceTest, ARunSendsEveryFileAsAURLStringIncludingOnesAddedAfterTh
 TEST_F(ShredServiceTest, ARunWithNothingToOverwriteEndsAtOnceAndRemovesItsEmptyFolders) {
     const fs::path emptyOne = folder("Empty/inner");
     ASSERT_TRUE(add(home / "Empty").first);
-    FakeWarden warden;
+    ShredStandIn warden;
     auto reports = run();
     EXPECT_TRUE(warden.sent().empty());
     ASSERT_EQ(reports->finishes.size(), 1u);
@@ -333,7 +282,7 @@ TEST_F(ShredServiceTest, OnlyWhatWardenReportedProcessedCountsAndTheRestStaysOnT
     write("Gone/g", "1");
     for (const fs::path& p : {good, bad, keptDir, goneDir})
         ASSERT_TRUE(add(p).first);
-    FakeWarden warden({fileURL(bad), fileURL(stuck)});
+    ShredStandIn warden({fileURL(bad), fileURL(stuck)});
     auto reports = run();
     ASSERT_EQ(reports->finishes.size(), 1u);
     EXPECT_EQ(reports->finishes[0].second.size(), 2u);
@@ -389,7 +338,7 @@ TEST_F(ShredServiceTest, AFileWithOtherNamesIsNeverSentAndItsRowSaysWhy) {
               "Not shredded: 2 files here have other names (hard links)");
     EXPECT_EQ(ShredService::heldBackMessage(fileURL(single)), "");
 
-    FakeWarden warden;
+    ShredStandIn warden;
     auto reports = run();
     ASSERT_EQ(warden.sent().size(), 1u);
     const std::vector<std::string> sent = warden.sent()[0];
@@ -422,7 +371,7 @@ TEST_F(ShredServiceTest, AFolderMountedInsideAPickedFolderIsNeverWalked) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(add(old).first);
     EXPECT_EQ(ShredService::heldBackMessage(fileURL(old)), "Not shredded: 1 folder here is another mount");
-    FakeWarden warden;
+    ShredStandIn warden;
     auto reports = run();
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find(HostPaths::unresolve(mirror.string()) + ": it is another mount"),
@@ -459,7 +408,7 @@ TEST_F(ShredServiceTest, AFileMountedOverANameIsNeverSent) {
     ASSERT_TRUE(add(picked).first);
     EXPECT_EQ(ShredService::heldBackMessage(fileURL(old)), "Not shredded: 1 file here is another mount");
     EXPECT_EQ(ShredService::heldBackMessage(fileURL(picked)), "Not shredded: this file is another mount");
-    FakeWarden warden;
+    ShredStandIn warden;
     auto reports = run();
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find(HostPaths::unresolve(inOld.string()) + ": it is another mount"), std::string::npos)
@@ -479,7 +428,7 @@ TEST_F(ShredServiceTest, AFileThatReachesAFolderAfterItsRunIsNeitherRemovedNorLo
     const fs::path dir = folder("Dir");
     write("Dir/a", "1");
     ASSERT_TRUE(add(dir).first);
-    FakeWarden warden;
+    ShredStandIn warden;
     auto reports = run();
     const fs::path late = write("Dir/after-the-run", "new");
     const auto outcome = ShredService::settle(reports->processedUrls);
@@ -518,7 +467,7 @@ TEST_F(ShredServiceTest, CleanDirectoryKeepsTheNamedFoldersAndReportsWhatItCould
 // Once its files are shredded, a chosen folder is removed only while it is the folder picked:
 // another one put at its name since, though it holds no file, stays on disk and on the list.
 TEST_F(ShredServiceTest, AChosenFolderIsRemovedOnlyWhileItIsTheOnePicked) {
-    FakeWarden warden;
+    ShredStandIn warden;
     const fs::path box = folder("Box");
     write("Box/x", "1");
     ASSERT_TRUE(add(box).first);
@@ -606,7 +555,7 @@ TEST_F(ShredServiceTest, TheFreedFiguresCountOnlyWhatWasReportedProcessed) {
 // still the one picked, and as it was picked once another file took its name (so Warden leaves
 // that one); a folder's files with the folder as it was picked and how far below it they lie.
 TEST_F(ShredServiceTest, ARunHandsWardenEachFileWithWhatItIsAndWhereItWasListedFrom) {
-    FakeWarden warden({fileURL(home / "replaced.txt")});
+    ShredStandIn warden({fileURL(home / "replaced.txt")});
     const fs::path kept = write("kept.txt", "12345");
     const fs::path replaced = write("replaced.txt", "old");
     const fs::path box = folder("Box");
@@ -645,7 +594,7 @@ TEST_F(ShredServiceTest, ARunHandsWardenEachFileWithWhatItIsAndWhereItWasListedF
 
 // A second run counts only its own entries, though the sizes of the first stay recorded.
 TEST_F(ShredServiceTest, TwoRunsInARowCountEachOnlyItsOwnEntries) {
-    FakeWarden warden;
+    ShredStandIn warden;
     ASSERT_TRUE(add(write("first", "12345")).first);
     auto one = run();
     EXPECT_EQ(ShredService::settle(one->processedUrls).freedBytes, 5);

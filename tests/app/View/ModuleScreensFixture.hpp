@@ -7,6 +7,7 @@
 #include "app/Controller/Left/LeftTableViewController.hpp"
 #include "app/Controller/Right/RightSplitController.hpp"
 #include "app/Controller/mainWindowController.hpp"
+#include "app/FolderInfo.hpp"
 #include "app/Similar/View/SimilarCellView.hpp"
 #include "app/View/CategoryCellView.hpp"
 #include "app/View/CategoryDD.hpp"
@@ -19,6 +20,7 @@
 #include "platform/appkit/Window.hpp"
 #include "platform/dispatch/MainQueue.hpp"
 #include "tests/app/View/ScreensSupport.hpp"
+#include "tests/support/BusyGlobalQueue.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -141,6 +143,22 @@ protected:
         }
         MainQueue::drain();
         QApplication::processEvents();
+    }
+    // Unticks the shown row of `file` while the global queue is held busy and clicks Clean with its
+    // alert answered: `copy`, the same file listed elsewhere, is unticked as the clean starts,
+    // before the queue goes on. Waits for the done view.
+    void cleanRightAfterUnticking(const FolderInfo& file, const FolderInfo& copy,
+                                  const std::string& copyWhere) {
+        BusyGlobalQueue busy;
+        detailBox(file.name)->performClick();
+        ASSERT_EQ(file.checked, 0);
+        answer = alertFirstButtonReturn;
+        bottomDetail->cleanBtn->performClick();
+        EXPECT_EQ(copy.checked, 0) << "the tick reached " << copyWhere << " as the clean started";
+        busy.release();
+        ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
+                                          std::chrono::seconds(30)));
+        MainQueue::drain();
     }
 
     TopOverview* topOverview = nullptr;

@@ -36,7 +36,6 @@
 #include "platform/foundation/PropertyList.hpp"
 #include "tests/app/View/ModuleScreensFixture.hpp"
 #include "tests/app/View/ScreensSupport.hpp"
-#include "tests/support/BusyGlobalQueue.hpp"
 #include "tests/support/SampleHome.hpp"
 #include "tests/support/TempRoot.hpp"
 
@@ -377,16 +376,7 @@ TEST_F(LargeAndOldFileScreensTest, ACleanClickedBeforeATickReachedTheCopiesTakes
     const std::string recordingPath = fileIn(over5M, recording)->url.path();
     showCategory(over100M);
 
-    BusyGlobalQueue busy;
-    detailBox(iso)->performClick();
-    ASSERT_EQ(large->checked, 0);
-    answer = alertFirstButtonReturn;
-    bottomDetail->cleanBtn->performClick();
-    EXPECT_EQ(old->checked, 0) << "the tick reached the copy as the clean started";
-    busy.release();
-    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
-                                      std::chrono::seconds(30)));
-    MainQueue::drain();
+    ASSERT_NO_FATAL_FAILURE(cleanRightAfterUnticking(*large, *old, "the copy"));
     EXPECT_TRUE(onDisk(large->url.path()));
     EXPECT_FALSE(onDisk(recordingPath));
 }

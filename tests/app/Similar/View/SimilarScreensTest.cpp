@@ -29,7 +29,6 @@
 #include "platform/foundation/HostPaths.hpp"
 #include "platform/foundation/URL.hpp"
 #include "tests/app/View/ModuleScreensFixture.hpp"
-#include "tests/support/BusyGlobalQueue.hpp"
 #include "tests/support/ScopedEnvironment.hpp"
 
 #include <QApplication>
@@ -556,16 +555,7 @@ TEST_F(SimilarScreensTest, ACleanClickedBeforeATickReachedThePhotosOtherGroupTak
     detailBox(photo->name)->performClick();
     settle([&] { return again->checked == 1; });
 
-    BusyGlobalQueue busy;
-    detailBox(photo->name)->performClick();
-    ASSERT_EQ(photo->checked, 0);
-    answer = alertFirstButtonReturn;
-    bottomDetail->cleanBtn->performClick();
-    EXPECT_EQ(again->checked, 0) << "the tick reached the other group as the clean started";
-    busy.release();
-    ASSERT_TRUE(MainQueue::drainUntil([&] { return split->currentRightTopController == "cleanDoneView"; },
-                                      std::chrono::seconds(30)));
-    MainQueue::drain();
+    ASSERT_NO_FATAL_FAILURE(cleanRightAfterUnticking(*photo, *again, "the other group"));
     EXPECT_TRUE(onDisk(photo->url.path()));
     EXPECT_FALSE(onDisk(otherPhoto));
 }
