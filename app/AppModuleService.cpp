@@ -138,6 +138,13 @@ std::vector<Module>& AppModuleService::appModules() {
     return modules;
 }
 
+std::vector<Category>* AppModuleService::categoriesOf(std::int64_t moduleIndex) {
+    auto& modules = appModules();
+    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= modules.size()) return nullptr;
+    auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
+    return categories ? &*categories : nullptr;
+}
+
 std::optional<std::vector<Module>> AppModuleService::modulesFromPropertyList(const PropertyList& root,
                                                                              std::string& error) {
     error = checkTable(root);

@@ -23,6 +23,9 @@ public:
     // The first access loads the table; a table that breaks its rules stops the process with one
     // message naming the resource and the key.
     static std::vector<Module>& appModules();
+    // The categories of one entry of the table; none for an index outside it or an entry that has
+    // none.
+    static std::vector<Category>* categoriesOf(std::int64_t moduleIndex);
 
     // "file://~/" expanded to the user's home folder, wherever it stands.
     static std::string updateModuleURL(const std::string& url);

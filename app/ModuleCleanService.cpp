@@ -56,13 +56,6 @@ bool inRange(std::int64_t index, std::size_t count) {
     return index >= 0 && static_cast<std::size_t>(index) < count;
 }
 
-std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
-    auto& modules = AppModuleService::appModules();
-    if (!inRange(moduleIndex, modules.size())) return nullptr;
-    auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
-    return categories ? &*categories : nullptr;
-}
-
 // Whether an item that was handed to Warden stays in the results: after the clean's end, when
 // Warden did not remove it and it is still there; after an installation failure, unless a list
 // that Warden finished removed it. Caller holds the record's mutex.
@@ -93,7 +86,7 @@ std::int64_t dropMarked(FolderInfo::NodeList& nodes, const std::vector<char>& dr
 // staysWithWarden) keep their place; their rows are noted in `keptRows`.
 void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> maps, bool wardenMapsIncluded,
                    bool installFailed, std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
-    std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
+    std::vector<Category>* categories = AppModuleService::categoriesOf(manager.moduleIndex);
     std::map<std::int64_t, std::map<std::int64_t, std::vector<std::pair<std::int64_t, bool>>>> grouped;
     for (std::size_t mi = 0; mi < maps.size(); ++mi) {
         const bool fromWarden = wardenMapsIncluded && mi == 0;
@@ -130,7 +123,7 @@ void pruneChildren(CleanManager& manager, std::vector<CleanManager::PairMap*> ma
 // and re-summed by its module's own rule, also when nothing left it.
 void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps, bool wardenMapsIncluded,
                bool installFailed, const std::set<std::pair<std::int64_t, std::int64_t>>& keptRows) {
-    std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
+    std::vector<Category>* categories = AppModuleService::categoriesOf(manager.moduleIndex);
     std::map<std::int64_t, std::vector<std::pair<std::int64_t, bool>>> grouped;
     for (std::size_t mi = 0; mi < maps.size(); ++mi) {
         const bool fromWarden = wardenMapsIncluded && mi == 0;
@@ -162,7 +155,7 @@ void pruneRows(CleanManager& manager, std::vector<CleanManager::IndexMap*> maps,
 // Rows left unticked whose file this clean removed under another row (a file listed in two
 // categories) name nothing any more: they leave the results too.
 void pruneCopies(CleanManager& manager) {
-    std::vector<Category>* categories = categoriesOf(manager.moduleIndex);
+    std::vector<Category>* categories = AppModuleService::categoriesOf(manager.moduleIndex);
     if (!categories) return;
     auto removed = [&](const FolderInfo& row) {
         const std::string url = urlText(row);
@@ -187,7 +180,8 @@ bool ModuleCleanService::cleanModule(std::int64_t moduleIndex, std::shared_ptr<C
     if (!beginClean(moduleIndex)) return false;
     // The plan is the ticks as the user gave them, twins included.
     TwinTicks::landAll(moduleIndex);
-    auto plan = std::make_shared<CleanPlan>(CleanPlan::take(categoriesOf(moduleIndex), held, groups));
+    auto plan = std::make_shared<CleanPlan>(
+        CleanPlan::take(AppModuleService::categoriesOf(moduleIndex), held, groups));
     RunningKeepers::start(moduleIndex, plan);
     DispatchQueue::global().async([moduleIndex, plan, cleanService] {
         RunningKeepers::judge(*plan);
@@ -338,7 +332,7 @@ void ModuleCleanService::endClean(std::int64_t moduleIndex) {
 
 void ModuleCleanService::endScan(std::int64_t moduleIndex) {
     // The scan's rows are new: each category's box follows them, not the tick it had before.
-    if (std::vector<Category>* categories = categoriesOf(moduleIndex))
+    if (std::vector<Category>* categories = AppModuleService::categoriesOf(moduleIndex))
         for (Category& category : *categories)
             category.state = AppModuleService::calculateParentState(category.files);
     std::vector<ScanRun::Joiner> joined;

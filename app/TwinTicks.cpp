@@ -14,13 +14,6 @@
 
 namespace {
 
-std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
-    auto& modules = AppModuleService::appModules();
-    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= modules.size()) return nullptr;
-    auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
-    return categories ? &*categories : nullptr;
-}
-
 // One click's ticks for the twins. The search runs once, on whichever thread comes first: the
 // global queue's or the main thread's when a clean lands the ticks before the queue got to them.
 struct Tick {
@@ -55,7 +48,7 @@ struct Tick {
 
     // Main queue.
     void land() {
-        auto* categories = categoriesOf(moduleIndex);
+        auto* categories = AppModuleService::categoriesOf(moduleIndex);
         const std::int64_t given = state();
         std::set<std::size_t> touched;
         for (const auto& [c, file] : twins) {
@@ -110,7 +103,7 @@ void TwinTicks::tickLater(std::int64_t moduleIndex, std::int64_t categoryRow, st
     tick->urls = std::move(urls);
     tick->state = std::move(state);
     tick->landed = std::move(landed);
-    if (const auto* categories = categoriesOf(moduleIndex)) tick->snapshot = *categories;
+    if (const auto* categories = AppModuleService::categoriesOf(moduleIndex)) tick->snapshot = *categories;
     waiting()[moduleIndex].push_back(tick);
     DispatchQueue::global().async([tick] {
         tick->search();

@@ -46,13 +46,6 @@ std::int64_t readClick(Button& cb) {
     return cb.state();
 }
 
-const std::vector<Category>* categoriesOf(std::int64_t moduleIndex) {
-    auto& modules = AppModuleService::appModules();
-    if (moduleIndex < 0 || static_cast<std::size_t>(moduleIndex) >= modules.size()) return nullptr;
-    const auto& categories = modules[static_cast<std::size_t>(moduleIndex)].categories;
-    return categories ? &*categories : nullptr;
-}
-
 // The copies of the clicked rows in the module's other categories take the box's state (the
 // state the click left, once no box is given or it is gone) after the click (see TwinTicks).
 void tickCopiesLater(std::set<std::string> urls, std::int64_t moduleIndex, std::int64_t categoryRow,
@@ -178,7 +171,7 @@ void RightTopViewController::cateSameFileUpdateState(Button& cb, std::int64_t mo
                                                      TableView& cateTableView, std::int64_t row,
                                                      std::function<void()> reloadData) {
     cateUpdateState(cb, moduleIndex, cateTableView, row);
-    const auto* categories = categoriesOf(moduleIndex);
+    const auto* categories = AppModuleService::categoriesOf(moduleIndex);
     if (!categories || row < 0 || static_cast<std::size_t>(row) >= categories->size()) return;
     const Category& category = (*categories)[static_cast<std::size_t>(row)];
     std::set<std::string> urls;
@@ -287,7 +280,7 @@ std::set<std::string> RightTopViewController::tickShownItems(Button& cb, std::in
 void RightTopViewController::selectAllCategory(Button& cb, std::int64_t moduleIndex, std::int64_t,
                                                TableView& categoryTableView) {
     titleSelectAll(cb);
-    const auto* categories = categoriesOf(moduleIndex);
+    const auto* categories = AppModuleService::categoriesOf(moduleIndex);
     const std::size_t count = categories ? categories->size() : 0;
     for (std::size_t row = 0; row < count; ++row)
         cateUpdateState(cb, moduleIndex, categoryTableView, static_cast<std::int64_t>(row));
